@@ -1,0 +1,127 @@
+#include "core/Prompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+
+namespace {
+TWidgetPrompt WidgetPrompt;
+TPrompt *Installed = nullptr;
+
+QString TitleOr(const QString &title)
+{
+    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+}
+
+TPrompt &TPrompt::Current()
+{
+    return Installed ? *Installed : WidgetPrompt;
+}
+
+void TPrompt::Install(TPrompt *prompt)
+{
+    Installed = prompt;
+}
+
+void TPrompt::Info(const QString &text, const QString &title)
+{
+    Current().Message(Information, TitleOr(title), text);
+}
+
+void TPrompt::Error(const QString &text, const QString &title)
+{
+    Current().Message(Critical, TitleOr(title), text);
+}
+
+bool TPrompt::YesNo(const QString &text, const QString &title)
+{
+    return Current().Message(Question, TitleOr(title), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton TWidgetPrompt::Message(Kind kind, const QString &title, const QString &text,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
+{
+    QWidget *parent = QApplication::activeWindow();
+    switch (kind) {
+    case Information:
+        return QMessageBox::information(parent, title, text, buttons, defaultButton);
+    case Warning:
+        return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+    case Critical:
+        return QMessageBox::critical(parent, title, text, buttons, defaultButton);
+    case Question:
+        break;
+    }
+    return QMessageBox::question(parent, title, text, buttons, defaultButton);
+}
+
+QString TWidgetPrompt::OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString TWidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+int TWidgetPrompt::Exec(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+void TWidgetPrompt::Show(QWidget *window)
+{
+    window->show();
+}
+
+QMessageBox::StandardButton TScriptedPrompt::Message(Kind kind, const QString &title, const QString &text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    Messages.append({kind, title, text});
+    if (kind != Question && !(buttons & (QMessageBox::Yes | QMessageBox::No)))
+        return defaultButton == QMessageBox::NoButton ? QMessageBox::Ok : defaultButton;
+    if (!Answers.isEmpty())
+        return Answers.takeFirst();
+    return DefaultAnswer;
+}
+
+QString TScriptedPrompt::NextFile()
+{
+    return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+}
+
+QString TScriptedPrompt::OpenFileName(QWidget *, const QString &, const QString &, const QString &)
+{
+    return NextFile();
+}
+
+QString TScriptedPrompt::SaveFileName(QWidget *, const QString &, const QString &, const QString &)
+{
+    return NextFile();
+}
+
+QString TScriptedPrompt::ExistingDirectory(QWidget *, const QString &, const QString &)
+{
+    return NextFile();
+}
+
+int TScriptedPrompt::Exec(QDialog *dialog)
+{
+    Executed.append(dialog->objectName());
+    return OnExec ? OnExec(dialog) : QDialog::Rejected;
+}
+
+void TScriptedPrompt::Show(QWidget *window)
+{
+    Shown.append(window);
+}
