@@ -1,5 +1,6 @@
 #include "instrument/Stepper.h"
 
+#include "core/Datamod.h"
 #include "instrument/bastepper.h"
 
 Stepper::Stepper(QObject *parent) : QObject(parent) {}
@@ -33,10 +34,49 @@ int32_t Stepper::ToMicrosteps(double micrometres)
 
 bool Stepper::ReadDB()
 {
+    if (!XLMTables || !XLMTables->StepperData)
+        return false;
+    TXLTable *table = XLMTables->StepperData;
+    if (!XLMTables->LocateTableEntry(table, QStringLiteral("StepperType"), ID))
+        return WriteDB();
+    Offset = table->FieldByName(QStringLiteral("Offset")).AsFloat();
+    Slope = table->FieldByName(QStringLiteral("Slope")).AsFloat();
+    CalibrationPoint = table->FieldByName(QStringLiteral("CalibrationPoint")).AsFloat();
+    Maximum = table->FieldByName(QStringLiteral("Maximum")).AsFloat();
+    Minimum = table->FieldByName(QStringLiteral("Minimum")).AsFloat();
+    UnitNumber = table->FieldByName(QStringLiteral("UnitNumber")).AsInteger();
+    StepSize = table->FieldByName(QStringLiteral("StepSize")).AsInteger();
+    if (StepSize < 1)
+        StepSize = 50;
+    table->Close();
     return true;
 }
 
 bool Stepper::WriteDB()
 {
+    if (!XLMTables || !XLMTables->StepperData)
+        return false;
+    TXLTable *table = XLMTables->StepperData;
+    const bool found = XLMTables->LocateTableEntry(table, QStringLiteral("StepperType"), ID);
+    if (!found && !table->Active())
+        table->Open();
+    if (found) {
+        if (StepSize < 1)
+            StepSize = 50;
+        table->Edit();
+    } else {
+        table->Append();
+    }
+    table->FieldByName(QStringLiteral("Offset")).SetAsFloat(Offset);
+    table->FieldByName(QStringLiteral("Slope")).SetAsFloat(Slope);
+    table->FieldByName(QStringLiteral("UnitNumber")).SetAsInteger(UnitNumber);
+    table->FieldByName(QStringLiteral("CalibrationPoint")).SetAsFloat(CalibrationPoint);
+    table->FieldByName(QStringLiteral("StepSize")).SetAsInteger(StepSize);
+    table->FieldByName(QStringLiteral("Maximum")).SetAsFloat(Maximum);
+    table->FieldByName(QStringLiteral("Minimum")).SetAsFloat(Minimum);
+    if (!found)
+        table->FieldByName(QStringLiteral("StepperType")).SetAsInteger(ID);
+    table->Post();
+    table->Close();
     return true;
 }

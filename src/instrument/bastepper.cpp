@@ -1,6 +1,7 @@
 #include "instrument/bastepper.h"
 
 #include "core/Clock.h"
+#include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "instrument/Stepper.h"
 
@@ -186,8 +187,14 @@ Stepper *baStepper::RoleForUnit(int unit) const
 
 int baStepper::SystemNumber(const QString &name)
 {
-    const int i = AxisNames.indexOf(name);
-    return i < 0 ? -1 : i + 1;
+    if (!XLMTables || !XLMTables->SystemDefinitions)
+        return -1;
+    TXLTable *table = XLMTables->SystemDefinitions;
+    int id = -1;
+    if (XLMTables->LocateTableEntry(table, QStringLiteral("String"), name))
+        id = table->FieldByName(QStringLiteral("SystemID")).AsInteger();
+    table->Close();
+    return id;
 }
 
 Stepper *baStepper::FindUnit(int id) const

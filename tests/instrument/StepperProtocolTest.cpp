@@ -1,11 +1,26 @@
 #include "ErrorCapture.h"
 #include "core/Clock.h"
+#include "core/Datamod.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+// The machine database the axes read their rows from.
+class StepperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        XLMTables = &Db;
+        ASSERT_TRUE(Db.Open());
+    }
+    void TearDown() override { XLMTables = nullptr; }
+    TErrorCapture Errors;
+    TXLMTables Db;
+};
+
 // Records every frame written, in place of a port.
 class TRecordingMotors : public TSteppingMotors
 {
@@ -34,7 +49,7 @@ void Reply(baStepper &s, std::initializer_list<int> bytes)
     s.HandleReply(reinterpret_cast<const uint8_t *>(b.constData()));
 }
 
-TEST(StepperProtocol, CommandFrames)
+TEST_F(StepperTest, StepperProtocol_CommandFrames)
 {
     TRecordingMotors m;
     EXPECT_TRUE(m.MoveAbsolute(1, 1000));
@@ -54,9 +69,9 @@ TEST(StepperProtocol, CommandFrames)
     EXPECT_EQ(m.Frames, expected);
 }
 
-TEST(StepperProtocol, ShortWriteIsReported)
+TEST_F(StepperTest, StepperProtocol_ShortWriteIsReported)
 {
-    TErrorCapture errors;
+    TErrorCapture &errors = Errors;
     TRecordingMotors m;
     m.PortName = "/dev/ttyS1";
     m.ShortWrites = true;
@@ -65,7 +80,7 @@ TEST(StepperProtocol, ShortWriteIsReported)
     EXPECT_EQ(errors.Lines, QStringList{"/dev/ttyS1 stepper failure- Unit: 2 Command: 7"});
 }
 
-TEST(StepperProtocol, Conversions)
+TEST_F(StepperTest, StepperProtocol_Conversions)
 {
     const QList<QPair<int32_t, double>> toUm = {
         {64, 6.35}, {256, 25.4}, {1000, 99.22}, {1, 0.1}, {-1, -0.09}, {16777215, -0.09}, {0, 0.0}, {8388607, 832307.11},
@@ -82,9 +97,9 @@ TEST(StepperProtocol, Conversions)
     EXPECT_NEAR(Stepper::CountToMicrometers(256), 25.4, 1e-9);
 }
 
-TEST(StepperProtocol, Replies)
+TEST_F(StepperTest, StepperProtocol_Replies)
 {
-    TErrorCapture errors;
+    TErrorCapture &errors = Errors;
     TSteppingMotors m;
     Stepper *pos = m.FloPositioner();
     Stepper *focus = m.FloFocus();
@@ -136,7 +151,7 @@ TEST(StepperProtocol, Replies)
     EXPECT_EQ(errors.Lines.size(), 1);
 }
 
-TEST(StepperProtocol, RoleForUnitFollowsTheInstalledOptics)
+TEST_F(StepperTest, StepperProtocol_RoleForUnitFollowsTheInstalledOptics)
 {
     struct Case {
         bool F, A, I, S;
@@ -159,7 +174,7 @@ TEST(StepperProtocol, RoleForUnitFollowsTheInstalledOptics)
                 << "unit " << unit << " F" << c.F << " A" << c.A << " I" << c.I << " S" << c.S;
 }
 
-TEST(StepperProtocol, WriteMarksTheAddressedAxesBusy)
+TEST_F(StepperTest, StepperProtocol_WriteMarksTheAddressedAxesBusy)
 {
     TRecordingMotors m;
     m.Testing = false; // testing mode marks nothing; no port is open here
@@ -183,7 +198,7 @@ TEST(StepperProtocol, WriteMarksTheAddressedAxesBusy)
     EXPECT_EQ(busy, 2);
 }
 
-TEST(StepperProtocol, InitialisationSequenceAndPauses)
+TEST_F(StepperTest, StepperProtocol_InitialisationSequenceAndPauses)
 {
     TVirtualClockScope clock;
     TRecordingMotors m;
@@ -199,7 +214,7 @@ TEST(StepperProtocol, InitialisationSequenceAndPauses)
     }
 }
 
-TEST(StepperProtocol, WriteDelays)
+TEST_F(StepperTest, StepperProtocol_WriteDelays)
 {
     for (bool sleep : {true, false}) {
         TVirtualClockScope clock;
@@ -216,7 +231,7 @@ TEST(StepperProtocol, WriteDelays)
     }
 }
 
-TEST(StepperProtocol, TestingModeOpensNothing)
+TEST_F(StepperTest, StepperProtocol_TestingModeOpensNothing)
 {
     TSteppingMotors m;
     m.PortName = "/dev/NoSuchTTY";
@@ -229,7 +244,7 @@ TEST(StepperProtocol, TestingModeOpensNothing)
     EXPECT_EQ(m.PortName, "/dev/NoSuchTTY");
 }
 
-TEST(StepperAxes, Calibration)
+TEST_F(StepperTest, StepperAxes_Calibration)
 {
     Stepper s;
     s.SetOffset(5.85);
@@ -242,7 +257,7 @@ TEST(StepperAxes, Calibration)
     EXPECT_NEAR(s.GetPositionInUnits(), 5.85, 1e-12);
 }
 
-TEST(StepperAxes, SixAxesByName)
+TEST_F(StepperTest, StepperAxes_SixAxesByName)
 {
     TSteppingMotors m;
     ASSERT_EQ(m.Units.size(), 6);
@@ -254,9 +269,9 @@ TEST(StepperAxes, SixAxesByName)
     EXPECT_EQ(baStepper::Instance, &m);
 }
 
-TEST(StepperAxes, InitializeOnAPortThatCannotOpen)
+TEST_F(StepperTest, StepperAxes_InitializeOnAPortThatCannotOpen)
 {
-    TErrorCapture errors;
+    TErrorCapture &errors = Errors;
     TVirtualClockScope clock;
     TRecordingMotors m;
     m.Testing = false;
@@ -264,5 +279,49 @@ TEST(StepperAxes, InitializeOnAPortThatCannotOpen)
     EXPECT_FALSE(m.Initialize());
     EXPECT_TRUE(m.Frames.isEmpty());
     EXPECT_EQ(errors.Lines, QStringList{"/dev/NoSuchTTY Stepper: open failure: Invalid handle value."});
+}
+}
+
+namespace {
+TEST_F(StepperTest, StepperAxes_RowsOfTheStepperTable)
+{
+    TSteppingMotors m;
+    // no rows at first: every axis appended its own, with its defaults
+    TXLTable *t = Db.StepperData;
+    ASSERT_TRUE(Db.SetTableFilter(t, ""));
+    EXPECT_EQ(t->RecordCount(), 6);
+    Db.ClearTableFilter(t);
+    Stepper *focus = m.FloFocus();
+    ASSERT_GT(focus->GetID(), 0);
+    ASSERT_TRUE(Db.LocateTableEntry(t, "StepperType", focus->GetID()));
+    EXPECT_EQ(t->FieldByName("Slope").AsFloat(), 1.0);
+    EXPECT_EQ(t->FieldByName("UnitNumber").AsInteger(), -1);
+    EXPECT_EQ(t->FieldByName("StepSize").AsInteger(), 0);
+    // a row with StepSize 0 reads as 50
+    ASSERT_TRUE(t->Edit());
+    t->FieldByName("Offset").SetAsFloat(5.85);
+    t->FieldByName("Slope").SetAsFloat(0.0001);
+    t->FieldByName("CalibrationPoint").SetAsFloat(10034.62);
+    t->FieldByName("UnitNumber").SetAsInteger(2);
+    t->FieldByName("Maximum").SetAsFloat(8000);
+    ASSERT_TRUE(t->Post());
+    t->Close();
+    m.ReadDB();
+    EXPECT_EQ(focus->GetStepSize(), 50);
+    EXPECT_EQ(focus->GetOffset(), 5.85);
+    EXPECT_EQ(focus->GetSlope(), 0.0001);
+    EXPECT_EQ(focus->GetUnitNumber(), 2);
+    EXPECT_EQ(focus->GetMaximum(), 8000.0);
+    // a write edits the same row
+    focus->SetCalibrationPoint(1234.5);
+    EXPECT_TRUE(focus->WriteDB());
+    ASSERT_TRUE(Db.SetTableFilter(t, ""));
+    EXPECT_EQ(t->RecordCount(), 6);
+    Db.ClearTableFilter(t);
+    ASSERT_TRUE(Db.LocateTableEntry(t, "StepperType", focus->GetID()));
+    EXPECT_EQ(t->FieldByName("CalibrationPoint").AsFloat(), 1234.5);
+    EXPECT_EQ(t->FieldByName("StepSize").AsInteger(), 50);
+    t->Close();
+    EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
 }
 }
