@@ -2,10 +2,28 @@
 
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
+#include "core/Registryfrm.h"
 #include "instrument/Stepper.h"
 #include "instrument/bastepper.h"
 
-baSerialPort::baSerialPort(QObject *parent) : QObject(parent) {}
+namespace {
+// Whole milliseconds of a stored delay.
+uint32_t Milliseconds(double value)
+{
+    if (!(value > 0))
+        return 0;
+    return value >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+}
+
+baSerialPort::baSerialPort(QObject *parent) : QObject(parent)
+{
+    TRegFrm reg;
+    PreWriteTime = Milliseconds(reg.GetPreWriteTime());
+    PreWriteSleep = reg.GetPreWriteSleep();
+    PostWriteTime = Milliseconds(reg.GetPostWriteTime());
+    PostWriteSleep = reg.GetPostWriteSleep();
+}
 
 baSerialPort::~baSerialPort()
 {

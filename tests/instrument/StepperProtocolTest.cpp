@@ -1,6 +1,7 @@
 #include "ErrorCapture.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
+#include "core/Registryfrm.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 
@@ -323,5 +324,22 @@ TEST_F(StepperTest, StepperAxes_RowsOfTheStepperTable)
     EXPECT_EQ(t->FieldByName("StepSize").AsInteger(), 50);
     t->Close();
     EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
+}
+}
+
+namespace {
+TEST_F(StepperTest, StepperProtocol_WriteTimingComesFromTheSettings)
+{
+    {
+        TRegFrm reg;
+        reg.SetPreWriteTime(3.7);
+        reg.SetPreWriteSleep(true);
+        reg.SetPostWriteTime(2.0);
+    }
+    TSteppingMotors m;
+    EXPECT_EQ(m.PreWriteTime, 3u);
+    EXPECT_TRUE(m.PreWriteSleep);
+    EXPECT_EQ(m.PostWriteTime, 2u);
+    EXPECT_FALSE(m.PostWriteSleep);
 }
 }
