@@ -209,14 +209,29 @@ void TDriveEmulator::Reply(const QByteArray &body)
 
 void TDriveEmulator::Emit(const QByteArray &bytes)
 {
-    if (Fault.Split && bytes.size() > 1) {
-        const qsizetype half = bytes.size() / 2;
-        Q_EMIT Output(bytes.left(half));
-        const QByteArray rest = bytes.mid(half);
-        QTimer::singleShot(SplitMs, this, [this, rest] { Q_EMIT Output(rest); });
-        return;
+    FQueue.append(bytes);
+    Flush();
+}
+
+void TDriveEmulator::Flush()
+{
+    // A split reply holds the queue while it waits, so replies never interleave.
+    while (!FSending && !FQueue.isEmpty()) {
+        const QByteArray bytes = FQueue.takeFirst();
+        if (Fault.Split && bytes.size() > 1) {
+            const qsizetype half = bytes.size() / 2;
+            Q_EMIT Output(bytes.left(half));
+            const QByteArray rest = bytes.mid(half);
+            FSending = true;
+            QTimer::singleShot(SplitMs, this, [this, rest] {
+                Q_EMIT Output(rest);
+                FSending = false;
+                Flush();
+            });
+            return;
+        }
+        Q_EMIT Output(bytes);
     }
-    Q_EMIT Output(bytes);
 }
 
 void TDriveEmulator::Tick()

@@ -66,6 +66,7 @@ private:
     void HandleFrame(const QByteArray &frame);
     void Reply(const QByteArray &body);
     void Emit(const QByteArray &bytes);
+    void Flush();
     void Tick();
     double ElapsedSeconds(std::chrono::steady_clock::time_point since) const;
 
@@ -73,6 +74,8 @@ private:
     bool FOpen = false;
     QTimer FTicker;
     QByteArray FJoined;
+    QList<QByteArray> FQueue;
+    bool FSending = false;
     std::chrono::steady_clock::time_point FLastTick;
     std::chrono::steady_clock::time_point FRunStart;
     int FTemperatureTicks = 0;
