@@ -176,6 +176,15 @@ TEST(DatamodOpen, DefaultFileIsInTheMachineFolder)
     EXPECT_TRUE(db.DatabaseFile().endsWith("/MachineDB.sqlite"));
     EXPECT_TRUE(QFile::exists(db.DatabaseFile()));
     EXPECT_EQ(db.Mdb().connectionName(), "MachineDB");
+
+    // Disconnecting closes every dataset; reconnecting opens the same file.
+    ASSERT_TRUE(db.LocateTableEntry(db.Users, "UserID", 1));
+    EXPECT_TRUE(db.SetConnected(false));
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(db.Users->Active());
+    EXPECT_TRUE(db.SetConnected(true));
+    EXPECT_FALSE(db.CreatedNew());
+    EXPECT_TRUE(db.LocateTableEntry(db.Users, "UserID", 1));
 }
 
 TEST_F(DatamodTest, FilterSelectsExactlyTheMatchingRows)
