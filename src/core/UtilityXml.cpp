@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QMap>
 #include <QTreeWidget>
 #include <vector>
 
@@ -43,11 +44,16 @@ bool IsTextElement(const QDomNode &node)
 QString TreeText(const QDomNode &node)
 {
     QString text = node.nodeName();
+    // The document object keeps no attribute order; sorted by name, the tree
+    // reads the same every time.
     const QDomNamedNodeMap attributes = node.attributes();
+    QMap<QString, QString> sorted;
     for (int i = 0; i < attributes.count(); ++i) {
         const QDomAttr attribute = attributes.item(i).toAttr();
-        text += QLatin1Char(' ') + attribute.name() + QStringLiteral("=\"") + attribute.value() + QLatin1Char('"');
+        sorted.insert(attribute.name(), attribute.value());
     }
+    for (auto it = sorted.cbegin(); it != sorted.cend(); ++it)
+        text += QLatin1Char(' ') + it.key() + QStringLiteral("=\"") + it.value() + QLatin1Char('"');
     if (IsTextElement(node))
         text += QLatin1Char(' ') + node.toElement().text();
     return text;

@@ -171,7 +171,7 @@ TEST(UtilityXml, LoadFileAndFolder)
 TEST(UtilityXml, TreeShowsNamesAttributesAndTexts)
 {
     QDomDocument doc;
-    Root(doc, "<CellType id=\"4\" units=\"mm\"><Name>Std &amp; co</Name><Channels><Channel n=\"0\"/></Channels></CellType>");
+    Root(doc, "<CellType units=\"mm\" id=\"4\"><Name>Std &amp; co</Name><Channels><Channel n=\"0\"/></Channels></CellType>");
     QTreeWidget tree;
     tree.addTopLevelItem(new QTreeWidgetItem(QStringList{"old"}));
     Utility::ShowXMLTree(&tree, doc);
