@@ -201,3 +201,15 @@ TEST_F(DefEditorTest, AFailedPostIsShownAndTheRowStaysForCorrection)
     EXPECT_TRUE(ports.Post());
     EXPECT_EQ(Value("SELECT COUNT(*) FROM PortDefinitions WHERE String = 'THIRDPORTA'").toInt(), 1);
 }
+
+TEST(DefEditorNoDatabase, OpensEmptyAndRefusesToWrite)
+{
+    TScriptedPromptScope prompt;
+    TDIOFunctionForm dio;
+    EXPECT_EQ(dio.RowCount(), 0);
+    EXPECT_FALSE(dio.Insert());
+    EXPECT_FALSE(dio.Post());
+    EXPECT_FALSE(dio.Next());
+    EXPECT_FALSE(dio.FieldEdit("System")->isEnabled());
+    EXPECT_EQ(dio.SystemGrid->model()->rowCount(), 0);
+}
