@@ -1,6 +1,7 @@
 #include "instrument/TimingEnvironment.h"
 
 #include "core/ErrorLog.h"
+#include "core/Registryfrm.h"
 
 namespace {
 TTimingEnvironment Standalone;
@@ -57,4 +58,28 @@ void TTimingEnvironment::AddError(const QString &text)
     Errors.append(text);
     if (ErrorLog)
         ErrorLog->AddError(text);
+}
+
+double TTimingEnvironment::GetSimDataOffset()
+{
+    return RegFrm ? RegFrm->GetSimDataOffset() : SimDataOffset;
+}
+
+void TTimingEnvironment::SetSimDataOffset(double offset)
+{
+    SimDataOffset = offset;
+    if (RegFrm)
+        RegFrm->SetSimDataOffset(offset);
+}
+
+bool TTimingEnvironment::GetUseFullSimulation()
+{
+    return RegFrm ? RegFrm->GetUseFullSimulation() : UseFullSimulation;
+}
+
+void TTimingEnvironment::SetUseFullSimulation(bool full)
+{
+    UseFullSimulation = full;
+    if (RegFrm)
+        RegFrm->SetUseFullSimulation(full);
 }

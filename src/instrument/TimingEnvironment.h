@@ -93,11 +93,11 @@ public:
     virtual bool IsPMTOn(int system) { return system == 2 && PMTOn; }
     virtual bool IsLightStable(int system) { return system == 2 && LightStable; }
 
-    // Settings store.
-    virtual double GetSimDataOffset() { return SimDataOffset; }
-    virtual void SetSimDataOffset(double offset) { SimDataOffset = offset; }
-    virtual bool GetUseFullSimulation() { return UseFullSimulation; }
-    virtual void SetUseFullSimulation(bool full) { UseFullSimulation = full; }
+    // Settings store (the program's one when it exists).
+    virtual double GetSimDataOffset();
+    virtual void SetSimDataOffset(double offset);
+    virtual bool GetUseFullSimulation();
+    virtual void SetUseFullSimulation(bool full);
 
     // The information box: a short notice with a caption, never blocking.
     virtual void Notice(const QString &caption, const QString &text);
