@@ -99,6 +99,8 @@ int main(int argc, char **argv)
                              [w = window.get()] { TSingleInstance::BringToFront(w); });
             window->show();
             status = app.exec();
+            // The current experiment's errors go beside its data.
+            ErrorLog->SaveExperimentLog();
             // The window owns the service objects; their destructors clear the globals.
             window.reset();
         }
