@@ -313,40 +313,49 @@ bool TXLMTables::LocateTableEntry(TXLTable *table, const QString &field, int val
 {
     if (!table)
         return false;
-    table->Close();
-    table->SetFiltered(false);
     if (!table->FindField(field)) {
         TXLTable::ReportError(QStringLiteral("DataMod::LocateTableEntry- Table %1 Field %2 Value %3")
                                   .arg(table->Name(), field).arg(value));
+        table->Close();
         return false;
     }
-    if (table->Open()) {
-        table->First();
-        if (table->Locate(field, QVariant(value), true))
-            return true;
-    }
-    table->Close();
-    return false;
+    return Locate(table, field, QVariant(value));
 }
 
 bool TXLMTables::LocateTableEntry(TXLTable *table, const QString &field, const QString &value)
 {
     if (!table)
         return false;
-    table->Close();
-    table->SetFiltered(false);
     if (!table->FindField(field)) {
         TXLTable::ReportError(QStringLiteral("DataMod::LocateTableEntry- Table %1 Field %2 Value %3")
                                   .arg(table->Name(), field, value));
+        table->Close();
         return false;
     }
-    if (table->Open()) {
+    return Locate(table, field, QVariant(value));
+}
+
+bool TXLMTables::Locate(TXLTable *table, const QString &field, const QVariant &value)
+{
+    // Unfiltered, and read afresh when the table was already open.
+    table->SetFiltered(false);
+    const bool open = table->Active() ? table->Refresh() : table->Open();
+    if (open) {
         table->First();
-        if (table->Locate(field, QVariant(value), true))
+        if (table->Locate(field, value, true))
             return true;
     }
     table->Close();
     return false;
+}
+
+bool TXLMTables::SetConnected(bool on)
+{
+    if (on)
+        return FConnected || Open(FFileName);
+    CloseAllTables();
+    Fail(QString());
+    return true;
 }
 
 bool TXLMTables::ExecSQL(const QString &statement)

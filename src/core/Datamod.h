@@ -35,6 +35,9 @@ public:
     // Whether the last Open() created a fresh database.
     bool CreatedNew() const { return FCreatedNew; }
     QString DatabaseFile() const { return FFileName; }
+    // Closing the connection closes every dataset; opening it again opens the
+    // same file (the datasets stay closed until used).
+    bool SetConnected(bool on);
     // The connection, for windows with queries or models of their own.
     QSqlDatabase Mdb() const;
 
@@ -144,6 +147,7 @@ private:
     bool CheckTables(QSqlDatabase &db, QString &missing, int &tables, QString &error);
     void Fail(const QString &message);
     void RepairFloFocus();
+    bool Locate(TXLTable *table, const QString &field, const QVariant &value);
 
     std::vector<std::unique_ptr<TXLTable>> FTables;
     std::vector<TXLTable *> FTableList;
