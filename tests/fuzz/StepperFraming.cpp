@@ -2,6 +2,7 @@
 // arbitrary pieces with arbitrary gaps between them.
 #include "FuzzSupport.h"
 #include "core/Clock.h"
+#include "core/Options.h"
 #include "instrument/Stepper.h"
 #include "instrument/StepperFramer.h"
 #include "instrument/Steppingmotors.h"
@@ -17,13 +18,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static TOptions *options = Options = new TOptions();
     static TSteppingMotors motors;
     TVirtualClockScope clock;
     if (size < 1)
         return 0;
-    motors.HasAbsorbance = data[0] & 1;
-    motors.HasInterference = data[0] & 2;
-    motors.HasSchlieren = data[0] & 4;
+    options->HasFluorescence = data[0] & 8;
+    options->HasAbsorbance = data[0] & 1;
+    options->HasInterference = data[0] & 2;
+    options->HasSchlieren = data[0] & 4;
     TStepperFramer framer;
     size_t i = 1;
     while (i + 1 < size) {

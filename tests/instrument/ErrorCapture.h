@@ -26,8 +26,14 @@ public:
 private:
     static void Handler(QtMsgType type, const QMessageLogContext &, const QString &text)
     {
-        if (Current && type == QtWarningMsg)
-            Current->Lines.append(text);
+        // The error log echoes every text to the console behind a prefix.
+        if (!Current || type != QtWarningMsg)
+            return;
+        for (const char *prefix : {"ErrorLog: ", "ErrorLog (not stored): "})
+            if (text.startsWith(QLatin1String(prefix))) {
+                Current->Lines.append(text.mid(int(qstrlen(prefix))));
+                return;
+            }
     }
     static inline TErrorCapture *Current = nullptr;
     QtMessageHandler FPrevious = nullptr;
