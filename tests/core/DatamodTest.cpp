@@ -198,6 +198,7 @@ TEST_F(DatamodTest, FilterSelectsExactlyTheMatchingRows)
     AddNote(1, 7, "O'Brien's; note -- here");
     AddNote(1, 7, QVariant()); // never assigned
     AddNote(1, 7, "");
+    AddNote(1, 7, "42");
 
     struct TCase
     {
@@ -225,6 +226,8 @@ TEST_F(DatamodTest, FilterSelectsExactlyTheMatchingRows)
         {"NoteType = 7 AND Note = ''", {"", ""}},
         {"NoteType = 99", {}},
         {"notetype = 9", {"channel a: lower case"}},
+        {"Note = 42", {"42"}},
+        {"NoteType = '9'", {"channel a: lower case"}},
     };
     for (const TCase &c : cases)
         EXPECT_EQ(NotesPassing(c.Filter), c.Expected) << c.Filter;
@@ -444,8 +447,8 @@ TEST_F(DatamodTest, DeleteExperimentRemovesAllItsRowsAndNoOthers)
     ASSERT_TRUE(Exec("CREATE TRIGGER KeepExperiment BEFORE DELETE ON Experiment BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     EXPECT_FALSE(Db->DeleteExperiment(5));
     EXPECT_EQ(rows(5), 8);
-    EXPECT_EQ(Log.Matching("DataMod::DeleteExperiment- Experiment 5").size(), 1);
-    EXPECT_EQ(Log.Matching("DataMod::ExecSQL-").size(), 1);
+    EXPECT_EQ(Log.Matching("DataMod::DeleteExperiment- Experiment 5 was not deleted: Experiment").size(), 1);
+    EXPECT_EQ(Log.Texts.size(), 1);
 }
 
 TEST_F(DatamodTest, DeleteWhereAndExecSQLReportFailure)
