@@ -274,6 +274,13 @@ TEST_F(DatamodTest, EmptyResultReadsEmptyValuesAndSecondFilterReplacesFirst)
     EXPECT_EQ(Db->StepperData->FieldByName("Slope").AsFloat(), 0.0);
     EXPECT_TRUE(Db->SetTableFilter(Db->Setup, "SetupID = 77"));
     EXPECT_FALSE(Db->Setup->FieldByName("UseAGC").AsBoolean());
+    // Editing an empty result adds a row.
+    ASSERT_TRUE(Db->Setup->Edit());
+    EXPECT_EQ(Db->Setup->State(), TXLTable::dsInsert);
+    Db->Setup->FieldByName("UseAGC").SetAsBoolean(true);
+    ASSERT_TRUE(Db->Setup->Post());
+    EXPECT_TRUE(Db->Setup->FieldByName("UseAGC").AsBoolean());
+    EXPECT_EQ(Count("SELECT count(*) FROM Setup WHERE UseAGC = 1"), 1);
     Db->CloseAllTables();
     for (TXLTable *t : Db->AllTables())
         EXPECT_FALSE(t->Active()) << t->Name().toStdString();
@@ -366,9 +373,18 @@ TEST_F(DatamodTest, EditingEachRowOfAFilterReachesEveryRow)
         ASSERT_TRUE(Db->Notes->Post());
         ++edited;
     }
-    Db->ClearTableFilter(Db->Notes);
     EXPECT_EQ(edited, 3);
     EXPECT_EQ(Count("SELECT count(*) FROM ExperimentNotes WHERE Note = 'new'"), 3);
+
+    // Backwards, and deleting the current row.
+    Db->Notes->Last();
+    EXPECT_EQ(Db->Notes->RecNo(), 2);
+    Db->Notes->Prior();
+    EXPECT_EQ(Db->Notes->RecNo(), 1);
+    ASSERT_TRUE(Db->Notes->Delete());
+    EXPECT_EQ(Db->Notes->RecordCount(), 2);
+    Db->ClearTableFilter(Db->Notes);
+    EXPECT_EQ(Count("SELECT count(*) FROM ExperimentNotes"), 2);
 }
 
 TEST_F(DatamodTest, DeletedLastKeyIsNotReused)
