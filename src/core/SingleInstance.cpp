@@ -55,8 +55,15 @@ bool TSingleInstance::TryStart()
     // The lock is held for the life of the process: only a dead owner makes it stale.
     FLock->setStaleLockTime(0);
     if (!FLock->tryLock(0)) {
+        const QLockFile::LockError error = FLock->error();
         FLock.reset();
-        return false;
+        if (error == QLockFile::LockFailedError)
+            return false; // another copy holds it
+        // The folder can't hold a lock: run unguarded rather than not at all.
+        qWarning("SingleInstance: cannot create %s; running without the single-instance guard",
+                 qPrintable(LockPath()));
+        FPrimary = true;
+        return true;
     }
     FPrimary = true;
 

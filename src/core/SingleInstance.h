@@ -23,7 +23,8 @@ public:
     ~TSingleInstance() override;
 
     // True when this is the first copy: the lock is now held and the socket
-    // listens. False when another copy holds the lock.
+    // listens. False when another copy holds the lock. When no lock can be
+    // made at all (the folder can't be written), true as well, unguarded.
     bool TryStart();
     bool IsPrimary() const { return FPrimary; }
 

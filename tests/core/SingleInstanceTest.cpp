@@ -97,3 +97,14 @@ TEST_F(SingleInstance, LockIsFreedWhenTheFirstEnds)
     TSingleInstance none(QStringLiteral("ZEV"), Dir.path());
     EXPECT_FALSE(none.TryStart());
 }
+
+TEST_F(SingleInstance, AFolderThatCannotHoldALockDoesNotStopTheProgram)
+{
+    QFile blocker(Dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TSingleInstance guard(QStringLiteral("ZEV"), Dir.filePath("not-a-folder/runtime"));
+    EXPECT_TRUE(guard.TryStart());
+    EXPECT_TRUE(guard.IsPrimary());
+    EXPECT_FALSE(guard.ActivateRunning(200));
+}

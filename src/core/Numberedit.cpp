@@ -1,0 +1,186 @@
+#include "core/Numberedit.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsSign(QChar c) { return c == QLatin1Char('+') || c == QLatin1Char('-'); }
+bool IsExponent(QChar c) { return c == QLatin1Char('e') || c == QLatin1Char('E'); }
+
+int32_t TruncatedToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+}
+
+TNumberEdit::TNumberEdit(QObject *owner) : QObject(owner) {}
+
+QLineEdit *TNumberEdit::PlainEdit(QObject *control)
+{
+    auto *edit = qobject_cast<QLineEdit *>(control);
+    if (!edit || !edit->inputMask().isEmpty())
+        return nullptr;
+    return edit;
+}
+
+QChar TNumberEdit::DecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
+
+void TNumberEdit::Attach(QObject *control, double min, double max, bool integerOnly)
+{
+    QLineEdit *edit = PlainEdit(control);
+    if (!edit)
+        return;
+    if (Edit && Edit != edit) {
+        Edit->removeEventFilter(this);
+        disconnect(Edit, nullptr, this, nullptr);
+    }
+    if (Edit != edit) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString &text) {
+            if (Edit == edit)
+                Text = text;
+        });
+    }
+    Edit = edit;
+    Min = min;
+    Max = max;
+    IntegerOnly = integerOnly;
+    Text = edit->text();
+    SavedText = Text;
+}
+
+bool TNumberEdit::Accepts(const QString &T, QChar k, int caret, int selection, bool integerOnly, QChar separator)
+{
+    Q_UNUSED(selection);
+    const bool digit = IsDigit(k), sign = IsSign(k), exponent = IsExponent(k), sep = k == separator;
+    if (!digit && !sign && !exponent && !sep)
+        return k == QChar(8); // Backspace passes; KeyDown follows it
+    if (integerOnly && exponent)
+        return false;
+    const bool empty = T.isEmpty();
+    const QChar first = empty ? QChar() : T.front();
+    const QChar last = empty ? QChar() : T.back();
+    const bool lastIsExponent = !empty && IsExponent(last);
+    return (empty && (sign || digit))                                                          // 1
+           || (digit && ((!empty && IsSign(first)) || (!empty && IsSign(last)) || lastIsExponent)) // 2
+           || (sep && !T.contains(separator) && !integerOnly)                                  // 3
+           || (exponent && !T.contains(QLatin1Char('e')) && !T.contains(QLatin1Char('E')) && !integerOnly) // 4
+           || (lastIsExponent && sign)                                                         // 5
+           || (digit && !empty && (IsDigit(last) || last == separator || IsExponent(last)))    // 6
+           || (empty && digit) || (empty && sep && !integerOnly)                               // 7
+           || (sign && caret == 0);                                                            // 8
+}
+
+void TNumberEdit::KeyPress(QObject *sender, QChar &key)
+{
+    QLineEdit *edit = PlainEdit(sender);
+    if (!edit)
+        return;
+    const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int selection = static_cast<int>(edit->selectedText().size());
+    if (!Accepts(Text, key, caret, selection, IntegerOnly, DecimalSeparator())) {
+        key = QChar(0);
+        return;
+    }
+    if (key == QChar(8))
+        return;
+    Text.insert(caret, key);
+    if (selection > 0)
+        Text.remove(caret + 1, selection);
+}
+
+void TNumberEdit::KeyDown(QObject *sender, int key)
+{
+    QLineEdit *edit = PlainEdit(sender);
+    if (!edit)
+        return;
+    if (key != Qt::Key_Delete && key != Qt::Key_Backspace)
+        return;
+    if (edit->hasSelectedText()) {
+        Text.remove(edit->selectionStart(), edit->selectedText().size());
+        return;
+    }
+    const int caret = edit->cursorPosition();
+    if (key == Qt::Key_Delete)
+        Text.remove(caret, 1);
+    else if (caret > 0)
+        Text.remove(caret - 1, 1);
+}
+
+bool TNumberEdit::IsValid()
+{
+    // The edit's own text: paste, cut and deleting a selection all change it
+    // without a key that a filter could follow.
+    if (Edit)
+        Text = Edit->text();
+    if (Text.isEmpty())
+        return false;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double value = 0.0;
+    if (IntegerOnly)
+        value = static_cast<double>(locale.toLongLong(Text.trimmed(), &ok));
+    else
+        value = locale.toDouble(Text.trimmed(), &ok);
+    if (!ok)
+        return false;
+    Value = value;
+    IntValue = TruncatedToInt(value);
+    return Min <= Value && Value <= Max;
+}
+
+bool TNumberEdit::Exit()
+{
+    if (IsValid())
+        return true;
+    if (Edit)
+        Edit->setText(SavedText);
+    return false;
+}
+
+bool TNumberEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || watched != Edit)
+        return QObject::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter is swallowed and moves on to the next control.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(Edit, &tab);
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+        KeyDown(watched, key->key());
+    // Shortcuts (paste, cut, undo) and movement keys pass; their result is
+    // checked when the edit is left.
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = key->text();
+    if (typed.isEmpty())
+        return false;
+    for (const QChar c : typed) {
+        if (!c.isPrint())
+            return false;
+    }
+    for (QChar c : typed) {
+        KeyPress(watched, c);
+        if (c.isNull())
+            return true;
+    }
+    return false;
+}

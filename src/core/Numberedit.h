@@ -1,0 +1,52 @@
+#pragma once
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+// The key filter and range check of a numeric edit. A window attaches it to
+// one edit at a time (when the edit is entered): it then blocks keys that can
+// not lead to a number, and on leaving tells whether the edit holds a number
+// within [Min, Max]. The check always reads the edit's real text, so pasted,
+// cut or deleted text is judged as it stands.
+class TNumberEdit : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TNumberEdit(QObject *owner = nullptr);
+
+    double Max = 9999.0;
+    double Min = -9999.0;
+    QString Text;      // the edit's text, kept in step with it
+    QString SavedText; // the text when attached; put back when invalid
+    double Value = 0.0;
+    int32_t IntValue = 0;
+    bool IntegerOnly = false;
+    QPointer<QLineEdit> Edit;
+
+    // Only plain line edits (without an input mask) are taken; other controls
+    // are ignored. Installs the key filter on the edit.
+    void Attach(QObject *control, double min, double max, bool integerOnly);
+    // Leaves key (accepted) or sets it to the null character (rejected).
+    void KeyPress(QObject *sender, QChar &key);
+    // Keeps Text in step for Delete and Backspace.
+    void KeyDown(QObject *sender, int key);
+    // True when the text is a number in [Min, Max] (a whole number when
+    // IntegerOnly); sets Value and IntValue.
+    bool IsValid();
+    // The leaving check of a numeric edit: IsValid, and when false SavedText
+    // back into the edit.
+    bool Exit();
+
+    // The acceptance rules for one typed character.
+    static bool Accepts(const QString &text, QChar key, int caret, int selection, bool integerOnly, QChar separator);
+    // The user's decimal separator.
+    static QChar DecimalSeparator();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static QLineEdit *PlainEdit(QObject *control);
+};

@@ -1,0 +1,286 @@
+// XML text of Utility: the element writers, the header line, the node readers,
+// loading a file and showing a document as a tree.
+#include "core/Utility.h"
+
+#include "core/MachineFolder.h"
+#include "core/Prompt.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QMap>
+#include <QTreeWidget>
+#include <vector>
+
+namespace {
+const QString HeaderLine = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>");
+
+void XmlError(const QString &text)
+{
+    TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("XML error"), text, QMessageBox::Ok);
+}
+
+// The text of the first child element of that name, or no value (after the
+// "not found" message).
+std::optional<QString> ChildText(const QDomNode &parent, const QString &name, const char *reader)
+{
+    const QDomElement child = parent.firstChildElement(name);
+    if (child.isNull()) {
+        XmlError(QStringLiteral("Utility::%1 Node: ").arg(QLatin1String(reader)) + name
+                 + QStringLiteral(" not found"));
+        return std::nullopt;
+    }
+    return child.text();
+}
+
+bool IsTextElement(const QDomNode &node)
+{
+    if (!node.isElement())
+        return false;
+    const QDomNodeList children = node.childNodes();
+    return children.count() == 1 && (children.at(0).isText() || children.at(0).isCDATASection());
+}
+
+QString TreeText(const QDomNode &node)
+{
+    QString text = node.nodeName();
+    // The document object keeps no attribute order; sorted by name, the tree
+    // reads the same every time.
+    const QDomNamedNodeMap attributes = node.attributes();
+    QMap<QString, QString> sorted;
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        sorted.insert(attribute.name(), attribute.value());
+    }
+    for (auto it = sorted.cbegin(); it != sorted.cend(); ++it)
+        text += QLatin1Char(' ') + it.key() + QStringLiteral("=\"") + it.value() + QLatin1Char('"');
+    if (IsTextElement(node))
+        text += QLatin1Char(' ') + node.toElement().text();
+    return text;
+}
+}
+
+// --- Writers ---
+
+QString Utility::XMLEscapeText(const QString &value)
+{
+    // The parser drops text made of white space alone; in a CDATA section it
+    // reads back.
+    if (!value.isEmpty() && value.trimmed().isEmpty() && !value.contains(QLatin1Char('\r')))
+        return QStringLiteral("<![CDATA[") + value + QStringLiteral("]]>");
+    QString out;
+    out.reserve(value.size());
+    for (const QChar ch : value) {
+        switch (ch.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        // A raw carriage return would read back as a line feed.
+        case '\r': out += QStringLiteral("&#13;"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString Utility::XMLEscapeAttribute(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar ch : value) {
+        switch (ch.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        // Attribute values read back with white space normalised otherwise.
+        case '\r': out += QStringLiteral("&#13;"); break;
+        case '\n': out += QStringLiteral("&#10;"); break;
+        case '\t': out += QStringLiteral("&#9;"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString Utility::XMLIntElement(const QString &name, int32_t value)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + QString::number(value) + QStringLiteral("</") + name
+           + QLatin1Char('>');
+}
+
+QString Utility::XMLStringElement(const QString &name, const QString &value)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + XMLEscapeText(value) + QStringLiteral("</") + name
+           + QLatin1Char('>');
+}
+
+QString Utility::XMLBoolElement(const QString &name, bool value)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + (value ? QLatin1Char('1') : QLatin1Char('0'))
+           + QStringLiteral("</") + name + QLatin1Char('>');
+}
+
+QString Utility::XMLAttributeText(const QString &attributeName, const QString &value)
+{
+    return QLatin1Char(' ') + attributeName + QStringLiteral("=\"") + XMLEscapeAttribute(value) + QLatin1Char('"');
+}
+
+QString Utility::XMLElementWithAttributes(const QString &name, const QString &attributeText, const QString &value)
+{
+    return QLatin1Char('<') + name + attributeText + QLatin1Char('>') + XMLEscapeText(value) + QStringLiteral("</")
+           + name + QLatin1Char('>');
+}
+
+// --- Header line ---
+
+QString Utility::XMLHeader()
+{
+    return HeaderLine;
+}
+
+bool Utility::HasXMLHeader(const QStringList &lines)
+{
+    return !lines.isEmpty() && lines.first() == HeaderLine;
+}
+
+bool Utility::HasSingleXMLHeader(const QStringList &lines)
+{
+    return lines.count(HeaderLine) == 1;
+}
+
+void Utility::RemoveXMLHeaders(QStringList &lines)
+{
+    lines.removeAll(HeaderLine);
+}
+
+void Utility::InsertXMLHeader(QStringList &lines)
+{
+    lines.insert(0, HeaderLine);
+}
+
+void Utility::ReplaceXMLHeader(QStringList &lines)
+{
+    RemoveXMLHeaders(lines);
+    InsertXMLHeader(lines);
+}
+
+void Utility::EnsureXMLHeader(QStringList &lines)
+{
+    if (HasXMLHeader(lines) && HasSingleXMLHeader(lines))
+        return;
+    ReplaceXMLHeader(lines);
+}
+
+// --- Node readers ---
+
+int32_t Utility::GetXMLNodeInteger(const QDomNode &parent, const QString &name)
+{
+    const auto text = ChildText(parent, name, "GetXMLNodeInteger");
+    if (!text)
+        return 0;
+    bool ok = false;
+    const int value = text->trimmed().toInt(&ok, 10);
+    if (!ok) {
+        XmlError(QStringLiteral("Utility::GetXMLNodeInteger Node: ") + name + QStringLiteral(" cannot convert to integer"));
+        return 0;
+    }
+    return value;
+}
+
+double Utility::GetXMLNodeDouble(const QDomNode &parent, const QString &name)
+{
+    const auto text = ChildText(parent, name, "GetXMLNodeDouble");
+    if (!text)
+        return 0.0;
+    bool ok = false;
+    // Files carry numbers in the C form ("."), whatever the user's locale.
+    const double value = text->trimmed().toDouble(&ok);
+    if (!ok) {
+        XmlError(QStringLiteral("Utility::GetXMLNodeDouble Node: ") + name + QStringLiteral(" cannot convert to double"));
+        return 0.0;
+    }
+    return value;
+}
+
+QString Utility::GetXMLNodeString(const QDomNode &parent, const QString &name)
+{
+    const auto text = ChildText(parent, name, "GetXMLNodeString");
+    return text ? *text : QStringLiteral("0");
+}
+
+QString Utility::GetXMLNodeAttribute(const QDomNode &node, const QString &attributeName)
+{
+    if (!node.hasAttributes())
+        return QStringLiteral("0");
+    const QDomNode attribute = node.attributes().namedItem(attributeName);
+    if (attribute.isNull() || !attribute.isAttr()) {
+        XmlError(QStringLiteral("Utility::GetXMLNodeAttribute Node: ") + attributeName + QStringLiteral(" not found"));
+        return QStringLiteral("0");
+    }
+    return attribute.toAttr().value();
+}
+
+// --- Files and folders ---
+
+bool Utility::LoadXMLFile(QDomDocument &document, const QString &fileName)
+{
+    document.clear();
+    QFile file(fileName);
+    // External entities are never fetched and no DTD is processed beyond what
+    // the parser does by itself.
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) {
+        document.clear();
+        TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Error"),
+                                   QStringLiteral("Cannot parse ") + fileName + QStringLiteral(" as an XML Document"),
+                                   QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+QString Utility::XMLFolder()
+{
+    QString folder = MachineFolder::ProgramDir();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("XML/");
+}
+
+// --- Tree display ---
+
+void Utility::ShowXMLTree(QTreeWidget *tree, const QDomDocument &document)
+{
+    if (!tree)
+        return;
+    tree->clear();
+    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling())
+        AddXMLNodeToTree(tree, node, nullptr);
+}
+
+void Utility::AddXMLNodeToTree(QTreeWidget *tree, const QDomNode &node, QTreeWidgetItem *parentItem)
+{
+    if (!tree || node.isNull())
+        return;
+    // Walked with an explicit stack: a deeply nested file must not exhaust the
+    // call stack.
+    struct Pending {
+        QDomNode node;
+        QTreeWidgetItem *parent;
+    };
+    std::vector<Pending> pending{{node, parentItem}};
+    while (!pending.empty()) {
+        const Pending current = pending.back();
+        pending.pop_back();
+        auto *item = current.parent ? new QTreeWidgetItem(current.parent) : new QTreeWidgetItem(tree);
+        item->setText(0, TreeText(current.node));
+        if (IsTextElement(current.node))
+            continue;
+        // Pushed last child first, so that children are added in document order.
+        std::vector<QDomNode> children;
+        for (QDomNode child = current.node.firstChild(); !child.isNull(); child = child.nextSibling())
+            children.push_back(child);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back({*it, item});
+    }
+}
