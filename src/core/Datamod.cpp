@@ -2,8 +2,7 @@
 
 #include "core/DBSeed.h"
 #include "core/MachineFolder.h"
-
-#include "Version.h"
+#include "core/Utility.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +123,7 @@ QSqlDatabase TXLMTables::Mdb() const
 
 QString TXLMTables::ProgramVersion()
 {
-    return QString::fromLatin1(ZevVersion::Text);
+    return Utility::GetProductVersion();
 }
 
 void TXLMTables::Fail(const QString &message)
