@@ -1,16 +1,118 @@
+#include "core/Datamod.h"
+#include "core/ErrorLog.h"
+#include "core/Errorfrm.h"
 #include "core/MachineFolder.h"
+#include "core/Prompt.h"
+#include "core/Registryfrm.h"
+#include "core/SingleInstance.h"
+#include "core/XLUser.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QMainWindow>
+#include <exception>
+#include <memory>
 
-// Stand-in main window until the real one is built.
+namespace {
+
+// No exception crosses the event loop: one that a handler let escape is
+// logged and the program goes on.
+class TApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            Report(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            Report(QStringLiteral("Unknown exception"));
+        }
+        return false;
+    }
+
+    static void Report(const QString &text)
+    {
+        if (ErrorLog)
+            ErrorLog->AddError(text);
+        else
+            qCritical().noquote() << text;
+    }
+};
+
+// Stands in for the program's main window until that exists.
+class TStandInMainWindow : public QMainWindow
+{
+public:
+    TStandInMainWindow()
+    {
+        setObjectName(QStringLiteral("MainForm"));
+        setWindowTitle(QStringLiteral("AU ZEV"));
+        resize(800, 600);
+    }
+};
+
+// A start-up failure the program can't go on from: said once, and the
+// program ends with a failure status. Where no one can see a window (the
+// offscreen platform) it goes to the console only.
+int Fatal(const QString &text)
+{
+    qCritical().noquote() << text;
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        TPrompt::Error(text);
+    return 1;
+}
+
+}
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     MachineFolder::SetApplicationNames();
     QApplication::setApplicationDisplayName(QStringLiteral("AU ZEV"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("AU ZEV"));
-    window.show();
-    return app.exec();
+
+    // A second start brings the running copy forward and ends at once.
+    TSingleInstance guard;
+    if (!guard.TryStart()) {
+        guard.ActivateRunning();
+        return 0;
+    }
+
+    int status = 0;
+    try {
+        XLMTables = new TXLMTables;
+        if (!XLMTables->Open())
+            status = Fatal(XLMTables->OpenError());
+        if (status == 0) {
+            auto window = std::make_unique<TStandInMainWindow>();
+            ErrorForm = new TErrorForm(window.get());
+            ErrorLog = new TErrorLog(window.get());
+            RegFrm = new TRegFrm(window.get());
+            RegFrm->WriteMissingDefaults();
+            XLUser = new TXLUser(window.get());
+
+            QObject::connect(&guard, &TSingleInstance::Activated, window.get(),
+                             [w = window.get()] { TSingleInstance::BringToFront(w); });
+            window->show();
+            status = app.exec();
+            // The current experiment's errors go beside its data.
+            ErrorLog->SaveExperimentLog();
+            // The window owns the service objects; their destructors clear the globals.
+            window.reset();
+        }
+    } catch (const std::exception &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        if (ErrorLog)
+            ErrorLog->AddError(text);
+        status = Fatal(text);
+    } catch (...) {
+        status = Fatal(QStringLiteral("Unknown exception"));
+    }
+    delete XLMTables;
+    XLMTables = nullptr;
+    return status;
 }

@@ -1,13 +1,228 @@
 #include "core/ErrorLog.h"
 
+#include "core/Datamod.h"
+#include "core/Errorfrm.h"
+#include "core/Prompt.h"
+#include "core/Utility.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDebug>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 TErrorLog *ErrorLog = nullptr;
 
-TErrorLog::TErrorLog(QWidget *parent) : QWidget(parent)
+std::function<int()> TErrorLog::CurrentExperimentNumber = [] { return 0; };
+std::function<QString()> TErrorLog::ExperimentDataFolder = [] { return QString(); };
+
+namespace {
+
+constexpr int ErrorFieldSize = 240;
+
+// One toggle for every column title, kept for the program's life: the first
+// click sorts ascending.
+bool NextOrderDescending = false;
+
+// The text area's lines as a plain rich-text file. (Formatting beyond the
+// font family is not kept.)
+QByteArray PlainRtf(const QStringList &lines, const QString &fontFamily)
+{
+    auto escape = [](const QString &text) {
+        QByteArray out;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u == '\\' || u == '{' || u == '}') {
+                out += '\\';
+                out += char(u);
+            } else if (u == '\t') {
+                out += "\\tab ";
+            } else if (u < 0x20) {
+                out += ' ';
+            } else if (u < 0x80) {
+                out += char(u);
+            } else {
+                // RTF takes a signed 16-bit code unit, then a fallback character.
+                out += "\\u" + QByteArray::number(static_cast<short>(u)) + '?';
+            }
+        }
+        return out;
+    };
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 " + escape(fontFamily) + ";}}\n\\f0\\fs20 ";
+    for (const QString &line : lines)
+        rtf += escape(line) + "\\par\n";
+    rtf += "}\n";
+    return rtf;
+}
+
+}
+
+// The find and replace dialog of the text area.
+class TFindReplaceDialog : public QDialog
+{
+public:
+    explicit TFindReplaceDialog(TErrorLog *log) : QDialog(log)
+    {
+        setObjectName(QStringLiteral("FindDialog1"));
+        FindText = new QLineEdit(this);
+        FindText->setObjectName(QStringLiteral("FindText"));
+        ReplaceText = new QLineEdit(this);
+        ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
+        ReplaceLabel = new QLabel(QStringLiteral("Replace with:"), this);
+        auto *findNext = new QPushButton(QStringLiteral("&Find Next"), this);
+        findNext->setDefault(true);
+        ReplaceBtn = new QPushButton(QStringLiteral("&Replace"), this);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        auto *grid = new QGridLayout(this);
+        grid->addWidget(new QLabel(QStringLiteral("Find what:"), this), 0, 0);
+        grid->addWidget(FindText, 0, 1);
+        grid->addWidget(findNext, 0, 2);
+        grid->addWidget(ReplaceLabel, 1, 0);
+        grid->addWidget(ReplaceText, 1, 1);
+        grid->addWidget(ReplaceBtn, 1, 2);
+        grid->addWidget(cancel, 2, 2);
+        connect(findNext, &QPushButton::clicked, this, [this, log] { log->FindNext(FindText->text()); });
+        connect(ReplaceBtn, &QPushButton::clicked, this,
+                [this, log] { log->ReplaceFirst(FindText->text(), ReplaceText->text()); });
+        connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
+    }
+
+    void SetReplacing(bool on)
+    {
+        setWindowTitle(on ? QStringLiteral("Replace") : QStringLiteral("Find"));
+        ReplaceLabel->setVisible(on);
+        ReplaceText->setVisible(on);
+        ReplaceBtn->setVisible(on);
+    }
+
+    QLineEdit *FindText = nullptr;
+    QLineEdit *ReplaceText = nullptr;
+    QLabel *ReplaceLabel = nullptr;
+    QPushButton *ReplaceBtn = nullptr;
+};
+
+TErrorLog::TErrorLog(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ErrorLog"));
     setWindowTitle(QStringLiteral("Error Log"));
+
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAcceptRichText(false);
+
+    NoteQuery = new QSqlQueryModel(this);
+    NoteQuery->setObjectName(QStringLiteral("NoteQuery"));
+    SubExpQuery = new QSqlQueryModel(this);
+    SubExpQuery->setObjectName(QStringLiteral("SubExpQuery"));
+
+    ErrorGrid = new QTableView(this);
+    ErrorGrid->setObjectName(QStringLiteral("ErrorGrid"));
+    ErrorGrid->setModel(NoteQuery);
+    ErrorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ErrorGrid->horizontalHeader()->setSectionsClickable(true);
+    ErrorGrid->horizontalHeader()->setStretchLastSection(true);
+
+    ExperimentGrid = new QTableView(this);
+    ExperimentGrid->setObjectName(QStringLiteral("ExperimentGrid"));
+    ExperimentGrid->setModel(SubExpQuery);
+    ExperimentGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ExperimentGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    CurrentBtn = new QPushButton(QStringLiteral("&Current"), this);
+    CurrentBtn->setObjectName(QStringLiteral("CurrentBtn"));
+    AllExperimentsBtn = new QPushButton(QStringLiteral("All experiments"), this);
+    AllExperimentsBtn->setObjectName(QStringLiteral("AllExperimentsBtn"));
+    PurgeBtn = new QPushButton(QStringLiteral("Delete records"), this);
+    PurgeBtn->setObjectName(QStringLiteral("PurgeBtn"));
+    PurgeBtn->setVisible(false);
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+
+    // Menus and tool bar.
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *save = file->addAction(QStringLiteral("&Save"), this, &TErrorLog::Save1Click);
+    save->setObjectName(QStringLiteral("Save1"));
+    QAction *print = file->addAction(QStringLiteral("&Print"), this, &TErrorLog::Print1Click);
+    print->setObjectName(QStringLiteral("Print1"));
+    file->addAction(QStringLiteral("P&rint setup..."), this, &TErrorLog::PrintSetup1Click)
+        ->setObjectName(QStringLiteral("PrintSetup1"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Exit"), this, &QWidget::close)->setObjectName(QStringLiteral("Exit1"));
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(QStringLiteral("C&ut"), RichEdit1, &QTextEdit::cut)->setObjectName(QStringLiteral("Cut1"));
+    edit->addAction(QStringLiteral("&Copy"), RichEdit1, &QTextEdit::copy)->setObjectName(QStringLiteral("Copy1"));
+    edit->addAction(QStringLiteral("&Paste"), RichEdit1, &QTextEdit::paste)->setObjectName(QStringLiteral("Paste1"));
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("&Find..."), this, &TErrorLog::Find1Click)->setObjectName(QStringLiteral("Find1"));
+    edit->addAction(QStringLiteral("&Replace..."), this, &TErrorLog::Replace1Click)
+        ->setObjectName(QStringLiteral("Replace1"));
+    edit->addAction(QStringLiteral("&Font..."), this, &TErrorLog::Font1Click)->setObjectName(QStringLiteral("Font1"));
+    QMenu *select = menuBar()->addMenu(QStringLiteral("&Select"));
+    select->addAction(QStringLiteral("&Current"), this, &TErrorLog::CurrentBtnClick)
+        ->setObjectName(QStringLiteral("Current1"));
+    select->addAction(QStringLiteral("All experiments"), this, &TErrorLog::AllExperimentsBtnClick)
+        ->setObjectName(QStringLiteral("AllExperiments1"));
+    AccumulateSelections1 = select->addAction(QStringLiteral("&Accumulate selections"), this,
+                                              &TErrorLog::AccumulateSelections1Click);
+    AccumulateSelections1->setObjectName(QStringLiteral("AccumulateSelections1"));
+    AccumulateSelections1->setCheckable(true);
+
+    QToolBar *tools = addToolBar(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("ToolBar1"));
+    tools->addAction(QStringLiteral("Save"), this, &TErrorLog::Save1Click)->setToolTip(QStringLiteral("Save"));
+    tools->addAction(QStringLiteral("Print"), this, &TErrorLog::Print1Click)->setToolTip(QStringLiteral("Print list"));
+    tools->addAction(QStringLiteral("Clear"), this, &TErrorLog::ClearListClick)->setToolTip(QStringLiteral("Clear list"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CurrentBtn);
+    buttons->addWidget(AllExperimentsBtn);
+    buttons->addWidget(PurgeBtn);
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    auto *grids = new QSplitter(Qt::Horizontal);
+    grids->addWidget(ExperimentGrid);
+    grids->addWidget(ErrorGrid);
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(grids);
+    splitter->addWidget(RichEdit1);
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+    resize(760, 520);
+
+    connect(CurrentBtn, &QPushButton::clicked, this, &TErrorLog::CurrentBtnClick);
+    connect(AllExperimentsBtn, &QPushButton::clicked, this, &TErrorLog::AllExperimentsBtnClick);
+    connect(PurgeBtn, &QPushButton::clicked, this, &TErrorLog::PurgeBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(ExperimentGrid, &QTableView::clicked, this, &TErrorLog::ExperimentGridCellClick);
+    connect(ErrorGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TErrorLog::ErrorGridTitleClick);
 }
 
 TErrorLog::~TErrorLog()
@@ -18,5 +233,294 @@ TErrorLog::~TErrorLog()
 
 void TErrorLog::AddError(const QString &text)
 {
-    qWarning().noquote() << text;
+    // A failure while storing an error is reported by the database module
+    // through here again; that report only goes to the console.
+    if (FAdding) {
+        qWarning().noquote() << "ErrorLog:" << text;
+        return;
+    }
+    FAdding = true;
+    const int experiment = CurrentExperimentNumber ? CurrentExperimentNumber() : 0;
+    const QString stamp = Utility::StampText();
+    bool stored = false;
+    if (XLMTables && XLMTables->Connected()) {
+        TXLTable *table = XLMTables->ErrorLogTable;
+        if (!table->Active())
+            table->Open();
+        if (table->Append()) {
+            table->FieldByName(QStringLiteral("TimeStamp")).SetAsString(stamp);
+            table->FieldByName(QStringLiteral("Error")).SetAsString(text.left(ErrorFieldSize));
+            table->FieldByName(QStringLiteral("ExperimentID")).SetAsInteger(experiment);
+            stored = table->Post();
+            if (!stored)
+                table->Cancel();
+        }
+        table->Close();
+    }
+    // Every error also goes to the console (and from there to the journal).
+    qWarning().noquote() << (stored ? "ErrorLog:" : "ErrorLog (not stored):") << text;
+    const QString line = stamp + QStringLiteral(": ") + text;
+    if (ErrorForm)
+        ErrorForm->AddLine(line);
+    FAdding = false;
+}
+
+void TErrorLog::AppendLine(const QString &line)
+{
+    QTextCursor cursor(RichEdit1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!RichEdit1->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+}
+
+QStringList TErrorLog::Lines() const
+{
+    QStringList lines;
+    const QTextDocument *doc = RichEdit1->document();
+    if (doc->isEmpty())
+        return lines;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    return lines;
+}
+
+void TErrorLog::ShowErrors()
+{
+    // Only ErrorLog is read: joining Experiment as well would give no rows at
+    // all while that table is empty.
+    const QString statement = QStringLiteral("SELECT DISTINCT TimeStamp, Error FROM ErrorLog") + WhereClause + OrderClause;
+    auto run = [&](QSqlQuery &query) {
+        query.setForwardOnly(true);
+        if (!query.prepare(statement))
+            return false;
+        if (!WhereClause.isEmpty())
+            query.addBindValue(SelectedExperiment);
+        return query.exec();
+    };
+
+    NoteQuery->clear();
+    if (!AccumulateSelections)
+        RichEdit1->clear();
+    if (!XLMTables || !XLMTables->Connected())
+        return;
+    QSqlQuery rows(XLMTables->Mdb());
+    if (!run(rows)) {
+        qWarning().noquote() << "ErrorLog::ShowErrors:" << rows.lastError().text();
+        return;
+    }
+    while (rows.next())
+        AppendLine(rows.value(0).toString() + QStringLiteral(":   ") + rows.value(1).toString());
+
+    QSqlQuery grid(XLMTables->Mdb());
+    if (run(grid)) {
+        NoteQuery->setQuery(std::move(grid));
+        NoteQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Time and Date"));
+        NoteQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Error"));
+    }
+}
+
+void TErrorLog::SelectExperiment(int number)
+{
+    SelectedExperiment = number;
+    WhereClause = QStringLiteral(" WHERE ExperimentID = ?");
+    ShowErrors();
+}
+
+void TErrorLog::CurrentBtnClick()
+{
+    SelectExperiment(CurrentExperimentNumber ? CurrentExperimentNumber() : 0);
+}
+
+void TErrorLog::AllExperimentsBtnClick()
+{
+    WhereClause.clear();
+    ShowErrors();
+}
+
+void TErrorLog::ExperimentGridCellClick(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const int column = SubExpQuery->record().indexOf(QStringLiteral("ExperimentNumber"));
+    if (column < 0)
+        return;
+    SelectExperiment(SubExpQuery->index(index.row(), column).data().toInt());
+}
+
+void TErrorLog::ErrorGridTitleClick(int column)
+{
+    static const QStringList Columns = {QStringLiteral("TimeStamp"), QStringLiteral("Error")};
+    if (column < 0 || column >= Columns.size())
+        return;
+    OrderClause = QStringLiteral(" ORDER BY ") + Columns[column];
+    if (NextOrderDescending)
+        OrderClause += QStringLiteral(" DESC");
+    NextOrderDescending = !NextOrderDescending;
+    ShowErrors();
+}
+
+void TErrorLog::PurgeBtnClick()
+{
+    if (XLMTables && XLMTables->Connected()) {
+        if (WhereClause.isEmpty())
+            XLMTables->ExecSQL(QStringLiteral("DELETE FROM ErrorLog"));
+        else
+            XLMTables->ExecSQL(QStringLiteral("DELETE FROM ErrorLog WHERE ExperimentID = ?"), {SelectedExperiment});
+    }
+    ShowErrors();
+}
+
+void TErrorLog::AccumulateSelections1Click()
+{
+    AccumulateSelections = !AccumulateSelections;
+    AccumulateSelections1->setChecked(AccumulateSelections);
+}
+
+bool TErrorLog::SaveToFile(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(PlainRtf(Lines(), RichEdit1->document()->defaultFont().family()));
+    return file.commit();
+}
+
+void TErrorLog::Save1Click()
+{
+    const QString name = TPrompt::Current().SaveFileName(this, QStringLiteral("Save error log"),
+                                                         QStringLiteral("XLErrorLog.rtf"),
+                                                         QStringLiteral("Rich text (*.rtf)"));
+    if (name.isEmpty())
+        return;
+    if (!SaveToFile(name))
+        TPrompt::Error(QStringLiteral("Cannot write ") + name);
+}
+
+void TErrorLog::SaveExperimentLog()
+{
+    SelectExperiment(CurrentExperimentNumber ? CurrentExperimentNumber() : 0);
+    if (Lines().isEmpty())
+        return;
+    const QString folder = ExperimentDataFolder ? ExperimentDataFolder() : QString();
+    if (folder.isEmpty()) {
+        qWarning("ErrorLog: no data folder for the experiment's error log");
+        return;
+    }
+    const QString name = folder + QStringLiteral("/ErrorLog.RTF");
+    if (!SaveToFile(name))
+        qWarning().noquote() << "ErrorLog: cannot write" << name;
+}
+
+QPrinter &TErrorLog::Printer()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>();
+    return *FPrinter;
+}
+
+void TErrorLog::Print1Click()
+{
+    if (QPrinterInfo::availablePrinters().isEmpty())
+        return;
+    QPrinter &printer = Printer();
+    printer.setDocName(QStringLiteral("Error log"));
+    RichEdit1->print(&printer);
+}
+
+void TErrorLog::PrintSetup1Click()
+{
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
+    TPrompt::Current().Exec(&dialog);
+}
+
+bool TErrorLog::FindNext(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QTextCursor current = RichEdit1->textCursor();
+    const int from = current.hasSelection() ? current.selectionEnd() : 0;
+    const QTextCursor found = RichEdit1->document()->find(text, from);
+    if (found.isNull())
+        return false;
+    RichEdit1->setTextCursor(found);
+    return true;
+}
+
+bool TErrorLog::ReplaceFirst(const QString &text, const QString &replacement)
+{
+    if (text.isEmpty())
+        return false;
+    QTextCursor found = RichEdit1->document()->find(text, 0);
+    if (found.isNull())
+        return false;
+    found.insertText(replacement);
+    RichEdit1->setTextCursor(found);
+    return true;
+}
+
+void TErrorLog::Find1Click()
+{
+    if (!FFindDialog)
+        FFindDialog = new TFindReplaceDialog(this);
+    FFindDialog->SetReplacing(false);
+    // At the text area's top right corner.
+    const QPoint corner = RichEdit1->mapToGlobal(QPoint(RichEdit1->width(), 0));
+    FFindDialog->adjustSize();
+    FFindDialog->move(corner.x() - FFindDialog->width(), corner.y());
+    TPrompt::Current().Show(FFindDialog);
+}
+
+void TErrorLog::Replace1Click()
+{
+    if (!FFindDialog)
+        FFindDialog = new TFindReplaceDialog(this);
+    FFindDialog->SetReplacing(true);
+    TPrompt::Current().Show(FFindDialog);
+}
+
+void TErrorLog::Font1Click()
+{
+    QFontDialog dialog(RichEdit1->currentFont(), this);
+    dialog.setObjectName(QStringLiteral("FontDialog1"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    auto apply = [this](const QFont &font) {
+        QTextCharFormat format;
+        format.setFont(font);
+        RichEdit1->mergeCurrentCharFormat(format);
+        RichEdit1->document()->setDefaultFont(font);
+    };
+    if (auto *box = dialog.findChild<QDialogButtonBox *>()) {
+        QPushButton *applyBtn = box->addButton(QDialogButtonBox::Apply);
+        connect(applyBtn, &QPushButton::clicked, &dialog, [&dialog, apply] { apply(dialog.currentFont()); });
+    }
+    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
+        apply(dialog.currentFont());
+}
+
+void TErrorLog::ClearListClick()
+{
+    RichEdit1->clear();
+}
+
+void TErrorLog::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    PurgeBtn->setVisible(AllowPurge);
+    if (XLMTables && XLMTables->Connected()) {
+        SubExpQuery->setQuery(QStringLiteral("SELECT DISTINCT ExperimentDate, ExperimentName, ExperimentNumber "
+                                             "FROM Experiment ORDER BY ExperimentDate DESC"),
+                              XLMTables->Mdb());
+        SubExpQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Date"));
+        SubExpQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Experiment Name"));
+    }
+    CurrentBtnClick();
+}
+
+void TErrorLog::closeEvent(QCloseEvent *event)
+{
+    NoteQuery->clear();
+    SubExpQuery->clear();
+    QMainWindow::closeEvent(event);
 }

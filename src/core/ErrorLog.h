@@ -1,10 +1,27 @@
 #pragma once
+#include <QMainWindow>
 #include <QString>
-#include <QWidget>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QModelIndex;
+class QPrinter;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
+class QTextEdit;
+class TFindReplaceDialog;
 
 // The program's one error sink and the viewer of stored errors.
-// (Being completed: the row in the machine database, the pop-up and the viewer.)
-class TErrorLog : public QWidget
+//
+// AddError stores the text as a row of table ErrorLog (time stamp, text,
+// current experiment number), lists it on the "Error detected" pop-up and
+// shows the pop-up. The same window lists the stored errors of one experiment
+// or of all, and can save, print, search and purge them.
+class TErrorLog : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -13,6 +30,83 @@ public:
 
     // Stores the text as an error; the text is data, never a format.
     void AddError(const QString &text);
+    // At shut-down: the current experiment's errors, when there are any, as
+    // "ErrorLog.RTF" in the experiment's data folder.
+    void SaveExperimentLog();
+    // Runs the viewer's query with the current selection and order and lists
+    // the rows in the text area.
+    void ShowErrors();
+
+    // Reached through hooks until the experiment record exists: the current
+    // experiment's number (0 when there is no experiment yet), and its data
+    // folder, made when missing (empty when there is none).
+    static std::function<int()> CurrentExperimentNumber;
+    static std::function<QString()> ExperimentDataFolder;
+
+    // When on, a new selection is added below the text already shown.
+    bool AccumulateSelections = false;
+    // The experiment of the last selection; the purge deletes its rows.
+    int SelectedExperiment = 0;
+    // Shows the purge button.
+    bool AllowPurge = false;
+
+    // The lines of the text area (none when it is empty).
+    QStringList Lines() const;
+    // Whether the viewer shows all experiments rather than one.
+    bool ShowsAllExperiments() const { return WhereClause.isEmpty(); }
+
+    // Search of the text area: from the end of the selection (from the start
+    // when nothing is selected); a match is selected. No match: nothing changes.
+    bool FindNext(const QString &text);
+    // Replaces the first occurrence in the whole text.
+    bool ReplaceFirst(const QString &text, const QString &replacement);
+    // Saves the text area as rich text.
+    bool SaveToFile(const QString &fileName) const;
+
+    QTextEdit *RichEdit1 = nullptr;
+    QTableView *ErrorGrid = nullptr;
+    QTableView *ExperimentGrid = nullptr;
+    QSqlQueryModel *NoteQuery = nullptr;
+    QSqlQueryModel *SubExpQuery = nullptr;
+    QPushButton *CurrentBtn = nullptr;
+    QPushButton *AllExperimentsBtn = nullptr;
+    QPushButton *PurgeBtn = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QAction *AccumulateSelections1 = nullptr;
+
+public Q_SLOTS:
+    void CurrentBtnClick();
+    void AllExperimentsBtnClick();
+    void ExperimentGridCellClick(const QModelIndex &index);
+    void ErrorGridTitleClick(int column);
+    void PurgeBtnClick();
+    void AccumulateSelections1Click();
+    void Save1Click();
+    void Print1Click();
+    void PrintSetup1Click();
+    void Find1Click();
+    void Replace1Click();
+    void Font1Click();
+    void ClearListClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void SelectExperiment(int number);
+    void AppendLine(const QString &line);
+    QPrinter &Printer();
+
+    // The selection and order of the viewer's query. Only this class sets
+    // them, from fixed texts: the experiment number goes in as a bound value
+    // and the order field is one of the error grid's own columns.
+    QString WhereClause;
+    QString OrderClause;
+
+    bool FAdding = false;
+    std::unique_ptr<QPrinter> FPrinter;
+    TFindReplaceDialog *FFindDialog = nullptr;
 };
 
 extern TErrorLog *ErrorLog;

@@ -1,0 +1,161 @@
+#include "core/DBSeed.h"
+
+namespace {
+
+using TValues = QList<QPair<QString, QVariant>>;
+
+void Add(QList<TSeedRow> &rows, const char *table, const TValues &values)
+{
+    rows.append(TSeedRow{QString::fromLatin1(table), values});
+}
+
+// A definition table row: name and id.
+void Def(QList<TSeedRow> &rows, const char *table, const char *idField, const char *name, int id)
+{
+    Add(rows, table, {{"String", QString::fromLatin1(name)}, {QString::fromLatin1(idField), id}});
+}
+
+QList<TSeedRow> Build()
+{
+    QList<TSeedRow> rows;
+
+    // The one options row, with the options' defaults. Testing is rewritten by
+    // the board scan at every start.
+    Add(rows, "Options",
+        {{"OptionsID", 1}, {"Testing", true}, {"LoginRequired", false}, {"MachineSerialNumber", QString("")},
+         {"LastArchive", 0}, {"LastMethod", 0}, {"LastSetup", 0}, {"ADBoard", 0}, {"CTRBoard", 1},
+         {"LowChan", 0}, {"HighChan", 3}, {"RTPChan", 0}, {"FloChan", 1}, {"AbsChan", 2}, {"RefChan", 3},
+         {"PointsInTransform", 32}, {"RtpDiscriminator", 1000}, {"XformDiscriminator", 3000},
+         {"HasAbsorbance", false}, {"HasInterference", false}, {"HasFluorescence", true},
+         {"HasSchlieren", false}, {"HasTurbidity", false}, {"IsMaxModel", false}, {"AGCS2N", 20},
+         {"AGCSignal", 100}, {"DwellOffset", 0.0}});
+
+    // The program's version is empty, so the first start applies the update
+    // file; row 10 holds the database's own version.
+    Add(rows, "Versions", {{"VersionID", 1}, {"WhatItem", QString("OperatingSoftware")}, {"Version", QString("")}});
+    Add(rows, "Versions", {{"VersionID", 10}, {"WhatItem", QString("MachineDatabase")}, {"Version", QString("1.0")}});
+
+    // Optical systems keep the numbers the detector types use; stepper axes and
+    // other systems have numbers of their own above them.
+    const char *sys = "SystemDefinitions";
+    Def(rows, sys, "SystemID", "Absorbance", 1);
+    Def(rows, sys, "SystemID", "Fluorescence", 2);
+    Def(rows, sys, "SystemID", "Rayleigh", 3);
+    Def(rows, sys, "SystemID", "Schlieren", 4);
+    Def(rows, sys, "SystemID", "Turbidity", 5);
+    Def(rows, sys, "SystemID", "FloPositioner", 20);
+    Def(rows, sys, "SystemID", "FloFocus", 21);
+    Def(rows, sys, "SystemID", "AbsPositioner", 22);
+    Def(rows, sys, "SystemID", "AbsWavelength", 23);
+    Def(rows, sys, "SystemID", "RayleighPositioner", 24);
+    Def(rows, sys, "SystemID", "SchlierenBar", 25);
+    Def(rows, sys, "SystemID", "Vacuum", 30);
+    Def(rows, sys, "SystemID", "FloLaser", 31);
+    Def(rows, sys, "SystemID", "LaserTemperature", 32);
+
+    const char *fun = "FunctionDefinitions";
+    Def(rows, fun, "FunctionID", "Present", 1);
+    Def(rows, fun, "FunctionID", "Get_Data", 2);
+    Def(rows, fun, "FunctionID", "High_SpeedAD", 3);
+    Def(rows, fun, "FunctionID", "Counter_Timer", 4);
+    Def(rows, fun, "FunctionID", "Intensity_Input", 5);
+    Def(rows, fun, "FunctionID", "PMT_HV", 6);
+    Def(rows, fun, "FunctionID", "AGC_LSB", 7);
+    Def(rows, fun, "FunctionID", "AGC_MSB", 8);
+    Def(rows, fun, "FunctionID", "Locked", 9);
+    Def(rows, fun, "FunctionID", "Error", 10);
+    Def(rows, fun, "FunctionID", "On_Off", 11);
+
+    // The board library's port codes.
+    const char *port = "PortDefinitions";
+    Def(rows, port, "PortID", "AUXPORT", 1);
+    Def(rows, port, "PortID", "FIRSTPORTA", 10);
+    Def(rows, port, "PortID", "FIRSTPORTB", 11);
+    Def(rows, port, "PortID", "FIRSTPORTCL", 12);
+    Def(rows, port, "PortID", "FIRSTPORTCH", 13);
+    Def(rows, port, "PortID", "SECONDPORTA", 14);
+    Def(rows, port, "PortID", "SECONDPORTB", 15);
+    Def(rows, port, "PortID", "SECONDPORTCL", 16);
+    Def(rows, port, "PortID", "SECONDPORTCH", 17);
+
+    // Input range codes: 4 is one volt full scale.
+    const char *range = "RangeDefinitions";
+    Def(rows, range, "RangeID", "BIP5VOLTS", 0);
+    Def(rows, range, "RangeID", "BIP10VOLTS", 1);
+    Def(rows, range, "RangeID", "BIP1VOLTS", 4);
+
+    const char *access = "AccessLevelDefinitions";
+    Def(rows, access, "AccessID", "Remote Account", 0);
+    Def(rows, access, "AccessID", "Operator Account", 1);
+    Def(rows, access, "AccessID", "User Account", 2);
+    Def(rows, access, "AccessID", "Administrator Account", 3);
+    Def(rows, access, "AccessID", "Service Account", 4);
+
+    // The seed accounts. None has a usable password: "!" is never the form of
+    // a stored hash, so it matches no password until an administrator sets one.
+    struct TAccount
+    {
+        int Id;
+        const char *Name;
+        int Access;
+    };
+    for (const TAccount &a : {TAccount{1, "Administrator", 3}, TAccount{3, "Operator", 1}, TAccount{4, "Service", 4},
+                              TAccount{5, "Remote", 0}, TAccount{6, "User", 2}})
+        Add(rows, "User",
+            {{"UserID", a.Id}, {"UserName", QString::fromLatin1(a.Name)}, {"FirstName", QString("")},
+             {"LastName", QString("")}, {"Password", QString::fromLatin1(DBSeed::LockedPassword)},
+             {"AccessID", a.Access}, {"LastDataPath", QString("")}, {"ReadOnly", false},
+             {"LastLogin", QString("")}});
+
+    struct TName
+    {
+        int Id;
+        const char *Text;
+    };
+    for (const TName &n : {TName{1, "Login"}, TName{2, "Rotor setup"}, TName{3, "Method"}, TName{4, "Operator note"},
+                           TName{5, "Operator comment"}, TName{6, "Temperature"}, TName{7, "General"}})
+        Add(rows, "NoteType", {{"NoteTypeID", n.Id}, {"NoteType", QString::fromLatin1(n.Text)}});
+    for (int cell = 0; cell < 8; ++cell)
+        Add(rows, "NoteType", {{"NoteTypeID", 8 + cell}, {"NoteType", QStringLiteral("Cell %1").arg(cell + 1)}});
+    for (int cell = 0; cell < 8; ++cell)
+        Add(rows, "NoteType",
+            {{"NoteTypeID", 30 + cell}, {"NoteType", QStringLiteral("Sample information cell %1").arg(cell + 1)}});
+
+    // Texts of the run-log event codes.
+    for (const TName &n : {TName{3, "Scan started"}, TName{4, "Scan complete"}, TName{21, "Rotor started"},
+                           TName{22, "Rotor speed changed"}, TName{23, "Rotor stopped"},
+                           TName{24, "Temperature changed"}, TName{26, "Temperature tolerance changed"},
+                           TName{27, "Method started"}, TName{28, "Protocol complete"}, TName{29, "Method paused"},
+                           TName{30, "Method resumed"}, TName{31, "Pump down started"},
+                           TName{32, "Vacuum below 50 microns"}, TName{33, "Vacuum below 500 microns"}})
+        Add(rows, "LogNoteTypes", {{"NoteTypeIndex", n.Id}, {"Note", QString::fromLatin1(n.Text)}});
+
+    // The named cell types the program relies on: "Unknown" is the type of a
+    // hole with no cell assigned, "Calibration" marks the calibration cell.
+    Add(rows, "CellTypes",
+        {{"CellTypeID", 9}, {"CellName", QString("Unknown")}, {"NumberOfChannels", 0}, {"Material", QString("")},
+         {"ChannelDepth", 0.0}, {"Thickness", 0.0}, {"MaximumSpeed", 0}, {"SerialNumber", QString("")}});
+    Add(rows, "CellTypes",
+        {{"CellTypeID", 10}, {"CellName", QString("Calibration")}, {"NumberOfChannels", 1}, {"Material", QString("")},
+         {"ChannelDepth", 12.0}, {"Thickness", 12.0}, {"MaximumSpeed", 60000}, {"SerialNumber", QString("")}});
+
+    // Rows read as "the first row" of their table.
+    Add(rows, "LastDesiredValues",
+        {{"RotorSpeed", 0}, {"Temperature", 20.0}, {"Acceleration", 0}, {"Deceleration", 0}, {"Time", 0},
+         {"Hold", true}, {"DesiredIndex", 0}});
+    Add(rows, "COMPorts",
+        {{"ID", 1}, {"StepperCOM", QString("/dev/ttyS1")}, {"CentrifugeCOM", QString("/dev/ttyS0")}});
+    return rows;
+}
+
+} // namespace
+
+namespace DBSeed {
+
+const QList<TSeedRow> &Rows()
+{
+    static const QList<TSeedRow> rows = Build();
+    return rows;
+}
+
+} // namespace DBSeed

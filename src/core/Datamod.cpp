@@ -1,0 +1,491 @@
+#include "core/Datamod.h"
+
+#include "core/DBSeed.h"
+#include "core/MachineFolder.h"
+
+#include "Version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+TXLMTables *XLMTables = nullptr;
+
+namespace {
+
+// Every row of one experiment, table by table (table, key field).
+const char *const ExperimentTables[][2] = {
+    {"FloGains", "ExperimentID"},
+    {"AbsGains", "ExperimentID"},
+    {"ExperimentalAveraging", "ExperimentIndex"},
+    {"ExperimentalRadialIncrement", "ExperimentIndex"},
+    {"ExperimentNotes", "ExperimentNumber"},
+    {"RunLog", "ExperimentNumber"},
+    {"ErrorLog", "ExperimentID"},
+    {"Experiment", "ExperimentNumber"},
+};
+
+} // namespace
+
+TXLMTables::TXLMTables(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("XLMTables"));
+    Cells = AddTable("Cells", "Cells");
+    Channels = AddTable("Channels", "Channels");
+    COMPorts = AddTable("COMPorts", "COMPorts");
+    RotorTypes = AddTable("RotorTypes", "RotorTypes");
+    CellTypes = AddTable("CellTypes", "CellTypes");
+    Methods = AddTable("Methods", "Method");
+    Steps = AddTable("Steps", "Steps");
+    Options = AddTable("Options", "Options");
+    DesiredSettings = AddTable("DesiredSettings", "LastDesiredValues");
+    Experiments = AddTable("Experiments", "Experiment");
+    ErrorLogTable = AddTable("ErrorLogTable", "ErrorLog");
+    RunLog = AddTable("RunLog", "RunLog");
+    AllSteps = AddTable("AllSteps", "Steps");
+    Setup = AddTable("Setup", "Setup");
+    Users = AddTable("Users", "User");
+    NoteType = AddTable("NoteType", "NoteType");
+    LogNotes = AddTable("LogNotes", "LogNoteTypes");
+    Notes = AddTable("Notes", "ExperimentNotes");
+    DetectorOffsets = AddTable("DetectorOffsets", "DetectorOffsets");
+    StepperData = AddTable("StepperData", "StepperData");
+    DetectorData = AddTable("DetectorData", "Detectors");
+    MethodSteps = AddTable("MethodSteps", "Steps");
+    AbsWavelengths = AddTable("AbsWavelengths", "AbsWavelengths");
+    FloWavelengths = AddTable("FloWavelengths", "FloWavelengths");
+    DetectorSteps = AddTable("DetectorSteps", "DetSteps");
+    AbsGains = AddTable("AbsGains", "AbsGains");
+    DefaultAveraging = AddTable("DefaultAveraging", "DefaultAveraging");
+    ExperimentalAveraging = AddTable("ExperimentalAveraging", "ExperimentalAveraging");
+    DefaultIncrements = AddTable("DefaultIncrements", "DefaultRadialIncrement");
+    ExperimentalIncrements = AddTable("ExperimentalIncrements", "ExperimentalRadialIncrement");
+    ExTypes = AddTable("ExTypes", "ExTypes");
+    EmTypes = AddTable("EmTypes", "EmTypes");
+    FloGains = AddTable("FloGains", "FloGains");
+    VacuumGauge = AddTable("VacuumGauge", "VacuumGauge");
+    SpeedFactors = AddTable("SpeedFactors", "SpeedFactors");
+    AutoGain = AddTable("AutoGain", "AutoGain");
+    Versions = AddTable("Versions", "Versions");
+    LightSources = AddTable("LightSources", "LightSources");
+    ADFunctions = AddTable("ADFunctions", "ADFunctions");
+    DAFunctions = AddTable("DAFunctions", "DAFunctions");
+    CTRFunctions = AddTable("CTRFunctions", "CTRFunctions");
+    DIOFunctions = AddTable("DIOFunctions", "DIOFunctions");
+    SystemDefinitions = AddTable("SystemDefinitions", "SystemDefinitions");
+    FunctionDefinitions = AddTable("FunctionDefinitions", "FunctionDefinitions");
+    RangeDefinitions = AddTable("RangeDefinitions", "RangeDefinitions");
+    PortDefinitions = AddTable("PortDefinitions", "PortDefinitions");
+    Boards = AddTable("Boards", "Boards");
+    AccessDefinitions = AddTable("AccessDefinitions", "AccessLevelDefinitions");
+    // Steps starts with filtering on (an empty filter passes every row).
+    Steps->SetFiltered(true);
+}
+
+TXLMTables::~TXLMTables()
+{
+    CloseAllTables();
+    FTableList.clear();
+    FTables.clear();
+    if (QSqlDatabase::contains(ConnectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(ConnectionName);
+    }
+    if (XLMTables == this)
+        XLMTables = nullptr;
+}
+
+TXLTable *TXLMTables::AddTable(const QString &name, const QString &table)
+{
+    FTables.push_back(std::make_unique<TXLTable>(name, table, QString::fromLatin1(ConnectionName)));
+    FTableList.push_back(FTables.back().get());
+    return FTables.back().get();
+}
+
+TXLTable *TXLMTables::TableByName(const QString &name) const
+{
+    for (TXLTable *t : FTableList)
+        if (t->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    return nullptr;
+}
+
+QSqlDatabase TXLMTables::Mdb() const
+{
+    return QSqlDatabase::database(ConnectionName, false);
+}
+
+QString TXLMTables::ProgramVersion()
+{
+    return QString::fromLatin1(ZevVersion::Text);
+}
+
+void TXLMTables::Fail(const QString &message)
+{
+    FOpenError = message;
+    FConnected = false;
+    if (QSqlDatabase::contains(ConnectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(ConnectionName);
+    }
+}
+
+bool TXLMTables::CheckTables(QSqlDatabase &db, QString &missing, int &tables, QString &error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        error = q.lastError().text();
+        return false;
+    }
+    QSet<QString> have;
+    while (q.next())
+        have.insert(q.value(0).toString().toLower());
+    tables = int(have.size());
+    missing.clear();
+    for (const TTableDef &t : DBSchema::Tables())
+        if (!have.contains(t.Name.toLower()))
+            missing += (missing.isEmpty() ? QString() : QStringLiteral(", ")) + t.Name;
+    return true;
+}
+
+bool TXLMTables::CreateDatabase(QSqlDatabase &db)
+{
+    if (!db.transaction()) {
+        FOpenError = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    auto failed = [&](const QString &what) {
+        FOpenError = what + QStringLiteral(": ") + q.lastError().text();
+        q.finish();
+        db.rollback();
+        return false;
+    };
+    for (const QString &statement : DBSchema::CreateStatements())
+        if (!q.exec(statement))
+            return failed(statement);
+    for (const TSeedRow &row : DBSeed::Rows()) {
+        QStringList cols;
+        QStringList marks;
+        for (const auto &v : row.Values) {
+            cols << DBSchema::Quote(v.first);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(DBSchema::Quote(row.Table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        if (!q.prepare(sql))
+            return failed(sql);
+        for (const auto &v : row.Values)
+            q.addBindValue(v.second);
+        if (!q.exec())
+            return failed(sql);
+    }
+    if (!q.exec(QStringLiteral("PRAGMA user_version = 1")))
+        return failed(QStringLiteral("user_version"));
+    q.finish();
+    if (!db.commit()) {
+        FOpenError = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool TXLMTables::Open(const QString &fileName)
+{
+    CloseAllTables();
+    Fail(QString());
+    FCreatedNew = false;
+    FFileName = fileName.isEmpty() ? MachineFolder::File(QString::fromLatin1(FileName)) : fileName;
+    const QString where = QStringLiteral("The machine database \"%1\"").arg(QDir::toNativeSeparators(FFileName));
+
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        Fail(where + QStringLiteral(" cannot be opened: the SQLite driver of Qt is not installed."));
+        return false;
+    }
+    const QFileInfo info(FFileName);
+    const bool existed = info.exists();
+    if (existed && !info.isFile()) {
+        Fail(where + QStringLiteral(" is not a file."));
+        return false;
+    }
+
+    bool fresh = !existed;
+    if (existed) {
+        // Look first without the right to write, so that a file that is not a
+        // machine database is left exactly as it is.
+        QString error;
+        QString missing;
+        int tables = 0;
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+            probe.setDatabaseName(FFileName);
+            probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!probe.open())
+                error = probe.lastError().text();
+            else
+                CheckTables(probe, missing, tables, error);
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(ConnectionName);
+        if (!error.isEmpty()) {
+            Fail(where + QStringLiteral(" is not a database that can be opened (%1). It has been left unchanged.").arg(error));
+            return false;
+        }
+        if (tables == 0) {
+            fresh = true; // an empty database holds nothing to lose
+        } else if (!missing.isEmpty()) {
+            Fail(where + QStringLiteral(" is not a machine database (it lacks the tables %1). It has been left unchanged.").arg(missing));
+            return false;
+        }
+    } else {
+        QDir().mkpath(info.absolutePath());
+    }
+
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+        db.setDatabaseName(FFileName);
+        if (!db.open()) {
+            error = where + QStringLiteral(" cannot be opened (%1).").arg(db.lastError().text());
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
+                error = where + QStringLiteral(" cannot be opened (%1).").arg(q.lastError().text());
+            q.finish();
+            if (error.isEmpty() && fresh && !CreateDatabase(db))
+                error = where + QStringLiteral(" could not be created (%1).").arg(FOpenError);
+        }
+    }
+    if (!error.isEmpty()) {
+        Fail(error);
+        if (!existed)
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(FFileName + QLatin1String(suffix));
+        return false;
+    }
+    FCreatedNew = fresh;
+    FConnected = true;
+    FOpenError.clear();
+    return true;
+}
+
+bool TXLMTables::SetTableFilter(TXLTable *table, const QString &filter, bool reopen)
+{
+    if (!table)
+        return false;
+    ClearTableFilter(table);
+    table->Open();
+    table->SetFiltered(true);
+    table->SetFilter(QString());
+    table->SetFilter(filter);
+    table->SetFiltered(true);
+    if (reopen)
+        table->Open();
+    table->First();
+    if (!table->FilterValid()) {
+        TXLTable::ReportError(QStringLiteral("DataMod::SetTableFilter- Table %1 Filter %2").arg(table->Name(), filter));
+        return false;
+    }
+    return true;
+}
+
+void TXLMTables::ClearTableFilter(TXLTable *table)
+{
+    if (!table)
+        return;
+    table->Close();
+    table->SetFilter(QString());
+    table->SetFiltered(false);
+}
+
+bool TXLMTables::LocateTableEntry(TXLTable *table, const QString &field, int value)
+{
+    if (!table)
+        return false;
+    if (!table->FindField(field)) {
+        TXLTable::ReportError(QStringLiteral("DataMod::LocateTableEntry- Table %1 Field %2 Value %3")
+                                  .arg(table->Name(), field).arg(value));
+        table->Close();
+        return false;
+    }
+    return Locate(table, field, QVariant(value));
+}
+
+bool TXLMTables::LocateTableEntry(TXLTable *table, const QString &field, const QString &value)
+{
+    if (!table)
+        return false;
+    if (!table->FindField(field)) {
+        TXLTable::ReportError(QStringLiteral("DataMod::LocateTableEntry- Table %1 Field %2 Value %3")
+                                  .arg(table->Name(), field, value));
+        table->Close();
+        return false;
+    }
+    return Locate(table, field, QVariant(value));
+}
+
+bool TXLMTables::Locate(TXLTable *table, const QString &field, const QVariant &value)
+{
+    // Unfiltered, and read afresh when the table was already open.
+    table->SetFiltered(false);
+    const bool open = table->Active() ? table->Refresh() : table->Open();
+    if (open) {
+        table->First();
+        if (table->Locate(field, value, true))
+            return true;
+    }
+    table->Close();
+    return false;
+}
+
+bool TXLMTables::SetConnected(bool on)
+{
+    if (on)
+        return FConnected || Open(FFileName);
+    CloseAllTables();
+    Fail(QString());
+    return true;
+}
+
+bool TXLMTables::ExecSQL(const QString &statement)
+{
+    return ExecSQL(statement, {});
+}
+
+bool TXLMTables::ExecSQL(const QString &statement, const QVariantList &binds)
+{
+    QSqlDatabase db = Mdb();
+    QString why;
+    if (!db.isOpen()) {
+        why = QStringLiteral("database not open");
+    } else {
+        QSqlQuery q(db);
+        bool ok = q.prepare(statement);
+        if (ok) {
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            ok = q.exec();
+        }
+        if (ok)
+            return true;
+        why = q.lastError().text();
+    }
+    TXLTable::ReportError(QStringLiteral("DataMod::ExecSQL- %1 %2").arg(statement, why));
+    return false;
+}
+
+bool TXLMTables::DeleteWhere(const QString &table, const QString &field, int id)
+{
+    const TTableDef *def = DBSchema::FindTable(table);
+    const int index = def ? def->FieldIndex(field) : -1;
+    if (index < 0) {
+        TXLTable::ReportError(QStringLiteral("DataMod::DeleteWhere- Table %1 Field %2: no such table or field").arg(table, field));
+        return false;
+    }
+    return ExecSQL(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(DBSchema::Quote(def->Name), DBSchema::Quote(def->Fields[index].Name)),
+                   {QVariant(id)});
+}
+
+bool TXLMTables::DeleteExperiment(int experimentNumber)
+{
+    QSqlDatabase db = Mdb();
+    const bool own = db.isOpen() && db.transaction();
+    for (const auto &t : ExperimentTables) {
+        if (!DeleteWhere(QString::fromLatin1(t[0]), QString::fromLatin1(t[1]), experimentNumber)) {
+            if (own)
+                db.rollback();
+            TXLTable::ReportError(QStringLiteral("DataMod::DeleteExperiment- Experiment %1 was not deleted").arg(experimentNumber));
+            return false;
+        }
+    }
+    if (own && !db.commit()) {
+        const QString why = db.lastError().text();
+        db.rollback();
+        TXLTable::ReportError(QStringLiteral("DataMod::DeleteExperiment- Experiment %1 was not deleted %2").arg(experimentNumber).arg(why));
+        return false;
+    }
+    return true;
+}
+
+void TXLMTables::CloseAllTables()
+{
+    for (TXLTable *t : FTableList)
+        t->Close();
+}
+
+bool TXLMTables::UpdateSoftwareVersion()
+{
+    const QString current = ProgramVersion();
+    Versions->Close();
+    SetTableFilter(Versions, QStringLiteral("WhatItem = 'OperatingSoftware'"));
+    PreviousSoftwareVersion = Versions->IsEmpty() ? QString() : Versions->FieldByName(QStringLiteral("Version")).AsString();
+    ClearTableFilter(Versions);
+    return current != PreviousSoftwareVersion;
+}
+
+bool TXLMTables::StoreSoftwareVersion(const QString &version)
+{
+    SetTableFilter(Versions, QStringLiteral("WhatItem = 'OperatingSoftware'"));
+    bool ok;
+    if (Versions->IsEmpty()) {
+        ok = Versions->Append() && Versions->FieldByName(QStringLiteral("WhatItem")).SetAsString(QStringLiteral("OperatingSoftware"));
+    } else {
+        ok = Versions->Edit();
+    }
+    ok = ok && Versions->FieldByName(QStringLiteral("Version")).SetAsString(version) && Versions->Post();
+    if (!ok)
+        Versions->Cancel();
+    ClearTableFilter(Versions);
+    return ok;
+}
+
+void TXLMTables::RepairFloFocus()
+{
+    SetTableFilter(SystemDefinitions, QStringLiteral("String = 'FloFocus'"));
+    const bool haveSystem = !SystemDefinitions->IsEmpty();
+    const int system = SystemDefinitions->FieldByName(QStringLiteral("SystemID")).AsInteger();
+    ClearTableFilter(SystemDefinitions);
+    if (!haveSystem) {
+        TXLTable::ReportError(QStringLiteral("DataMod::CheckDatabaseVersion- no system definition FloFocus, focus calibration not checked"));
+        return;
+    }
+    SetTableFilter(StepperData, QStringLiteral("StepperType = %1").arg(system));
+    // No row yet: the stepper writes its defaults when it first reads.
+    if (!StepperData->IsEmpty() && StepperData->FieldByName(QStringLiteral("Slope")).AsFloat() != 1.0) {
+        const double c = std::fabs(StepperData->FieldByName(QStringLiteral("CalibrationPoint")).AsFloat());
+        if (StepperData->Edit()) {
+            StepperData->FieldByName(QStringLiteral("Slope")).SetAsFloat(1.0);
+            StepperData->FieldByName(QStringLiteral("Minimum")).SetAsFloat(0.0);
+            StepperData->FieldByName(QStringLiteral("Maximum")).SetAsFloat(8000.0);
+            StepperData->FieldByName(QStringLiteral("CalibrationPoint")).SetAsFloat(c);
+            StepperData->FieldByName(QStringLiteral("Offset")).SetAsFloat(c);
+            if (!StepperData->Post())
+                StepperData->Cancel();
+        }
+    }
+    ClearTableFilter(StepperData);
+}
+
+bool TXLMTables::CheckDatabaseVersion()
+{
+    if (!UpdateSoftwareVersion())
+        return false;
+    RepairFloFocus();
+    const bool applied = DatabaseUpdate ? DatabaseUpdate() : true;
+    if (applied)
+        StoreSoftwareVersion(ProgramVersion());
+    else
+        TXLTable::ReportError(QStringLiteral("DataMod::CheckDatabaseVersion- the database update was not applied; it is tried again at the next start"));
+    return true;
+}

@@ -1,0 +1,160 @@
+#pragma once
+#include "core/XLTable.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The program's one data module: the connection to the machine database and
+// every dataset the persistent classes share, with the few operations through
+// which they all read and write.
+//
+// The database is the file MachineDB.sqlite in the machine folder (connection
+// "MachineDB", WAL journal). A missing file is created with the schema and the
+// seed rows in one transaction; an existing file that is not a machine
+// database is never written: Open() fails and OpenError() holds the message
+// the program shows before it ends.
+class TXLMTables : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *ConnectionName = "MachineDB";
+    static constexpr const char *FileName = "MachineDB.sqlite";
+
+    explicit TXLMTables(QObject *parent = nullptr);
+    ~TXLMTables() override;
+
+    // Opens (or creates) the database; an empty name means the machine folder's file.
+    bool Open(const QString &fileName = QString());
+    bool Connected() const { return FConnected; }
+    QString OpenError() const { return FOpenError; }
+    // Whether the last Open() created a fresh database.
+    bool CreatedNew() const { return FCreatedNew; }
+    QString DatabaseFile() const { return FFileName; }
+    // Closing the connection closes every dataset; opening it again opens the
+    // same file (the datasets stay closed until used).
+    bool SetConnected(bool on);
+    // The connection, for windows with queries or models of their own.
+    QSqlDatabase Mdb() const;
+
+    // Filter, open, and go to the first row that passes. A filter that is
+    // refused is logged; the table is then open and empty. Returns whether the
+    // filter was accepted.
+    bool SetTableFilter(TXLTable *table, const QString &filter, bool reopen = false);
+    // Removes the filter and closes the table.
+    void ClearTableFilter(TXLTable *table);
+    // Unfiltered search of the first row whose field equals the value (text
+    // ignoring case). Found: open on that row; not found: closed.
+    bool LocateTableEntry(TXLTable *table, const QString &field, int value);
+    bool LocateTableEntry(TXLTable *table, const QString &field, const QString &value);
+    // Runs one statement that returns no rows. Use fixed texts only; values go
+    // in as bound values. A failure is logged and returns false.
+    bool ExecSQL(const QString &statement);
+    bool ExecSQL(const QString &statement, const QVariantList &binds);
+    // Deletes the rows of a table whose field equals id; both names are
+    // checked against the schema.
+    bool DeleteWhere(const QString &table, const QString &field, int id);
+    // Deletes every row of one experiment from every table that holds them,
+    // all or none.
+    bool DeleteExperiment(int experimentNumber);
+    // Closes every dataset.
+    void CloseAllTables();
+
+    // Start-up version check: true when the program version differs from the
+    // one stored in the database. On a change the FloFocus stepper calibration
+    // is repaired when needed and the database update is run; the new version
+    // is stored only once the update has been applied, so a failed update is
+    // tried again at the next start.
+    bool CheckDatabaseVersion();
+    // The comparison: reads the stored version into PreviousSoftwareVersion and
+    // returns whether the program version differs from it.
+    bool UpdateSoftwareVersion();
+    // Stores the version in the row "OperatingSoftware" (adding the row when missing).
+    bool StoreSoftwareVersion(const QString &version);
+    // The program's product version text.
+    static QString ProgramVersion();
+
+    // Runs the database update (applies the commands of every version node of
+    // the update file) and returns whether it was applied. Set by the owner of
+    // the database-update window; when unset the update counts as applied.
+    std::function<bool()> DatabaseUpdate;
+
+    // The version found by the last version check (empty until then).
+    QString PreviousSoftwareVersion;
+
+    // Every dataset, in declaration order.
+    const std::vector<TXLTable *> &AllTables() const { return FTableList; }
+    // A dataset by component name (case ignored); nullptr when unknown.
+    TXLTable *TableByName(const QString &name) const;
+
+    // The datasets, named as their components.
+    TXLTable *Cells = nullptr;
+    TXLTable *Channels = nullptr;
+    TXLTable *COMPorts = nullptr;
+    TXLTable *RotorTypes = nullptr;
+    TXLTable *CellTypes = nullptr;
+    TXLTable *Methods = nullptr;
+    TXLTable *Steps = nullptr;
+    TXLTable *Options = nullptr;
+    TXLTable *DesiredSettings = nullptr;
+    TXLTable *Experiments = nullptr;
+    TXLTable *ErrorLogTable = nullptr;
+    TXLTable *RunLog = nullptr;
+    TXLTable *AllSteps = nullptr;
+    TXLTable *Setup = nullptr;
+    TXLTable *Users = nullptr;
+    TXLTable *NoteType = nullptr;
+    TXLTable *LogNotes = nullptr;
+    TXLTable *Notes = nullptr;
+    TXLTable *DetectorOffsets = nullptr;
+    TXLTable *StepperData = nullptr;
+    TXLTable *DetectorData = nullptr;
+    TXLTable *MethodSteps = nullptr;
+    TXLTable *AbsWavelengths = nullptr;
+    TXLTable *FloWavelengths = nullptr;
+    TXLTable *DetectorSteps = nullptr;
+    TXLTable *AbsGains = nullptr;
+    TXLTable *DefaultAveraging = nullptr;
+    TXLTable *ExperimentalAveraging = nullptr;
+    TXLTable *DefaultIncrements = nullptr;
+    TXLTable *ExperimentalIncrements = nullptr;
+    TXLTable *ExTypes = nullptr;
+    TXLTable *EmTypes = nullptr;
+    TXLTable *FloGains = nullptr;
+    TXLTable *VacuumGauge = nullptr;
+    TXLTable *SpeedFactors = nullptr;
+    TXLTable *AutoGain = nullptr;
+    TXLTable *Versions = nullptr;
+    TXLTable *LightSources = nullptr;
+    TXLTable *ADFunctions = nullptr;
+    TXLTable *DAFunctions = nullptr;
+    TXLTable *CTRFunctions = nullptr;
+    TXLTable *DIOFunctions = nullptr;
+    TXLTable *SystemDefinitions = nullptr;
+    TXLTable *FunctionDefinitions = nullptr;
+    TXLTable *RangeDefinitions = nullptr;
+    TXLTable *PortDefinitions = nullptr;
+    TXLTable *Boards = nullptr;
+    TXLTable *AccessDefinitions = nullptr;
+
+private:
+    TXLTable *AddTable(const QString &name, const QString &table);
+    bool CreateDatabase(QSqlDatabase &db);
+    bool CheckTables(QSqlDatabase &db, QString &missing, int &tables, QString &error);
+    void Fail(const QString &message);
+    void RepairFloFocus();
+    bool Locate(TXLTable *table, const QString &field, const QVariant &value);
+
+    std::vector<std::unique_ptr<TXLTable>> FTables;
+    std::vector<TXLTable *> FTableList;
+    bool FConnected = false;
+    bool FCreatedNew = false;
+    QString FOpenError;
+    QString FFileName;
+};
+
+extern TXLMTables *XLMTables;

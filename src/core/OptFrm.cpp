@@ -1,0 +1,311 @@
+#include "core/OptFrm.h"
+
+#include "core/Datamod.h"
+#include "core/Options.h"
+#include "core/Prompt.h"
+#include "core/Registryfrm.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <climits>
+#include <memory>
+
+namespace {
+
+QCheckBox *Check(QWidget *parent, const QString &text, const char *name)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QSpinBox *IntEdit(QWidget *parent, const char *name)
+{
+    auto *edit = new QSpinBox(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setRange(INT_MIN, INT_MAX);
+    return edit;
+}
+
+// Runs f on the program's settings store, or on a temporary one.
+template <typename F> auto WithRegistry(F f)
+{
+    std::unique_ptr<TRegFrm> own;
+    TRegFrm *reg = RegFrm;
+    if (!reg) {
+        own = std::make_unique<TRegFrm>();
+        reg = own.get();
+    }
+    return f(*reg);
+}
+
+}
+
+TOptFrm::TOptFrm(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("OptFrm"));
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    BuildControls();
+
+    FOptions = Options;
+    if (!FOptions)
+        FOptions = FOwnOptions = new TOptions(this);
+    FOptions->Setup(); // the Has flags shown are the detected ones
+    IsXLAOnlyCheck->setChecked(FOptions->IsXLAOnly);
+    IsOldAbsorbanceCheck->setChecked(FOptions->IsOldAbsorbance);
+    UseTTLRtpCheck->setChecked(FOptions->UseTTLRtp);
+    UsePlusEdgeRtpCheck->setChecked(FOptions->UsePlusEdgeRtp);
+
+    WithRegistry([this](TRegFrm &reg) {
+        ServiceCodeEdit->setPlaceholderText(reg.HasServiceAccessCode() ? QStringLiteral("set; type to change")
+                                                                       : QStringLiteral("not set"));
+        AlignCodeEdit->setPlaceholderText(reg.HasAlignAccessCode() ? QStringLiteral("set; type to change")
+                                                                   : QStringLiteral("not set"));
+        return 0;
+    });
+
+    if (XLMTables && XLMTables->Connected()) {
+        FTable = XLMTables->Options;
+        XLMTables->ClearTableFilter(FTable);
+        FTable->Open();
+        FTable->First();
+        FTable->Edit();
+    }
+    ReadRow();
+}
+
+TOptFrm::~TOptFrm()
+{
+    // Closing discards what was not posted.
+    if (FTable) {
+        if (FTable->State() == TXLTable::dsEdit || FTable->State() == TXLTable::dsInsert)
+            FTable->Cancel();
+        FTable->Close();
+    }
+}
+
+void TOptFrm::BuildControls()
+{
+    auto *optical = new QGroupBox(QStringLiteral("Optical Systems Available"), this);
+    auto *opticalLayout = new QVBoxLayout(optical);
+    LoginRequiredCheck = Check(optical, QStringLiteral("Login required"), "LoginRequiredCheck");
+    TestingCheck = Check(optical, QStringLiteral("Testing"), "TestingCheck");
+    HasAbsorbanceCheck = Check(optical, QStringLiteral("Absorbance"), "HasAbsorbanceCheck");
+    HasFluorescenceCheck = Check(optical, QStringLiteral("Fluorescence"), "HasFluorescenceCheck");
+    HasSchlierenCheck = Check(optical, QStringLiteral("Schlieren"), "HasSchlierenCheck");
+    HasInterferenceCheck = Check(optical, QStringLiteral("Interference"), "HasInterferenceCheck");
+    HasTurbidityCheck = Check(optical, QStringLiteral("Turbidity"), "HasTurbidityCheck");
+    for (QCheckBox *box : {LoginRequiredCheck, TestingCheck, HasAbsorbanceCheck, HasFluorescenceCheck,
+                           HasSchlierenCheck, HasInterferenceCheck, HasTurbidityCheck})
+        opticalLayout->addWidget(box);
+    IsXLAOnlyCheck = Check(optical, QStringLiteral("Only XLA "), "IsXLAOnlyCheck");
+    IsOldAbsorbanceCheck = Check(optical, QStringLiteral("Old absorbance "), "IsOldAbsorbanceCheck");
+    UseTTLRtpCheck = Check(optical, QStringLiteral("Use TTL Rtp"), "UseTTLRtpCheck");
+    UsePlusEdgeRtpCheck = Check(optical, QStringLiteral("Use + edge Rtp"), "UsePlusEdgeRtpCheck");
+    for (QCheckBox *box : {IsXLAOnlyCheck, IsOldAbsorbanceCheck, UseTTLRtpCheck, UsePlusEdgeRtpCheck})
+        opticalLayout->addWidget(box);
+    opticalLayout->addStretch();
+
+    auto *hardware = new QGroupBox(QStringLiteral("Hardware Information"), this);
+    auto *hardwareLayout = new QFormLayout(hardware);
+    MachineSerialNumberEdit = new QLineEdit(hardware);
+    MachineSerialNumberEdit->setObjectName(QStringLiteral("MachineSerialNumberEdit"));
+    MachineSerialNumberEdit->setMaxLength(50);
+    ADBoardEdit = IntEdit(hardware, "ADBoardEdit");
+    CTRBoardEdit = IntEdit(hardware, "CTRBoardEdit");
+    IsMaxModelCheck = Check(hardware, QStringLiteral("Is Max Model"), "IsMaxModelCheck");
+    AGCS2NEdit = IntEdit(hardware, "AGCS2NEdit");
+    AGCSignalEdit = IntEdit(hardware, "AGCSignalEdit");
+    DwellOffsetEdit = new QDoubleSpinBox(hardware);
+    DwellOffsetEdit->setObjectName(QStringLiteral("DwellOffsetEdit"));
+    DwellOffsetEdit->setRange(-360.0, 360.0);
+    DwellOffsetEdit->setDecimals(3);
+    hardwareLayout->addRow(QStringLiteral("Machine Serial Number:"), MachineSerialNumberEdit);
+    hardwareLayout->addRow(QStringLiteral("Fast A/D board #"), ADBoardEdit);
+    hardwareLayout->addRow(QStringLiteral("Counter board #"), CTRBoardEdit);
+    hardwareLayout->addRow(IsMaxModelCheck);
+    hardwareLayout->addRow(QStringLiteral("AGC S/N min"), AGCS2NEdit);
+    hardwareLayout->addRow(QStringLiteral("AGC Signal min"), AGCSignalEdit);
+    hardwareLayout->addRow(QStringLiteral("Dwell offset"), DwellOffsetEdit);
+    hardwareLayout->addRow(new QLabel(QStringLiteral("Must re-select rotor setup"), hardware));
+
+    auto *transform = new QGroupBox(QStringLiteral("Transform Properties"), this);
+    auto *transformLayout = new QFormLayout(transform);
+    PointsInTransformEdit = IntEdit(transform, "PointsInTransformEdit");
+    RtpDiscriminatorEdit = IntEdit(transform, "RtpDiscriminatorEdit");
+    XformDiscriminatorEdit = IntEdit(transform, "XformDiscriminatorEdit");
+    transformLayout->addRow(QStringLiteral("Points in rtp xform"), PointsInTransformEdit);
+    transformLayout->addRow(QStringLiteral("Rtp discriminator"), RtpDiscriminatorEdit);
+    transformLayout->addRow(QStringLiteral("Xform discriminator"), XformDiscriminatorEdit);
+
+    auto *inputs = new QGroupBox(QStringLiteral("A/D Input Signals"), this);
+    auto *inputsLayout = new QFormLayout(inputs);
+    RTPChanEdit = IntEdit(inputs, "RTPChanEdit");
+    FloChanEdit = IntEdit(inputs, "FloChanEdit");
+    AbsChanEdit = IntEdit(inputs, "AbsChanEdit");
+    RefChanEdit = IntEdit(inputs, "RefChanEdit");
+    inputsLayout->addRow(QStringLiteral("Rotor timing pulse"), RTPChanEdit);
+    inputsLayout->addRow(QStringLiteral("Fluorescence PMT"), FloChanEdit);
+    inputsLayout->addRow(QStringLiteral("Absorbance PMT"), AbsChanEdit);
+    inputsLayout->addRow(QStringLiteral("Reference PMT"), RefChanEdit);
+
+    auto *codes = new QGroupBox(QStringLiteral("Access Codes"), this);
+    auto *codesLayout = new QFormLayout(codes);
+    ServiceCodeEdit = new QLineEdit(codes);
+    ServiceCodeEdit->setObjectName(QStringLiteral("ServiceCodeEdit"));
+    AlignCodeEdit = new QLineEdit(codes);
+    AlignCodeEdit->setObjectName(QStringLiteral("AlignCodeEdit"));
+    for (QLineEdit *edit : {ServiceCodeEdit, AlignCodeEdit}) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    }
+    codesLayout->addRow(QStringLiteral("Service menu"), ServiceCodeEdit);
+    codesLayout->addRow(QStringLiteral("Mirror alignment"), AlignCodeEdit);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    connect(OKBtn, &QPushButton::clicked, this, &TOptFrm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TOptFrm::CancelBtnClick);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(optical, 0, 0, 2, 1);
+    grid->addWidget(hardware, 0, 1);
+    grid->addWidget(transform, 0, 2);
+    grid->addWidget(inputs, 1, 1);
+    grid->addWidget(codes, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(grid);
+    main->addLayout(buttons);
+}
+
+void TOptFrm::ReadRow()
+{
+    if (!FTable)
+        return;
+    auto flag = [this](const char *name) { return FTable->FieldByName(QLatin1String(name)).AsBoolean(); };
+    auto integer = [this](const char *name) { return FTable->FieldByName(QLatin1String(name)).AsInteger(); };
+    FStoredLoginRequired = flag("LoginRequired");
+    LoginRequiredCheck->setChecked(FStoredLoginRequired);
+    TestingCheck->setChecked(flag("Testing"));
+    HasAbsorbanceCheck->setChecked(flag("HasAbsorbance"));
+    HasFluorescenceCheck->setChecked(flag("HasFluorescence"));
+    HasSchlierenCheck->setChecked(flag("HasSchlieren"));
+    HasInterferenceCheck->setChecked(flag("HasInterference"));
+    HasTurbidityCheck->setChecked(flag("HasTurbidity"));
+    MachineSerialNumberEdit->setText(FTable->FieldByName(QStringLiteral("MachineSerialNumber")).AsString());
+    ADBoardEdit->setValue(integer("ADBoard"));
+    CTRBoardEdit->setValue(integer("CTRBoard"));
+    IsMaxModelCheck->setChecked(flag("IsMaxModel"));
+    AGCS2NEdit->setValue(integer("AGCS2N"));
+    AGCSignalEdit->setValue(integer("AGCSignal"));
+    DwellOffsetEdit->setValue(FTable->FieldByName(QStringLiteral("DwellOffset")).AsFloat());
+    PointsInTransformEdit->setValue(integer("PointsInTransform"));
+    RtpDiscriminatorEdit->setValue(integer("RtpDiscriminator"));
+    XformDiscriminatorEdit->setValue(integer("XformDiscriminator"));
+    RTPChanEdit->setValue(integer("RTPChan"));
+    FloChanEdit->setValue(integer("FloChan"));
+    AbsChanEdit->setValue(integer("AbsChan"));
+    RefChanEdit->setValue(integer("RefChan"));
+}
+
+void TOptFrm::WriteRow()
+{
+    auto flag = [this](const char *name, QCheckBox *box) {
+        FTable->FieldByName(QLatin1String(name)).SetAsBoolean(box->isChecked());
+    };
+    auto integer = [this](const char *name, QSpinBox *edit) {
+        FTable->FieldByName(QLatin1String(name)).SetAsInteger(edit->value());
+    };
+    flag("LoginRequired", LoginRequiredCheck);
+    flag("Testing", TestingCheck);
+    flag("HasAbsorbance", HasAbsorbanceCheck);
+    flag("HasFluorescence", HasFluorescenceCheck);
+    flag("HasSchlieren", HasSchlierenCheck);
+    flag("HasInterference", HasInterferenceCheck);
+    flag("HasTurbidity", HasTurbidityCheck);
+    FTable->FieldByName(QStringLiteral("MachineSerialNumber")).SetAsString(MachineSerialNumberEdit->text());
+    integer("ADBoard", ADBoardEdit);
+    integer("CTRBoard", CTRBoardEdit);
+    flag("IsMaxModel", IsMaxModelCheck);
+    integer("AGCS2N", AGCS2NEdit);
+    integer("AGCSignal", AGCSignalEdit);
+    FTable->FieldByName(QStringLiteral("DwellOffset")).SetAsFloat(DwellOffsetEdit->value());
+    integer("PointsInTransform", PointsInTransformEdit);
+    integer("RtpDiscriminator", RtpDiscriminatorEdit);
+    integer("XformDiscriminator", XformDiscriminatorEdit);
+    integer("RTPChan", RTPChanEdit);
+    integer("FloChan", FloChanEdit);
+    integer("AbsChan", AbsChanEdit);
+    integer("RefChan", RefChanEdit);
+}
+
+void TOptFrm::OKBtnClick()
+{
+    // Requiring a login while no administrator has a password would lock
+    // everybody out for good.
+    if (LoginRequiredCheck->isChecked() && !FStoredLoginRequired && !TOptions::AdministratorHasPassword()) {
+        LoginRequiredCheck->setChecked(false);
+        TPrompt::Error(QStringLiteral("Login required can't be switched on while no administrator account has a "
+                                      "password."),
+                       windowTitle());
+        return;
+    }
+    if (FTable) {
+        if (FTable->State() != TXLTable::dsEdit && FTable->State() != TXLTable::dsInsert)
+            FTable->Edit();
+        WriteRow();
+        if (!FTable->Post()) {
+            TPrompt::Error(QStringLiteral("The options could not be stored: ") + FTable->LastError(), windowTitle());
+            return;
+        }
+    }
+    const bool codesStored = WithRegistry([this](TRegFrm &reg) {
+        reg.SetIsXLAOnly(IsXLAOnlyCheck->isChecked());
+        reg.SetIsOldAbsorbance(IsOldAbsorbanceCheck->isChecked());
+        reg.SetUseTTLRtp(UseTTLRtpCheck->isChecked());
+        reg.SetUsePlusEdgeRtp(UsePlusEdgeRtpCheck->isChecked());
+        bool ok = true;
+        if (!ServiceCodeEdit->text().isEmpty())
+            ok = reg.SetServiceAccessCode(ServiceCodeEdit->text()) && ok;
+        if (!AlignCodeEdit->text().isEmpty())
+            ok = reg.SetAlignAccessCode(AlignCodeEdit->text()) && ok;
+        return ok;
+    });
+    ServiceCodeEdit->clear();
+    AlignCodeEdit->clear();
+    if (!codesStored)
+        TPrompt::Error(QStringLiteral("The access codes could not be stored."), windowTitle());
+    FOptions->Load();
+    accept();
+}
+
+void TOptFrm::CancelBtnClick()
+{
+    reject();
+}
+
+void TOptFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "platform/BoardLibrary.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class TTimingEnvironment;
+
+// The one way to the data-acquisition hardware: the fast analog-input board
+// that samples four channels in blocks, and the counter/timer board whose
+// analog outputs and digital lines drive the fluorescence unit. Its
+// construction scans for boards and decides testing mode.
+class TADBoard : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int32_t BufferSamples = 4033080;      // the library sample buffer
+    static constexpr int32_t ChannelSamples = 1000020;     // one channel buffer
+    static constexpr int Channels = 4;
+
+    // The board library and environment default to the installed ones.
+    explicit TADBoard(QObject *owner = nullptr, TBoardLibrary *library = nullptr,
+                      TTimingEnvironment *environment = nullptr);
+    ~TADBoard() override;
+
+    int FindBoards();
+    void ReadDB();
+    bool StartADBoard();
+    bool StopADBoard();
+    bool SetupADMemory();
+    bool ForceAcquire();
+    QString GetCurrentValues();
+    uint16_t GetAnalogIn(int board, int channel, int range);
+    float GetAnalogInMillivolts(int board, int channel, int range);
+    void SetAnalogOut(int board, int channel, int range, uint16_t value);
+    uint16_t GetBit(int board, int port, int bit);
+    void SetBit(int board, int port, int bit, uint16_t value);
+    bool ConfigureDIOPorts(int board);
+    void ReportError(int code, const QString &context);
+    // The count that gives a voltage on a board's range (the optics use it).
+    uint16_t VoltsToCount(int board, int range, float volts);
+
+    int32_t GetRate() const { return Rate; }
+    void SetRate(int32_t rate) { Rate = rate; }
+    double GetPeriod() const { return Period; }
+    void SetPeriod(double period) { Period = period; }
+    int GetRange() const { return Range; }
+    void SetRange(int range) { Range = range; }
+    int32_t GetCount() const { return CurCount; }
+    void SetCount(int32_t count) { Count = count; }
+    int GetSamplesPerChannel() const { return SamplesPerChannel; }
+    void SetSamplesPerChannel(int samples) { SamplesPerChannel = samples; }
+    void SetCurrentCount(int32_t count) { CurCount = count; }
+    // Buffer of channel 0..3; nullptr for any other channel.
+    uint16_t *GetChannelBuffer(int channel);
+
+    bool MemoryReady = false;
+    TBoardLibrary::Handle MemHandle = 0;
+    uint16_t *ADValues = nullptr;
+    int LowChan = 0;
+    int HighChan = 3;
+    int16_t Status = 0;
+    int32_t CurCount = 0;
+    int32_t CurIndex = 0;
+    int32_t Count = 0;
+    int32_t Rate = 5000000;
+    int Range = 4;
+    int ScanOptions = 0;
+    double Period = 0.1;
+    bool Running = false;
+    bool ErrorReported = false;
+    int SamplesPerChannel = 0;
+    bool StopPending = true;
+
+private:
+    bool Testing();
+    void LogOnce(const QString &text);
+    TBoardLibrary &FLibrary;
+    TTimingEnvironment &FEnvironment;
+    std::vector<std::vector<uint16_t>> FChannels;
+};
+
+extern TADBoard *ADBoard;

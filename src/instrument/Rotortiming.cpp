@@ -1,0 +1,430 @@
+#include "instrument/Rotortiming.h"
+
+#include "core/Clock.h"
+#include "instrument/Adboard.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/TimingEnvironment.h"
+#include "instrument/TimingMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+RotorTiming *TheRotorTiming = nullptr;
+
+using TimingMath::Round;
+using TimingMath::ToInt;
+
+namespace {
+constexpr int BandLow = 10000;
+constexpr int BandHigh = 40000;
+constexpr int64_t MaxBoardRate = 10000000;
+constexpr double MaxBlock = 1000020.0;
+}
+
+RotorTiming::RotorTiming(QObject *owner, TTimingEnvironment *environment)
+    : QObject(owner), FEnvironment(environment ? *environment : TTimingEnvironment::Current())
+{
+    setObjectName(QStringLiteral("RotorTiming"));
+    PulsePositions.assign(MaxPulses, 0);
+    WindowSamples.assign(MaxWindowSamples, 0.0);
+    AngleMeans.assign(MaxWindowSamples, 0.0);
+    AngleStdDevs.assign(MaxWindowSamples, 0.0);
+}
+
+RotorTiming::~RotorTiming()
+{
+    if (TheRotorTiming == this)
+        TheRotorTiming = nullptr;
+}
+
+int RotorTiming::Averages() const
+{
+    // Block sizes divide by averages + 2; no fewer than one revolution is averaged.
+    return std::max(1, FEnvironment.Averages());
+}
+
+bool RotorTiming::MeasureSpeed()
+{
+    if (FEnvironment.ReadOptions().Testing) {
+        SpeedValid = false;
+        Busy = false;
+        if (!SignalSimulator || SignalSimulator->Busy || !SignalSimulator->Simulate(false))
+            return false;
+        SpeedValid = true;
+    }
+    if (!Busy)
+        GetRpm();
+    return SpeedValid;
+}
+
+int RotorTiming::GetRpm()
+{
+    PulseCount = 0;
+    SpeedValid = false;
+    Busy = true;
+    struct Done {
+        bool &busy;
+        ~Done() { busy = false; }
+    } done{Busy};
+
+    if (!ADBoard || !ADBoard->ForceAcquire())
+        return Rpm;
+    SamplesPerChannel = std::min(ADBoard->GetSamplesPerChannel(), TADBoard::ChannelSamples);
+    if (SamplesPerChannel <= 0)
+        return Rpm;
+    Rate = ADBoard->GetRate();
+    if (Rate == 0)
+        return 0;
+    const TTimingOptions opt = FEnvironment.ReadOptions();
+    const uint16_t *samples = ADBoard->GetChannelBuffer(opt.RTPChan);
+    if (!samples) {
+        if (!FNullBufferLogged) {
+            FEnvironment.AddError(QStringLiteral("No valid data available for GetRpm. NULL pointer ADValues."));
+            FNullBufferLogged = true;
+        }
+        return 0;
+    }
+    if (!PulseSearchWithCheck(samples)) {
+        SetSampleRate(0);
+        Rpm = 0;
+        return 0;
+    }
+    const double oldPeriod = RevolutionPeriod;
+    RevolutionPeriod = static_cast<double>(SamplesPerRevolution) / Rate;
+    if (RevolutionPeriod <= 0.0) {
+        RevolutionPeriod = oldPeriod;
+        SetSampleRate(0);
+        Rpm = 0;
+        return 0;
+    }
+    const int r = ToInt(60.0 / RevolutionPeriod);
+    if (r < 0 || r > MaxRpm) {
+        RevolutionPeriod = oldPeriod;
+        SetSampleRate(FEnvironment.DriveActualRpm());
+        return Rpm;
+    }
+    SetSampleRate(FEnvironment.DriveActualRpm());
+    Rpm = r;
+    SpeedValid = true;
+    LastGoodRpm = r;
+    return r;
+}
+
+void RotorTiming::SetSampleRate(int hint)
+{
+    if (!ADBoard)
+        return;
+    if (!(hint != 0 && RevolutionPeriod > 0.0 && ADBoard->GetRate() >= 10000)) {
+        ADBoard->SetRate(100000);
+        RevolutionPeriod = 0.05;
+    }
+    const double period = (Averages() + 2) * RevolutionPeriod;
+    ADBoard->SetPeriod(period);
+    int64_t rate = ADBoard->GetRate();
+    auto perRevolution = [&](int64_t r) { return std::trunc(static_cast<double>(r) * RevolutionPeriod); };
+    double s = perRevolution(rate);
+    // At long revolution periods the steps cycle around the band without
+    // landing in it; the stepping then ends at the slowest rate that reaches it.
+    for (int step = 0; (s > BandHigh || s < BandLow) && step < 10000; ++step) {
+        if (s < BandLow)
+            rate += 200000;
+        else
+            rate -= 50000;
+        s = perRevolution(rate);
+    }
+    if (s > BandHigh || s < BandLow)
+        rate = static_cast<int64_t>(std::ceil(BandLow / RevolutionPeriod));
+    if (rate <= 0 || static_cast<double>(rate) * period > MaxBlock)
+        rate = 100000;
+    // Keep the block within the channel buffers even at very long periods.
+    if (static_cast<double>(rate) * period > MaxBlock)
+        rate = std::max<int64_t>(1, static_cast<int64_t>(MaxBlock / period));
+    if (rate > MaxBoardRate)
+        rate = MaxBoardRate;
+    ADBoard->SetRate(static_cast<int32_t>(rate));
+}
+
+bool RotorTiming::SmoothedExtremes(const uint16_t *samples, int first, int last, int &minIndex, int &maxIndex)
+{
+    minIndex = maxIndex = first;
+    const int m = last - first;
+    if (m < 6)
+        return false;
+    if (static_cast<int>(FSmooth.size()) < m + 1) {
+        FSmooth.resize(m + 1);
+        FSlopes.resize(m + 1);
+    }
+    double *y = FSmooth.data();
+    for (int k = 0; k <= m; ++k)
+        y[k] = samples[first + k];
+    TimingMath::SmoothUnitSpaced(y, FSlopes.data(), m);
+    double largest = samples[first];
+    double smallest = samples[last];
+    maxIndex = first;
+    minIndex = last;
+    for (int k = 0; k <= m; ++k) {
+        if (y[k] > largest) {
+            largest = y[k];
+            maxIndex = first + k;
+        }
+        if (y[k] < smallest) {
+            smallest = y[k];
+            minIndex = first + k;
+        }
+    }
+    return true;
+}
+
+int RotorTiming::FindPulses(const uint16_t *x, int *trace)
+{
+    const TTimingOptions opt = FEnvironment.ReadOptions();
+    const int avg = Averages();
+    const int n = SamplesPerChannel;
+    std::fill_n(PulsePositions.begin(), std::min(avg + 10, MaxPulses), 0);
+    RevolutionEstimate = n / (avg + 2);
+    PulseWindow = RevolutionEstimate / 25;
+
+    SearchStart = 0;
+    for (int i = 0; i <= 2 * PulseWindow && i < n; ++i) {
+        if (std::abs(x[i] - Baseline) > opt.RtpDiscriminator) {
+            SearchStart = RevolutionEstimate / 2;
+            break;
+        }
+    }
+    SearchEnd = SearchStart + 2 * PulseWindow;
+    if (n > 0 && SearchStart < n)
+        Baseline = TimingMath::MeanOfSamples(x, SearchStart, std::min(SearchEnd, n - 1));
+
+    TClock &clock = TClock::Current();
+    const uint32_t started = clock.TickCount();
+    if (trace)
+        std::fill_n(trace, std::max(n, 0), Baseline);
+    auto traceAdd = [&](int i, int value) {
+        if (trace && i >= 0 && i < n)
+            trace[i] += value;
+    };
+    auto traceSet = [&](int i, int value) {
+        if (trace && i >= 0 && i < n)
+            trace[i] = value;
+    };
+
+    int count = 0;
+    const int base = Baseline;
+    const int disc = opt.RtpDiscriminator;
+    // A window of fewer than two samples per 1/25 revolution can hold no
+    // pulse that the smoothing can find, and would never move the search on.
+    if (PulseWindow >= 2) {
+        while (SearchEnd < n) {
+            int i = SearchStart;
+            while (i < n && std::abs(x[i] - base) < disc)
+                ++i;
+            SearchStart = i;
+            if (!opt.UseTTLRtp) {
+                SearchEnd = SearchStart + 4 * PulseWindow;
+                if (SearchEnd >= n)
+                    break;
+                int minIndex = 0, maxIndex = 0;
+                if (!SmoothedExtremes(x, SearchStart, SearchEnd, minIndex, maxIndex)) {
+                    FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
+                                        QStringLiteral("Error in Xform"));
+                } else if (minIndex != SearchStart && minIndex != SearchEnd && maxIndex != SearchStart &&
+                           maxIndex != SearchEnd && std::abs(x[maxIndex] - base) > opt.XformDiscriminator &&
+                           std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
+                    const int position = Round((maxIndex + minIndex) * 0.5);
+                    if (count < MaxPulses)
+                        PulsePositions[count++] = position;
+                    if (trace) {
+                        for (int t = std::min(minIndex, maxIndex); t < std::max(minIndex, maxIndex); ++t)
+                            traceAdd(t, disc);
+                        for (int t = position - 20; t < position + 20; ++t)
+                            traceAdd(t, opt.XformDiscriminator);
+                        traceSet(position, 4090);
+                    }
+                }
+            } else {
+                SearchStart = std::max(0, SearchStart - PulseWindow);
+                SearchEnd = SearchStart + 4 * PulseWindow;
+                if (SearchEnd >= n)
+                    break;
+                int edge = SearchStart;
+                if (!TimingMath::FindEdge(x, SearchStart, SearchEnd, edge, opt.PointsInTransform,
+                                          opt.UsePlusEdgeRtp)) {
+                    FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
+                                        QStringLiteral("Error in Xform"));
+                } else if (edge != SearchStart) {
+                    if (count < MaxPulses)
+                        PulsePositions[count++] = edge;
+                    if (trace) {
+                        for (int t = SearchStart; t < SearchEnd; ++t)
+                            traceAdd(t, disc);
+                        traceSet(edge, 4090);
+                    }
+                }
+            }
+            SearchStart = SearchEnd;
+        }
+    }
+    PulseCount = count < avg + 1 ? 0 : count;
+    SearchTime = static_cast<int>(clock.TickCount() - started);
+    SamplesPerRevolution =
+        PulseCount < 2
+            ? 0
+            : Round(static_cast<double>(PulsePositions[PulseCount - 1] - PulsePositions[0]) / (PulseCount - 1));
+    return PulseCount;
+}
+
+bool RotorTiming::PulseSearchWithCheck(const uint16_t *samples)
+{
+    PulseCount = FindPulses(samples, nullptr);
+    if (FEnvironment.ReadOptions().Testing && LastGoodRpm != 0)
+        return CheckPeaks(PulsePositions.data(), PulseCount, false);
+    return true;
+}
+
+bool RotorTiming::CheckPeaks(const int *positions, int count, bool starts)
+{
+    const QString context = starts ? QStringLiteral("CheckStarts return false") : QStringLiteral("CheckPeaks return false");
+    if (count < Averages()) {
+        if (starts || LastGoodRpm >= 1000)
+            FEnvironment.Notice(QStringLiteral("Warning: Number of timing pulses detected less than desired."), context);
+        return false;
+    }
+    const int tolerance = SamplesPerRevolution / 10;
+    bool ok = true;
+    for (int i = 0; i + 1 < count; ++i) {
+        if (std::abs(positions[i + 1] - positions[i] - SamplesPerRevolution) > tolerance) {
+            FEnvironment.Notice(starts ? QStringLiteral("Warning: Jitter detected in Start array values")
+                                       : QStringLiteral("Warning: Jitter detected in Peak array values"),
+                                context);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+const int *RotorTiming::CheckTiming()
+{
+    if (!ADBoard)
+        return nullptr;
+    SamplesPerChannel = std::min(ADBoard->GetSamplesPerChannel(), TADBoard::ChannelSamples);
+    const uint16_t *samples = ADBoard->GetChannelBuffer(FEnvironment.ReadOptions().RTPChan);
+    if (!samples || SamplesPerChannel <= 0)
+        return nullptr;
+    if (!PulseSearchWithCheck(samples) || PulseCount == 0)
+        return nullptr;
+    return PulsePositions.data();
+}
+
+int RotorTiming::AngleToSample(double angle) const
+{
+    return Round(SamplesPerRevolution * angle / 360.0);
+}
+
+int RotorTiming::ChannelOf(int detectorType) const
+{
+    const TTimingOptions opt = FEnvironment.ReadOptions();
+    switch (detectorType) {
+    case 1:
+        return opt.AbsChan;
+    case 2:
+        return opt.FloChan;
+    case 5:
+    case 7:
+        return opt.RefChan;
+    default:
+        return -1;
+    }
+}
+
+bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples, double speedFactor, int detectorType,
+                                           double width, double angle, double *values)
+{
+    if (Rpm <= 0 || SamplesPerChannel <= 0 || Rate <= 0 || !ADBoard)
+        return false;
+    const int w = std::max(1, AngleToSample(width));
+    const int delay = AngleToSample(Rpm * speedFactor * 0.001);
+    const int channel = ChannelOf(detectorType);
+    if (channel < 0)
+        return false;
+    const uint16_t *samples = ADBoard->GetChannelBuffer(channel);
+    if (!samples)
+        return false;
+    const int n = SamplesPerChannel;
+    const int offset = Round(SamplesPerRevolution * angle / 360.0);
+    int starts[MaxStarts];
+    const int startCount = std::min(PulseCount, MaxStarts);
+    int below = 0;
+    for (int i = 0; i < startCount; ++i) {
+        starts[i] = PulsePositions[i] + offset;
+        if (starts[i] < n)
+            ++below;
+    }
+    if (FEnvironment.ReadOptions().Testing && LastGoodRpm != 0)
+        CheckPeaks(starts, below, true);
+
+    // Only revolutions whose whole window lies in the block are taken, so that
+    // position j of every revolution is the same angle.
+    const int wanted = std::min({below, Averages(), MaxWindowSamples / w});
+    int taken = 0;
+    for (int i = 0; i < startCount && taken < wanted; ++i) {
+        const int64_t first = static_cast<int64_t>(starts[i]) + delay;
+        if (first < 0 || first + w > n)
+            continue;
+        const uint16_t *from = samples + first;
+        double *to = values + static_cast<size_t>(taken) * w;
+        for (int j = 0; j < w; ++j)
+            to[j] = from[j];
+        ++taken;
+    }
+    revolutions = taken;
+    windowSamples = w;
+    return true;
+}
+
+bool RotorTiming::MeanAndStdDev(int &revolutions, int &windowSamples, double speedFactor, int detectorType,
+                                double width, double angle, double *deviations, double *means)
+{
+    if (!GetAverageIntensityArray(revolutions, windowSamples, speedFactor, detectorType, width, angle,
+                                  WindowSamples.data()))
+        return false;
+    // No revolution, no data point: an earlier call's means must not pass for this one's.
+    if (revolutions < 1) {
+        FEnvironment.AddError(QStringLiteral("RotorTiming, MeanAndStdDev, GetAverageIntensityArray"));
+        return false;
+    }
+    const int w = windowSamples;
+    FColumn.resize(revolutions);
+    for (int j = 0; j < w; ++j) {
+        for (int r = 0; r < revolutions; ++r)
+            FColumn[r] = WindowSamples[static_cast<size_t>(r) * w + j];
+        TimingMath::MeanAndStdDev(FColumn.data(), revolutions, means[j], deviations[j]);
+    }
+    return true;
+}
+
+bool RotorTiming::GetSignalAndNoise(int &sampleCount, double &signal, double speedFactor, int detectorType,
+                                    double width, double angle, double &noise)
+{
+    sampleCount = 0;
+    int revolutions = 0, w = 0;
+    if (!MeanAndStdDev(revolutions, w, speedFactor, detectorType, width, angle, AngleStdDevs.data(),
+                       AngleMeans.data()))
+        return false;
+    if (!TimingMath::MeanAndStdDev(AngleMeans.data(), w, signal, noise)) {
+        FEnvironment.AddError(QStringLiteral("RotorTiming, GetSignalAndNoise, MeanAndStdDev"));
+        return false;
+    }
+    sampleCount = revolutions * w;
+    return true;
+}
+
+bool RotorTiming::AtSpeed() const
+{
+    return std::abs(Rpm - LastGoodRpm) <= 100;
+}
+
+bool RotorTiming::NearRpm(int rpm, int tolerance) const
+{
+    return std::abs(rpm - LastGoodRpm) <= tolerance;
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include <QObject>
+#include <cstdint>
+#include <vector>
+
+class TTimingEnvironment;
+
+// Turns a block of board samples into rotor timing: the timing pulses, the
+// samples per revolution, the speed and the rate of the next block; and for a
+// channel the mean and spread of an angular window over several revolutions.
+class RotorTiming : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxPulses = 1000;
+    static constexpr int MaxStarts = 100;
+    static constexpr int MaxWindowSamples = 1000020;
+    static constexpr int MaxRpm = 60200;
+
+    explicit RotorTiming(QObject *owner = nullptr, TTimingEnvironment *environment = nullptr);
+    ~RotorTiming() override;
+
+    bool MeasureSpeed();
+    int GetRpm();
+    void SetSampleRate(int hint);
+    int FindPulses(const uint16_t *samples, int *trace = nullptr);
+    // The pulse positions of the newest block, or nullptr when the search failed.
+    const int *CheckTiming();
+    int AngleToSample(double angle) const;
+    bool GetAverageIntensityArray(int &revolutions, int &windowSamples, double speedFactor, int detectorType,
+                                  double width, double angle, double *values);
+    bool MeanAndStdDev(int &revolutions, int &windowSamples, double speedFactor, int detectorType, double width,
+                       double angle, double *deviations, double *means);
+    bool GetSignalAndNoise(int &sampleCount, double &signal, double speedFactor, int detectorType, double width,
+                           double angle, double &noise);
+    bool AtSpeed() const;
+    bool NearRpm(int rpm, int tolerance) const;
+    int RpmDifference() const { return LastGoodRpm - Rpm; }
+    int GetPulseCount() const { return PulseCount; }
+    int GetSamplesPerRevolution() const { return SamplesPerRevolution; }
+
+    std::vector<int> PulsePositions;
+    int PulseCount = 0;
+    int SamplesPerRevolution = 0;
+    int SamplesPerChannel = 0;
+    int Rate = 0;
+    double RevolutionPeriod = 0.1;
+    int SearchStart = 0;
+    int SearchEnd = 0;
+    int RevolutionEstimate = 0;
+    int PulseWindow = 0;
+    std::vector<double> WindowSamples;
+    std::vector<double> AngleMeans;
+    std::vector<double> AngleStdDevs;
+    bool Busy = false;
+    bool SpeedValid = false;
+    int Baseline = 2047;
+    int LastGoodRpm = 0;
+    int Rpm = 0;
+    int SearchTime = 0;
+
+private:
+    int Averages() const;
+    bool PulseSearchWithCheck(const uint16_t *samples);
+    bool CheckPeaks(const int *positions, int count, bool starts);
+    int ChannelOf(int detectorType) const;
+    bool SmoothedExtremes(const uint16_t *samples, int first, int last, int &minIndex, int &maxIndex);
+
+    TTimingEnvironment &FEnvironment;
+    bool FNullBufferLogged = false;
+    std::vector<double> FSmooth;  // scratch of the peak search
+    std::vector<double> FSlopes;
+    std::vector<double> FColumn;  // one window position over the revolutions
+};
+
+extern RotorTiming *TheRotorTiming;

@@ -1,0 +1,28 @@
+#pragma once
+#include <QList>
+#include <QByteArray>
+#include <array>
+#include <cstdint>
+
+using TStepperReply = std::array<uint8_t, 6>;
+
+// Collects the controller's 6-byte replies across reads. A partial reply is
+// dropped when no byte has come for GapMs, so a stray byte cannot shift
+// every later reply.
+class TStepperFramer
+{
+public:
+    static constexpr int ReplySize = 6;
+    static constexpr uint32_t GapMs = 20;
+
+    // The replies completed by these bytes, read now (TClock tick count).
+    QList<TStepperReply> Feed(const char *bytes, qsizetype count);
+    QList<TStepperReply> Feed(const QByteArray &bytes) { return Feed(bytes.constData(), bytes.size()); }
+    void Reset() { FCount = 0; }
+    int Pending() const { return FCount; }
+
+private:
+    TStepperReply FReply{};
+    int FCount = 0;
+    uint32_t FLastByte = 0;
+};

@@ -1,0 +1,71 @@
+#pragma once
+#include "instrument/DriveFramer.h"
+#include "instrument/Fxldata.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+// The drive port and the drive protocol: builds and writes the command frames
+// and decodes every received frame into Desired (settings echo) and Actual
+// (status). The port is read on the GUI thread through readyRead; frames are
+// decoded in arrival order.
+class baXLComm : public QObject
+{
+    Q_OBJECT
+public:
+    explicit baXLComm(QObject *parent = nullptr);
+    ~baXLComm() override;
+
+    bool Open();
+    bool Close();
+    int WriteRaw(const char *bytes, int count);
+    void CreateReader();
+    void ResumeReader();
+    void StopReader();
+
+    bool SendCommand(const QString &command);
+    // The frame SendCommand writes for a command; empty when nothing is sent.
+    QByteArray BuildFrame(const QString &command);
+    void DecodeMessage(const QByteArray &frame);
+
+    static QByteArray AppendChecksum(const QByteArray &frameWithoutChecksum);
+    static QString CalibrationFile();
+
+    QString PortName;
+    bool IsOpen = false;
+    XLData *Desired;
+    XLData *Actual;
+    bool LogStatus = false;
+    bool Shutdown = false;
+    int LastWriteCount = 0;
+    // Testing mode: no port is opened and writes report their count.
+    bool Testing = true;
+
+    static constexpr int FrameBufferSize = 256;
+    static constexpr int MaxCalibrationLine = 249;
+
+protected:
+    bool EncodeControl(const QString &command, QByteArray &body) const;
+    bool EncodeRequest(const QString &command, QByteArray &body) const;
+    bool EncodeSettings(QByteArray &body) const;
+    bool SendCalibration(QByteArray &body);
+    bool CheckMessage(const QByteArray &frame);
+    void ReportError(const QByteArray &frame, const QByteArray &body);
+    void ReportDiagnostic(int number);
+    void DecodeStatus(const QByteArray &body);
+    void DecodeSettings(const QByteArray &body);
+    void DecodeRequest(const QByteArray &body);
+
+private:
+    void ReadyRead();
+    void DeliverFrames();
+    void LogError(const QString &text);
+
+    QSerialPort FPort;
+    TDriveFramer FFramer;
+    QList<QByteArray> FPending;
+    bool FDelivering = false;
+    bool FCalibrationReported = false;
+};

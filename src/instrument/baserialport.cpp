@@ -1,0 +1,146 @@
+#include "instrument/baserialport.h"
+
+#include "core/Clock.h"
+#include "core/ErrorLog.h"
+#include "core/Registryfrm.h"
+#include "instrument/Stepper.h"
+#include "instrument/bastepper.h"
+
+namespace {
+// Whole milliseconds of a stored delay.
+uint32_t Milliseconds(double value)
+{
+    if (!(value > 0))
+        return 0;
+    return value >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+}
+
+baSerialPort::baSerialPort(QObject *parent) : QObject(parent)
+{
+    TRegFrm reg;
+    PreWriteTime = Milliseconds(reg.GetPreWriteTime());
+    PreWriteSleep = reg.GetPreWriteSleep();
+    PostWriteTime = Milliseconds(reg.GetPostWriteTime());
+    PostWriteSleep = reg.GetPostWriteSleep();
+}
+
+baSerialPort::~baSerialPort()
+{
+    qDeleteAll(Units);
+    Units.clear();
+}
+
+bool baSerialPort::Open()
+{
+    if (Testing) {
+        IsOpen = true;
+        return true;
+    }
+    auto fail = [this](const char *what) {
+        FPort.close();
+        IsOpen = false;
+        ErrorLog->AddError(PortName + QLatin1String(what));
+        return false;
+    };
+    FPort.setPortName(PortName);
+    if (!FPort.open(QIODevice::ReadWrite)) {
+        IsOpen = false;
+        ErrorLog->AddError(PortName + QStringLiteral(" Stepper: open failure: Invalid handle value."));
+        return false;
+    }
+    if (!FPort.setBaudRate(QSerialPort::Baud9600) || !FPort.setDataBits(QSerialPort::Data8)
+        || !FPort.setParity(QSerialPort::NoParity) || !FPort.setStopBits(QSerialPort::OneStop))
+        return fail(" Stepper: open failure: unable to build DCB.");
+    if (!FPort.setFlowControl(QSerialPort::NoFlowControl))
+        return fail(" Stepper: open failure: unable to SetCommState with DCB.");
+    FPort.clear(QSerialPort::AllDirections);
+    FPort.clearError();
+    StopReader();
+    connect(&FPort, &QSerialPort::readyRead, this, &baSerialPort::ReadyRead);
+    IsOpen = true;
+    return true;
+}
+
+bool baSerialPort::Close()
+{
+    if (Testing) {
+        IsOpen = false;
+        return true;
+    }
+    StopReader();
+    if (FPort.isOpen()) {
+        TClock::Current().Sleep(250);
+        FPort.clear(QSerialPort::AllDirections);
+        FPort.close();
+    }
+    IsOpen = false;
+    return true;
+}
+
+void baSerialPort::StopReader()
+{
+    disconnect(&FPort, &QSerialPort::readyRead, this, &baSerialPort::ReadyRead);
+    FFramer.Reset();
+    FPending.clear();
+}
+
+void baSerialPort::ReadyRead()
+{
+    const QByteArray bytes = FPort.readAll();
+    FPending.append(FFramer.Feed(bytes));
+    // A write made while decoding may read more bytes; keep arrival order.
+    if (FDelivering)
+        return;
+    FDelivering = true;
+    while (!FPending.isEmpty())
+        DeliverReply(FPending.takeFirst());
+    FDelivering = false;
+}
+
+void baSerialPort::DeliverReply(const TStepperReply &reply)
+{
+    if (auto *controller = qobject_cast<baStepper *>(this))
+        controller->HandleReply(reply.data());
+}
+
+void baSerialPort::Wait(uint32_t ms, bool sleep)
+{
+    if (ms == 0)
+        return;
+    if (sleep)
+        TClock::Current().Sleep(ms);
+    else
+        TClock::Current().BusyWait(ms);
+}
+
+int baSerialPort::Write(const uint8_t *bytes, int count)
+{
+    if (Testing)
+        return count;
+    if (!bytes || count <= 0)
+        return 0;
+    Wait(PreWriteTime, PreWriteSleep);
+    int written = 0;
+    if (FPort.isOpen()) {
+        const qint64 queued = FPort.write(reinterpret_cast<const char *>(bytes), count);
+        if (queued > 0) {
+            FPort.flush();
+            if (FPort.bytesToWrite() > 0)
+                FPort.waitForBytesWritten(1000);
+            written = int(qMax<qint64>(0, queued - FPort.bytesToWrite()));
+        }
+    }
+    const int unit = bytes[0];
+    if (unit == 0) {
+        for (Stepper *axis : std::as_const(Units)) {
+            axis->SetBusy(true);
+            axis->SetChanged(true);
+        }
+    } else if (auto *controller = qobject_cast<baStepper *>(this)) {
+        if (Stepper *axis = controller->RoleForUnit(unit))
+            axis->SetBusy(true);
+    }
+    Wait(PostWriteTime, PostWriteSleep);
+    return written;
+}

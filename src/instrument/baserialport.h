@@ -1,0 +1,52 @@
+#pragma once
+#include "instrument/StepperFramer.h"
+
+#include <QList>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <cstdint>
+
+class Stepper;
+
+// The stepper controller's port: 9600 baud, 8N1, purged at open, with the
+// configurable pre-write and post-write delays. Replies are read on the GUI
+// thread through readyRead, cut into 6-byte frames and handed to the
+// controller's decoder in arrival order.
+class baSerialPort : public QObject
+{
+    Q_OBJECT
+public:
+    explicit baSerialPort(QObject *parent = nullptr);
+    ~baSerialPort() override;
+
+    virtual bool Open();
+    bool Close();
+    virtual int Write(const uint8_t *bytes, int count);
+
+    QString PortName;
+    bool IsOpen = false;
+    // Testing mode: no port is opened and writes report their count.
+    bool Testing = true;
+
+    uint32_t PreWriteTime = 0;
+    bool PreWriteSleep = false;
+    uint32_t PostWriteTime = 0;
+    bool PostWriteSleep = false;
+
+    // The axes on this controller, owned.
+    QList<Stepper *> Units;
+
+protected:
+    void DeliverReply(const TStepperReply &reply);
+
+private:
+    void ReadyRead();
+    void StopReader();
+    void Wait(uint32_t ms, bool sleep);
+
+    QSerialPort FPort;
+    TStepperFramer FFramer;
+    QList<TStepperReply> FPending;
+    bool FDelivering = false;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The instrument emulator on a thread of its own, so that it answers while the
+// test's main thread writes, decodes and waits; and a clock whose sleeps cost
+// nothing while its tick count stays real (the stepper framer's gap needs it).
+#include "InstrumentEmulator.h"
+#include "core/Clock.h"
+
+#include <QThread>
+#include <functional>
+
+class TFastClock : public TRealClock
+{
+public:
+    void Sleep(uint32_t ms) override { Sleeps.append(ms); }
+    QList<uint32_t> Sleeps;
+};
+
+class TEmulatorHarness
+{
+public:
+    explicit TEmulatorHarness(int stepperUnits = 2)
+    {
+        FContext.moveToThread(&FThread);
+        FThread.start();
+        Run([this, stepperUnits] {
+            Emulator = new TInstrumentEmulator(stepperUnits);
+            Created = Emulator->Create();
+            Emulator->Drive.RampRpmPerSecond = 100000;
+        });
+        TClock::Install(&Clock);
+    }
+    ~TEmulatorHarness()
+    {
+        TClock::Install(nullptr);
+        Run([this] { delete Emulator; });
+        FThread.quit();
+        FThread.wait();
+    }
+    // Runs fn on the emulator's thread and waits for it.
+    void Run(const std::function<void()> &fn)
+    {
+        QMetaObject::invokeMethod(&FContext, fn, Qt::BlockingQueuedConnection);
+    }
+    template <typename T> T Get(const std::function<T()> &fn)
+    {
+        T value{};
+        Run([&] { value = fn(); });
+        return value;
+    }
+    void Control(const QString &line)
+    {
+        Run([this, line] { Emulator->Control(line); });
+    }
+    QString DrivePath() const { return Emulator->DrivePty.SlavePath(); }
+    QString StepperPath() const { return Emulator->StepperPty.SlavePath(); }
+
+    TInstrumentEmulator *Emulator = nullptr;
+    bool Created = false;
+    TFastClock Clock;
+
+private:
+    QThread FThread;
+    QObject FContext;
+};
