@@ -42,6 +42,16 @@ TExperiment::TExperiment(QObject *owner) : QObject(owner)
         RadialIncrementList << increment;
     }
     ReadLast();
+    // The error log files its rows under the current experiment and saves
+    // its report in that experiment's folder.
+    TErrorLog::CurrentExperimentNumber = [] { return Experiment ? Experiment->GetExperimentID() : 0; };
+    TErrorLog::ExperimentDataFolder = [] {
+        if (!Experiment)
+            return QString();
+        if (!QFileInfo(Experiment->GetDataPath()).isDir())
+            Experiment->VerifyDataPath(false);
+        return QFileInfo(Experiment->GetDataPath()).isDir() ? Experiment->GetDataPath() : QString();
+    };
 }
 
 TExperiment::~TExperiment()
