@@ -299,6 +299,9 @@ bool TExperiment::CheckDataPath()
         if (!MakeFolder(DataPath)) {
             ReportInvalidPath();
             SelectDataPath();
+        } else {
+            // The report goes into this folder: the row names it.
+            UpdateRecord(ExperimentNumber);
         }
         return true;
     }

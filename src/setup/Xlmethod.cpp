@@ -195,6 +195,7 @@ void TXLMethod::SetNewMethodDefaults()
 
 bool TXLMethod::CreateNewMethod()
 {
+    const int32_t previous = MethodID;
     SetNewMethodDefaults();
     TDbTransaction transaction;
     bool ok = WriteDB();
@@ -224,7 +225,9 @@ bool TXLMethod::CreateNewMethod()
         }
     }
     ok = ok && transaction.Commit();
-    if (!ok)
+    if (!ok) {
         LogError(QStringLiteral("New method. Writing Method: %1").arg(MethodID));
+        MethodID = previous; // the new row is gone again
+    }
     return ok;
 }

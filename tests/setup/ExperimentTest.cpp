@@ -267,3 +267,28 @@ TEST_F(ExperimentTest, RunFlagsMakeTheExperimentActive)
     e.ExperimentPaused = true;
     EXPECT_FALSE(e.IsActive());
 }
+
+TEST_F(ExperimentTest, BeforeTheReportAMissingFolderIsMadeAgainAndRecorded)
+{
+    TExperiment e;
+    Experiment = &e;
+    e.StartForUser();
+    e.SetDataPath(Dir.filePath("gone"));
+    for (int level : {TXLUser::UserAccount, TXLUser::OperatorAccount}) {
+        User->AccessID = level;
+        Clock.Clock.Advance(1000);
+        EXPECT_TRUE(e.CheckDataPath());
+        EXPECT_TRUE(QFileInfo(e.GetDataPath()).isDir()) << level;
+        EXPECT_EQ(Row("DataPath", e.GetExperimentID()).toString(), e.GetDataPath()) << level;
+        e.SetDataPath(Dir.filePath("gone"));
+    }
+    // An operator's folder that can't be made is logged, not asked about.
+    QFile blocker(Dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    User->LastDataPath = Dir.filePath("file");
+    TScriptedPromptScope prompt;
+    e.CheckDataPath();
+    EXPECT_TRUE(prompt.Prompt.Messages.isEmpty());
+    EXPECT_FALSE(Log.Matching("could not be made").isEmpty());
+}

@@ -177,7 +177,9 @@ TEST_F(XlmethodTest, NewMethodThatCannotBeCompletedLeavesNothing)
 {
     RefuseInserts("DefaultAveraging", "1");
     TXLMethod m;
+    m.MethodID = 3;
     EXPECT_FALSE(m.CreateNewMethod());
+    EXPECT_EQ(m.MethodID, 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Method"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Steps"), 0);
 }
