@@ -1,5 +1,9 @@
 #include "setup/RecordStandIns.h"
 
+#include "instrument/SpeedFactor.h"
+#include "setup/Experiment.h"
+#include "setup/Xlmethod.h"
+
 #include <QMap>
 
 namespace {
@@ -10,12 +14,21 @@ QMap<int, double> Factors;
 
 namespace RecordStandIns {
 
-int CurrentMethodID() { return MethodID; }
-void SetCurrentMethodID(int id) { MethodID = id; }
-int CurrentExperimentNumber() { return ExperimentNumber; }
+// The program's records where they exist, the values kept here elsewhere.
+int CurrentMethodID() { return XLMethod ? XLMethod->MethodID : MethodID; }
+void SetCurrentMethodID(int id)
+{
+    MethodID = id;
+    if (XLMethod)
+        XLMethod->MethodID = id;
+}
+int CurrentExperimentNumber() { return Experiment ? Experiment->GetExperimentID() : ExperimentNumber; }
 void SetCurrentExperimentNumber(int number) { ExperimentNumber = number; }
 
-double SpeedFactor(int detectorType) { return Factors.value(detectorType, 0.0); }
+double SpeedFactor(int detectorType)
+{
+    return ::SpeedFactor ? ::SpeedFactor->GetSpeedFactor(detectorType) : Factors.value(detectorType, 0.0);
+}
 void SetSpeedFactor(int detectorType, double factor) { Factors[detectorType] = factor; }
 
 void Reset()

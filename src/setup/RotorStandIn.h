@@ -41,6 +41,10 @@ public:
     static QString CellName(int hole) { return CellNameHook ? CellNameHook(hole) : QString(); }
     static bool CalibrationSeries() { return CalibrationSeriesHook && CalibrationSeriesHook(); }
 
+    // Points the hooks at the program's rotor set-up (TheRotorData, where it
+    // exists); the main window does so when it builds its services.
+    static void UseRotorData();
+
     // Clears every hook.
     static void Reset()
     {
