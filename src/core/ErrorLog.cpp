@@ -233,6 +233,8 @@ TErrorLog::~TErrorLog()
 
 void TErrorLog::AddError(const QString &text)
 {
+    if (Observer)
+        Observer(text);
     // A failure while storing an error is reported by the database module
     // through here again; that report only goes to the console.
     if (FAdding) {

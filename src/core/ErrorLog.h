@@ -41,6 +41,8 @@ public:
     // experiment's number (0 when there is no experiment yet), and its data
     // folder, made when missing (empty when there is none).
     static std::function<int()> CurrentExperimentNumber;
+    // Told every error text as it arrives (tests watch the sink through it).
+    static inline std::function<void(const QString &)> Observer;
     static std::function<QString()> ExperimentDataFolder;
 
     // When on, a new selection is added below the text already shown.

@@ -10,8 +10,7 @@ class TLogCapture
 public:
     TLogCapture()
     {
-        Current = this;
-        FPrevious = qInstallMessageHandler(&Handler);
+        TErrorLog::Observer = [this](const QString &text) { Texts << text; };
         if (!ErrorLog) {
             FOwned = new TErrorLog;
             ErrorLog = FOwned;
@@ -19,8 +18,7 @@ public:
     }
     ~TLogCapture()
     {
-        qInstallMessageHandler(FPrevious);
-        Current = nullptr;
+        TErrorLog::Observer = nullptr;
         delete FOwned;
     }
     // The logged texts that contain the given text.
@@ -29,12 +27,5 @@ public:
     QStringList Texts;
 
 private:
-    static void Handler(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (Current && type == QtWarningMsg)
-            Current->Texts << text;
-    }
-    static inline TLogCapture *Current = nullptr;
-    QtMessageHandler FPrevious = nullptr;
     TErrorLog *FOwned = nullptr;
 };

@@ -10,26 +10,17 @@ class TErrorCapture
 public:
     TErrorCapture()
     {
-        Current = this;
         if (!ErrorLog)
             FOwned = ErrorLog = new TErrorLog();
-        FPrevious = qInstallMessageHandler(&TErrorCapture::Handler);
+        TErrorLog::Observer = [this](const QString &text) { Lines << text; };
     }
     ~TErrorCapture()
     {
-        qInstallMessageHandler(FPrevious);
-        Current = nullptr;
+        TErrorLog::Observer = nullptr;
         delete FOwned;
     }
     QStringList Lines;
 
 private:
-    static void Handler(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (Current && type == QtWarningMsg)
-            Current->Lines.append(text);
-    }
-    static inline TErrorCapture *Current = nullptr;
-    QtMessageHandler FPrevious = nullptr;
     TErrorLog *FOwned = nullptr;
 };
