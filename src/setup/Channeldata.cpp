@@ -1,6 +1,6 @@
 #include "setup/Channeldata.h"
 
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 #include "acquisition/Scandata.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"

@@ -43,6 +43,10 @@ struct TAngleCase
     bool Testing;
     std::vector<double> Angles;
 };
+inline void PrintTo(const TAngleCase &c, std::ostream *os)
+{
+    *os << c.Holes << " holes, dwell " << c.Dwell << (c.Testing ? ", testing" : "");
+}
 
 class CellAngles : public RecordsTest, public ::testing::WithParamInterface<TAngleCase>
 {
@@ -257,6 +261,12 @@ struct TBalanceCase
     QList<int> Types;
     bool Balanced;
 };
+inline void PrintTo(const TBalanceCase &c, std::ostream *os)
+{
+    for (int t : c.Types)
+        *os << t << " ";
+    *os << (c.Balanced ? "balanced" : "unbalanced");
+}
 
 class Balance : public ::testing::TestWithParam<TBalanceCase>
 {
