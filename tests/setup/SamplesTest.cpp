@@ -122,7 +122,7 @@ TEST_F(SamplesTest, BuildMakesOneSamplePerChannelInRotorOrder)
 {
     Rotor({2, 0, 3});
     Samples all;
-    ASSERT_EQ(all.List.size(), 5);
+    ASSERT_EQ(all.Count(), 5);
     EXPECT_EQ(all.List[2]->CellIndex, 2);
     EXPECT_EQ(all.List[2]->ChannelIndex, 0);
     EXPECT_EQ(all.Find(2, 2), all.List[4]);
