@@ -10,7 +10,7 @@
 #include "setup/Averaging.h"
 #include "setup/DbTransaction.h"
 #include "setup/RadialIncrements.h"
-#include "setup/RotorStandIn.h"
+#include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
 
 #include <QDir>
@@ -90,7 +90,8 @@ bool TExperiment::ReadLast()
             t->Last();
             DataPath = t->FieldByName(QStringLiteral("DataPath")).AsString();
             UserID = t->FieldByName(QStringLiteral("UserID")).AsInteger();
-            TRotorStandIn::SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
+            if (TheRotorData)
+                TheRotorData->SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
             if (XLMethod)
                 XLMethod->MethodID = t->FieldByName(QStringLiteral("MethodIndex")).AsInteger();
             ExperimentDate = t->FieldByName(QStringLiteral("ExperimentDate")).AsString();
@@ -157,7 +158,7 @@ bool TExperiment::WriteFields(bool append)
                     && f("UserID").SetAsInteger(UserID) && f("ExperimentName").SetAsString(ExperimentName)
                     && f("ExperimentDate").SetAsString(ExperimentDate)
                     && f("MethodIndex").SetAsInteger(XLMethod ? XLMethod->MethodID : 0)
-                    && f("SetupID").SetAsInteger(TRotorStandIn::SetupID()) && t->Post();
+                    && f("SetupID").SetAsInteger(TheRotorData ? TheRotorData->GetSetupID() : 0) && t->Post();
     if (!ok)
         t->Cancel();
     return ok;
@@ -403,7 +404,11 @@ void TExperiment::WriteXML(QStringList &lines)
     lines << Utility::XMLIntElement(QStringLiteral("Averaging"), averaging.NumberOfRevolutions);
     lines << Utility::XMLIntElement(QStringLiteral("FluorescenceRadialIncrement"), increments.value(0));
     lines << Utility::XMLIntElement(QStringLiteral("AbsorbanceRadialIncrement"), increments.value(1));
-    TRotorStandIn::WriteSetupXML(lines, setupId);
+    {
+        RotorData setup;
+        setup.ReadSetup(setupId);
+        setup.WriteXML(lines);
+    }
     method.WriteXML(lines);
     lines << QStringLiteral("</Experiment>");
 }
