@@ -70,12 +70,18 @@ RadialIncrements *TExperiment::GetRadialIncrement(int32_t detectorType) const
     return nullptr;
 }
 
-// Only the current experiment (or one made before there is any) reads and
-// writes the program's averaging object; a record made for an export must
-// not change what the run in progress averages over.
+// Only the current experiment (or one made before there is any) hands its
+// method and set-up to the program's objects and reads and writes the
+// program's averaging; a record made for an export must not change what the
+// run in progress uses.
+bool TExperiment::IsShared() const
+{
+    return Experiment == nullptr || Experiment == this;
+}
+
 static TAveraging *SharedAveraging(const TExperiment *record)
 {
-    return Experiment == nullptr || Experiment == record ? Averaging : nullptr;
+    return record->IsShared() ? Averaging : nullptr;
 }
 
 bool TExperiment::ReadLast()
@@ -90,10 +96,12 @@ bool TExperiment::ReadLast()
             t->Last();
             DataPath = t->FieldByName(QStringLiteral("DataPath")).AsString();
             UserID = t->FieldByName(QStringLiteral("UserID")).AsInteger();
-            if (TheRotorData)
-                TheRotorData->SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
-            if (XLMethod)
-                XLMethod->MethodID = t->FieldByName(QStringLiteral("MethodIndex")).AsInteger();
+            if (IsShared()) {
+                if (TheRotorData)
+                    TheRotorData->SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
+                if (XLMethod)
+                    XLMethod->MethodID = t->FieldByName(QStringLiteral("MethodIndex")).AsInteger();
+            }
             ExperimentDate = t->FieldByName(QStringLiteral("ExperimentDate")).AsString();
             ExperimentName = t->FieldByName(QStringLiteral("ExperimentName")).AsString();
             ExperimentNumber = t->FieldByName(KNumber).AsInteger();

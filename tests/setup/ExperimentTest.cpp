@@ -228,9 +228,14 @@ TEST_F(ExperimentTest, XmlOfAnOlderExperimentHoldsItsOwnValuesAndWritesNothing)
     e.GetRadialIncrement(2)->SetIncrement(25);
     ASSERT_TRUE(e.UpdateRecord(e.GetExperimentID()));
 
+    Method->MethodID = 77;
+    Rotor->SetSetupID(8);
     TExperiment exported;
     exported.ReadExperiment(old);
-    EXPECT_EQ(Averaging->NumberOfRevolutions, 4); // the current run's averaging is untouched
+    // The current run's averaging, method and set-up are untouched.
+    EXPECT_EQ(Averaging->NumberOfRevolutions, 4);
+    EXPECT_EQ(Method->MethodID, 77);
+    EXPECT_EQ(Rotor->GetSetupID(), 8);
     const QString all = "SELECT (SELECT COUNT(*) FROM ExperimentalAveraging) + (SELECT COUNT(*) FROM DefaultAveraging)"
                         " + (SELECT COUNT(*) FROM Method) + (SELECT COUNT(*) FROM ExperimentalRadialIncrement)"
                         " + (SELECT COUNT(*) FROM FloGains) + (SELECT COUNT(*) FROM Setup)";
