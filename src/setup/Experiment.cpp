@@ -161,6 +161,9 @@ void TExperiment::StartForUser()
 bool TExperiment::WriteFields(bool append)
 {
     TXLTable *t = XLMTables->Experiments;
+    // The field holds 255 characters; a longer path is stored cut, and said so.
+    if (DataPath.size() > 255)
+        LogError(QStringLiteral("Experiment: the data path is longer than the table holds and is stored cut: ") + DataPath);
     auto f = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)); };
     const bool ok = (append ? t->Append() : t->Edit()) && f("DataPath").SetAsString(DataPath)
                     && f("UserID").SetAsInteger(UserID) && f("ExperimentName").SetAsString(ExperimentName)
