@@ -91,11 +91,19 @@ TEST_F(MachineBoard, ThreeKnownBoardsTurnTestingModeOff)
 TEST_F(MachineBoard, SimulatorSettingsLiveInTheSettingsStore)
 {
     Start();
-    RegFrm->SetSimDataOffset(7.0);
+    {
+        // A fresh machine's values put the drawn sector on the data window
+        // and let the peak search accept the simulated pulses.
+        TSignalSimulator simulator;
+        simulator.Setup();
+        EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), 7.0);
+        EXPECT_EQ(Options->XformDiscriminator, 1500);
+    }
+    RegFrm->SetSimDataOffset(3.5);
     RegFrm->SetUseFullSimulation(false);
     TSignalSimulator simulator;
     simulator.Setup();
-    EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), 7.0);
+    EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), 3.5);
     EXPECT_FALSE(simulator.UseFullSimulation);
 }
 
