@@ -4,6 +4,7 @@
 #include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
+#include "core/Resources.h"
 #include "core/SingleInstance.h"
 #include "core/XLUser.h"
 
@@ -72,6 +73,7 @@ int Fatal(const QString &text)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    InitProgramResources();
     MachineFolder::SetApplicationNames();
     QApplication::setApplicationDisplayName(QStringLiteral("AU ZEV"));
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
+#include "core/Options.h"
 #include "core/Registryfrm.h"
 #include "instrument/Stepper.h"
 #include "instrument/bastepper.h"
@@ -31,9 +32,14 @@ baSerialPort::~baSerialPort()
     Units.clear();
 }
 
+bool baSerialPort::Testing()
+{
+    return !Options || Options->Testing;
+}
+
 bool baSerialPort::Open()
 {
-    if (Testing) {
+    if (Testing()) {
         IsOpen = true;
         return true;
     }
@@ -64,7 +70,7 @@ bool baSerialPort::Open()
 
 bool baSerialPort::Close()
 {
-    if (Testing) {
+    if (Testing()) {
         IsOpen = false;
         return true;
     }
@@ -116,7 +122,7 @@ void baSerialPort::Wait(uint32_t ms, bool sleep)
 
 int baSerialPort::Write(const uint8_t *bytes, int count)
 {
-    if (Testing)
+    if (Testing())
         return count;
     if (!bytes || count <= 0)
         return 0;

@@ -26,8 +26,6 @@ public:
 
     QString PortName;
     bool IsOpen = false;
-    // Testing mode: no port is opened and writes report their count.
-    bool Testing = true;
 
     uint32_t PreWriteTime = 0;
     bool PreWriteSleep = false;
@@ -38,6 +36,9 @@ public:
     QList<Stepper *> Units;
 
 protected:
+    // Testing mode (the machine options; none yet counts as testing): no port
+    // is opened and writes report their count.
+    static bool Testing();
     void DeliverReply(const TStepperReply &reply);
 
 private:

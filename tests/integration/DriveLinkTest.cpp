@@ -1,5 +1,6 @@
-#include "../instrument/ErrorCapture.h"
+#include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
+#include "core/Options.h"
 #include "instrument/baXLComm.h"
 
 #include <QFile>
@@ -7,17 +8,22 @@
 #include <gtest/gtest.h>
 
 namespace {
-class DriveLinkTest : public ::testing::Test
+class DriveLinkTest : public InstrumentTest
 {
 protected:
     void SetUp() override
     {
+        InstrumentTest::SetUp();
+        Options->Testing = false; // the link is real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
-        Drive.Testing = false;
         Drive.PortName = Harness.DrivePath();
         ASSERT_TRUE(Drive.Open());
     }
-    void TearDown() override { Drive.Close(); }
+    void TearDown() override
+    {
+        Drive.Close();
+        InstrumentTest::TearDown();
+    }
 
     QByteArray EmulatorCalibration()
     {
@@ -39,7 +45,6 @@ protected:
         return QTest::qWaitFor([this] { return Drive.Actual->GetActualReceived() && Drive.Desired->GetDesiredReceived(); }, 5000);
     }
 
-    TErrorCapture Errors;
     TEmulatorHarness Harness;
     baXLComm Drive;
 };

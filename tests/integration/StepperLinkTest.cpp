@@ -1,6 +1,5 @@
-#include "../instrument/ErrorCapture.h"
+#include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
-#include "core/Datamod.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 
@@ -8,22 +7,21 @@
 #include <gtest/gtest.h>
 
 namespace {
-class StepperLinkTest : public ::testing::Test
+class StepperLinkTest : public InstrumentTest
 {
 protected:
     void SetUp() override
     {
-        XLMTables = &Db;
-        ASSERT_TRUE(Db.Open());
+        InstrumentTest::SetUp();
+        Options->Testing = false; // the link is real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         Motors = std::make_unique<TSteppingMotors>();
-        Motors->Testing = false;
         Motors->PortName = Harness.StepperPath();
     }
     void TearDown() override
     {
         Motors.reset();
-        XLMTables = nullptr;
+        InstrumentTest::TearDown();
     }
     bool Idle(Stepper *axis, int ms = 5000)
     {
@@ -42,8 +40,6 @@ protected:
         }, 5000));
     }
 
-    TErrorCapture Errors;
-    TXLMTables Db;
     TEmulatorHarness Harness;
     std::unique_ptr<TSteppingMotors> Motors;
 };

@@ -1,0 +1,24 @@
+#include "run/RemoteNoticeStandIn.h"
+
+namespace {
+std::function<void(const QString &)> &Sink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+}
+
+namespace RemoteClients {
+
+void SendToAllClients(const QString &text)
+{
+    if (Sink())
+        Sink()(text);
+}
+
+void SetSink(std::function<void(const QString &)> sink)
+{
+    Sink() = std::move(sink);
+}
+
+}
