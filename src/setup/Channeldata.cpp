@@ -7,10 +7,11 @@
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
 #include "instrument/Rotortiming.h"
+#include "instrument/ScanRange.h"
+#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
-#include "run/RemoteNoticeStandIn.h"
-#include "setup/RecordStandIns.h"
+#include "run/ZEVsocket.h"
 #include "setup/Rotordata.h"
 
 #include <QDomElement>
@@ -31,6 +32,11 @@ void LogError(const QString &text)
 {
     if (ErrorLog)
         ErrorLog->AddError(text);
+}
+
+double FactorOf(int system)
+{
+    return SpeedFactor ? SpeedFactor->GetSpeedFactor(system) : 0.0;
 }
 
 int SystemNumber(const QString &name)
@@ -84,8 +90,9 @@ long long Micrometres(double cm)
 
 ChannelData::ChannelData(QObject *owner) : QObject(owner)
 {
-    ScanRange.Bottom = Bottom;
-    ScanRange.Top = Top;
+    ScanRange = new TScanRange(this);
+    ScanRange->Bottom = Bottom;
+    ScanRange->Top = Top;
     NewScanData();
     SizeBuffers(SystemNumber(QStringLiteral("FloPositioner")));
 }
@@ -127,7 +134,7 @@ void ChannelData::SetDataAngle(int system, double degrees)
 double ChannelData::GetAcquisitionAngle(int system) const
 {
     const int rpm = TheRotorTiming ? TheRotorTiming->Rpm : 0;
-    const double d = RecordStandIns::SpeedFactor(system) * rpm * 0.001;
+    const double d = FactorOf(system) * rpm * 0.001;
     double a = CellAngle + SectorOffset + (DetectorAngles ? DetectorAngles->GetOffset(system) : 0.0);
     if (TheRotorData)
         a += TheRotorData->GetMagnetOffset() - TheRotorData->GetCalibrationOffset();
@@ -153,7 +160,7 @@ void ChannelData::AcquirePoint(const QString &, int, int system, double radius)
         return;
     if (!TheRotorTiming)
         return;
-    const double f = RecordStandIns::SpeedFactor(system) * TheRotorTiming->Rpm * 0.001;
+    const double f = FactorOf(system) * TheRotorTiming->Rpm * 0.001;
     double signal = 0.0;
     double noise = 0.0;
     int samples = 0;
@@ -229,8 +236,8 @@ bool ChannelData::ReadDB(int cellTypeID, int channelNumber)
                  + QStringLiteral(", Channel: ") + QString::number(ChannelNumber) + QStringLiteral(". Create default."));
         WriteDB(cellTypeID, channelNumber);
     }
-    ScanRange.Bottom = Bottom;
-    ScanRange.Top = Top;
+    ScanRange->Bottom = Bottom;
+    ScanRange->Top = Top;
     return true;
 }
 
@@ -395,7 +402,8 @@ bool ChannelData::WriteScanFile(int, const QString &header, const QString &cellN
         return false;
     }
     ScanFiles << finalName;
-    RemoteClients::SendToAllClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
+    if (SimpleZEVSocket)
+        SimpleZEVSocket->SendToAllClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
     SizeBuffers(positioner);
     return true;
 }

@@ -127,7 +127,7 @@ TEST_F(ChannelRecordTest, TheAngleAddsDetectorRotorAndSpeedOffsets)
     RotorTiming timing;
     timing.Rpm = 40000;
     TheRotorTiming = &timing;
-    RecordStandIns::SetSpeedFactor(2, 0.5);
+    SpeedFactor->FluorescenceFactor = 0.5;
     ChannelData channel;
     channel.SetCellAngle(90);
     // 90 + 2 + 1.25 + 30 + 90 + 20 - 0.5

@@ -2,6 +2,7 @@
 
 #include "acquisition/Magnetangle.h"
 #include "setup/Celldata.h"
+#include "instrument/ScanRange.h"
 #include "setup/Channeldata.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ protected:
         RecordsTest::SetUp();
         AddCellType(20, "Two sector", 2);
         AddCellType(21, "Three sector", 3);
-        RecordStandIns::SetCurrentExperimentNumber(7);
+        StartExperiment(7);
     }
     // A 4-hole set-up: two-sector cells in holes 0 and 1, the calibration cell
     // in hole 2, a three-sector cell in hole 3.
@@ -119,7 +120,7 @@ TEST_F(RotorRecordTest, ReadJoinsSetupRotorTypeCellsChannelsAndScanFlags)
     EXPECT_DOUBLE_EQ(c->GetSectorOffset(), 3.0);
     EXPECT_DOUBLE_EQ(c->GetFluorescenceDataAngle(), 0.75);
     EXPECT_DOUBLE_EQ(c->GetCellAngle(), 0.0);
-    EXPECT_DOUBLE_EQ(c->GetScanRange().Top, 6.1);
+    EXPECT_DOUBLE_EQ(c->GetScanRange()->Top, 6.1);
     EXPECT_GT(c->GetChannelID(), 0);
     // One gains row per cell for the current experiment.
     EXPECT_EQ(FloGainRows(7), 4);
