@@ -86,3 +86,38 @@ TEST_F(MachineLinkTest, OpenSetSpeedStartAndStop)
     EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
 }
 }
+
+#include "instrument/COMPorts.h"
+#include "instrument/Stepper.h"
+#include "instrument/Steppingmotors.h"
+
+namespace {
+TEST_F(MachineLinkTest, OpenAllOpensBothLinksFromTheStoredNames)
+{
+    TFastClock fast; // the stepper start-up pauses cost nothing here
+    TClock::Install(&fast);
+    TSteppingMotors motors;
+    SteppingMotors = &motors;
+    Machine = M.get();
+    {
+        TCOMPorts ports;
+        ports.ChangeCentrifugePort(Harness.DrivePath());
+        ports.ChangeStepperPort(Harness.StepperPath());
+        M->PortName.clear();
+        motors.PortName.clear();
+        EXPECT_TRUE(ports.OpenAll());
+        EXPECT_EQ(M->PortName, Harness.DrivePath());
+        EXPECT_TRUE(M->IsOpen);
+        EXPECT_TRUE(motors.IsOpen);
+        EXPECT_EQ(fast.Sleeps, (QList<uint32_t>{1000, 1000, 3000, 500}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return M->Desired->GetDesiredReceived() && motors.FloFocus()->GetUnitNumber() == 2; }, 5000));
+        ports.CloseAll();
+        EXPECT_FALSE(M->IsOpen);
+        EXPECT_FALSE(motors.IsOpen);
+    }
+    TClock::Install(nullptr);
+    Machine = nullptr;
+    SteppingMotors = nullptr;
+    EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
+}
+}
