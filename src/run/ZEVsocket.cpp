@@ -576,8 +576,11 @@ void TSimpleZEVSocket::Write(TConnection &connection, const QByteArray &bytes)
         if (tcp->state() != QAbstractSocket::ConnectedState)
             return;
         tcp->write(bytes);
+        // A burst goes on to the system's buffers; what still piles up then
+        // is a client that does not read what it is sent: let it go.
+        if (tcp->bytesToWrite() > MaxPendingOutput)
+            tcp->flush();
         if (tcp->bytesToWrite() > MaxPendingOutput) {
-            // The client does not read what it is sent: let it go.
             connection.Closing = true;
             QMetaObject::invokeMethod(tcp, &QTcpSocket::abort, Qt::QueuedConnection);
         }
