@@ -1,5 +1,6 @@
 #include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
+#include "FakeBoardMachine.h"
 #include "instrument/Machine.h"
 
 #include <QFile>
@@ -11,10 +12,11 @@ namespace {
 class MachineLinkTest : public InstrumentTest
 {
 protected:
+    TFakeBoardMachine Boards;
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        Options->Testing = false;
+        ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         TClock::Install(nullptr);
         M = std::make_unique<TMachine>();
