@@ -1,5 +1,7 @@
 #include "run/RemoteNoticeStandIn.h"
 
+#include "run/ZEVsocket.h"
+
 namespace {
 std::function<void(const QString &)> &Sink()
 {
@@ -14,6 +16,8 @@ void SendToAllClients(const QString &text)
 {
     if (Sink())
         Sink()(text);
+    if (SimpleZEVSocket)
+        SimpleZEVSocket->SendToAllClients(text);
 }
 
 void SetSink(std::function<void(const QString &)> sink)

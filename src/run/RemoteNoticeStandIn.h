@@ -2,12 +2,13 @@
 #include <QString>
 #include <functional>
 
-// Notices for the remote clients ("<Optics,New Data File,...>"). Stands in for
-// the remote-control server's SendToAllClients until the server exists: the
-// text goes to the installed sink, or nowhere when none is installed, as it
-// would with no server or no connection.
+// Notices for the remote clients ("<Optics,New Data File,...>",
+// "<Machine,Start Machine>"), for the subsystems below the remote-control
+// window: the text goes to the window's SendToAllClients when the window
+// exists (which sends only while serving, and only to logged-in clients),
+// and to the installed sink when there is one (tests watch notices there).
 namespace RemoteClients {
 void SendToAllClients(const QString &text);
-// Installs the sink (the server, or a test); an empty function removes it.
+// Installs the sink; an empty function removes it.
 void SetSink(std::function<void(const QString &)> sink);
 }
