@@ -424,12 +424,14 @@ void TSimpleZEVSocket::ServerNewConnection()
 
 void TSimpleZEVSocket::SocketReadyRead()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        return;
-    // Everything that has arrived; the read buffer bounds it.
-    const QByteArray text = socket->readAll();
-    ZEVServerClientRead(socket, text);
+    QPointer<QTcpSocket> socket = qobject_cast<QTcpSocket *>(sender());
+    // Everything that has arrived (the read buffer bounds it), and again for
+    // what came while a press ran its dialogs: the socket does not signal
+    // that data a second time.
+    while (socket && socket->bytesAvailable() > 0) {
+        const QByteArray text = socket->readAll();
+        ZEVServerClientRead(socket, text);
+    }
 }
 
 void TSimpleZEVSocket::SocketDisconnected()
@@ -647,9 +649,15 @@ void TSimpleZEVSocket::SendToAllClients(const QString &text)
     if (!IsServing())
         return;
     const QByteArray bytes = text.toUtf8();
-    for (TConnection &connection : FConnections)
-        if (connection.LoggedIn)
-            Write(connection, bytes);
+    for (TConnection &connection : FConnections) {
+        if (!connection.LoggedIn)
+            continue;
+        Write(connection, bytes);
+        // A notice goes out at once, not when the loop next runs: the caller
+        // may be about to block (a scan, a stepper wait).
+        if (auto *tcp = qobject_cast<QTcpSocket *>(connection.Socket.data()); tcp && !connection.Closing)
+            tcp->flush();
+    }
 }
 
 void TSimpleZEVSocket::SendReply(QIODevice *socket, const QByteArray &target, const QByteArray &command,
