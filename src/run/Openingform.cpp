@@ -1,6 +1,6 @@
 #include "run/Openingform.h"
 
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
@@ -25,14 +25,12 @@
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
-#include "run/RemoteNoticeStandIn.h"
 #include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
 #include "setup/Experiment.h"
 #include "setup/LogOptionsFrm.h"
 #include "setup/Notes.h"
-#include "setup/RotorStandIn.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
@@ -514,14 +512,9 @@ void TMainForm::ConnectServices()
     TTemperatureSystem::ExperimentWaiting = [] {
         return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
     };
-    RemoteClients::SetSink([](const QString &text) {
-        if (SimpleZEVSocket)
-            SimpleZEVSocket->SendToAllClients(text);
-    });
     Options->ReadInputBit = [](int board, int port, int bit) {
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
-    TRotorStandIn::UseRotorData();
     SimpleZEVSocket->SetControls(this);
 }
 
@@ -532,8 +525,6 @@ void TMainForm::DisconnectServices()
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
-    RemoteClients::SetSink({});
-    TRotorStandIn::Reset();
 }
 
 double TMainForm::Now()

@@ -2,7 +2,7 @@
 // virtual clock and a scripted prompt: the services it builds and in which
 // order, the deferred start-up, the wait for the drive, the polling that
 // follows, and the shut-down. The timers' handlers are called directly.
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
