@@ -229,7 +229,10 @@ void TSimpleZEVSocket::FormCreate()
         TheUtility = new Utility(this);
     // The drive model's notices come here (unless something else listens).
     if (!TMachine::SendToAllClients)
-        TMachine::SendToAllClients = &RemoteClients::SendToAllClients;
+        TMachine::SendToAllClients = [](const QString &text) {
+            if (SimpleZEVSocket)
+                SimpleZEVSocket->SendToAllClients(text);
+        };
 
     TargetList = QStringList{ZEVTarget, MachineTarget, ExperimentTarget, OpticsTarget};
     ZEVCommands = NameList(ZEVNames);

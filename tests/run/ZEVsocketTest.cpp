@@ -427,7 +427,7 @@ TEST_F(RemoteRecordsTest, DriveNoticesReachTheClients)
     QBuffer *client = LoggedIn();
     QBuffer *anonymous = Connect();
     TMachine::SendToAllClients(QStringLiteral("<Machine,Settings Sent>"));
-    RemoteClients::SendToAllClients(QStringLiteral("<Optics,New Data File,/data/Run A/A1.FI1>"));
+    SimpleZEVSocket->SendToAllClients(QStringLiteral("<Optics,New Data File,/data/Run A/A1.FI1>"));
     EXPECT_EQ(Taken(client), "<Machine,Settings Sent><Optics,New Data File,/data/Run A/A1.FI1>");
     EXPECT_EQ(Taken(anonymous), "");
 }
