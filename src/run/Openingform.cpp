@@ -1572,8 +1572,3 @@ bool TMainForm::IsAtSpeed(int rpm)
     return Machine && Machine->VacuumSystem->bVacuumOK && Machine->TemperatureSystem->bTemperatureOK
         && TheRotorTiming && TheRotorTiming->NearRpm(rpm, 100);
 }
-
-bool TMainForm::IsTemperatureStable()
-{
-    return Machine && Machine->TemperatureSystem->IsTemperatureOK();
-}

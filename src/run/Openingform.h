@@ -257,7 +257,6 @@ public:
     void PressControl(TControl control, QObject *sender) override;
     QString RunBannerText() override;
     bool IsAtSpeed(int rpm) override;
-    bool IsTemperatureStable() override;
 
 protected:
     void changeEvent(QEvent *event) override;

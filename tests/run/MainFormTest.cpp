@@ -246,6 +246,7 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     // The status comes, with the rotor already turning; the step asks for 25 C.
     Machine->Actual->SetActualReceived(true);
     Machine->Actual->SetSpeed(QStringLiteral("5000"));
+    Steps->Reset(); // one step
     Steps->Temperature[0] = 25;
     Drive.clear();
     Form->MachineStartTimer();
@@ -290,7 +291,6 @@ TEST_F(MainFormTest, SettingsAreSentAgainWhenTheRotorIsOffItsRequest)
 {
     StartUpAndHandOver();
     Machine->bMachineStarted = true;
-    Machine->VacuumSystem->bVacuumOK = true;
     Machine->RequestedSpeed = QStringLiteral("20000"); // not yet sent
     struct Case {
         int measured;
@@ -298,6 +298,7 @@ TEST_F(MainFormTest, SettingsAreSentAgainWhenTheRotorIsOffItsRequest)
     };
     for (const Case c : {Case{19950, false}, Case{19850, true}}) {
         TheRotorTiming->Rpm = TheRotorTiming->LastGoodRpm = c.measured;
+        Machine->VacuumSystem->bVacuumOK = true; // the tick reads the gauge again after the check
         TheRotorTiming->Busy = true; // keep the measurement of the case
         Drive.clear();
         Clock.Clock.Advance(2500);
