@@ -8,6 +8,7 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/ExitYesNoFrm.h"
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
@@ -981,7 +982,12 @@ bool TMainForm::FormCloseQuery()
         RunLog->WriteDB();
     }
 
-    if (!TPrompt::YesNo(QStringLiteral("Are you sure you want to exit?")) && !Terminating) {
+    // While the question is open its own timer keeps the laser's status update going.
+    TExitYesNoFrm confirm(this);
+    TExitYesNoFrm::UpdateStatusLights = [this] { UpdateStatusLights(); };
+    const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
+    TExitYesNoFrm::UpdateStatusLights = {};
+    if (!yes && !Terminating) {
         if (!StartUpPending)
             UpdateTimer->start();
         if (scanning)

@@ -37,6 +37,7 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -361,10 +362,12 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
             return;
         atPark = {true, FluorescenceSystem->LaserOn, FluorescenceSystem->PMTOn, Notes->PendingCount(),
                   RunLog->PendingCount(), {}};
-        for (const TScriptedPrompt::Asked &a : std::as_const(Prompt.Prompt.Messages))
-            atPark.prompts << a.text;
+        atPark.prompts = Prompt.Prompt.Executed;
     };
     Statuses.clear();
+    Prompt.Prompt.OnExec = [](QDialog *dialog) {
+        return dialog->objectName() == QLatin1String("ExitYesNoFrm") ? QDialog::Accepted : QDialog::Rejected;
+    };
     EXPECT_TRUE(Form->close());
 
     ASSERT_TRUE(atPark.taken);
@@ -372,8 +375,8 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     EXPECT_FALSE(atPark.pmt);
     EXPECT_EQ(atPark.notes, 0);
     EXPECT_EQ(atPark.events, 0);
-    EXPECT_TRUE(atPark.prompts.contains(QStringLiteral("Are you sure you want to exit?")));
-    EXPECT_TRUE(Prompt.Prompt.Executed.contains(QStringLiteral("LogOptionsFrm"))); // an administrator chooses
+    // An administrator chooses what to keep, then confirms.
+    EXPECT_EQ(atPark.prompts, (QStringList{"LogOptionsFrm", "ExitYesNoFrm"}));
     EXPECT_EQ(Statuses, (QStringList{"Checking user preferences for logs", "Parking stepping motors"}));
     EXPECT_FALSE(Form->UpdateTimer->isActive());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27 AND ExperimentNumber = %1")
@@ -392,12 +395,11 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
 TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
 {
     StartUpAndHandOver();
-    Prompt.Prompt.DefaultAnswer = QMessageBox::No;
     XLUser->AccessID = TXLUser::OperatorAccount; // no log choice for an operator
     Notes->AddNote(QStringLiteral("kept"), TNotes::GeneralNote);
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Form->UpdateTimer->isActive());
-    EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("LogOptionsFrm")));
+    EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"ExitYesNoFrm"}); // answered No
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
 }
 
