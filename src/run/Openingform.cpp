@@ -18,6 +18,7 @@
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
+#include "core/ZEVUpdateFrm.h"
 #include "instrument/Adboard.h"
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
@@ -510,6 +511,8 @@ void TMainForm::ConnectServices()
         if (OpticalSystems)
             OpticalSystems->LaserOffFor(system);
     };
+    // The version check at start-up applies the update file through the update window.
+    XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
     TTemperatureSystem::ExperimentWaiting = [] {
         return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
     };
@@ -526,6 +529,8 @@ void TMainForm::DisconnectServices()
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
+    if (XLMTables)
+        XLMTables->DatabaseUpdate = {};
 }
 
 double TMainForm::Now()
