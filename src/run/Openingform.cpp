@@ -585,10 +585,10 @@ void TMainForm::ShowStartUpLook()
 void TMainForm::FormActivate()
 {
     setVisible(true);
-    // Not while the start-up or the wait for the drive runs: a tick then
-    // would run the start-up a second time, or poll before the drive has
-    // answered.
-    if (FStartUpRunning || MachineStart->isActive())
+    // Not while the start-up, the wait for the drive or the close query
+    // runs: a tick then would run the start-up a second time, poll before the
+    // drive has answered, or poll behind the close question.
+    if (FStartUpRunning || MachineStart->isActive() || FInCloseQuery)
         return;
     UpdateTimer->start();
 }
@@ -972,6 +972,7 @@ bool TMainForm::FormCloseQuery()
     if (StartUpPending)
         return false;
     UpdateTimer->stop();
+    FInCloseQuery = true;
     const bool scanning = ScanTimer->isActive();
     ScanTimer->stop();
     UpdateRunBanner();
@@ -992,6 +993,7 @@ bool TMainForm::FormCloseQuery()
     TExitYesNoFrm::UpdateStatusLights = [this] { UpdateStatusLights(); };
     const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::UpdateStatusLights = {};
+    FInCloseQuery = false;
     if (!yes && !Terminating) {
         if (!StartUpPending)
             UpdateTimer->start();
@@ -1477,7 +1479,9 @@ void TMainForm::PollMachine()
     // While a pass sweeps only "RX" goes out, and the data graphs refresh;
     // both come with the fluorescence system's passes.
     const bool changed = Machine->Desired->SendPending;
-    const double threshold = std::trunc(UpdateTimer->interval() / 1000.0) * 5.0;
+    // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
+    // interval under a second still leaves ticks for the status request.
+    const double threshold = std::max(5.0, std::trunc(UpdateTimer->interval() / 1000.0) * 5.0);
     if (changed || FirstPollPending || Now() - LastRSTime >= threshold) {
         Machine->SendCommand(QStringLiteral("RS"));
         LastRSTime = Now();

@@ -273,6 +273,7 @@ private:
     bool FStartUpRunning = false;
     bool FInUpdateTick = false;
     bool FClosing = false;
+    bool FInCloseQuery = false;
     bool FLeakWarned = false;
     bool FRefocusPending = false;
     // The machine-start timer's own values, kept for the life of the program.

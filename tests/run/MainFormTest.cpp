@@ -279,6 +279,18 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
         polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
     }
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RS", "RX", "RX", "RX", "RS"}));
+
+    // Under a second a tick, the status is still asked for between settings requests.
+    Form->UpdateTimer->setInterval(900);
+    Form->LastRSTime = Utility::GetSeconds();
+    polls.clear();
+    for (int tick = 1; tick <= 6; ++tick) {
+        Clock.Clock.Advance(900);
+        const qsizetype before = Drive.size();
+        Form->UpdateTimerTimer();
+        polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
+    }
+    EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
     EXPECT_EQ(Form->StatusTxt->text(), Machine->StateText());
     EXPECT_EQ(Form->RpmTxt->text(), Machine->Actual->GetSpeed());
     EXPECT_EQ(Form->TempTxt->text(), Machine->GetActualTemperatureText());
@@ -397,10 +409,32 @@ TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
     StartUpAndHandOver();
     XLUser->AccessID = TXLUser::OperatorAccount; // no log choice for an operator
     Notes->AddNote(QStringLiteral("kept"), TNotes::GeneralNote);
+    // An activation behind the question does not start the polling.
+    Prompt.Prompt.OnExec = [this](QDialog *) {
+        Form->FormActivate();
+        EXPECT_FALSE(Form->UpdateTimer->isActive());
+        return QDialog::Rejected;
+    };
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Form->UpdateTimer->isActive());
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"ExitYesNoFrm"}); // answered No
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
+}
+
+TEST_F(MainFormTest, DataPathIsShortenedAfterThirtyCharacters)
+{
+    StartUpAndHandOver();
+    const QString thirty = QStringLiteral("/data/abcdefghij/klmnopqrstuvw");
+    const QString longer = thirty + QStringLiteral("x");
+    ASSERT_EQ(thirty.size(), 30);
+    for (const QString &path : {thirty, longer}) {
+        Experiment->SetDataPath(path);
+        Form->ShowDataPath();
+        EXPECT_EQ(Form->DataPathTxt->toolTip(), path);
+        EXPECT_EQ(Form->DataPathTxt->text(),
+                  path.size() == 30 ? path : path.left(10) + QStringLiteral("...") + path.right(10));
+    }
+    EXPECT_EQ(Form->DataPathTxt->text(), QStringLiteral("/data/abcd...opqrstuvwx"));
 }
 
 TEST_F(MainFormTest, RunLogEventsKeepTheExperimentTheyHappenedIn)
