@@ -1,0 +1,3 @@
+#include "acquisition/OpticsStandIn.h"
+
+TOpticsStandIn *OpticsStandIn = nullptr;
