@@ -82,3 +82,73 @@ protected:
     TOpticsStandInScope DriveScope{&Drive};
     std::unique_ptr<TRecordingMotors> Motors;
 };
+
+#include "instrument/Adboard.h"
+#include "instrument/TimingEnvironment.h"
+#include "instrument/TimingFixture.h"
+#include "platform/FakeBoardLibrary.h"
+
+#include <QSqlQuery>
+
+// The optics with the fake board: testing mode off unless a test sets it,
+// every analog and digital output recorded.
+class BoardOpticsTest : public OpticsTest
+{
+protected:
+    void SetUp() override
+    {
+        OpticsTest::SetUp();
+        KnowFakeBoards(Env.Environment);
+        Board = std::make_unique<TADBoard>();
+        ADBoard = Board.get();
+        ASSERT_FALSE(Env.Environment.Settings.Testing);
+        Options->Testing = false;
+        Fake.Library.AnalogOutputs.clear();
+        Fake.Library.BitOutputs.clear();
+    }
+    void TearDown() override
+    {
+        ADBoard = nullptr;
+        Board.reset();
+        OpticsTest::TearDown();
+    }
+    void SetTesting(bool on)
+    {
+        Options->Testing = on;
+        Env.Environment.Settings.Testing = on;
+    }
+    void Exec(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q(Db.Mdb());
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+    // The fluorescence detector's map: PMT on D/A channel 0 of board 1, the
+    // signal on input 1, the gain bits 0 and 1 of port FIRSTPORTCL (12).
+    void MapDetector()
+    {
+        Exec("INSERT INTO DAFunctions (System, Function, Board, Channel, DefaultValue, Range) VALUES (2, 6, 1, 0, 0, 1)");
+        Exec("INSERT INTO ADFunctions (System, Function, BoardNumber, ChannelNumber, Range) VALUES (2, 5, 0, 1, 4)");
+        Exec("INSERT INTO DIOFunctions (System, Function, Board, Port, IsOutput, Bit, DefaultValue) "
+             "VALUES (2, 7, 1, 12, 1, 0, 0)");
+        Exec("INSERT INTO DIOFunctions (System, Function, Board, Port, IsOutput, Bit, DefaultValue) "
+             "VALUES (2, 8, 1, 12, 1, 1, 1)");
+    }
+    QList<TFakeBoardLibrary::AnalogOutput> &Analog() { return Fake.Library.AnalogOutputs; }
+    QList<TFakeBoardLibrary::BitOutput> &Bits() { return Fake.Library.BitOutputs; }
+
+    TTimingEnvironmentScope Env;
+    TFakeBoardScope Fake;
+    std::unique_ptr<TADBoard> Board;
+};
+
+inline std::ostream &operator<<(std::ostream &os, const TFakeBoardLibrary::AnalogOutput &o)
+{
+    return os << "{board " << o.Board << " ch " << o.Channel << " range " << o.Range << " = " << o.Value << "}";
+}
+inline std::ostream &operator<<(std::ostream &os, const TFakeBoardLibrary::BitOutput &o)
+{
+    return os << "{board " << o.Board << " port " << o.Port << " bit " << o.Bit << " = " << o.Value << "}";
+}

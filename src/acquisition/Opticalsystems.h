@@ -1,0 +1,57 @@
+#pragma once
+#include <QObject>
+
+class ADSetting;
+class TFloLaser;
+class TFluorescenceHardware;
+class TLightDetector;
+
+// The one door to the optics: switches the photomultiplier and the laser,
+// applies detector settings and answers whether the photomultiplier is on or
+// the light is stable. Every operation names an optical system by number;
+// only 2 (fluorescence) has hardware behind it, other numbers are accepted
+// and ignored. While no fluorescence unit exists every operation does nothing.
+class TOpticalSystems : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int Fluorescence = 2;
+
+    // withFluorescence false builds no fluorescence unit (a machine without one).
+    explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true);
+    ~TOpticalSystems() override;
+
+    ADSetting *GetCellSettings(int cell, int system);
+    bool ApplyVoltageGain(int system, int voltage, int gain);
+    bool ApplySettings(int system, int voltage, int gain, int range);
+    bool ApplyDetectorSettings(int system, const ADSetting *item);
+    // For a scan pass: the item applied and the photomultiplier switched on, so
+    // that the pass records the detector's signal. True when it is on (always
+    // true for the systems without hardware).
+    bool ApplyPassSettings(int system, const ADSetting *item);
+    void PMTOff();
+    void PMTOn();
+    void LaserOff();
+    void LaserOffFor(int system);
+    void PMTOffFor(int system);
+    void PMTOnFor(int system);
+    bool IsPMTOn(int system);
+    bool IsLightStable(int system);
+
+    void SetManualOverride(bool on) { bManualOverride = on; }
+    bool GetManualOverride() const { return bManualOverride; }
+
+    // The fluorescence unit's devices, or none.
+    TFluorescenceHardware *FluorescenceHardware() const { return FHardware; }
+    TLightDetector *FluorescenceDetector() const;
+    TFloLaser *FluorescenceLaser() const;
+
+    bool bManualOverride = false;
+
+private:
+    // Stands in for the fluorescence system's hardware until that system is in
+    // the program; it will then be reached through FluorescenceSystem.
+    TFluorescenceHardware *FHardware = nullptr;
+};
+
+extern TOpticalSystems *OpticalSystems;
