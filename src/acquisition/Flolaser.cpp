@@ -120,7 +120,8 @@ void TFloLaser::ReadStatusInputs()
             LogError(StatusText);
         bTemperatureError = true;
     }
-    if (LockedInput) {
+    // A laser just switched off for an error is not stable, whatever its lock line says.
+    if (LockedInput && bOn) {
         bLightStable = true;
         StatusText = StatusStable;
     }

@@ -105,6 +105,9 @@ protected:
         Options->Testing = false;
         Fake.Library.AnalogOutputs.clear();
         Fake.Library.BitOutputs.clear();
+        // The hardware map and light sources start empty, also when one process runs every test.
+        for (const char *table : {"DAFunctions", "ADFunctions", "DIOFunctions", "LightSources"})
+            Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     }
     void TearDown() override
     {
