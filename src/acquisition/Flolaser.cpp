@@ -1,13 +1,13 @@
 #include "acquisition/Flolaser.h"
 
 #include "acquisition/Opticalsystems.h"
-#include "acquisition/OpticsStandIn.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
 #include "core/XLStatusBar.h"
 #include "instrument/Adboard.h"
+#include "instrument/Machine.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -130,13 +130,13 @@ void TFloLaser::ReadStatusInputs()
 bool TFloLaser::UpdateStatus(double clock)
 {
     const bool override = OpticalSystems && OpticalSystems->GetManualOverride();
-    if (!override && !(OpticsStandIn && OpticsStandIn->OpticsVacuumOK())) {
+    if (!override && !(Machine && Machine->VacuumSystem && Machine->VacuumSystem->bBelow175)) {
         if (bOn)
             TurnOff();
         StatusText = StatusNoVacuum;
         return false;
     }
-    if (!override && !(OpticsStandIn && OpticsStandIn->MachineStarted())) {
+    if (!override && !(Machine && Machine->bMachineStarted)) {
         if (bOn)
             TurnOff();
         StatusText = StatusStopped;

@@ -3,10 +3,12 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencehardware.h"
 #include "acquisition/Lightdetector.h"
-#include "acquisition/OpticsStandIn.h"
+#include "acquisition/Flowavelength.h"
 #include "acquisition/Pmt.h"
 #include "core/Definitions.h"
 #include "instrument/ADSetting.h"
+#include "setup/Celldata.h"
+#include "setup/Rotordata.h"
 
 TOpticalSystems *OpticalSystems = nullptr;
 
@@ -34,11 +36,12 @@ TFloLaser *TOpticalSystems::FluorescenceLaser() const
     return FHardware ? FHardware->Laser : nullptr;
 }
 
-ADSetting *TOpticalSystems::GetCellSettings(int cell, int system)
+ADSetting *TOpticalSystems::GetCellSettings(int cell, int system) const
 {
-    if (system != Fluorescence || !OpticsStandIn)
+    if (system != Fluorescence || !TheRotorData)
         return nullptr;
-    return OpticsStandIn->CellSettings(cell);
+    CellData *c = TheRotorData->GetCell(cell);
+    return c && c->GetWavelengths() ? c->GetWavelengths()->GetCurrent() : nullptr;
 }
 
 bool TOpticalSystems::ApplyVoltageGain(int system, int voltage, int gain)
@@ -117,13 +120,13 @@ void TOpticalSystems::PMTOnFor(int system)
         PMTOn();
 }
 
-bool TOpticalSystems::IsPMTOn(int system)
+bool TOpticalSystems::IsPMTOn(int system) const
 {
     TLightDetector *d = FluorescenceDetector();
     return system == Fluorescence && d && d->PMT->bOn;
 }
 
-bool TOpticalSystems::IsLightStable(int system)
+bool TOpticalSystems::IsLightStable(int system) const
 {
     TFloLaser *laser = FluorescenceLaser();
     return system == Fluorescence && laser && laser->bLightStable;

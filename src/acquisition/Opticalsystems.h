@@ -21,7 +21,7 @@ public:
     explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true);
     ~TOpticalSystems() override;
 
-    ADSetting *GetCellSettings(int cell, int system);
+    ADSetting *GetCellSettings(int cell, int system) const;
     bool ApplyVoltageGain(int system, int voltage, int gain);
     bool ApplySettings(int system, int voltage, int gain, int range);
     bool ApplyDetectorSettings(int system, const ADSetting *item);
@@ -35,8 +35,8 @@ public:
     void LaserOffFor(int system);
     void PMTOffFor(int system);
     void PMTOnFor(int system);
-    bool IsPMTOn(int system);
-    bool IsLightStable(int system);
+    bool IsPMTOn(int system) const;
+    bool IsLightStable(int system) const;
 
     void SetManualOverride(bool on) { bManualOverride = on; }
     bool GetManualOverride() const { return bManualOverride; }

@@ -1,11 +1,11 @@
 #include "acquisition/Pmt.h"
 
 #include "acquisition/Opticalsystems.h"
-#include "acquisition/OpticsStandIn.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Adboard.h"
+#include "instrument/Machine.h"
 #include "platform/BoardLibrary.h"
 
 #include <algorithm>
@@ -26,7 +26,8 @@ TPMT::TPMT(QObject *owner, int board, int inputChannel, int daChannel)
 
 bool TPMT::CheckInterlock(float volts)
 {
-    const bool vacuum = OpticsStandIn && OpticsStandIn->OpticsVacuumOK();
+    // The drive model's optics-vacuum flag: set below 175, cleared above 200.
+    const bool vacuum = Machine && Machine->VacuumSystem && Machine->VacuumSystem->bBelow175;
     const bool override = OpticalSystems && OpticalSystems->GetManualOverride();
     if ((vacuum && volts != 0.0f) || override)
         return true;

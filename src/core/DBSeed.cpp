@@ -25,7 +25,7 @@ QList<TSeedRow> Build()
         {{"OptionsID", 1}, {"Testing", true}, {"LoginRequired", false}, {"MachineSerialNumber", QString("")},
          {"LastArchive", 0}, {"LastMethod", 0}, {"LastSetup", 0}, {"ADBoard", 0}, {"CTRBoard", 1},
          {"LowChan", 0}, {"HighChan", 3}, {"RTPChan", 0}, {"FloChan", 1}, {"AbsChan", 2}, {"RefChan", 3},
-         {"PointsInTransform", 32}, {"RtpDiscriminator", 1000}, {"XformDiscriminator", 3000},
+         {"PointsInTransform", 32}, {"RtpDiscriminator", 1000}, {"XformDiscriminator", 1500},
          {"HasAbsorbance", false}, {"HasInterference", false}, {"HasFluorescence", true},
          {"HasSchlieren", false}, {"HasTurbidity", false}, {"IsMaxModel", false}, {"AGCS2N", 20},
          {"AGCSignal", 100}, {"DwellOffset", 0.0}});

@@ -4,7 +4,10 @@
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pga.h"
 #include "acquisition/Pmt.h"
+#include "acquisition/Flowavelength.h"
 #include "instrument/ADSetting.h"
+#include "setup/Celldata.h"
+#include "setup/Rotordata.h"
 
 using AO = TFakeBoardLibrary::AnalogOutput;
 using BO = TFakeBoardLibrary::BitOutput;
@@ -62,7 +65,7 @@ TEST_P(PmtVoltage, WrittenCode)
 {
     const VoltageCase &c = GetParam();
     Create();
-    Drive.Vacuum = c.Vacuum;
+    SetVacuum(c.Vacuum);
     Systems->SetManualOverride(c.Override);
     Pmt().SetPMTVoltage(c.Volts);
     EXPECT_EQ(Analog(), c.Written);
@@ -109,7 +112,7 @@ TEST_F(DetectorTest, OnNeedsVacuumAndAVoltage)
     EXPECT_TRUE(Pmt().bOn);
     EXPECT_EQ(Analog(), (QList<AO>{{1, 0, 1, Code(0.5)}}));
 
-    Drive.Vacuum = false;
+    SetVacuum(false);
     Analog().clear();
     Pmt().On();
     EXPECT_FALSE(Pmt().bOn);
@@ -201,14 +204,16 @@ TEST_F(DetectorTest, VoltageGainUsesTheOneVoltRange)
 {
     SetTesting(true);
     TOpticalSystems &os = Create();
-    struct TOneVolt : TDriveState {
-        ADSetting Item;
-        ADSetting *CellSettings(int cell) override { return cell == 3 ? &Item : nullptr; }
-    } drive;
-    TOpticsStandInScope scope(&drive);
-    drive.Item.Range = 0;
-    EXPECT_EQ(os.GetCellSettings(3, 2), &drive.Item);
-    EXPECT_EQ(os.GetCellSettings(2, 2), nullptr);
+    RotorData rotor;
+    rotor.SetNumberOfHoles(4);
+    TheRotorData = &rotor;
+    ADSetting *item = rotor.GetCell(3)->GetWavelengths()->GetCurrent();
+    ASSERT_NE(item, nullptr);
+    item->Range = 0;
+    EXPECT_EQ(os.GetCellSettings(3, 2), item);
+    EXPECT_EQ(os.GetCellSettings(3, 1), nullptr);
+    EXPECT_EQ(os.GetCellSettings(4, 2), nullptr);
+    TheRotorData = nullptr;
     // The item that ApplyVoltageGain builds carries BIP1VOLTS (4), whatever the cell's range.
     EXPECT_TRUE(os.ApplyVoltageGain(2, 1000, 2));
     EXPECT_EQ(Pmt().Count, 1000);
@@ -232,7 +237,7 @@ TEST_F(DetectorTest, OverrideKeepsThePhotomultiplierOn)
     EXPECT_FALSE(os.IsPMTOn(2));
 
     // Under the override the photomultiplier's interlock lets it on without vacuum.
-    Drive.Vacuum = false;
+    SetVacuum(false);
     os.SetManualOverride(true);
     os.PMTOn();
     EXPECT_TRUE(os.IsPMTOn(2));
@@ -254,7 +259,7 @@ TEST_F(DetectorTest, PassSettingsSwitchThePhotomultiplierOn)
 
     // Without vacuum the pass can't switch it on and says so.
     os.PMTOff();
-    Drive.Vacuum = false;
+    SetVacuum(false);
     Analog().clear();
     EXPECT_FALSE(os.ApplyPassSettings(2, &item));
     EXPECT_FALSE(os.IsPMTOn(2));

@@ -85,8 +85,8 @@ TEST_P(LaserSupervision, UpdateOfAnOnLaser)
     TFloLaser &laser = Create();
     ASSERT_TRUE(Update());
     ASSERT_TRUE(laser.bOn);
-    Drive.Vacuum = c.Vacuum;
-    Drive.Started = c.Started;
+    SetVacuum(c.Vacuum);
+    SetStarted(c.Started);
     systems.SetManualOverride(c.Override);
     Wait(10);
     EXPECT_EQ(Update(), c.Result);
@@ -109,10 +109,10 @@ TEST_F(LaserTest, WarmUpInTestingMode)
 {
     SetTesting(true);
     TFloLaser &laser = Create();
-    Drive.Vacuum = false;
+    SetVacuum(false);
     EXPECT_FALSE(Update());
     EXPECT_EQ(laser.GetStatusText(), NoVacuum);
-    Drive.Vacuum = true;
+    SetVacuum(true);
     EXPECT_TRUE(Update());
     EXPECT_EQ(laser.GetStatusText(), Enabled);
     EXPECT_DOUBLE_EQ(laser.OnTime, 0.0);

@@ -1,11 +1,11 @@
 #pragma once
 // The acquisition tests' set-up: the machine database, options and
 // definitions of the instrument tests, the virtual clock, a stepper
-// controller that records the frames it writes, and a drive stand-in whose
-// vacuum and machine state a test sets.
+// controller that records the frames it writes, and the drive model whose
+// optics vacuum and machine state a test sets.
 #include "instrument/InstrumentFixture.h"
 
-#include "acquisition/OpticsStandIn.h"
+#include "instrument/Machine.h"
 #include "core/Clock.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
@@ -51,16 +51,6 @@ public:
     int FailCommand = -1; // frames of this command are not written
 };
 
-// What the drive would report; a test sets it.
-class TDriveState : public TOpticsStandIn
-{
-public:
-    bool OpticsVacuumOK() override { return Vacuum; }
-    bool MachineStarted() override { return Started; }
-    bool Vacuum = true;
-    bool Started = true;
-};
-
 class OpticsTest : public InstrumentTest
 {
 protected:
@@ -69,18 +59,28 @@ protected:
         InstrumentTest::SetUp();
         Motors = std::make_unique<TRecordingMotors>();
         SteppingMotors = Motors.get();
+        Drive = std::make_unique<TMachine>();
+        Machine = Drive.get();
+        SetVacuum(true);
+        SetStarted(true);
+        Errors.Lines.clear(); // a fresh machine has no vacuum-gauge rows
     }
     void TearDown() override
     {
+        Machine = nullptr;
+        Drive.reset();
         SteppingMotors = nullptr;
         Motors.reset();
         InstrumentTest::TearDown();
     }
 
+    // The drive's optics-vacuum flag and machine-started flag.
+    void SetVacuum(bool good) { Drive->VacuumSystem->bBelow175 = good; }
+    void SetStarted(bool started) { Drive->bMachineStarted = started; }
+
     TVirtualClockScope Clock;
-    TDriveState Drive;
-    TOpticsStandInScope DriveScope{&Drive};
     std::unique_ptr<TRecordingMotors> Motors;
+    std::unique_ptr<TMachine> Drive;
 };
 
 #include "instrument/Adboard.h"

@@ -1,3 +1,0 @@
-#include "acquisition/OpticsStandIn.h"
-
-TOpticsStandIn *OpticsStandIn = nullptr;
