@@ -309,3 +309,30 @@ TEST_F(LaserTest, FormShowsTheSystemsRows)
     EXPECT_EQ(label, "Light source for the Fluorescence system.");
     EXPECT_EQ(rows, 1);
 }
+
+// The optical systems switch the laser off for system 2 only, and not while
+// the mirror-alignment wizard's override is set; they report its stable light.
+TEST_F(LaserTest, OpticalSystemsSwitchTheLaserOff)
+{
+    SetTesting(true);
+    TOpticalSystems systems;
+    OpticalSystems = &systems;
+    TFloLaser &laser = *systems.FluorescenceLaser();
+    ASSERT_TRUE(laser.UpdateStatus(Utility::GetSeconds()));
+    Wait(61);
+    laser.UpdateStatus(Utility::GetSeconds());
+    Wait(1);
+    laser.UpdateStatus(Utility::GetSeconds());
+    EXPECT_TRUE(systems.IsLightStable(2));
+    EXPECT_FALSE(systems.IsLightStable(1));
+
+    systems.LaserOffFor(1);
+    systems.SetManualOverride(true);
+    systems.LaserOff();
+    systems.LaserOffFor(2);
+    EXPECT_TRUE(laser.bOn);
+    systems.SetManualOverride(false);
+    systems.LaserOffFor(2);
+    EXPECT_FALSE(laser.bOn);
+    EXPECT_FALSE(systems.IsLightStable(2));
+}
