@@ -7,6 +7,7 @@
 #include "core/Resources.h"
 #include "core/SingleInstance.h"
 #include "core/XLUser.h"
+#include "core/ZEVUpdateFrm.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
     int status = 0;
     try {
         XLMTables = new TXLMTables;
+        // A new program version applies the update file before it is stored.
+        XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
         if (!XLMTables->Open())
             status = Fatal(XLMTables->OpenError());
         if (status == 0) {

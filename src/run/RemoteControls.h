@@ -4,7 +4,7 @@
 class QObject;
 
 // What the remote-control window needs of the main window: the controls a
-// client may press, the run banner and the two run-state tests. The main
+// client may press, the run banner and the at-speed test. The main
 // window implements it and hands itself to TSimpleZEVSocket::SetControls;
 // until then presses answer "False".
 class TRemoteControls
@@ -35,7 +35,4 @@ public:
     // IsAtSpeed: vacuum OK, temperature OK and the measured rotor speed
     // within 100 rpm of rpm.
     virtual bool IsAtSpeed(int rpm) = 0;
-    // Whether the temperature is within its specification, read from the
-    // temperature system without writing notes or run-log events.
-    virtual bool IsTemperatureStable() = 0;
 };

@@ -6,6 +6,14 @@
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
+#include "core/XLUser.h"
+#include "instrument/Fxldata.h"
+#include "instrument/Machine.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -160,6 +168,32 @@ bool Lookup(const QHash<QByteArray, TCommand> &table, const QByteArray &command,
     return true;
 }
 
+QByteArray Number(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+QByteArray Text(const QString &value)
+{
+    return value.toUtf8();
+}
+
+// A step index from a client: the argument as a whole number, 0 when it is none.
+int StepIndex(const QByteArray &argument)
+{
+    bool ok = false;
+    const int index = argument.toInt(&ok);
+    return ok ? index : 0;
+}
+
+// At least seven digits, to the nearest whole second.
+QByteArray SevenDigits(double seconds)
+{
+    const qint64 n = qRound64(seconds);
+    const QByteArray digits = QByteArray::number(n < 0 ? -n : n).rightJustified(7, '0');
+    return n < 0 ? "-" + digits : digits;
+}
+
 // The peer's address as a plain IPv4 text when it is one.
 QString AddressText(const QHostAddress &address)
 {
@@ -193,6 +227,12 @@ void TSimpleZEVSocket::FormCreate()
         RegFrm = new TRegFrm(this);
     if (!TheUtility)
         TheUtility = new Utility(this);
+    // The drive model's notices come here (unless something else listens).
+    if (!TMachine::SendToAllClients)
+        TMachine::SendToAllClients = [](const QString &text) {
+            if (SimpleZEVSocket)
+                SimpleZEVSocket->SendToAllClients(text);
+        };
 
     TargetList = QStringList{ZEVTarget, MachineTarget, ExperimentTarget, OpticsTarget};
     ZEVCommands = NameList(ZEVNames);
@@ -386,12 +426,14 @@ void TSimpleZEVSocket::ServerNewConnection()
 
 void TSimpleZEVSocket::SocketReadyRead()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        return;
-    // Everything that has arrived; the read buffer bounds it.
-    const QByteArray text = socket->readAll();
-    ZEVServerClientRead(socket, text);
+    QPointer<QTcpSocket> socket = qobject_cast<QTcpSocket *>(sender());
+    // Everything that has arrived (the read buffer bounds it), and again for
+    // what came while a press ran its dialogs: the socket does not signal
+    // that data a second time.
+    while (socket && socket->bytesAvailable() > 0) {
+        const QByteArray text = socket->readAll();
+        ZEVServerClientRead(socket, text);
+    }
 }
 
 void TSimpleZEVSocket::SocketDisconnected()
@@ -609,9 +651,15 @@ void TSimpleZEVSocket::SendToAllClients(const QString &text)
     if (!IsServing())
         return;
     const QByteArray bytes = text.toUtf8();
-    for (TConnection &connection : FConnections)
-        if (connection.LoggedIn)
-            Write(connection, bytes);
+    for (TConnection &connection : FConnections) {
+        if (!connection.LoggedIn)
+            continue;
+        Write(connection, bytes);
+        // A notice goes out at once, not when the loop next runs: the caller
+        // may be about to block (a scan, a stepper wait).
+        if (auto *tcp = qobject_cast<QTcpSocket *>(connection.Socket.data()); tcp && !connection.Closing)
+            tcp->flush();
+    }
 }
 
 void TSimpleZEVSocket::SendReply(QIODevice *socket, const QByteArray &target, const QByteArray &command,
@@ -751,27 +799,76 @@ void TSimpleZEVSocket::HandleMachine(QIODevice *socket, const TRemoteMessage &me
     TCommand command;
     if (!Lookup(MachineTable(), message.Command, command))
         return;
+    const auto reply = [&](const QByteArray &value) { SendReply(socket, message.Target, message.Command, value); };
     switch (command) {
     case MacGetCommandList:
         SendCommandList(socket, MachineTarget);
-        break;
+        return;
     case MacSetDesiredTemperature:
         Press(socket, message, TRemoteControls::TBtn);
-        break;
+        return;
     case MacSetDesiredRotorSpeed:
         Press(socket, message, TRemoteControls::RpmBtn);
-        break;
-    case MacIsTemperatureStable:
-        SendBool(socket, message, FControls && FControls->IsTemperatureStable());
-        break;
+        return;
     case MacIsStableState: {
         bool ok = false;
         const int rpm = message.Argument.toInt(&ok);
         if (!ok || rpm == -1)
             return;
         SendBool(socket, message, FControls && FControls->IsAtSpeed(rpm));
+        return;
+    }
+    default:
         break;
     }
+
+    // The rest read the drive model, which exists once the start-up has made it.
+    if (!Machine)
+        return;
+    switch (command) {
+    case MacGetActualTemperature:
+        reply(Text(Machine->GetActualTemperatureText()));
+        break;
+    case MacGetDesiredTemperature:
+        reply(Text(Machine->RequestedTemperature));
+        break;
+    case MacGetActualRotorSpeed:
+        reply(Text(Machine->Actual->GetSpeed()));
+        break;
+    case MacGetDesiredRotorSpeed:
+        reply(Text(Machine->RequestedSpeed));
+        break;
+    case MacGetVacuumStatus:
+        reply(Text(Machine->VacuumText));
+        break;
+    case MacGetMachineStatus:
+        reply(Text(Machine->StateText()));
+        break;
+    case MacGetOmegaSquared:
+        reply(Text(Machine->Actual->FormatOmega2T()));
+        break;
+    case MacGetRunTime:
+        reply(SevenDigits(double(Utility::GetSeconds()) - Machine->SpeedRequestTime));
+        break;
+    case MacGetRunTimeString:
+        reply(Text(Machine->Actual->FormatRunTime()));
+        break;
+    case MacIsTemperatureStable:
+        // The last reading of the temperature system: asking records nothing.
+        SendBool(socket, message, Machine->TemperatureSystem->IsTemperatureOK());
+        break;
+    case MacIsRotorSpinning:
+        SendBool(socket, message, Machine->bRotorSpinning);
+        break;
+    case MacIsRotorStopping:
+        SendBool(socket, message, Machine->bStopping);
+        break;
+    case MacIsMachineStarted:
+        SendBool(socket, message, Machine->bMachineStarted);
+        break;
+    case MacIsXLAConnected:
+        SendBool(socket, message, Machine->CommunicationsOK());
+        break;
     default:
         break;
     }
@@ -782,6 +879,13 @@ void TSimpleZEVSocket::HandleExperiment(QIODevice *socket, const TRemoteMessage 
     TCommand command;
     if (!Lookup(ExperimentTable(), message.Command, command))
         return;
+    const auto reply = [&](const QByteArray &value) { SendReply(socket, message.Target, message.Command, value); };
+    // The step-indexed reads: no answer for a negative index.
+    const auto stepReply = [&](int (TSteps::*get)(int32_t) const) {
+        const int index = StepIndex(message.Argument);
+        if (Steps && index >= 0)
+            reply(Number((Steps->*get)(index)));
+    };
     switch (command) {
     case ExpGetCommandList:
         SendCommandList(socket, ExperimentTarget);
@@ -800,6 +904,109 @@ void TSimpleZEVSocket::HandleExperiment(QIODevice *socket, const TRemoteMessage 
         break;
     case ExpSetLogin:
         Press(socket, message, TRemoteControls::Login1);
+        break;
+    case ExpGetSetupName:
+        if (TheRotorData)
+            reply(Text(TheRotorData->Description));
+        break;
+    case ExpGetSetupID:
+        if (TheRotorData)
+            reply(Number(TheRotorData->GetSetupID()));
+        break;
+    case ExpGetMethodName:
+        if (XLMethod)
+            reply(Text(XLMethod->MethodName));
+        break;
+    case ExpGetMethodID:
+        if (XLMethod)
+            reply(Number(XLMethod->MethodID));
+        break;
+    case ExpGetExperimentID:
+        if (Experiment)
+            reply(Number(Experiment->GetExperimentID()));
+        break;
+    case ExpGetExperimentName:
+        if (Experiment)
+            reply(Text(Experiment->GetName()));
+        break;
+    case ExpGetLogin:
+        if (Experiment && XLUser)
+            reply(Text(XLUser->GetUserName(Experiment->GetUserID())));
+        break;
+    case ExpGetNumberOfSteps:
+        if (Steps)
+            reply(Number(Steps->Count));
+        break;
+    case ExpGetStepNumber:
+        if (Steps)
+            reply(Number(Steps->Current));
+        break;
+    case ExpGetMethodRpm:
+        // Unlike the "... Step" reads, any index is answered here.
+        if (Steps)
+            reply(Number(message.Argument.isEmpty() ? Steps->CurrentRotorSpeed()
+                                                    : Steps->GetRotorSpeed(StepIndex(message.Argument))));
+        break;
+    case ExpGetMethodRpmStep:
+        stepReply(&TSteps::GetRotorSpeed);
+        break;
+    case ExpGetMethodTemp:
+        if (Steps)
+            reply(Number(Steps->CurrentTemperature()));
+        break;
+    case ExpGetMethodTempStep:
+        stepReply(&TSteps::GetTemperature);
+        break;
+    case ExpGetMethodDelay:
+        if (Steps)
+            reply(Number(Steps->CurrentDelay()));
+        break;
+    case ExpGetMethodDelayStep:
+        stepReply(&TSteps::GetDelay);
+        break;
+    case ExpGetMethodInterval:
+        if (Steps)
+            reply(Number(Steps->CurrentInterval()));
+        break;
+    case ExpGetMethodIntervalStep:
+        stepReply(&TSteps::GetInterval);
+        break;
+    case ExpGetMethodRepeats:
+        if (Steps)
+            reply(Number(Steps->CurrentRepetitions()));
+        break;
+    case ExpGetMethodRepeatsStep:
+        stepReply(&TSteps::GetRepetitions);
+        break;
+    case ExpGetDataPath:
+        if (Experiment)
+            reply(Text(Experiment->GetDataPath()));
+        break;
+    case ExpAddExperimentalNote: {
+        const int index = FindConnection(socket);
+        if (!Notes || index < 0)
+            break;
+        const QString note = QStringLiteral("Added by ") + FConnections[size_t(index)].Name + QStringLiteral(": ")
+                             + QString::fromUtf8(message.Argument);
+        Notes->AddNote(TRemoteFraming::CleanText(note, MaxNoteText), TNotes::GeneralNote);
+        Notes->WriteDB();
+        break;
+    }
+    case ExpIsExperimentStarted:
+        if (Experiment)
+            SendBool(socket, message, Experiment->ExperimentStarted);
+        break;
+    case ExpIsProtocolStarted:
+        if (Experiment)
+            SendBool(socket, message, Experiment->ProtocolStarted);
+        break;
+    case ExpIsExperimentPaused:
+        if (Experiment)
+            SendBool(socket, message, Experiment->ExperimentPaused);
+        break;
+    case ExpIsExperimentDone:
+        if (Experiment)
+            SendBool(socket, message, Experiment->ExperimentDone);
         break;
     default:
         break;
@@ -839,6 +1046,10 @@ void TSimpleZEVSocket::DisconnectButtonClick()
 
 void TSimpleZEVSocket::ZEVClientConnect()
 {
+    if (Notes)
+        Notes->AddNote(QStringLiteral("ZEV Connected to ") + ClientAddress->text() + QStringLiteral(" Port ")
+                           + ClientPort->text(),
+                       TNotes::GeneralNote);
 }
 
 void TSimpleZEVSocket::ZEVClientRead()

@@ -1,6 +1,6 @@
 #include "setup/Channeldata.h"
 
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 #include "acquisition/Scandata.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -298,18 +297,16 @@ void ChannelData::AppendDB(int cellTypeID)
 
 // --- Scan data file ---
 
+// Numbers are written with "." whatever the locale: QString::number always
+// uses the C form.
 QString ChannelData::FormatRadius(double cm)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", cm);
-    return QString::fromLatin1(text);
+    return QString::number(cm, 'f', 4);
 }
 
 QString ChannelData::FormatSignal(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.5E", value);
-    QString s = QString::fromLatin1(text);
+    QString s = QString::number(value, 'E', 5);
     const qsizetype e = s.indexOf(QLatin1Char('E'));
     if (e < 0)
         return s;
@@ -325,9 +322,7 @@ QString ChannelData::FormatSignal(double value)
 
 QString ChannelData::FormatTemperature(double degrees)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", std::fabs(degrees));
-    QString s = QString::fromLatin1(text).rightJustified(4, QLatin1Char('0'));
+    QString s = QString::number(std::fabs(degrees), 'f', 1).rightJustified(4, QLatin1Char('0'));
     if (degrees < 0.0 && s != QLatin1String("00.0"))
         s.prepend(QLatin1Char('-'));
     return s;

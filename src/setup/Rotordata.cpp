@@ -189,7 +189,9 @@ bool RotorData::FindCalibrationCell()
         if (cell->CellName != QLatin1String("Calibration"))
             continue;
         HasCalibrationCell = true;
-        if (MagnetAngle) {
+        // The engine works on the current set-up; a set-up read for one use
+        // (an export) leaves it alone.
+        if (MagnetAngle && this == TheRotorData) {
             MagnetAngle->SetCalibrationOffset();
             MagnetAngle->SetSearchCenter();
             MagnetOffset = MagnetAngle->GetSearchCenter();

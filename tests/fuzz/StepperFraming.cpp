@@ -1,5 +1,5 @@
 // The stepper link's framer and reply decoder on arbitrary bytes, read in
-// arbitrary pieces with arbitrary gaps between them.
+// arbitrary chunks with arbitrary gaps between them.
 #include "FuzzSupport.h"
 #include "core/Clock.h"
 #include "core/Options.h"

@@ -1,5 +1,6 @@
 #include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
+#include "FakeBoardMachine.h"
 #include "instrument/Machine.h"
 
 #include <QFile>
@@ -11,10 +12,11 @@ namespace {
 class MachineLinkTest : public InstrumentTest
 {
 protected:
+    TFakeBoardMachine Boards;
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        Options->Testing = false;
+        ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         TClock::Install(nullptr);
         M = std::make_unique<TMachine>();
@@ -83,6 +85,41 @@ TEST_F(MachineLinkTest, OpenSetSpeedStartAndStop)
     ASSERT_LT(cxAt + 1, bodies.size());
     EXPECT_GE(times[cxAt + 1] - cx, 0.095);
     EXPECT_EQ(Notices, (QStringList{"<Machine,Settings Sent>", "<Machine,Start Machine>", "<Machine,Stop Machine>"}));
+    EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
+}
+}
+
+#include "instrument/COMPorts.h"
+#include "instrument/Stepper.h"
+#include "instrument/Steppingmotors.h"
+
+namespace {
+TEST_F(MachineLinkTest, OpenAllOpensBothLinksFromTheStoredNames)
+{
+    TFastClock fast; // the stepper start-up pauses cost nothing here
+    TClock::Install(&fast);
+    TSteppingMotors motors;
+    SteppingMotors = &motors;
+    Machine = M.get();
+    {
+        TCOMPorts ports;
+        ports.ChangeCentrifugePort(Harness.DrivePath());
+        ports.ChangeStepperPort(Harness.StepperPath());
+        M->PortName.clear();
+        motors.PortName.clear();
+        EXPECT_TRUE(ports.OpenAll());
+        EXPECT_EQ(M->PortName, Harness.DrivePath());
+        EXPECT_TRUE(M->IsOpen);
+        EXPECT_TRUE(motors.IsOpen);
+        EXPECT_EQ(fast.Sleeps, (QList<uint32_t>{1000, 1000, 3000, 500}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return M->Desired->GetDesiredReceived() && motors.FloFocus()->GetUnitNumber() == 2; }, 5000));
+        ports.CloseAll();
+        EXPECT_FALSE(M->IsOpen);
+        EXPECT_FALSE(motors.IsOpen);
+    }
+    TClock::Install(nullptr);
+    Machine = nullptr;
+    SteppingMotors = nullptr;
     EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
 }
 }

@@ -1,5 +1,6 @@
 #include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
+#include "FakeBoardMachine.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 
@@ -10,10 +11,11 @@ namespace {
 class StepperLinkTest : public InstrumentTest
 {
 protected:
+    TFakeBoardMachine Boards;
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        Options->Testing = false; // the link is real here
+        ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         Motors = std::make_unique<TSteppingMotors>();
         Motors->PortName = Harness.StepperPath();

@@ -14,9 +14,11 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -42,7 +44,6 @@ public:
         SpeedsAsked.push_back(rpm);
         return rpm == AtSpeed;
     }
-    bool IsTemperatureStable() override { return TemperatureStable; }
 
     // A control is enabled for access levels from the given one up.
     std::map<TControl, int> Enabled;
@@ -53,7 +54,6 @@ public:
     QString Banner;
     int AtSpeed = -2;
     std::vector<int> SpeedsAsked;
-    bool TemperatureStable = false;
 };
 
 class RemoteTest : public ::testing::Test
@@ -115,10 +115,26 @@ protected:
         client->seek(0);
         return sent;
     }
-    QByteArray Ask(QBuffer *client, const QByteArray &text)
+    // Sends one read and returns what came back (as text, for readable failures).
+    std::string Ask(QBuffer *client, const QByteArray &text)
     {
         Send(client, text);
-        return Taken(client);
+        return Taken(client).toStdString();
+    }
+
+    QVariant Value(const QString &sql)
+    {
+        QSqlQuery q(Db->Mdb());
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+    QStringList Column(const QString &sql)
+    {
+        QStringList values;
+        QSqlQuery q(Db->Mdb());
+        if (q.exec(sql))
+            while (q.next())
+                values << q.value(0).toString();
+        return values;
     }
 
     QTemporaryDir Dir;

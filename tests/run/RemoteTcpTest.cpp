@@ -8,6 +8,8 @@
 
 namespace {
 
+using TControl = TRemoteControls::TControl;
+
 class RemoteTcpTest : public RemoteTest
 {
 protected:
@@ -79,6 +81,22 @@ TEST_F(RemoteTcpTest, LoginThenRequestsAndSplitMessagesOverTheWire)
     EXPECT_EQ(Quiet(client), "");
     client->write(" Version><ZEV,Get Operating Mode>");
     EXPECT_EQ(ReadUntil(client, "Mode,Tesk>"), "<ZEV,Get DB Version,1.0><ZEV,Get Operating Mode,Tesk>");
+}
+
+TEST_F(RemoteTcpTest, RequestsThatArriveWhileAPressRunsItsDialogAreAnswered)
+{
+    Controls.Enabled[TControl::StartBtn] = 0;
+    QTcpSocket *client = OpenAs("Operator");
+    QByteArray duringPress;
+    Controls.OnPress = [&](TControl) {
+        duringPress = ReadUntil(client, "True>");
+        client->write("<ZEV,Get DB Version>");
+        client->flush();
+        QTest::qWait(200); // the dialog's own loop
+    };
+    client->write("<Experiment,Start/Resume>");
+    EXPECT_EQ(ReadUntil(client, "<ZEV,Get DB Version,1.0>"), "<ZEV,Get DB Version,1.0>");
+    EXPECT_EQ(duringPress, "<Experiment,Start/Resume,True>");
 }
 
 TEST_F(RemoteTcpTest, NoticesFanOutToEveryLoggedInClient)

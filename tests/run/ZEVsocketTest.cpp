@@ -1,6 +1,15 @@
 #include "RemoteFixture.h"
 
+#include "core/Clock.h"
 #include "core/Utility.h"
+#include "core/XLUser.h"
+#include "instrument/Fxldata.h"
+#include "instrument/Machine.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
 
 #include <QPushButton>
 #include <QHostAddress>
@@ -15,7 +24,7 @@ using TControl = TRemoteControls::TControl;
 struct TReplyCase
 {
     const char *Request;
-    QByteArray Reply; // everything sent back, in order; empty: no reply
+    std::string Reply; // everything sent back, in order; empty: no reply
 };
 
 // Requests whose answers need no drive or experiment record.
@@ -24,7 +33,6 @@ TEST_F(RemoteTest, CommandsAnswerExactly)
     Options->Testing = true;
     Controls.Banner = QStringLiteral("Experiment in progress");
     Controls.AtSpeed = 30000;
-    Controls.TemperatureStable = true;
     const QByteArray version = Utility::GetProductVersion().toUtf8();
     const TReplyCase cases[] = {
         {"<ZEV,Get Command List>",
@@ -34,7 +42,7 @@ TEST_F(RemoteTest, CommandsAnswerExactly)
         {"<zev,Get Systems>", ""},
         {"<ZEV,get systems>", ""},
         {"x>y<ZEV,Get Systems>", "<ZEV, ZEV><ZEV, Machine><ZEV, Experiment><ZEV, Optics>"},
-        {"<ZEV,Get ZEV Version>", "<ZEV,Get ZEV Version," + version + ">"},
+        {"<ZEV,Get ZEV Version>", ("<ZEV,Get ZEV Version," + version + ">").toStdString()},
         {"<ZEV,Get DB Version>", "<ZEV,Get DB Version,1.0>"},
         {"<ZEV,Get Operating Mode>", "<ZEV,Get Operating Mode,Testing>"},
         {"<ZEV,Get Connection List>", "<ZEV, Operator>"},
@@ -48,7 +56,6 @@ TEST_F(RemoteTest, CommandsAnswerExactly)
         {"<Optics,>", ""},
         {"<Optics>", ""},
         {"<Cells,Get Command List>", ""},
-        {"<Machine,Is Temperature Stable>", "<Machine,Is Temperature Stable,True>"},
         {"<Machine,Is Stable State,30000>", "<Machine,Is Stable State,True>"},
         {"<Machine,Is Stable State, 29000 >", "<Machine,Is Stable State,False>"},
         {"<Machine,Is Stable State>", ""},
@@ -65,11 +72,11 @@ TEST_F(RemoteTest, CommandsAnswerExactly)
 TEST_F(RemoteTest, CommandListsNameEveryCommandInOrder)
 {
     QBuffer *client = LoggedIn();
-    const QByteArray machine = Ask(client, "<Machine,Get Command List>");
+    const QByteArray machine = QByteArray::fromStdString(Ask(client, "<Machine,Get Command List>"));
     EXPECT_EQ(machine.count("<Machine, "), 18);
     EXPECT_TRUE(machine.startsWith("<Machine, Get Command List><Machine, Get Actual Temperature>"));
     EXPECT_TRUE(machine.endsWith("<Machine, Is Machine Started><Machine, Is XLA Connected>"));
-    const QByteArray experiment = Ask(client, "<Experiment,Get Command List>");
+    const QByteArray experiment = QByteArray::fromStdString(Ask(client, "<Experiment,Get Command List>"));
     EXPECT_EQ(experiment.count("<Experiment, "), 30);
     EXPECT_FALSE(experiment.contains("Get Method ID"));
     EXPECT_TRUE(experiment.endsWith("<Experiment, Is Experiment Paused><Experiment, Is Experiment Done>"));
@@ -105,12 +112,12 @@ TEST_F(RemoteTest, PressesRunTheControlOnlyWhereTheAccountsLevelWouldEnableIt)
         Controls.Enabled.clear();
         Controls.Pressed.clear();
         // Disabled for everyone.
-        EXPECT_EQ(Ask(user, request), head + ",False>") << c.Request;
+        EXPECT_EQ(Ask(user, request), (head + ",False>").toStdString()) << c.Request;
         // Enabled from access level 1 up: the remote account may not press it.
         Controls.Enabled[c.Control] = 1;
-        EXPECT_EQ(Ask(remote, request), head + ",False>") << c.Request;
+        EXPECT_EQ(Ask(remote, request), (head + ",False>").toStdString()) << c.Request;
         EXPECT_TRUE(Controls.Pressed.empty());
-        EXPECT_EQ(Ask(user, request), head + ",True>") << c.Request;
+        EXPECT_EQ(Ask(user, request), (head + ",True>").toStdString()) << c.Request;
         EXPECT_EQ(Controls.Pressed, std::vector<TControl>{c.Control});
         EXPECT_EQ(Controls.Asked.back(), std::make_pair(c.Control, 2));
     }
@@ -123,7 +130,7 @@ TEST_F(RemoteTest, NoSecondPressWhileAPressRunsItsDialogs)
     Controls.Enabled[TControl::StopBtn] = 0;
     QBuffer *first = LoggedIn();
     QBuffer *second = LoggedIn("User");
-    QByteArray nested;
+    std::string nested;
     Controls.OnPress = [&](TControl control) {
         // The dialog's event loop hands over another client's request.
         if (control == TControl::StartBtn)
@@ -266,6 +273,163 @@ TEST_F(RemoteTest, SettingsComeFromAndGoToTheSettingsStore)
     other.Saveclientport1Click();
     EXPECT_EQ(RegFrm->GetServerSocketAddress(), "0.0.0.0");
     EXPECT_EQ(RegFrm->GetClientSocketPort(), "10000");
+}
+
+// The drive model and the experiment records behind the other commands.
+class RemoteRecordsTest : public RemoteTest
+{
+protected:
+    void SetUp() override
+    {
+        RemoteTest::SetUp();
+        Options->Testing = false;
+        Machine = new TMachine;
+        Experiment = new TExperiment;
+        XLMethod = new TXLMethod;
+        Steps = new TSteps;
+        TheRotorData = new RotorData;
+        Notes = new TNotes;
+        XLUser = new TXLUser;
+
+        Machine->RequestedTemperature = QStringLiteral("20");
+        Machine->RequestedSpeed = QStringLiteral("0");
+        Machine->Actual->SetSpeed(QStringLiteral("29900"));
+        Machine->Actual->SetTemperature(QStringLiteral("205"));
+        Machine->Actual->SetRunTime(QStringLiteral("1234"));
+        Machine->Actual->SetOmega2T(QStringLiteral("12309"));
+        Machine->VacuumText = QStringLiteral("Pumps off");
+        Machine->bRotorSpinning = true;
+        Machine->bMachineStarted = true;
+
+        Experiment->ExperimentNumber = 42;
+        Experiment->ExperimentName = QStringLiteral("Run A");
+        Experiment->UserID = 3;
+        Experiment->DataPath = QStringLiteral("/data/Run A");
+        Experiment->ExperimentStarted = true;
+        XLMethod->MethodName = QStringLiteral("Velocity");
+        XLMethod->MethodID = 7;
+        TheRotorData->Description = QStringLiteral("Four cells");
+        TheRotorData->SetSetupID(2);
+        Steps->RotorSpeed = {3000, 40000, 50000};
+        Steps->Temperature = {20, 25, 4};
+        Steps->Delay = {0, 60, 120};
+        Steps->Interval = {30, 60, 90};
+        Steps->Repetitions = {5, -3600, 2};
+        Steps->StepID = {1, 2, 3};
+        Steps->Count = 3;
+        Steps->Current = 1;
+    }
+    void TearDown() override
+    {
+        delete XLUser;
+        delete Notes;
+        delete TheRotorData;
+        delete Steps;
+        delete XLMethod;
+        delete Experiment;
+        delete Machine;
+        RemoteTest::TearDown();
+    }
+    TVirtualClockScope Clock;
+};
+
+TEST_F(RemoteRecordsTest, ReadsAnswerFromTheDriveAndTheRecords)
+{
+    Clock.Clock.Advance(100000);
+    Machine->SpeedRequestTime = 40;
+    const TReplyCase cases[] = {
+        {"<Machine,Get Actual Temperature>", "<Machine,Get Actual Temperature,20.5>"},
+        {"<Machine,Get Desired Temperature>", "<Machine,Get Desired Temperature,20>"},
+        {"<Machine,Get Actual Rotor Speed>", "<Machine,Get Actual Rotor Speed,29900>"},
+        {"<Machine,Get Desired Rotor Speed>", "<Machine,Get Desired Rotor Speed,0>"},
+        {"<Machine,Get Vacuum Status>", "<Machine,Get Vacuum Status,Pumps off>"},
+        {"<Machine,Get Omega Squared>", "<Machine,Get Omega Squared,1.2300E09>"},
+        {"<Machine,Get Run Time>", "<Machine,Get Run Time,0000060>"},
+        {"<Machine,Get Run Time String>", "<Machine,Get Run Time String,012:34>"},
+        {"<Machine,Is Rotor Spinning>", "<Machine,Is Rotor Spinning,True>"},
+        {"<Machine,Is Rotor Stopping>", "<Machine,Is Rotor Stopping,False>"},
+        {"<Machine,Is Machine Started>", "<Machine,Is Machine Started,True>"},
+        {"<Machine,Is XLA Connected>", "<Machine,Is XLA Connected,False>"},
+        {"<Experiment,Get Setup Name>", "<Experiment,Get Setup Name,Four cells>"},
+        {"<Experiment,Get Setup ID>", "<Experiment,Get Setup ID,2>"},
+        {"<Experiment,Get Method Name>", "<Experiment,Get Method Name,Velocity>"},
+        {"<Experiment,Get Method ID>", "<Experiment,Get Method ID,7>"},
+        {"<Experiment,Get Experiment ID>", "<Experiment,Get Experiment ID,42>"},
+        {"<Experiment,Get Experiment Name>", "<Experiment,Get Experiment Name,Run A>"},
+        {"<Experiment,Get Login>", "<Experiment,Get Login,Operator>"},
+        {"<Experiment,Get Number Of Steps>", "<Experiment,Get Number Of Steps,3>"},
+        {"<Experiment,Get Step Number>", "<Experiment,Get Step Number,1>"},
+        {"<Experiment,Get Method Rpm>", "<Experiment,Get Method Rpm,40000>"},
+        {"<Experiment,Get Method Rpm,2>", "<Experiment,Get Method Rpm,50000>"},
+        {"<Experiment,Get Method Rpm,x>", "<Experiment,Get Method Rpm,3000>"},
+        {"<Experiment,Get Method Rpm,-1>", "<Experiment,Get Method Rpm,-1>"},
+        {"<Experiment,Get Method Rpm Step,0>", "<Experiment,Get Method Rpm Step,3000>"},
+        {"<Experiment,Get Method Rpm Step,-2>", ""},
+        {"<Experiment,Get Method Temp>", "<Experiment,Get Method Temp,25>"},
+        {"<Experiment,Get Method Temp Step,2>", "<Experiment,Get Method Temp Step,4>"},
+        {"<Experiment,Get Method Temp Step,99>", "<Experiment,Get Method Temp Step,-1>"},
+        {"<Experiment,Get Method Temp Step,-1>", ""},
+        {"<Experiment,Get Method Delay>", "<Experiment,Get Method Delay,60>"},
+        {"<Experiment,Get Method Delay Step,2>", "<Experiment,Get Method Delay Step,120>"},
+        {"<Experiment,Get Method Interval>", "<Experiment,Get Method Interval,60>"},
+        {"<Experiment,Get Method Interval Step,>", "<Experiment,Get Method Interval Step,30>"},
+        {"<Experiment,Get Method Repeats>", "<Experiment,Get Method Repeats,-3600>"},
+        {"<Experiment,Get Method Repeats Step,2>", "<Experiment,Get Method Repeats Step,2>"},
+        {"<Experiment,Get Method Repeats Step,3>", "<Experiment,Get Method Repeats Step,0>"},
+        {"<Experiment,Get Data Path>", "<Experiment,Get Data Path,/data/Run A>"},
+        {"<Experiment,Is Experiment Started>", "<Experiment,Is Experiment Started,True>"},
+        {"<Experiment,Is Protocol Started>", "<Experiment,Is Protocol Started,False>"},
+        {"<Experiment,Is Experiment Paused>", "<Experiment,Is Experiment Paused,False>"},
+        {"<Experiment,Is Experiment Done>", "<Experiment,Is Experiment Done,False>"},
+    };
+    QBuffer *client = LoggedIn();
+    for (const TReplyCase &c : cases)
+        EXPECT_EQ(Ask(client, c.Request), c.Reply) << c.Request;
+    EXPECT_EQ(Ask(client, "<Machine,Get Machine Status>"),
+              ("<Machine,Get Machine Status," + Machine->StateText().toUtf8() + ">").toStdString());
+
+    // Past the last step the current-step reads give their outside values.
+    Steps->Current = 3;
+    EXPECT_EQ(Ask(client, "<Experiment,Get Method Rpm><Experiment,Get Method Repeats>"),
+              "<Experiment,Get Method Rpm,-1><Experiment,Get Method Repeats,0>");
+}
+
+TEST_F(RemoteRecordsTest, TemperatureStableIsTheLastReadingAndRecordsNothing)
+{
+    QBuffer *client = LoggedIn();
+    Machine->TemperatureSystem->UpdateTemperature(QStringLiteral("20"));
+    const int before = Notes->PendingCount();
+    EXPECT_EQ(Ask(client, "<Machine,Is Temperature Stable>"), "<Machine,Is Temperature Stable,False>");
+    Machine->Actual->SetTemperature(QStringLiteral("200"));
+    Machine->TemperatureSystem->UpdateTemperature(QStringLiteral("20"));
+    EXPECT_EQ(Ask(client, "<Machine,Is Temperature Stable>"), "<Machine,Is Temperature Stable,True>");
+    EXPECT_EQ(Notes->PendingCount(), before);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RunLog").toInt(), 0);
+}
+
+TEST_F(RemoteRecordsTest, NotesFromClientsNameTheAccountAndAreWrittenAtOnce)
+{
+    QBuffer *client = LoggedIn();
+    EXPECT_EQ(Ask(client, "<Experiment,Add Experimental Note,Sample 3 cloudy>"), "");
+    EXPECT_EQ(Ask(client, "<Experiment,Add Experimental Note>"), "");
+    EXPECT_EQ(Ask(client, "<Experiment,Add Experimental Note,line\r\nbreak\x1b[0m," + QByteArray(400, 'n') + ">"), "");
+    EXPECT_EQ(Notes->PendingCount(), 0);
+    const QStringList notes = Column("SELECT Note FROM ExperimentNotes WHERE NoteType = 7 ORDER BY NotesID");
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[0], "Added by Operator: Sample 3 cloudy");
+    EXPECT_EQ(notes[1], "Added by Operator: ");
+    EXPECT_TRUE(notes[2].startsWith("Added by Operator: linebreak[0m,nnn"));
+    EXPECT_EQ(notes[2].size(), TSimpleZEVSocket::MaxNoteText);
+}
+
+TEST_F(RemoteRecordsTest, DriveNoticesReachTheClients)
+{
+    QBuffer *client = LoggedIn();
+    QBuffer *anonymous = Connect();
+    TMachine::SendToAllClients(QStringLiteral("<Machine,Settings Sent>"));
+    SimpleZEVSocket->SendToAllClients(QStringLiteral("<Optics,New Data File,/data/Run A/A1.FI1>"));
+    EXPECT_EQ(Taken(client), "<Machine,Settings Sent><Optics,New Data File,/data/Run A/A1.FI1>");
+    EXPECT_EQ(Taken(anonymous), "");
 }
 
 }

@@ -24,6 +24,7 @@ struct TAngleSum
     double Sum;
     double Angle;
 };
+inline void PrintTo(const TAngleSum &c, std::ostream *os) { *os << c.Sum << " -> " << c.Angle; }
 class AcquisitionAngle : public RecordsTest, public ::testing::WithParamInterface<TAngleSum>
 {
 };

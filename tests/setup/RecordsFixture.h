@@ -2,7 +2,7 @@
 // A fresh machine database with the definitions, options (testing mode) and
 // error log of the program, a virtual clock and a scripted prompt, for the
 // set-up record tests. Logged errors are collected.
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"

@@ -43,6 +43,10 @@ struct TAngleCase
     bool Testing;
     std::vector<double> Angles;
 };
+inline void PrintTo(const TAngleCase &c, std::ostream *os)
+{
+    *os << c.Holes << " holes, dwell " << c.Dwell << (c.Testing ? ", testing" : "");
+}
 
 class CellAngles : public RecordsTest, public ::testing::WithParamInterface<TAngleCase>
 {
@@ -217,10 +221,19 @@ TEST_F(RotorRecordTest, TheCalibrationHoleGivesTheEnginesSearchCentreAndOffset)
     TheRotorData = &rotor;
     rotor.SetSetupID(id);
     rotor.ReadDB();
-    MagnetAngle = nullptr;
     EXPECT_TRUE(rotor.HasCalibrationCell);
     EXPECT_DOUBLE_EQ(rotor.GetMagnetOffset(), 257.5);
     EXPECT_DOUBLE_EQ(rotor.GetCalibrationOffset(), -270.0);
+
+    // A set-up read for an export keeps its rotor type's offset and leaves the
+    // engine and the current set-up as they were.
+    rotor.SetCalibrationOffset(-1.0);
+    RotorData exported;
+    exported.ReadSetup(id);
+    MagnetAngle = nullptr;
+    EXPECT_TRUE(exported.HasCalibrationCell);
+    EXPECT_DOUBLE_EQ(exported.GetMagnetOffset(), 12.5);
+    EXPECT_DOUBLE_EQ(rotor.GetCalibrationOffset(), -1.0);
 
     // Another case of the name is no calibration cell.
     rotor.GetCell(2)->CellName = "calibration";
@@ -257,6 +270,12 @@ struct TBalanceCase
     QList<int> Types;
     bool Balanced;
 };
+inline void PrintTo(const TBalanceCase &c, std::ostream *os)
+{
+    for (int t : c.Types)
+        *os << t << " ";
+    *os << (c.Balanced ? "balanced" : "unbalanced");
+}
 
 class Balance : public ::testing::TestWithParam<TBalanceCase>
 {

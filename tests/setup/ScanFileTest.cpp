@@ -120,6 +120,7 @@ struct TFormatCase
     QString Written;
     QString Expected;
 };
+inline void PrintTo(const TFormatCase &c, std::ostream *os) { *os << c.Expected.toStdString(); }
 class ScanFileFormat : public ::testing::TestWithParam<TFormatCase>
 {
 };
