@@ -47,6 +47,28 @@ TMachineFlagFrm::~TMachineFlagFrm()
 {
     if (MachineFlagFrm == this)
         MachineFlagFrm = nullptr;
+}
+
+// On closing (the close box, OK or Escape), not on destruction: an owner
+// being destroyed must not be called back.
+void TMachineFlagFrm::closeEvent(QCloseEvent *event)
+{
+    Closing();
+    QDialog::closeEvent(event);
+}
+
+void TMachineFlagFrm::done(int result)
+{
+    Closing();
+    QDialog::done(result);
+}
+
+void TMachineFlagFrm::Closing()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    Timer1->stop();
     if (ClearShownFlag)
         ClearShownFlag();
 }

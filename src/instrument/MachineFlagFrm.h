@@ -28,8 +28,16 @@ public:
     QTimer *Timer1;
 
     // Clears the main window's flag that this window is shown; called when
-    // the window is freed.
+    // the window closes (it then frees itself).
     static inline std::function<void()> ClearShownFlag;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+
+private:
+    void Closing();
+    bool FClosed = false;
 };
 
 extern TMachineFlagFrm *MachineFlagFrm;

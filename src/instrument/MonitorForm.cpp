@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -287,7 +286,7 @@ void TMonitorForm::Thin(int index)
 void TMonitorForm::Rescale(int index)
 {
     TMonitorChart &c = Charts[index];
-    if (c.Chart->isZoomed())
+    if (c.Chart->isZoomed() || c.AxisHeld)
         return;
     double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
     for (const QPointF &p : c.Data->points()) {
@@ -530,7 +529,7 @@ void TMonitorForm::Graphtools1Click()
     title->setObjectName(QStringLiteral("TitleEd"));
     auto *automatic = new QCheckBox(QStringLiteral("Automatic"), &dialog);
     automatic->setObjectName(QStringLiteral("AutomaticCB"));
-    automatic->setChecked(!c.Chart->isZoomed());
+    automatic->setChecked(!c.Chart->isZoomed() && !c.AxisHeld);
     auto *minimum = new QLineEdit(QString::number(c.AxisY->min(), 'g', 8), &dialog);
     minimum->setObjectName(QStringLiteral("MinimumEd"));
     auto *maximum = new QLineEdit(QString::number(c.AxisY->max(), 'g', 8), &dialog);
@@ -548,21 +547,22 @@ void TMonitorForm::Graphtools1Click()
         return;
     c.Chart->setTitle(title->text());
     if (automatic->isChecked()) {
-        c.Chart->zoomReset();
-        Rescale(CurrentChart);
+        Undozoom1Click();
         return;
     }
     const double lo = TMachine::TextToDouble(minimum->text());
     const double hi = TMachine::TextToDouble(maximum->text());
     if (lo < hi) {
         // Held like a zoom: new points leave it, "Undo zoom" returns to automatic.
-        c.Chart->zoomIn(c.Chart->plotArea());
+        c.AxisHeld = true;
         c.AxisY->setRange(lo, hi);
     }
 }
 
 void TMonitorForm::Undozoom1Click()
 {
-    Charts[CurrentChart].Chart->zoomReset();
+    TMonitorChart &c = Charts[CurrentChart];
+    c.Chart->zoomReset();
+    c.AxisHeld = false;
     Rescale(CurrentChart);
 }

@@ -56,6 +56,8 @@ struct TMonitorChart {
     QValueAxis *AxisY = nullptr;
     QLineSeries *Data = nullptr;
     TMarkerSeries *Marker = nullptr;
+    // The value axis was set by hand and stays until zoom is undone.
+    bool AxisHeld = false;
 };
 
 // "ZEV System Monitor": a low strip of four charts that follow the drive's

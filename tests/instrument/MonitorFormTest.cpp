@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -320,6 +323,8 @@ TEST_F(MonitorTest, RendersAllChartsIntoOnePicture)
         EXPECT_GT(dark, 50) << c;
     }
     EXPECT_EQ(Form->RenderCharts(QSize(1000, 600)).size(), QSize(1000, 600));
+    Form->Copyalltoclipboard1Click();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), size);
     EXPECT_TRUE(Errors.Lines.isEmpty());
 }
 
@@ -338,6 +343,37 @@ TEST_F(MonitorTest, ExportWritesTheCurrentChartsPoints)
     QFile file(dir.filePath("rpm.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), "X\tRpm\n0\t12000\n60\t15000\n");
+
+    // Printing opens its preview through the prompt, which answers at once.
+    Form->Printchart1Click();
+    EXPECT_EQ(prompt.Prompt.Executed, QStringList{"PrintPreview"});
+}
+
+TEST_F(MonitorTest, GraphToolsHoldTheValueAxisUntilZoomIsUndone)
+{
+    StartDrive();
+    Form->AddMonitorPoint();
+    TScriptedPromptScope prompt;
+    prompt.Prompt.OnExec = [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("TitleEd")->setText("Drive speed");
+        dialog->findChild<QCheckBox *>("AutomaticCB")->setChecked(false);
+        dialog->findChild<QLineEdit *>("MinimumEd")->setText("0");
+        dialog->findChild<QLineEdit *>("MaximumEd")->setText("60000");
+        return int(QDialog::Accepted);
+    };
+    Form->CurrentChart = TMonitorForm::Rpm;
+    Form->Graphtools1Click();
+    EXPECT_EQ(prompt.Prompt.Executed, QStringList{"GraphTools"});
+    const TMonitorChart &c = Form->Charts[TMonitorForm::Rpm];
+    EXPECT_EQ(c.Chart->title(), "Drive speed");
+    SetDrive(200, "24012", "20000", 40);
+    Minutes(1);
+    Form->AddMonitorPoint();
+    EXPECT_EQ(c.AxisY->min(), 0);
+    EXPECT_EQ(c.AxisY->max(), 60000);
+    Form->Undozoom1Click();
+    EXPECT_GE(c.AxisY->min(), 10000);
+    EXPECT_LE(c.AxisY->max(), 22000);
 }
 
 // The flag window with a drive model of its own.
@@ -388,6 +424,15 @@ TEST_F(MachineFlagTest, BoxesFollowTheFlagsEveryHalfSecond)
 
     form->show();
     form->OKBtn->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MachineFlagFrm, nullptr);
+    EXPECT_FALSE(shown);
+
+    // Escape closes it the same way.
+    MachineFlagFrm = new TMachineFlagFrm;
+    shown = true;
+    MachineFlagFrm->show();
+    MachineFlagFrm->reject();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(MachineFlagFrm, nullptr);
     EXPECT_FALSE(shown);
