@@ -4,8 +4,10 @@
 #include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
+#include "core/Resources.h"
 #include "core/SingleInstance.h"
 #include "core/XLUser.h"
+#include "core/ZEVUpdateFrm.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -72,6 +74,7 @@ int Fatal(const QString &text)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    InitProgramResources();
     MachineFolder::SetApplicationNames();
     QApplication::setApplicationDisplayName(QStringLiteral("AU ZEV"));
 
@@ -85,6 +88,8 @@ int main(int argc, char **argv)
     int status = 0;
     try {
         XLMTables = new TXLMTables;
+        // A new program version applies the update file before it is stored.
+        XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
         if (!XLMTables->Open())
             status = Fatal(XLMTables->OpenError());
         if (status == 0) {

@@ -25,7 +25,7 @@ QList<TSeedRow> Build()
         {{"OptionsID", 1}, {"Testing", true}, {"LoginRequired", false}, {"MachineSerialNumber", QString("")},
          {"LastArchive", 0}, {"LastMethod", 0}, {"LastSetup", 0}, {"ADBoard", 0}, {"CTRBoard", 1},
          {"LowChan", 0}, {"HighChan", 3}, {"RTPChan", 0}, {"FloChan", 1}, {"AbsChan", 2}, {"RefChan", 3},
-         {"PointsInTransform", 32}, {"RtpDiscriminator", 1000}, {"XformDiscriminator", 3000},
+         {"PointsInTransform", 32}, {"RtpDiscriminator", 1000}, {"XformDiscriminator", 1500},
          {"HasAbsorbance", false}, {"HasInterference", false}, {"HasFluorescence", true},
          {"HasSchlieren", false}, {"HasTurbidity", false}, {"IsMaxModel", false}, {"AGCS2N", 20},
          {"AGCSignal", 100}, {"DwellOffset", 0.0}});
@@ -138,6 +138,12 @@ QList<TSeedRow> Build()
     Add(rows, "CellTypes",
         {{"CellTypeID", 10}, {"CellName", QString("Calibration")}, {"NumberOfChannels", 1}, {"Material", QString("")},
          {"ChannelDepth", 12.0}, {"Thickness", 12.0}, {"MaximumSpeed", 60000}, {"SerialNumber", QString("")}});
+
+    // The vacuum gauge: its curve parameters, and the analog input it is read on.
+    Add(rows, "VacuumGauge",
+        {{"VacuumID", 1}, {"VacParam1", 12.0}, {"VacParam2", 1.5}, {"VacParam3", 4.0}, {"VacParam4", 0.0}});
+    Add(rows, "ADFunctions",
+        {{"System", 30}, {"Function", 2}, {"BoardNumber", 0}, {"ChannelNumber", 4}, {"Range", 1}});
 
     // Rows read as "the first row" of their table.
     Add(rows, "LastDesiredValues",

@@ -2,8 +2,7 @@
 
 #include "core/DBSeed.h"
 #include "core/MachineFolder.h"
-
-#include "Version.h"
+#include "core/Utility.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +123,7 @@ QSqlDatabase TXLMTables::Mdb() const
 
 QString TXLMTables::ProgramVersion()
 {
-    return QString::fromLatin1(ZevVersion::Text);
+    return Utility::GetProductVersion();
 }
 
 void TXLMTables::Fail(const QString &message)
@@ -365,57 +364,79 @@ bool TXLMTables::ExecSQL(const QString &statement)
 
 bool TXLMTables::ExecSQL(const QString &statement, const QVariantList &binds)
 {
-    QSqlDatabase db = Mdb();
     QString why;
-    if (!db.isOpen()) {
-        why = QStringLiteral("database not open");
-    } else {
-        QSqlQuery q(db);
-        bool ok = q.prepare(statement);
-        if (ok) {
-            for (const QVariant &b : binds)
-                q.addBindValue(b);
-            ok = q.exec();
-        }
-        if (ok)
-            return true;
-        why = q.lastError().text();
-    }
+    if (RunSQL(statement, binds, &why))
+        return true;
     TXLTable::ReportError(QStringLiteral("DataMod::ExecSQL- %1 %2").arg(statement, why));
     return false;
 }
 
-bool TXLMTables::DeleteWhere(const QString &table, const QString &field, int id)
+bool TXLMTables::RunSQL(const QString &statement, const QVariantList &binds, QString *why)
+{
+    QSqlDatabase db = Mdb();
+    if (!db.isOpen()) {
+        *why = QStringLiteral("database not open");
+        return false;
+    }
+    QSqlQuery q(db);
+    bool ok = q.prepare(statement);
+    if (ok) {
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        ok = q.exec();
+    }
+    if (!ok)
+        *why = q.lastError().text();
+    return ok;
+}
+
+QString TXLMTables::DeleteStatement(const QString &table, const QString &field, QString *why) const
 {
     const TTableDef *def = DBSchema::FindTable(table);
     const int index = def ? def->FieldIndex(field) : -1;
     if (index < 0) {
-        TXLTable::ReportError(QStringLiteral("DataMod::DeleteWhere- Table %1 Field %2: no such table or field").arg(table, field));
+        *why = QStringLiteral("Table %1 Field %2: no such table or field").arg(table, field);
+        return QString();
+    }
+    return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(DBSchema::Quote(def->Name), DBSchema::Quote(def->Fields[index].Name));
+}
+
+bool TXLMTables::DeleteWhere(const QString &table, const QString &field, int id)
+{
+    QString why;
+    const QString statement = DeleteStatement(table, field, &why);
+    if (statement.isEmpty()) {
+        TXLTable::ReportError(QStringLiteral("DataMod::DeleteWhere- ") + why);
         return false;
     }
-    return ExecSQL(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(DBSchema::Quote(def->Name), DBSchema::Quote(def->Fields[index].Name)),
-                   {QVariant(id)});
+    return ExecSQL(statement, {QVariant(id)});
 }
 
 bool TXLMTables::DeleteExperiment(int experimentNumber)
 {
     QSqlDatabase db = Mdb();
     const bool own = db.isOpen() && db.transaction();
+    QString why;
+    bool ok = true;
     for (const auto &t : ExperimentTables) {
-        if (!DeleteWhere(QString::fromLatin1(t[0]), QString::fromLatin1(t[1]), experimentNumber)) {
-            if (own)
-                db.rollback();
-            TXLTable::ReportError(QStringLiteral("DataMod::DeleteExperiment- Experiment %1 was not deleted").arg(experimentNumber));
-            return false;
+        const QString statement = DeleteStatement(QString::fromLatin1(t[0]), QString::fromLatin1(t[1]), &why);
+        if (statement.isEmpty() || !RunSQL(statement, {QVariant(experimentNumber)}, &why)) {
+            why = QString::fromLatin1(t[0]) + QLatin1Char(' ') + why;
+            ok = false;
+            break;
         }
     }
-    if (own && !db.commit()) {
-        const QString why = db.lastError().text();
-        db.rollback();
-        TXLTable::ReportError(QStringLiteral("DataMod::DeleteExperiment- Experiment %1 was not deleted %2").arg(experimentNumber).arg(why));
-        return false;
+    if (ok && own && !db.commit()) {
+        why = db.lastError().text();
+        ok = false;
     }
-    return true;
+    if (ok)
+        return true;
+    if (own)
+        db.rollback();
+    // Logged only after the rollback, so that the log's own row is kept.
+    TXLTable::ReportError(QStringLiteral("DataMod::DeleteExperiment- Experiment %1 was not deleted: %2").arg(experimentNumber).arg(why));
+    return false;
 }
 
 void TXLMTables::CloseAllTables()

@@ -148,6 +148,8 @@ private:
     void Fail(const QString &message);
     void RepairFloFocus();
     bool Locate(TXLTable *table, const QString &field, const QVariant &value);
+    bool RunSQL(const QString &statement, const QVariantList &binds, QString *why);
+    QString DeleteStatement(const QString &table, const QString &field, QString *why) const;
 
     std::vector<std::unique_ptr<TXLTable>> FTables;
     std::vector<TXLTable *> FTableList;

@@ -267,7 +267,7 @@ bool TRegFrm::SetUseTTLRtp(bool value) { return SetFlag("UseTTLRtp", value); }
 bool TRegFrm::GetUsePlusEdgeRtp() { return GetFlag("UsePlusEdgeRtp", false); }
 bool TRegFrm::SetUsePlusEdgeRtp(bool value) { return SetFlag("UsePlusEdgeRtp", value); }
 
-double TRegFrm::GetSimDataOffset() { return GetNumber("SimDataOffset", 0.0); }
+double TRegFrm::GetSimDataOffset() { return GetNumber("SimDataOffset", 7.0); }
 bool TRegFrm::SetSimDataOffset(double value) { return SetNumber("SimDataOffset", value); }
 bool TRegFrm::GetUseFullSimulation() { return GetFlag("UseFullSimulation", true); }
 bool TRegFrm::SetUseFullSimulation(bool value) { return SetFlag("UseFullSimulation", value); }

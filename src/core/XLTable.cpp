@@ -216,7 +216,8 @@ QString TXLTable::Where(QVariantList &binds) const
         switch (t.Kind) {
         case TFilterTerm::Integer:
             parts << column + QStringLiteral(" = ?");
-            binds << QVariant(qlonglong(t.IntValue));
+            // A text field compares with the number's text.
+            binds << (isText ? QVariant(QString::number(t.IntValue)) : QVariant(qlonglong(t.IntValue)));
             break;
         case TFilterTerm::Text:
             parts << column + QStringLiteral(" = ?");

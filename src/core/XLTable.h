@@ -71,7 +71,8 @@ public:
     bool Refresh();
 
     QString Filter() const { return FFilter; }
-    void SetFilter(const QString &filter); // takes effect at the next open or refresh
+    // On an open dataset a new filter or filtering state applies at once (back to the first row).
+    void SetFilter(const QString &filter);
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool on);
     // Whether the last open or refresh accepted the filter text.

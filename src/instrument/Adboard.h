@@ -34,6 +34,8 @@ public:
     QString GetCurrentValues();
     uint16_t GetAnalogIn(int board, int channel, int range);
     float GetAnalogInMillivolts(int board, int channel, int range);
+    // The same reading in millivolts, under the name the optics use.
+    double GetAnalogInVolts(int board, int channel, int range) { return GetAnalogInMillivolts(board, channel, range); }
     void SetAnalogOut(int board, int channel, int range, uint16_t value);
     uint16_t GetBit(int board, int port, int bit);
     void SetBit(int board, int port, int bit, uint16_t value);

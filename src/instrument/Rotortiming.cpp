@@ -145,32 +145,103 @@ void RotorTiming::SetSampleRate(int hint)
     ADBoard->SetRate(static_cast<int32_t>(rate));
 }
 
-bool RotorTiming::SmoothedExtremes(const uint16_t *samples, int first, int last, int &minIndex, int &maxIndex)
+namespace {
+constexpr int Lanes = 4;
+constexpr double Third = 1.0 / 3.0;
+
+// Smooths Lanes windows of m + 1 samples each (starting at first[k]) as one
+// curve y(x) with x(k) = k over the points 1..m: least-squares slopes of three
+// points, extrapolated end slopes, forward, backward and forward averages of
+// the slopes, their integral, and the input's mean restored. The windows are
+// processed side by side so that their dependency chains overlap; s holds
+// (m + 1) * Lanes values and ends as the curve without its mean shift.
+void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *shift)
 {
-    minIndex = maxIndex = first;
-    const int m = last - first;
-    if (m < 6)
-        return false;
-    if (static_cast<int>(FSmooth.size()) < m + 1) {
-        FSmooth.resize(m + 1);
-        FSlopes.resize(m + 1);
+    const uint16_t *o[Lanes];
+    double mean[Lanes], previous[Lanes], endSlope[Lanes], c[Lanes], sumC[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        o[k] = x + first[k];
+        int64_t sum = 0;
+        for (int i = 1; i <= m; ++i)
+            sum += o[k][i];
+        mean[k] = static_cast<double>(sum) / m;
     }
-    double *y = FSmooth.data();
-    for (int k = 0; k <= m; ++k)
-        y[k] = samples[first + k];
-    TimingMath::SmoothUnitSpaced(y, FSlopes.data(), m);
-    double largest = samples[first];
-    double smallest = samples[last];
-    maxIndex = first;
-    minIndex = last;
-    for (int k = 0; k <= m; ++k) {
-        if (y[k] > largest) {
-            largest = y[k];
-            maxIndex = first + k;
+    auto raw = [&](int k, int i) { return (static_cast<int>(o[k][i + 1]) - static_cast<int>(o[k][i - 1])) * 0.5; };
+    for (int k = 0; k < Lanes; ++k) {
+        endSlope[k] = raw(k, m - 1) + (raw(k, m - 2) - raw(k, m - 4)) / 2.0;
+        s[Lanes + k] = raw(k, 2) + (raw(k, 3) - raw(k, 5)) / 2.0;
+        previous[k] = s[Lanes + k];
+    }
+    for (int i = 2; i < m; ++i)
+        for (int k = 0; k < Lanes; ++k) {
+            previous[k] = (raw(k, i) + previous[k]) * 0.5;
+            s[i * Lanes + k] = previous[k];
         }
-        if (y[k] < smallest) {
-            smallest = y[k];
-            minIndex = first + k;
+    for (int k = 0; k < Lanes; ++k) {
+        s[m * Lanes + k] = (endSlope[k] + previous[k]) * 0.5;
+        previous[k] = s[m * Lanes + k];
+    }
+    for (int i = m - 1; i >= 1; --i)
+        for (int k = 0; k < Lanes; ++k) {
+            previous[k] = (2.0 * previous[k] + s[i * Lanes + k]) * Third;
+            s[i * Lanes + k] = previous[k];
+        }
+    for (int k = 0; k < Lanes; ++k) {
+        previous[k] = s[Lanes + k];
+        c[k] = sumC[k] = previous[k];
+    }
+    for (int i = 2; i <= m; ++i)
+        for (int k = 0; k < Lanes; ++k) {
+            const double slope = (s[i * Lanes + k] + previous[k]) * 0.5;
+            c[k] += (2.0 * slope + previous[k]) * Third;
+            previous[k] = slope;
+            s[i * Lanes + k] = c[k];
+            sumC[k] += c[k];
+        }
+    for (int k = 0; k < Lanes; ++k)
+        shift[k] = mean[k] - sumC[k] / m;
+}
+}
+
+// The positions of the largest and smallest value of the smoothed curve of
+// each window first[w] .. first[w] + m (the first value of a window stays raw;
+// the largest starts at the raw first sample, the smallest at the raw last).
+bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex,
+                                   int *maxIndex)
+{
+    if (m < 6 || count < 1)
+        return false;
+    const size_t need = static_cast<size_t>(m + 1) * Lanes;
+    if (FSlopes.size() < need)
+        FSlopes.resize(need);
+    double *s = FSlopes.data();
+    for (int w0 = 0; w0 < count; w0 += Lanes) {
+        int first[Lanes];
+        for (int k = 0; k < Lanes; ++k)
+            first[k] = firsts[std::min(w0 + k, count - 1)];
+        double shift[Lanes];
+        SmoothLanes(samples, first, m, s, shift);
+        for (int k = 0; k < Lanes && w0 + k < count; ++k) {
+            const uint16_t *o = samples + first[k];
+            double largest = o[0], smallest = o[m];
+            int maxK = 0, minK = m;
+            if (o[0] < smallest) {
+                smallest = o[0];
+                minK = 0;
+            }
+            for (int i = 1; i <= m; ++i) {
+                const double y = s[i * Lanes + k] + shift[k];
+                if (y > largest) {
+                    largest = y;
+                    maxK = i;
+                }
+                if (y < smallest) {
+                    smallest = y;
+                    minK = i;
+                }
+            }
+            minIndex[w0 + k] = first[k] + minK;
+            maxIndex[w0 + k] = first[k] + maxK;
         }
     }
     return true;
@@ -212,54 +283,75 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     int count = 0;
     const int base = Baseline;
     const int disc = opt.RtpDiscriminator;
+    auto forward = [&](int i) {
+        // Whole runs of samples inside the band are skipped at once.
+        const int low = base - disc, high = base + disc;
+        for (; i + 32 <= n; i += 32) {
+            int out = 0;
+            for (int j = 0; j < 32; ++j) {
+                const int v = x[i + j];
+                out |= (v <= low) | (v >= high);
+            }
+            if (out)
+                break;
+        }
+        while (i < n && std::abs(x[i] - base) < disc)
+            ++i;
+        return i;
+    };
     // A window of fewer than two samples per 1/25 revolution can hold no
     // pulse that the smoothing can find, and would never move the search on.
-    if (PulseWindow >= 2) {
+    if (PulseWindow >= 2 && !opt.UseTTLRtp) {
+        // The windows follow from the forward moves alone; they are smoothed together.
+        FWindows.clear();
         while (SearchEnd < n) {
-            int i = SearchStart;
-            while (i < n && std::abs(x[i] - base) < disc)
-                ++i;
-            SearchStart = i;
-            if (!opt.UseTTLRtp) {
-                SearchEnd = SearchStart + 4 * PulseWindow;
-                if (SearchEnd >= n)
-                    break;
-                int minIndex = 0, maxIndex = 0;
-                if (!SmoothedExtremes(x, SearchStart, SearchEnd, minIndex, maxIndex)) {
-                    FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
-                                        QStringLiteral("Error in Xform"));
-                } else if (minIndex != SearchStart && minIndex != SearchEnd && maxIndex != SearchStart &&
-                           maxIndex != SearchEnd && std::abs(x[maxIndex] - base) > opt.XformDiscriminator &&
-                           std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
-                    const int position = Round((maxIndex + minIndex) * 0.5);
-                    if (count < MaxPulses)
-                        PulsePositions[count++] = position;
-                    if (trace) {
-                        for (int t = std::min(minIndex, maxIndex); t < std::max(minIndex, maxIndex); ++t)
-                            traceAdd(t, disc);
-                        for (int t = position - 20; t < position + 20; ++t)
-                            traceAdd(t, opt.XformDiscriminator);
-                        traceSet(position, 4090);
-                    }
+            SearchStart = forward(SearchStart);
+            SearchEnd = SearchStart + 4 * PulseWindow;
+            if (SearchEnd >= n)
+                break;
+            FWindows.push_back(SearchStart);
+            SearchStart = SearchEnd;
+        }
+        const int windows = static_cast<int>(FWindows.size());
+        FMinima.resize(windows);
+        FMaxima.resize(windows);
+        const int m = 4 * PulseWindow;
+        SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
+        for (int wi = 0; wi < windows; ++wi) {
+            const int start = FWindows[wi], end = start + m;
+            const int minIndex = FMinima[wi], maxIndex = FMaxima[wi];
+            if (minIndex != start && minIndex != end && maxIndex != start && maxIndex != end &&
+                std::abs(x[maxIndex] - base) > opt.XformDiscriminator &&
+                std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
+                const int position = Round((maxIndex + minIndex) * 0.5);
+                if (count < MaxPulses)
+                    PulsePositions[count++] = position;
+                if (trace) {
+                    for (int t = std::min(minIndex, maxIndex); t < std::max(minIndex, maxIndex); ++t)
+                        traceAdd(t, disc);
+                    for (int t = position - 20; t < position + 20; ++t)
+                        traceAdd(t, opt.XformDiscriminator);
+                    traceSet(position, 4090);
                 }
-            } else {
-                SearchStart = std::max(0, SearchStart - PulseWindow);
-                SearchEnd = SearchStart + 4 * PulseWindow;
-                if (SearchEnd >= n)
-                    break;
-                int edge = SearchStart;
-                if (!TimingMath::FindEdge(x, SearchStart, SearchEnd, edge, opt.PointsInTransform,
-                                          opt.UsePlusEdgeRtp)) {
-                    FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
-                                        QStringLiteral("Error in Xform"));
-                } else if (edge != SearchStart) {
-                    if (count < MaxPulses)
-                        PulsePositions[count++] = edge;
-                    if (trace) {
-                        for (int t = SearchStart; t < SearchEnd; ++t)
-                            traceAdd(t, disc);
-                        traceSet(edge, 4090);
-                    }
+            }
+        }
+    } else if (PulseWindow >= 2) {
+        while (SearchEnd < n) {
+            SearchStart = std::max(0, forward(SearchStart) - PulseWindow);
+            SearchEnd = SearchStart + 4 * PulseWindow;
+            if (SearchEnd >= n)
+                break;
+            int edge = SearchStart;
+            if (!TimingMath::FindEdge(x, SearchStart, SearchEnd, edge, opt.PointsInTransform, opt.UsePlusEdgeRtp)) {
+                FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
+                                    QStringLiteral("Error in Xform"));
+            } else if (edge != SearchStart) {
+                if (count < MaxPulses)
+                    PulsePositions[count++] = edge;
+                if (trace) {
+                    for (int t = SearchStart; t < SearchEnd; ++t)
+                        traceAdd(t, disc);
+                    traceSet(edge, 4090);
                 }
             }
             SearchStart = SearchEnd;

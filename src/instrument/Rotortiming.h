@@ -64,12 +64,12 @@ private:
     bool PulseSearchWithCheck(const uint16_t *samples);
     bool CheckPeaks(const int *positions, int count, bool starts);
     int ChannelOf(int detectorType) const;
-    bool SmoothedExtremes(const uint16_t *samples, int first, int last, int &minIndex, int &maxIndex);
+    bool SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex);
 
     TTimingEnvironment &FEnvironment;
     bool FNullBufferLogged = false;
-    std::vector<double> FSmooth;  // scratch of the peak search
-    std::vector<double> FSlopes;
+    std::vector<double> FSlopes;  // scratch of the peak search
+    std::vector<int> FWindows, FMinima, FMaxima;
     std::vector<double> FColumn;  // one window position over the revolutions
 };
 

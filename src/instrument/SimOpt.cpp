@@ -1,12 +1,11 @@
 #include "instrument/SimOpt.h"
 
+#include "core/Numberedit.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/TimingEnvironment.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,17 +14,16 @@
 #include <QVBoxLayout>
 
 namespace {
-QLineEdit *NumberEdit(QWidget *parent, const char *name, QValidator *validator)
+QLineEdit *NumberEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setValidator(validator);
     return edit;
 }
 }
 
 TSimOpt::TSimOpt(QWidget *owner, TSignalSimulator *simulator, TTimingEnvironment *environment)
-    : QDialog(owner), FSimulator(simulator), FEnvironment(environment)
+    : QDialog(owner), FSimulator(simulator), FEnvironment(environment), FNumber(new TNumberEdit(this))
 {
     setObjectName(QStringLiteral("SimOpt"));
     setWindowTitle(QStringLiteral("Simulation options"));
@@ -38,14 +36,11 @@ TSimOpt::TSimOpt(QWidget *owner, TSignalSimulator *simulator, TTimingEnvironment
     ChannelUpDown->setValue(opt.RTPChan);
     SignalLabel = new QLabel(QStringLiteral("Signal: "), this);
     SignalLabel->setObjectName(QStringLiteral("SignalLabel"));
-    NoiseEd = NumberEdit(this, "NoiseEd", new QIntValidator(0, 1000, this));
-    OffsetEd = NumberEdit(this, "OffsetEd", new QIntValidator(0, 4000, this));
-    AmplitudeEd = NumberEdit(this, "AmplitudeEd", new QIntValidator(0, 4000, this));
-    SlewEd = NumberEdit(this, "SlewEd", new QIntValidator(0, 10, this));
-    auto *offsetValidator = new QDoubleValidator(-15.0, 15.0, 3, this);
-    offsetValidator->setNotation(QDoubleValidator::StandardNotation);
-    offsetValidator->setLocale(QLocale::c());
-    DataOffsetEd = NumberEdit(this, "DataOffsetEd", offsetValidator);
+    NoiseEd = NumberEdit(this, "NoiseEd");
+    OffsetEd = NumberEdit(this, "OffsetEd");
+    AmplitudeEd = NumberEdit(this, "AmplitudeEd");
+    SlewEd = NumberEdit(this, "SlewEd");
+    DataOffsetEd = NumberEdit(this, "DataOffsetEd");
     FullSimulationCB = new QCheckBox(QStringLiteral("Use full simulation"), this);
     FullSimulationCB->setObjectName(QStringLiteral("FullSimulationCB"));
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
@@ -91,6 +86,8 @@ bool TSimOpt::eventFilter(QObject *watched, QEvent *event)
             focusNextChild();
             return true;
         }
+    } else if (event->type() == QEvent::FocusIn) {
+        EditEntered(static_cast<QLineEdit *>(watched));
     } else if (event->type() == QEvent::FocusOut) {
         EditDone(static_cast<QLineEdit *>(watched));
     }
@@ -120,33 +117,63 @@ void TSimOpt::Update()
     FUpdating = false;
 }
 
+TSimOpt::Limits TSimOpt::LimitsOf(QLineEdit *edit) const
+{
+    if (edit == NoiseEd)
+        return {0, 1000, true};
+    if (edit == SlewEd)
+        return {0, 10, true};
+    if (edit == DataOffsetEd)
+        return {-15, 15, false};
+    return {0, 4000, true}; // signal offset, amplitude
+}
+
+QString TSimOpt::ValueText(QLineEdit *edit) const
+{
+    const int ch = ChannelUpDown->value();
+    if (edit == NoiseEd)
+        return QString::number(FSimulator->GetNoise(ch));
+    if (edit == OffsetEd)
+        return QString::number(FSimulator->GetSignalOffset(ch));
+    if (edit == AmplitudeEd)
+        return QString::number(FSimulator->GetAmplitude(ch));
+    if (edit == SlewEd)
+        return QString::number(FSimulator->GetSlew(ch));
+    return QString::number(FSimulator->GetDataOffset());
+}
+
+void TSimOpt::EditEntered(QLineEdit *edit)
+{
+    const Limits l = LimitsOf(edit);
+    FNumber->Attach(edit, l.Min, l.Max, l.Integer);
+}
+
 void TSimOpt::EditDone(QLineEdit *edit)
 {
     if (FUpdating || !edit)
         return;
+    if (FNumber->Edit != edit)
+        EditEntered(edit);
+    // An invalid text goes back to the value the simulator holds.
+    FNumber->SavedText = ValueText(edit);
+    FUpdating = true;
+    const bool valid = FNumber->Exit();
+    FUpdating = false;
+    if (!valid)
+        return;
     const int ch = ChannelUpDown->value();
-    QString text = edit->text();
-    int pos = 0;
-    const bool valid = edit->validator()->validate(text, pos) == QValidator::Acceptable;
-    if (!valid) {
-        Update(); // the last valid values
-        return;
-    }
     if (edit == DataOffsetEd) {
-        const double offset = QLocale::c().toDouble(text);
-        FSimulator->SetDataOffset(offset);
-        FEnvironment->SetSimDataOffset(offset);
-        return;
+        FSimulator->SetDataOffset(FNumber->Value);
+        FEnvironment->SetSimDataOffset(FNumber->Value);
+    } else if (edit == NoiseEd) {
+        FSimulator->SetNoise(ch, FNumber->IntValue);
+    } else if (edit == OffsetEd) {
+        FSimulator->SetSignalOffset(ch, FNumber->IntValue);
+    } else if (edit == AmplitudeEd) {
+        FSimulator->SetAmplitude(ch, FNumber->IntValue);
+    } else if (edit == SlewEd) {
+        FSimulator->SetSlew(ch, FNumber->IntValue);
     }
-    const int value = text.toInt();
-    if (edit == NoiseEd)
-        FSimulator->SetNoise(ch, value);
-    else if (edit == OffsetEd)
-        FSimulator->SetSignalOffset(ch, value);
-    else if (edit == AmplitudeEd)
-        FSimulator->SetAmplitude(ch, value);
-    else if (edit == SlewEd)
-        FSimulator->SetSlew(ch, value);
 }
 
 void TSimOpt::OKBtnClick()

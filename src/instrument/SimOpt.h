@@ -6,6 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TNumberEdit;
 class TSignalSimulator;
 class TTimingEnvironment;
 
@@ -35,10 +36,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Limits {
+        double Min, Max;
+        bool Integer;
+    };
+    Limits LimitsOf(QLineEdit *edit) const;
+    QString ValueText(QLineEdit *edit) const;
+    void EditEntered(QLineEdit *edit);
     void EditDone(QLineEdit *edit);
     void OKBtnClick();
 
     TSignalSimulator *FSimulator;
     TTimingEnvironment *FEnvironment;
+    TNumberEdit *FNumber;
     bool FUpdating = false;
 };

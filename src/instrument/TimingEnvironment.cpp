@@ -1,16 +1,16 @@
 #include "instrument/TimingEnvironment.h"
 
 #include "core/ErrorLog.h"
-#include "core/Registryfrm.h"
+#include "instrument/ProgramTimingEnvironment.h"
 
 namespace {
-TTimingEnvironment Standalone;
+TProgramTimingEnvironment Program;
 TTimingEnvironment *Installed = nullptr;
 }
 
 TTimingEnvironment &TTimingEnvironment::Current()
 {
-    return Installed ? *Installed : Standalone;
+    return Installed ? *Installed : Program;
 }
 
 void TTimingEnvironment::Install(TTimingEnvironment *environment)
@@ -60,26 +60,3 @@ void TTimingEnvironment::AddError(const QString &text)
         ErrorLog->AddError(text);
 }
 
-double TTimingEnvironment::GetSimDataOffset()
-{
-    return RegFrm ? RegFrm->GetSimDataOffset() : SimDataOffset;
-}
-
-void TTimingEnvironment::SetSimDataOffset(double offset)
-{
-    SimDataOffset = offset;
-    if (RegFrm)
-        RegFrm->SetSimDataOffset(offset);
-}
-
-bool TTimingEnvironment::GetUseFullSimulation()
-{
-    return RegFrm ? RegFrm->GetUseFullSimulation() : UseFullSimulation;
-}
-
-void TTimingEnvironment::SetUseFullSimulation(bool full)
-{
-    UseFullSimulation = full;
-    if (RegFrm)
-        RegFrm->SetUseFullSimulation(full);
-}

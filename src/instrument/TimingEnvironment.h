@@ -51,8 +51,9 @@ struct TSimCell {
 // store and the information box.
 //
 // This base keeps every value itself, so that the instrument classes run
-// alone (tests, benchmarks); the program installs one that reaches the
-// program's objects.
+// alone (tests, benchmarks). Unless another is installed, the current one is
+// the program's (TProgramTimingEnvironment), which reaches the program's
+// objects wherever they exist and these values elsewhere.
 class TTimingEnvironment
 {
 public:
@@ -93,20 +94,20 @@ public:
     virtual bool IsPMTOn(int system) { return system == 2 && PMTOn; }
     virtual bool IsLightStable(int system) { return system == 2 && LightStable; }
 
-    // Settings store (the program's one when it exists).
-    virtual double GetSimDataOffset();
-    virtual void SetSimDataOffset(double offset);
-    virtual bool GetUseFullSimulation();
-    virtual void SetUseFullSimulation(bool full);
+    // Settings store.
+    virtual double GetSimDataOffset() { return SimDataOffset; }
+    virtual void SetSimDataOffset(double offset) { SimDataOffset = offset; }
+    virtual bool GetUseFullSimulation() { return UseFullSimulation; }
+    virtual void SetUseFullSimulation(bool full) { UseFullSimulation = full; }
 
     // The information box: a short notice with a caption, never blocking.
     virtual void Notice(const QString &caption, const QString &text);
     // The error log (the text is stored as it stands).
     virtual void AddError(const QString &text);
 
-    // The installed environment (a standalone one unless another is installed).
+    // The installed environment (the program's unless another is installed).
     static TTimingEnvironment &Current();
-    // Installs an environment; nullptr restores the standalone one. The caller keeps ownership.
+    // Installs an environment; nullptr restores the program's. The caller keeps ownership.
     static void Install(TTimingEnvironment *environment);
 
     // Values of the standalone environment.

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
 #include "core/MachineFolder.h"
+#include "core/Options.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -103,6 +104,11 @@ baXLComm::baXLComm(QObject *parent) : QObject(parent), Desired(new XLData(this))
 
 baXLComm::~baXLComm() = default;
 
+bool baXLComm::Testing()
+{
+    return !Options || Options->Testing;
+}
+
 void baXLComm::LogError(const QString &text)
 {
     ErrorLog->AddError(text);
@@ -110,7 +116,7 @@ void baXLComm::LogError(const QString &text)
 
 bool baXLComm::Open()
 {
-    if (Testing) {
+    if (Testing()) {
         IsOpen = true;
         return true;
     }

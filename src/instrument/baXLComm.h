@@ -40,8 +40,6 @@ public:
     bool LogStatus = false;
     bool Shutdown = false;
     int LastWriteCount = 0;
-    // Testing mode: no port is opened and writes report their count.
-    bool Testing = true;
 
     static constexpr int FrameBufferSize = 256;
     static constexpr int MaxCalibrationLine = 249;
@@ -59,6 +57,9 @@ protected:
     void DecodeRequest(const QByteArray &body);
 
 private:
+    // Testing mode (the machine options; none yet counts as testing): no port
+    // is opened and writes report their count.
+    static bool Testing();
     void ReadyRead();
     void DeliverFrames();
     void LogError(const QString &text);

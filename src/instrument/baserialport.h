@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 class Stepper;
@@ -26,8 +27,6 @@ public:
 
     QString PortName;
     bool IsOpen = false;
-    // Testing mode: no port is opened and writes report their count.
-    bool Testing = true;
 
     uint32_t PreWriteTime = 0;
     bool PreWriteSleep = false;
@@ -38,15 +37,24 @@ public:
     QList<Stepper *> Units;
 
 protected:
+    // Testing mode (the machine options; none yet counts as testing): no port
+    // is opened and writes report their count.
+    static bool Testing();
     void DeliverReply(const TStepperReply &reply);
 
 private:
     void ReadyRead();
+    void GapTimeout();
     void StopReader();
     void Wait(uint32_t ms, bool sleep);
 
     QSerialPort FPort;
     TStepperFramer FFramer;
+    // A partial reply is dropped once the line has been seen idle for the
+    // gap: the timer first reads what has come meanwhile, so a main thread
+    // that was busy or asleep does not count as silence on the line.
+    QTimer FGapTimer;
+    qint64 FBytesRead = 0;
     QList<TStepperReply> FPending;
     bool FDelivering = false;
 };

@@ -1,8 +1,9 @@
 #include "instrument/bastepper.h"
 
 #include "core/Clock.h"
-#include "core/Datamod.h"
+#include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/Options.h"
 #include "instrument/Stepper.h"
 
 #include <cmath>
@@ -181,20 +182,16 @@ QString baStepper::RoleNameForUnit(int unit, bool F, bool A, bool I, bool S)
 
 Stepper *baStepper::RoleForUnit(int unit) const
 {
-    const QString name = RoleNameForUnit(unit, HasFluorescence, HasAbsorbance, HasInterference, HasSchlieren);
+    if (!Options)
+        return nullptr;
+    const QString name = RoleNameForUnit(unit, Options->HasFluorescence, Options->HasAbsorbance, Options->HasInterference,
+                                         Options->HasSchlieren);
     return name.isEmpty() ? nullptr : FindUnitByName(name);
 }
 
 int baStepper::SystemNumber(const QString &name)
 {
-    if (!XLMTables || !XLMTables->SystemDefinitions)
-        return -1;
-    TXLTable *table = XLMTables->SystemDefinitions;
-    int id = -1;
-    if (XLMTables->LocateTableEntry(table, QStringLiteral("String"), name))
-        id = table->FieldByName(QStringLiteral("SystemID")).AsInteger();
-    table->Close();
-    return id;
+    return Definitions ? Definitions->GetSystemInt(name) : -1;
 }
 
 Stepper *baStepper::FindUnit(int id) const

@@ -38,16 +38,10 @@ public:
     Stepper *FindUnit(int id) const;
     Stepper *FindUnitByName(const QString &name) const;
     Stepper *GetUnit(int index) const;
-    // The id (system number) of an axis name.
+    // The id (system number) of an axis name, from the definitions.
     static int SystemNumber(const QString &name);
 
     static QByteArray BuildFrame(int unit, int command, int32_t data);
-
-    // The installed optics (the machine options).
-    bool HasFluorescence = true;
-    bool HasAbsorbance = false;
-    bool HasInterference = false;
-    bool HasSchlieren = false;
 
 private:
     int Send(int unit, int command, int32_t data);

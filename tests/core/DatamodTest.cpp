@@ -198,6 +198,7 @@ TEST_F(DatamodTest, FilterSelectsExactlyTheMatchingRows)
     AddNote(1, 7, "O'Brien's; note -- here");
     AddNote(1, 7, QVariant()); // never assigned
     AddNote(1, 7, "");
+    AddNote(1, 7, "42");
 
     struct TCase
     {
@@ -225,6 +226,8 @@ TEST_F(DatamodTest, FilterSelectsExactlyTheMatchingRows)
         {"NoteType = 7 AND Note = ''", {"", ""}},
         {"NoteType = 99", {}},
         {"notetype = 9", {"channel a: lower case"}},
+        {"Note = 42", {"42"}},
+        {"NoteType = '9'", {"channel a: lower case"}},
     };
     for (const TCase &c : cases)
         EXPECT_EQ(NotesPassing(c.Filter), c.Expected) << c.Filter;
@@ -271,6 +274,13 @@ TEST_F(DatamodTest, EmptyResultReadsEmptyValuesAndSecondFilterReplacesFirst)
     EXPECT_EQ(Db->StepperData->FieldByName("Slope").AsFloat(), 0.0);
     EXPECT_TRUE(Db->SetTableFilter(Db->Setup, "SetupID = 77"));
     EXPECT_FALSE(Db->Setup->FieldByName("UseAGC").AsBoolean());
+    // Editing an empty result adds a row.
+    ASSERT_TRUE(Db->Setup->Edit());
+    EXPECT_EQ(Db->Setup->State(), TXLTable::dsInsert);
+    Db->Setup->FieldByName("UseAGC").SetAsBoolean(true);
+    ASSERT_TRUE(Db->Setup->Post());
+    EXPECT_TRUE(Db->Setup->FieldByName("UseAGC").AsBoolean());
+    EXPECT_EQ(Count("SELECT count(*) FROM Setup WHERE UseAGC = 1"), 1);
     Db->CloseAllTables();
     for (TXLTable *t : Db->AllTables())
         EXPECT_FALSE(t->Active()) << t->Name().toStdString();
@@ -363,9 +373,18 @@ TEST_F(DatamodTest, EditingEachRowOfAFilterReachesEveryRow)
         ASSERT_TRUE(Db->Notes->Post());
         ++edited;
     }
-    Db->ClearTableFilter(Db->Notes);
     EXPECT_EQ(edited, 3);
     EXPECT_EQ(Count("SELECT count(*) FROM ExperimentNotes WHERE Note = 'new'"), 3);
+
+    // Backwards, and deleting the current row.
+    Db->Notes->Last();
+    EXPECT_EQ(Db->Notes->RecNo(), 2);
+    Db->Notes->Prior();
+    EXPECT_EQ(Db->Notes->RecNo(), 1);
+    ASSERT_TRUE(Db->Notes->Delete());
+    EXPECT_EQ(Db->Notes->RecordCount(), 2);
+    Db->ClearTableFilter(Db->Notes);
+    EXPECT_EQ(Count("SELECT count(*) FROM ExperimentNotes"), 2);
 }
 
 TEST_F(DatamodTest, DeletedLastKeyIsNotReused)
@@ -444,8 +463,8 @@ TEST_F(DatamodTest, DeleteExperimentRemovesAllItsRowsAndNoOthers)
     ASSERT_TRUE(Exec("CREATE TRIGGER KeepExperiment BEFORE DELETE ON Experiment BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     EXPECT_FALSE(Db->DeleteExperiment(5));
     EXPECT_EQ(rows(5), 8);
-    EXPECT_EQ(Log.Matching("DataMod::DeleteExperiment- Experiment 5").size(), 1);
-    EXPECT_EQ(Log.Matching("DataMod::ExecSQL-").size(), 1);
+    EXPECT_EQ(Log.Matching("DataMod::DeleteExperiment- Experiment 5 was not deleted: Experiment").size(), 1);
+    EXPECT_EQ(Log.Texts.size(), 1);
 }
 
 TEST_F(DatamodTest, DeleteWhereAndExecSQLReportFailure)

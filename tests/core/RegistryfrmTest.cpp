@@ -85,7 +85,7 @@ const std::vector<Value> &Values()
         FLAG(IsXLAOnly, false),
         FLAG(UseTTLRtp, false),
         FLAG(UsePlusEdgeRtp, false),
-        NUMBER(SimDataOffset, 0.0, -12.5),
+        NUMBER(SimDataOffset, 7.0, -12.5),
         FLAG(UseFullSimulation, true),
         NUMBER(CalStripThreshold, 500.0, 650.25),
         NUMBER(FloMagnetAngleVoltage, 0.3, 0.45),

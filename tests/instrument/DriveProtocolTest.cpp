@@ -1,4 +1,5 @@
 #include "ErrorCapture.h"
+#include "core/Options.h"
 #include "instrument/baXLComm.h"
 
 #include <QFile>
@@ -246,11 +247,14 @@ TEST(DriveProtocol, TestingModeOpensNothingAndWritesReportTheirCount)
 
 TEST(DriveProtocol, PortNamesKeepTheirCase)
 {
+    TOptions options;
+    Options = &options;
+    options.Testing = false;
     baXLComm drive;
-    drive.Testing = false;
     drive.PortName = "/dev/NoSuchTTY";
     EXPECT_FALSE(drive.Open());
     EXPECT_EQ(drive.PortName, "/dev/NoSuchTTY");
     EXPECT_FALSE(drive.IsOpen);
+    Options = nullptr;
 }
 }

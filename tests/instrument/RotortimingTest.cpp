@@ -251,3 +251,25 @@ TEST_F(TimingFixture, SpeedComparisons)
     Timing->Rpm = 10000;
     EXPECT_FALSE(Timing->AtSpeed());
 }
+
+TEST_F(TimingFixture, InTestingModeIrregularPulsesFailTheCheck)
+{
+    Create(false);
+    ASSERT_TRUE(E.Settings.Testing);
+    const int n = 70000;
+    uint16_t *s = Board->GetChannelBuffer(0);
+    const int starts[] = {2000, 12000, 22000, 35000, 42000, 52000, 62000};
+    for (int k = 0; k < n; ++k)
+        s[k] = 2047;
+    for (int start : starts)
+        for (int i = 0; i < 388; ++i)
+            s[start + i] = static_cast<uint16_t>(2047 + std::sin(i / 388.0 * 2 * M_PI) * 2000);
+    Board->SetSamplesPerChannel(n);
+    E.Settings.XformDiscriminator = 1500;
+
+    Timing->LastGoodRpm = 0; // no check before a first accepted speed
+    EXPECT_NE(Timing->CheckTiming(), nullptr);
+    Timing->LastGoodRpm = 3000;
+    EXPECT_EQ(Timing->CheckTiming(), nullptr);
+    EXPECT_TRUE(E.Notices.contains("Warning: Jitter detected in Peak array values: CheckPeaks return false"));
+}

@@ -283,6 +283,14 @@ TEST_F(Simulation, PartialRebuildRestoresTheBaselineWhereTheLastBlockDrew)
             high += s[k] > 3500 && s[k - 1] <= 3500;
         EXPECT_EQ(high, static_cast<int>(Simulator->PulseStarts.size()) - (Simulator->FirstPulse < -100 ? 1 : 0));
     }
+    // A longer block without a speed change is filled anew, not left with old samples beyond the old end.
+    const int before = Simulator->Points;
+    std::fill_n(Board->GetChannelBuffer(1), TADBoard::ChannelSamples, uint16_t(0));
+    E.Revolutions = 8;
+    ASSERT_TRUE(Simulator->Simulate(false));
+    ASSERT_GT(Simulator->Points, before);
+    const uint16_t *flo = Board->GetChannelBuffer(1);
+    EXPECT_EQ(std::count(flo + before, flo + Simulator->Points, uint16_t(0)) < (Simulator->Points - before) / 10, true);
 }
 
 TEST_F(Simulation, OptionsWindowEditsTheSimulator)

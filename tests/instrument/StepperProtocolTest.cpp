@@ -1,4 +1,4 @@
-#include "ErrorCapture.h"
+#include "InstrumentFixture.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/Registryfrm.h"
@@ -8,19 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The machine database the axes read their rows from.
-class StepperTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        XLMTables = &Db;
-        ASSERT_TRUE(Db.Open());
-    }
-    void TearDown() override { XLMTables = nullptr; }
-    TErrorCapture Errors;
-    TXLMTables Db;
-};
+using StepperTest = InstrumentTest;
 
 // Records every frame written, in place of a port.
 class TRecordingMotors : public TSteppingMotors
@@ -178,8 +166,8 @@ TEST_F(StepperTest, StepperProtocol_RoleForUnitFollowsTheInstalledOptics)
 TEST_F(StepperTest, StepperProtocol_WriteMarksTheAddressedAxesBusy)
 {
     TRecordingMotors m;
-    m.Testing = false; // testing mode marks nothing; no port is open here
-    m.HasAbsorbance = true;
+    Options->Testing = false; // testing mode marks nothing; no port is open here
+    Options->HasAbsorbance = true;
     m.ResetAll();
     for (Stepper *axis : m.Units) {
         EXPECT_TRUE(axis->IsBusy());
@@ -224,7 +212,7 @@ TEST_F(StepperTest, StepperProtocol_WriteDelays)
         m.PreWriteSleep = sleep;
         m.PostWriteTime = 2;
         m.PostWriteSleep = sleep;
-        m.Testing = false; // no port: the write itself sends nothing
+        Options->Testing = false; // no port: the write itself sends nothing
         const uint32_t start = clock.Clock.TickCount();
         m.RequestPosition(1);
         EXPECT_EQ(clock.Clock.TickCount() - start, 5u);
@@ -275,7 +263,7 @@ TEST_F(StepperTest, StepperAxes_InitializeOnAPortThatCannotOpen)
     TErrorCapture &errors = Errors;
     TVirtualClockScope clock;
     TRecordingMotors m;
-    m.Testing = false;
+    Options->Testing = false;
     m.PortName = "/dev/NoSuchTTY";
     EXPECT_FALSE(m.Initialize());
     EXPECT_TRUE(m.Frames.isEmpty());

@@ -1,5 +1,7 @@
-#include "../instrument/ErrorCapture.h"
+#include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
+#include "FakeBoardMachine.h"
+#include "core/Options.h"
 #include "instrument/baXLComm.h"
 
 #include <QFile>
@@ -7,17 +9,23 @@
 #include <gtest/gtest.h>
 
 namespace {
-class DriveLinkTest : public ::testing::Test
+class DriveLinkTest : public InstrumentTest
 {
 protected:
+    TFakeBoardMachine Boards;
     void SetUp() override
     {
+        InstrumentTest::SetUp();
+        ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
-        Drive.Testing = false;
         Drive.PortName = Harness.DrivePath();
         ASSERT_TRUE(Drive.Open());
     }
-    void TearDown() override { Drive.Close(); }
+    void TearDown() override
+    {
+        Drive.Close();
+        InstrumentTest::TearDown();
+    }
 
     QByteArray EmulatorCalibration()
     {
@@ -39,7 +47,6 @@ protected:
         return QTest::qWaitFor([this] { return Drive.Actual->GetActualReceived() && Drive.Desired->GetDesiredReceived(); }, 5000);
     }
 
-    TErrorCapture Errors;
     TEmulatorHarness Harness;
     baXLComm Drive;
 };

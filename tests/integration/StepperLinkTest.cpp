@@ -1,6 +1,6 @@
-#include "../instrument/ErrorCapture.h"
+#include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
-#include "core/Datamod.h"
+#include "FakeBoardMachine.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 
@@ -8,22 +8,22 @@
 #include <gtest/gtest.h>
 
 namespace {
-class StepperLinkTest : public ::testing::Test
+class StepperLinkTest : public InstrumentTest
 {
 protected:
+    TFakeBoardMachine Boards;
     void SetUp() override
     {
-        XLMTables = &Db;
-        ASSERT_TRUE(Db.Open());
+        InstrumentTest::SetUp();
+        ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         Motors = std::make_unique<TSteppingMotors>();
-        Motors->Testing = false;
         Motors->PortName = Harness.StepperPath();
     }
     void TearDown() override
     {
         Motors.reset();
-        XLMTables = nullptr;
+        InstrumentTest::TearDown();
     }
     bool Idle(Stepper *axis, int ms = 5000)
     {
@@ -42,8 +42,6 @@ protected:
         }, 5000));
     }
 
-    TErrorCapture Errors;
-    TXLMTables Db;
     TEmulatorHarness Harness;
     std::unique_ptr<TSteppingMotors> Motors;
 };
@@ -118,5 +116,30 @@ TEST_F(StepperLinkTest, SilenceAndControllerErrors)
     Motors->RequestPosition(1);
     ASSERT_TRUE(Idle(pos));
     EXPECT_NEAR(pos->GetPosition(), baStepper::ToMicrometers(500), 1e-9);
+}
+}
+
+namespace {
+TEST_F(StepperLinkTest, ABusyMainThreadIsNotSilenceOnTheLine)
+{
+    InitializeAndHome();
+    Stepper *pos = Motors->FloPositioner();
+    Harness.Run([this] { Harness.Emulator->Steppers.SplitMs = 60; });
+    Harness.Control("stepper fault split on");
+
+    // the first 4 bytes are read, then the main thread is busy while the rest comes
+    Motors->RequestPosition(1);
+    QTest::qWait(15);
+    QThread::msleep(120);
+    ASSERT_TRUE(Idle(pos, 2000));
+    EXPECT_EQ(pos->GetPosition(), 0.0);
+
+    // the same split with the main thread idle is a gap on the line: the reply is lost
+    Motors->RequestPosition(1);
+    EXPECT_FALSE(Idle(pos, 300));
+    Harness.Control("stepper fault split off");
+    Motors->RequestPosition(1);
+    ASSERT_TRUE(Idle(pos));
+    EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
 }
 }

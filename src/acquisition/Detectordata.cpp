@@ -1,0 +1,71 @@
+#include "acquisition/Detectordata.h"
+
+#include "core/Datamod.h"
+#include "core/ErrorLog.h"
+
+namespace {
+const QString KeyFields = QStringLiteral("CellID;DetectorTypeID");
+
+void LogError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+// Open on all rows, whatever filter another user left.
+bool OpenAll(TXLTable *table)
+{
+    if (table->Filtered() || !table->Filter().isEmpty())
+        XLMTables->ClearTableFilter(table);
+    if (!table->Active() && !table->Open())
+        return false;
+    table->First();
+    return true;
+}
+}
+
+DetectorData::DetectorData(QObject *owner, int detectorType) : QObject(owner), DetectorTypeID(detectorType) {}
+
+TXLTable *DetectorData::Table() const
+{
+    return XLMTables ? XLMTables->DetectorData : nullptr;
+}
+
+bool DetectorData::ReadDB(int cellID)
+{
+    TXLTable *table = Table();
+    if (!table || !OpenAll(table)) {
+        LogError(QStringLiteral("DetectorData ReadDB CellID: ") + QString::number(cellID));
+        return false;
+    }
+    if (table->Locate(KeyFields, QVariantList{cellID, DetectorTypeID})) {
+        DoScan = table->FieldByName(QStringLiteral("DoScan")).AsBoolean();
+        table->Close();
+        return true;
+    }
+    return WriteDB(cellID);
+}
+
+bool DetectorData::WriteDB(int cellID)
+{
+    TXLTable *table = Table();
+    bool ok = table && OpenAll(table);
+    if (ok) {
+        if (table->Locate(KeyFields, QVariantList{cellID, DetectorTypeID})) {
+            ok = table->Edit();
+        } else {
+            ok = table->Append();
+            ok = ok && table->FieldByName(QStringLiteral("CellID")).SetAsInteger(cellID);
+            ok = ok && table->FieldByName(QStringLiteral("DetectorTypeID")).SetAsInteger(DetectorTypeID);
+        }
+        ok = ok && table->FieldByName(QStringLiteral("DoScan")).SetAsBoolean(DoScan);
+        ok = ok && table->Post();
+        if (!ok)
+            table->Cancel();
+        table->Close();
+    }
+    if (!ok)
+        LogError(QStringLiteral("DetectorData WriteDB, could not write the detector row of CellID: ")
+                 + QString::number(cellID) + QStringLiteral(" DetectorTypeID: ") + QString::number(DetectorTypeID));
+    return ok;
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include "instrument/TemperatureSystem.h"
+#include "instrument/VacuumSystem.h"
+#include "instrument/baXLComm.h"
+
+#include <QString>
+#include <functional>
+
+// The program's model of the centrifuge drive: requested speed and
+// temperature, start and stop, settings sent only when they changed, the
+// state flags run control reads, the state text, and the temperature and
+// vacuum systems.
+class TMachine : public baXLComm
+{
+    Q_OBJECT
+public:
+    explicit TMachine(QObject *parent = nullptr);
+    ~TMachine() override;
+
+    bool OpenPort();
+    void SetSpeed(int rpm);
+    bool Start();
+    bool Stop();
+    void SendSettings();
+    void CheckSpeed();
+    void StartPumpDown();
+    void UpdateVacuum();
+    void UpdateTemperature();
+    void CheckSystemBox();
+
+    int GetActualSpeed() const;
+    double GetRequestedTemperature() const;
+    int GetRequestedTemperatureInt() const;
+    double GetActualTemperature() const;
+    QString GetActualTemperatureText() const;
+    bool CommunicationsOK() const;
+    QString StateText() const;
+    QString StatusLine();
+
+    // A number typed or computed as text: "." or the user's decimal separator.
+    static double TextToDouble(const QString &text);
+
+    bool bPowerOn = false;
+    bool bSystemBoxOn = false;
+    bool SpeedRequestedFromRest = false;
+    bool bRotorSpinning = false;
+    bool bMachineStarted = false;
+    bool bStopping = false;
+    QString RequestedTemperature;
+    QString RequestedSpeed;
+    double StartTime = 0.0;
+    double SpeedRequestTime = 0.0;
+    TTemperatureSystem *TemperatureSystem;
+    TVacuumSystem *VacuumSystem;
+    QString VacuumText;
+    QString Omega2TText = QStringLiteral("0");
+    QString ElapsedText;
+
+    // The neighbours the drive model tells, reached through hooks until they
+    // exist: the run log (event code), every remote client (notice), and the
+    // fluorescence optics (photomultiplier off; laser off for an optical system).
+    static inline std::function<void(int)> RunLogAdd;
+    static inline std::function<void(const QString &)> SendToAllClients;
+    static inline std::function<void()> PMTOff;
+    static inline std::function<void(int)> LaserOffFor;
+
+private:
+    static bool InTesting();
+    static double Now();
+    void RunLog(int code);
+    void Notify(const QString &notice);
+};
+
+extern TMachine *Machine;

@@ -1,0 +1,59 @@
+#include "instrument/TemperatureSystem.h"
+
+#include "core/Options.h"
+#include "instrument/Machine.h"
+
+#include <cmath>
+
+namespace {
+// Temperatures are tenths of a degree on the drive link; comparisons allow for
+// the error of the binary fractions so that 4.1 - 4.0 is a tenth, as 20.0 - 19.9 is.
+constexpr double Slack = 1e-9;
+}
+
+TTemperatureSystem::TTemperatureSystem(TMachine *machine, QObject *parent) : QObject(parent), FMachine(machine) {}
+
+bool TTemperatureSystem::UpdateTemperature(const QString &requested)
+{
+    Actual = FMachine->GetActualTemperature();
+    if (Options && Options->Testing && FMachine->VacuumSystem->bVacuumOK)
+        SimulateTemperature(requested);
+    Difference = TMachine::TextToDouble(requested) - FMachine->GetActualTemperature();
+    return true;
+}
+
+bool TTemperatureSystem::IsTemperatureOK() const
+{
+    return std::fabs(Difference) < Tolerance - Slack;
+}
+
+void TTemperatureSystem::SimulateTemperature(const QString &requestedText)
+{
+    const double requested = TMachine::TextToDouble(requestedText);
+    const bool accelerating = FMachine->StateText() == QLatin1String("Accelerating");
+    double sim = FMachine->GetActualTemperature();
+    double d = Actual - requested;
+    Difference = d;
+    if (std::fabs(d) <= Tolerance + Slack && !accelerating && ExperimentWaiting && ExperimentWaiting()) {
+        Actual = requested;
+        Difference = 0.0;
+        d = 0.0;
+    }
+    if (accelerating) {
+        if (std::fabs(d) <= 0.7 + Slack && StepCounter >= 2) {
+            sim += 0.1;
+            StepCounter = 0;
+        } else {
+            ++StepCounter;
+        }
+    } else if (StepCounter >= 2) {
+        if (d > 0)
+            sim -= 0.1;
+        else if (d < 0)
+            sim += 0.1;
+        StepCounter = 0;
+    } else {
+        ++StepCounter;
+    }
+    FMachine->Actual->SetTemperature(sim);
+}

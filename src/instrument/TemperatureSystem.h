@@ -1,0 +1,36 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TMachine;
+
+// Compares the drive's reported temperature with the requested one and, in
+// testing mode, moves a simulated drive temperature toward the request.
+class TTemperatureSystem : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TTemperatureSystem(TMachine *machine, QObject *parent = nullptr);
+
+    bool UpdateTemperature(const QString &requested);
+    bool IsTemperatureOK() const;
+    void SimulateTemperature(const QString &requested);
+
+    double GetActual() const { return Actual; }
+    double GetDifference() const { return Difference; }
+
+    static constexpr double Tolerance = 0.1;
+    bool bTemperatureOK = false;
+    // The simulation's step counter (every third update moves a tenth).
+    int StepCounter = 0;
+
+    // Whether the current experiment has started while its protocol has not;
+    // reached through a hook until the experiment record exists.
+    static inline std::function<bool()> ExperimentWaiting;
+
+private:
+    TMachine *FMachine;
+    double Actual = 0.0;
+    double Difference = 0.0;
+};

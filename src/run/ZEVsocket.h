@@ -1,0 +1,199 @@
+#pragma once
+#include "run/RemoteControls.h"
+#include "run/RemoteFraming.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QIODevice;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTcpServer;
+class QTcpSocket;
+class QToolButton;
+class QStatusBar;
+
+// The remote-control window "Simple ZEV Socket": the TCP server through which
+// client programs monitor and steer the instrument, its connection list and
+// message lists, the command handlers of the four targets, and a small test
+// client for the operator. Created hidden by the main window; closing it only
+// hides it. The server listens only after "Start server", on the configured
+// address and port.
+//
+// A client names itself with "UserName=" and an account's name; until then
+// its requests are dropped and it gets no notices. It may press a main-window
+// control only where that control would be enabled for a local user of the
+// account's access level.
+class TSimpleZEVSocket : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Bounds on what clients can make the server hold.
+    static constexpr int MaxConnections = 8;
+    // Bytes read from one socket and not yet cut (the socket's read buffer).
+    static constexpr qint64 MaxPendingInput = 16384;
+    // Bytes waiting to go out to one client; a client that lets more pile up
+    // is disconnected.
+    static constexpr qint64 MaxPendingOutput = 262144;
+    // Entries kept in each message list and lines in the memo.
+    static constexpr int MaxListEntries = 1000;
+    // Characters of one received text kept in the list.
+    static constexpr int MaxListText = 1024;
+    // Characters of client text shown on the status line.
+    static constexpr int MaxStatusText = 200;
+    // Characters of a note added by a client (the note field's size).
+    static constexpr int MaxNoteText = 240;
+
+    explicit TSimpleZEVSocket(QWidget *parent = nullptr);
+    ~TSimpleZEVSocket() override;
+
+    // The main window's side of the press commands and run-state reads; not owned.
+    void SetControls(TRemoteControls *controls) { FControls = controls; }
+    TRemoteControls *Controls() const { return FControls; }
+
+    // Pushes one framed text to every logged-in connection, in list order,
+    // while serving; otherwise nothing. Not recorded in the sent list.
+    void SendToAllClients(const QString &text);
+    // The same as pressing "Stop server".
+    void StopServer();
+    // Listening, with at least one connection.
+    bool IsServing() const;
+    // The port the server listens on (0 while stopped).
+    quint16 ListeningPort() const;
+
+    // The connection's index in the connection list, -1 when absent.
+    int FindConnection(const QObject *socket) const;
+    // "<" target "," command "," value ">" to the socket's connection.
+    void SendReply(QIODevice *socket, const QString &target, const QString &command, const QString &value);
+    void SendReply(QIODevice *socket, const QByteArray &target, const QByteArray &command, const QByteArray &value);
+    // Sends a text to connection index while serving; recorded in the sent
+    // list while the window is visible.
+    void SendTo(const QByteArray &text, int index);
+    void SendTo(const QString &text, int index);
+
+    // The fields of a message as the wire format defines them.
+    static QString GetTarget(const QByteArray &message);
+    static QString GetCommand(const QByteArray &message);
+    static QString GetArgument(const QByteArray &message);
+
+    // A connection's name (address or account name) and state.
+    int ConnectionCount() const { return int(FConnections.size()); }
+    QString ConnectionName(int index) const;
+    bool IsLoggedIn(int index) const;
+    int ConnectionAccessID(int index) const;
+
+    // The message lists: server received, server sent, client received,
+    // client sent (the test client never sends).
+    QStringList ServerReceived;
+    QStringList ServerSent;
+    QStringList ClientReceived;
+    QStringList ClientSent;
+    // The targets and their commands, in the order "Get Systems" and
+    // "Get Command List" answer them.
+    QStringList TargetList;
+    QStringList ZEVCommands;
+    QStringList MachineCommands;
+    QStringList ExperimentCommands;
+    QStringList OpticsCommands;
+
+    // The server's side of one connection, for a socket (or any device) that
+    // the caller owns: added at connect, fed each read, removed at disconnect.
+    void ZEVServerClientConnect(QIODevice *socket, const QString &address);
+    void ZEVServerClientRead(QIODevice *socket, QByteArrayView text);
+    void ZEVServerClientDisconnect(QIODevice *socket);
+
+    // The target handlers, for logged-in connections.
+    void HandleZEV(QIODevice *socket, const TRemoteMessage &message);
+    void HandleMachine(QIODevice *socket, const TRemoteMessage &message);
+    void HandleExperiment(QIODevice *socket, const TRemoteMessage &message);
+    void HandleOptics(QIODevice *socket, const TRemoteMessage &message);
+    // The list replies: one "<" target ", " entry ">" per entry.
+    void SendCommandList(QIODevice *socket, const QString &target);
+    void SendSystems(QIODevice *socket, const QString &target);
+    void SendConnectionList(QIODevice *socket, const QString &target);
+
+    QLineEdit *ServerAddress = nullptr;
+    QLineEdit *ServerPort = nullptr;
+    QPushButton *StartButton = nullptr;
+    QPushButton *StopButton = nullptr;
+    QPlainTextEdit *LogMemo = nullptr;
+    QLabel *MemoTxt = nullptr;
+    QToolButton *SpeedButton2 = nullptr;
+    QLineEdit *ClientAddress = nullptr;
+    QLineEdit *ClientPort = nullptr;
+    QPushButton *ConnectButton = nullptr;
+    QPushButton *DisconnectButton = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QTcpServer *ZEVServer = nullptr;
+    QTcpSocket *ZEVClient = nullptr;
+
+public Q_SLOTS:
+    void StartButtonClick();
+    void StopButtonClick();
+    void ConnectButtonClick();
+    void DisconnectButtonClick();
+    void SpeedButton2Click();
+
+    void Exit1Click();
+    void Connectionstoserver1Click();
+    void ServerMessagessent1Click();
+    void ServerMessagesreceived1Click();
+    void ClientMessagessent1Click();
+    void ClientMessagesreceived1Click();
+    void Saveserveraddress1Click();
+    void Saveserverport1Click();
+    void Saveserversettings1Click();
+    void Saveclientaddress1Click();
+    void Saveclientport1Click();
+    void Saveclientsettings1Click();
+
+    void ZEVClientConnect();
+    void ZEVClientRead();
+    void ZEVClientError();
+
+private:
+    struct TConnection
+    {
+        QPointer<QIODevice> Socket;
+        QString Name;
+        QString Address;
+        bool LoggedIn = false;
+        int AccessID = -1;
+        // Set once the connection is on its way out: nothing more is sent.
+        bool Closing = false;
+        TRemoteFraming Framing;
+    };
+
+    void FormCreate();
+    void ServerNewConnection();
+    void SocketReadyRead();
+    void SocketDisconnected();
+    void HandleLogin(int index, const QByteArray &name);
+    void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
+    void Press(QIODevice *socket, const TRemoteMessage &message, TRemoteControls::TControl control);
+    void SendList(QIODevice *socket, const QString &target, const QStringList &entries);
+    void SendBool(QIODevice *socket, const TRemoteMessage &message, bool value);
+    void Write(TConnection &connection, const QByteArray &bytes);
+    void CloseConnection(int index);
+    void ShowList(const QStringList &list, const QString &caption);
+    void AddToList(QStringList &list, const QString &text);
+    void MemoLine(const QString &line);
+    void ShowStatus(const QString &text);
+    // The account of that exact name: its access level, -1 when there is none.
+    static int AccountAccessID(const QString &name);
+    static quint16 PortNumber(const QString &text);
+
+    std::vector<TConnection> FConnections;
+    TRemoteControls *FControls = nullptr;
+    // While a press runs its handler (and its dialogs), no other press starts,
+    // as no local click reaches the main window behind a modal dialog.
+    bool FPressing = false;
+};
+
+extern TSimpleZEVSocket *SimpleZEVSocket;

@@ -1,0 +1,587 @@
+#include "setup/Celldata.h"
+
+#include "acquisition/Detectordata.h"
+#include "acquisition/Flowavelength.h"
+#include "core/Datamod.h"
+#include "core/Definitions.h"
+#include "core/ErrorLog.h"
+#include "core/Utility.h"
+#include "core/XLStatusBar.h"
+#include "instrument/ADSetting.h"
+#include "setup/Channeldata.h"
+
+#include <QDomElement>
+#include <QSqlDatabase>
+#include <algorithm>
+
+namespace {
+struct TSystem
+{
+    const char *Name;
+    int Number; // the number the seed definitions give it
+};
+// The order of the cell's detectors.
+constexpr TSystem Systems[] = {
+    {"Fluorescence", 2}, {"Absorbance", 1}, {"Rayleigh", 3}, {"Schlieren", 4}, {"Turbidity", 5}};
+
+int SystemNumber(const TSystem &s)
+{
+    const int n = Definitions ? Definitions->GetSystemInt(QString::fromLatin1(s.Name)) : -1;
+    return n < 0 ? s.Number : n;
+}
+
+void LogError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+void Status(const QString &text)
+{
+    if (XLStatusBar)
+        XLStatusBar->SetText(text);
+}
+
+// Status line and error log.
+void Report(const QString &text)
+{
+    Status(text);
+    LogError(text);
+}
+
+bool OpenAll(TXLTable *table)
+{
+    if (table->Filtered() || !table->Filter().isEmpty())
+        XLMTables->ClearTableFilter(table);
+    if (!table->Active() && !table->Open())
+        return false;
+    table->First();
+    return true;
+}
+
+QString N(int v)
+{
+    return QString::number(v);
+}
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+QString UnitElement(const QString &name, const QString &units, double value)
+{
+    return Utility::XMLElementWithAttributes(name, Utility::XMLAttributeText(QStringLiteral("units"), units),
+                                             Number(value));
+}
+}
+
+CellData::CellData(QObject *owner) : QObject(owner)
+{
+    AddChannel();
+    AddChannel();
+    for (const TSystem &s : Systems)
+        AddDetector(SystemNumber(s));
+    Wavelengths = new TFloWavelength(this);
+    CellName = QStringLiteral("Velocity");
+    MaximumSpeed = 44000;
+    ChannelDepth = 12.0;
+    Thickness = 12.0;
+    Material = QStringLiteral("Charcoal-epon");
+    SerialNumber = QStringLiteral("Unknown");
+}
+
+CellData::~CellData()
+{
+    ClearChannels();
+    qDeleteAll(Detectors);
+    Detectors.clear();
+    delete Wavelengths;
+}
+
+ChannelData *CellData::GetChannel(int index) const
+{
+    return index >= 0 && index < Channels.size() ? Channels[index] : nullptr;
+}
+
+// --- Stored set-up ---
+
+bool CellData::ReadDB(int setupID, int cellNumber)
+{
+    bool typeRead = false;
+    bool allRead = true;
+    CellNumber = cellNumber;
+    const QString where = QStringLiteral(" for Setup: ") + N(setupID);
+    TXLTable *cells = XLMTables ? XLMTables->Cells : nullptr;
+    if (!cells || !OpenAll(cells)) {
+        LogError(QStringLiteral("Reading data for cell: ") + N(cellNumber) + where);
+        if (cells)
+            cells->Close();
+        Status(QStringLiteral(" "));
+        return false;
+    }
+    if (cells->Locate(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, cellNumber})) {
+        typeRead = true;
+        CellTypeID = cells->FieldByName(QStringLiteral("CellTypeID")).AsInteger();
+        CellID = cells->FieldByName(QStringLiteral("CellID")).AsInteger();
+        cells->Close();
+        Status(QStringLiteral("Reading data for cell ") + N(cellNumber + 1) + QStringLiteral(" using Setup: ")
+               + N(setupID));
+        typeRead = ReadCellType(CellTypeID);
+        if (!typeRead)
+            LogError(QStringLiteral("Reading data for cell type: ") + N(CellTypeID) + where);
+        for (DetectorData *detector : Detectors)
+            if (!detector->ReadDB(CellID)) {
+                Report(QStringLiteral("Could not find detector data for Setup: ") + N(setupID)
+                       + QStringLiteral(", Cell: ") + N(cellNumber));
+                allRead = false;
+            }
+    } else {
+        cells->Close();
+        Report(QStringLiteral("Creating new values for cell: ") + N(cellNumber) + where);
+        allRead = false;
+        WriteDB(setupID);
+    }
+    cells->Close();
+    LoadScanFlags();
+    Status(QStringLiteral(" "));
+    return typeRead && allRead;
+}
+
+void CellData::LoadScanFlags()
+{
+    bool *flags[] = {&DoScanFluorescence, &DoScanAbsorbance, &DoScanRayleigh, &DoScanSchlieren, &DoScanTurbidity};
+    for (int i = 0; i < 5 && i < Detectors.size(); ++i)
+        *flags[i] = Detectors[i]->DoScan;
+}
+
+void CellData::StoreScanFlags()
+{
+    const bool flags[] = {DoScanFluorescence, DoScanAbsorbance, DoScanRayleigh, DoScanSchlieren, DoScanTurbidity};
+    for (int i = 0; i < 5 && i < Detectors.size(); ++i)
+        Detectors[i]->DoScan = flags[i];
+}
+
+bool CellData::WriteDB(int setupID)
+{
+    bool result = false;
+    TXLTable *cells = XLMTables ? XLMTables->Cells : nullptr;
+    if (cells && OpenAll(cells)) {
+        if (cells->Locate(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, CellNumber})) {
+            result = cells->Edit() && cells->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(CellTypeID)
+                     && cells->Post();
+        } else {
+            result = cells->Append() && cells->FieldByName(QStringLiteral("SetupID")).SetAsInteger(setupID)
+                     && cells->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(CellTypeID)
+                     && cells->FieldByName(QStringLiteral("CellNumber")).SetAsInteger(CellNumber) && cells->Post();
+        }
+        if (result)
+            CellID = cells->FieldByName(QStringLiteral("CellID")).AsInteger();
+        else
+            cells->Cancel();
+        cells->Close();
+        if (result) {
+            StoreScanFlags();
+            for (DetectorData *detector : Detectors)
+                detector->WriteDB(CellID);
+        }
+    }
+    if (!result)
+        LogError(QStringLiteral("Cell->WriteDB Cell: ") + N(CellNumber) + QStringLiteral(" Setup: ") + N(setupID));
+    if (cells)
+        cells->Close();
+    Status(QStringLiteral(" "));
+    return result;
+}
+
+// --- Cell types ---
+
+bool CellData::ReadCellType(int cellTypeID)
+{
+    bool result = true;
+    TXLTable *types = XLMTables ? XLMTables->CellTypes : nullptr;
+    const bool found = types && OpenAll(types) && types->Locate(QStringLiteral("CellTypeID"), cellTypeID);
+    int count = found ? types->FieldByName(QStringLiteral("NumberOfChannels")).AsInteger() : 0;
+    if (found && (count < 0 || count > MaxChannelCount)) {
+        LogError(QStringLiteral("CellData::ReadCellType, cell type: ") + N(cellTypeID)
+                 + QStringLiteral(" has a channel count out of range: ") + N(count));
+        count = std::clamp(count, 0, MaxChannelCount);
+        result = false;
+    }
+    if (found) {
+        CellTypeID = cellTypeID;
+        NumberOfChannels = count;
+        SetNumberOfChannels(NumberOfChannels);
+        MaximumSpeed = types->FieldByName(QStringLiteral("MaximumSpeed")).AsInteger();
+        ChannelDepth = types->FieldByName(QStringLiteral("ChannelDepth")).AsFloat();
+        Thickness = types->FieldByName(QStringLiteral("Thickness")).AsFloat();
+        Material = types->FieldByName(QStringLiteral("Material")).AsString();
+        CellName = types->FieldByName(QStringLiteral("CellName")).AsString();
+        SerialNumber = types->FieldByName(QStringLiteral("SerialNumber")).AsString();
+    } else {
+        Report(QStringLiteral("Could not locate Cell type: ") + N(cellTypeID)
+               + QStringLiteral(". Default to 2 channel velocity."));
+        CellTypeID = 1;
+        NumberOfChannels = 2;
+        SetNumberOfChannels(2);
+        result = false;
+    }
+    if (types)
+        types->Close();
+    for (int i = 0; i < NumberOfChannels && i < Channels.size(); ++i)
+        if (!Channels[i]->ReadDB(CellTypeID, i)) {
+            LogError(QStringLiteral("Could not find channel data for CellType: ") + N(cellTypeID)
+                     + QStringLiteral(" channel: ") + N(i));
+            result = false;
+        }
+    return result;
+}
+
+void CellData::WriteCellType(int cellTypeID)
+{
+    if (!XLMTables)
+        return;
+    // All or nothing: a failure halfway must not leave the type without its rows.
+    QSqlDatabase db = XLMTables->Mdb();
+    const bool own = db.isOpen() && db.transaction();
+    // The type's automatic-gain rows stay: they belong to the type, not to
+    // the description being replaced.
+    bool ok = XLMTables->DeleteWhere(QStringLiteral("Channels"), QStringLiteral("CellTypeID"), cellTypeID)
+              && XLMTables->DeleteWhere(QStringLiteral("CellTypes"), QStringLiteral("CellTypeID"), cellTypeID);
+    TXLTable *types = XLMTables->CellTypes;
+    if (ok) {
+        ok = OpenAll(types) && types->Append();
+        ok = ok && types->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
+        ok = ok && types->FieldByName(QStringLiteral("CellName")).SetAsString(CellName);
+        ok = ok && types->FieldByName(QStringLiteral("NumberOfChannels")).SetAsInteger(NumberOfChannels);
+        ok = ok && types->FieldByName(QStringLiteral("Material")).SetAsString(Material);
+        ok = ok && types->FieldByName(QStringLiteral("ChannelDepth")).SetAsFloat(ChannelDepth);
+        ok = ok && types->FieldByName(QStringLiteral("Thickness")).SetAsFloat(Thickness);
+        ok = ok && types->FieldByName(QStringLiteral("MaximumSpeed")).SetAsInteger(MaximumSpeed);
+        ok = ok && types->FieldByName(QStringLiteral("SerialNumber")).SetAsString(SerialNumber);
+        ok = ok && types->Post();
+        if (!ok)
+            types->Cancel();
+    }
+    types->Close();
+    for (int i = 0; ok && i < NumberOfChannels && i < Channels.size(); ++i)
+        Channels[i]->AppendDB(cellTypeID);
+    XLMTables->Channels->Close();
+    if (own) {
+        if (ok)
+            ok = db.commit();
+        if (!ok)
+            db.rollback();
+    }
+    if (!ok)
+        LogError(QStringLiteral("CellData::WriteCellType, cell type: ") + N(cellTypeID)
+                 + QStringLiteral(" was not stored"));
+}
+
+void CellData::NewCellType()
+{
+    int t = 1;
+    if (XLMTables) {
+        TXLTable *types = XLMTables->CellTypes;
+        if (OpenAll(types) && !types->IsEmpty()) {
+            types->Last();
+            t = types->FieldByName(QStringLiteral("CellTypeID")).AsInteger() + 1;
+        }
+        types->Close();
+    }
+    while (CellTypeExists(t))
+        ++t;
+    WriteCellType(t);
+}
+
+bool CellData::CellTypeExists(int cellTypeID)
+{
+    if (!XLMTables)
+        return false;
+    TXLTable *types = XLMTables->CellTypes;
+    XLMTables->SetTableFilter(types, QStringLiteral("CellTypeID = ") + N(cellTypeID));
+    const bool exists = !types->IsEmpty();
+    XLMTables->ClearTableFilter(types);
+    return exists;
+}
+
+void CellData::DeleteCellType(int cellTypeID)
+{
+    if (!XLMTables)
+        return;
+    XLMTables->DeleteWhere(QStringLiteral("AutoGain"), QStringLiteral("CellTypeID"), cellTypeID);
+    XLMTables->DeleteWhere(QStringLiteral("Channels"), QStringLiteral("CellTypeID"), cellTypeID);
+    XLMTables->DeleteWhere(QStringLiteral("CellTypes"), QStringLiteral("CellTypeID"), cellTypeID);
+    XLMTables->AutoGain->Close();
+    XLMTables->Channels->Close();
+    XLMTables->CellTypes->Close();
+}
+
+// --- Gains ---
+
+bool CellData::ReadDefaultGains(int methodID)
+{
+    Status(QStringLiteral("Reading default gains for cell: ") + N(CellNumber));
+    if (!Wavelengths->ReadDB(methodID)) {
+        LogError(QStringLiteral("CellData, attempting to read default fluorescence gain settings for Method: ")
+                 + N(methodID));
+        return false;
+    }
+    return true;
+}
+
+bool CellData::WriteGains(int experimentNumber)
+{
+    bool result = true;
+    Status(QStringLiteral("Writing gain data for cell ") + N(CellNumber + 1));
+    TXLTable *gains = XLMTables ? XLMTables->FloGains : nullptr;
+    if (!gains)
+        return false;
+    // Every item writes the same row: one row per experiment and cell, keyed by
+    // the first wavelength entry and holding the current item.
+    for (int item = 0; item < Wavelengths->GetItemCount(); ++item) {
+        const int w = Wavelengths->GetRowIDs().value(0);
+        CurrentGain = Wavelengths->GetCurrent();
+        if (!CurrentGain)
+            break;
+        const QVariantList key{experimentNumber, CellNumber, w};
+        bool ok = OpenAll(gains);
+        const bool found = ok && gains->Locate(QStringLiteral("ExperimentID;CellNumber;WavelengthIndex"), key);
+        ok = ok && (found ? gains->Edit() : gains->Append());
+        ok = ok && gains->FieldByName(QStringLiteral("Voltage")).SetAsInteger(CurrentGain->Voltage);
+        ok = ok && gains->FieldByName(QStringLiteral("Gain")).SetAsInteger(CurrentGain->Gain);
+        ok = ok && gains->FieldByName(QStringLiteral("ADInputRange")).SetAsInteger(CurrentGain->Range);
+        if (!found) {
+            ok = ok && gains->FieldByName(QStringLiteral("WavelengthIndex")).SetAsInteger(w);
+            ok = ok && gains->FieldByName(QStringLiteral("CellNumber")).SetAsInteger(CellNumber);
+            ok = ok && gains->FieldByName(QStringLiteral("ExperimentID")).SetAsInteger(experimentNumber);
+        }
+        ok = ok && gains->Post();
+        if (!ok) {
+            gains->Cancel();
+            LogError(QStringLiteral("Gain: WriteDB, Cell: ") + N(CellNumber) + QStringLiteral(" Table: ")
+                     + gains->Name() + (found ? QStringLiteral(" ID: ") : QStringLiteral(" ExperimentID: "))
+                     + N(experimentNumber));
+            result = false;
+        }
+    }
+    gains->Close();
+    Status(QStringLiteral(" "));
+    return result;
+}
+
+ADSetting *CellData::GetGainSettings(int system) const
+{
+    return system == 2 ? Wavelengths->GetCurrent() : nullptr;
+}
+
+void CellData::SetGainSettings(int system, const ADSetting *settings)
+{
+    ADSetting *current = GetGainSettings(system);
+    if (!current || !settings)
+        return;
+    current->Voltage = settings->Voltage;
+    current->Gain = settings->Gain;
+    current->Range = settings->Range;
+}
+
+bool CellData::SameGainSettings(const ADSetting *settings, int system)
+{
+    if (system == 2)
+        CurrentGain = Wavelengths->GetCurrent();
+    if (!settings || !CurrentGain)
+        return false;
+    return settings->Voltage == CurrentGain->Voltage && settings->Gain == CurrentGain->Gain
+           && settings->Range == CurrentGain->Range;
+}
+
+// --- Acquisition ---
+
+void CellData::AcquirePoint(int system, double radius)
+{
+    switch (system) {
+    case 1:
+        return;
+    case 7:
+        if (!DoScanAbsorbance)
+            return;
+        break;
+    case 2:
+        // The calibration cell is always measured by the fluorescence system.
+        if (!DoScanFluorescence && CellName != QLatin1String("Calibration"))
+            return;
+        break;
+    case 3:
+        if (!DoScanRayleigh)
+            return;
+        break;
+    case 4:
+        if (!DoScanSchlieren)
+            return;
+        break;
+    case 5:
+        if (!DoScanTurbidity)
+            return;
+        break;
+    default:
+        break;
+    }
+    const QString cellText = N(CellNumber);
+    for (int i = 0; i < Channels.size(); ++i)
+        Channels[i]->AcquirePoint(cellText, i, system, radius);
+}
+
+// --- Channels ---
+
+int CellData::AddChannel()
+{
+    auto *channel = new ChannelData(this);
+    const int index = static_cast<int>(Channels.size());
+    channel->SetChannelName(Utility::CellIndexToLetter(index));
+    channel->SetChannelNumber(index);
+    channel->SetCellAngle(CellAngle);
+    Channels.append(channel);
+    return static_cast<int>(Channels.size());
+}
+
+bool CellData::DeleteChannel(int index)
+{
+    if (index < 0 || index >= Channels.size())
+        return false;
+    delete Channels.takeAt(index);
+    RenumberChannels(1);
+    return true;
+}
+
+void CellData::RenumberChannels(int flag)
+{
+    if (flag != 1)
+        return;
+    for (int i = 0; i < Channels.size(); ++i) {
+        Channels[i]->SetChannelName(Utility::CellIndexToLetter(i));
+        Channels[i]->SetChannelNumber(i);
+    }
+}
+
+void CellData::SetNumberOfChannels(int n)
+{
+    ClearChannels();
+    n = std::clamp(n, 0, MaxChannelCount);
+    for (int i = 0; i < n; ++i)
+        AddChannel();
+}
+
+void CellData::ClearChannels()
+{
+    qDeleteAll(Channels);
+    Channels.clear();
+}
+
+// --- Other ---
+
+bool CellData::CopyFrom(const CellData *source)
+{
+    if (!source)
+        return false;
+    CellName = source->CellName;
+    MaximumSpeed = source->MaximumSpeed;
+    Material = source->Material;
+    ChannelDepth = source->ChannelDepth;
+    Thickness = source->Thickness;
+    SerialNumber = source->SerialNumber;
+    CellTypeID = source->CellTypeID;
+    SetNumberOfChannels(source->GetNumberOfChannels());
+    bool ok = true;
+    for (int i = 0; i < Channels.size(); ++i)
+        ok = CopyChannel(source->GetChannel(i), Channels[i]) && ok;
+    return ok;
+}
+
+bool CellData::CopyChannel(const ChannelData *source, ChannelData *target)
+{
+    if (!source || !target) {
+        LogError(QStringLiteral("Trying to copy channel information. CellData;CopyChannel"));
+        return false;
+    }
+    target->SetTop(source->GetTop());
+    target->SetBottom(source->GetBottom());
+    target->SetChannelName(source->GetChannelName());
+    target->SetChannelID(source->GetChannelID());
+    target->SetChannelNumber(source->GetChannelNumber());
+    target->SetCellAngle(source->GetCellAngle());
+    target->SetSectorOffset(source->GetSectorOffset());
+    target->SetSectorWidth(source->GetSectorWidth());
+    target->SetFluorescenceDataAngle(source->GetFluorescenceDataAngle());
+    target->SetAbsorbanceDataAngle(source->GetAbsorbanceDataAngle());
+    target->SetTurbidityDataAngle(source->GetTurbidityDataAngle());
+    return true;
+}
+
+QString CellData::Description() const
+{
+    return N(NumberOfChannels) + QStringLiteral(" channel ") + Material + QLatin1Char(' ') + CellName;
+}
+
+void CellData::AddDetector(int system)
+{
+    Detectors.append(new DetectorData(this, system));
+}
+
+DetectorData *CellData::FindDetector(int system) const
+{
+    for (DetectorData *detector : Detectors)
+        if (detector->DetectorTypeID == system)
+            return detector;
+    return nullptr;
+}
+
+// --- XML ---
+
+void CellData::WriteXML(QStringList &lines) const
+{
+    lines << QStringLiteral("<Cell>");
+    lines << Utility::XMLIntElement(QStringLiteral("CellTypeID"), CellTypeID);
+    lines << Utility::XMLIntElement(QStringLiteral("CellID"), CellID);
+    lines << Utility::XMLIntElement(QStringLiteral("CellNumber"), CellNumber);
+    lines << UnitElement(QStringLiteral("CellAngle"), QStringLiteral("Degrees"), CellAngle);
+    lines << UnitElement(QStringLiteral("Thickness"), QStringLiteral("mm"), Thickness);
+    lines << Utility::XMLStringElement(QStringLiteral("Material"), Material);
+    lines << UnitElement(QStringLiteral("ChannelDepth"), QStringLiteral("mm"), ChannelDepth);
+    lines << Utility::XMLIntElement(QStringLiteral("MaximumSpeed"), MaximumSpeed);
+    lines << Utility::XMLStringElement(QStringLiteral("CellName"), CellName);
+    lines << Utility::XMLStringElement(QStringLiteral("SerialNumber"), SerialNumber);
+    lines << Utility::XMLStringElement(QStringLiteral("DescriptionString"), Description());
+    lines << Utility::XMLIntElement(QStringLiteral("NumberOfChannels"), NumberOfChannels);
+    for (int i = 0; i < NumberOfChannels && i < Channels.size(); ++i)
+        Channels[i]->WriteXML(lines);
+    lines << QStringLiteral("</Cell>");
+}
+
+bool CellData::ReadXML(const QDomNode &node)
+{
+    // The count sizes the channel list, so it is checked before anything else
+    // is taken from the element.
+    const int count = Utility::GetXMLNodeInteger(node, QStringLiteral("NumberOfChannels"));
+    if (count < 0 || count > MaxChannelCount) {
+        LogError(QStringLiteral("CellData::ReadXML, NumberOfChannels out of range (0 to ") + N(MaxChannelCount)
+                 + QStringLiteral("): ") + N(count));
+        return false;
+    }
+    CellTypeID = Utility::GetXMLNodeInteger(node, QStringLiteral("CellTypeID"));
+    CellNumber = Utility::GetXMLNodeInteger(node, QStringLiteral("CellNumber"));
+    CellID = Utility::GetXMLNodeInteger(node, QStringLiteral("CellID"));
+    CellAngle = Utility::GetXMLNodeDouble(node, QStringLiteral("CellAngle"));
+    Thickness = Utility::GetXMLNodeDouble(node, QStringLiteral("Thickness"));
+    ChannelDepth = Utility::GetXMLNodeDouble(node, QStringLiteral("ChannelDepth"));
+    MaximumSpeed = Utility::GetXMLNodeInteger(node, QStringLiteral("MaximumSpeed"));
+    CellName = Utility::GetXMLNodeString(node, QStringLiteral("CellName"));
+    SerialNumber = Utility::GetXMLNodeString(node, QStringLiteral("SerialNumber"));
+    Material = Utility::GetXMLNodeString(node, QStringLiteral("Material"));
+    NumberOfChannels = count;
+    SetNumberOfChannels(NumberOfChannels);
+    int k = 0;
+    for (QDomElement channel = node.firstChildElement(QStringLiteral("Channel"));
+         !channel.isNull() && k < Channels.size(); channel = channel.nextSiblingElement(), ++k)
+        Channels[k]->ReadXML(channel);
+    return true;
+}

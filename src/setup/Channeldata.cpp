@@ -1,0 +1,436 @@
+#include "setup/Channeldata.h"
+
+#include "acquisition/Detectorangles.h"
+#include "acquisition/Scandata.h"
+#include "core/Datamod.h"
+#include "core/Definitions.h"
+#include "core/ErrorLog.h"
+#include "core/Utility.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/ScanRange.h"
+#include "instrument/SpeedFactor.h"
+#include "instrument/Stepper.h"
+#include "instrument/Steppingmotors.h"
+#include "run/ZEVsocket.h"
+#include "setup/Rotordata.h"
+
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+const QString KeyFields = QStringLiteral("CellTypeID;ChannelNumber");
+
+// No rotor is wider than this, whatever radii a file or row holds (µm).
+constexpr long long MaxSpanMicrometres = 100000;
+
+void LogError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+double FactorOf(int system)
+{
+    return SpeedFactor ? SpeedFactor->GetSpeedFactor(system) : 0.0;
+}
+
+int SystemNumber(const QString &name)
+{
+    return Definitions ? Definitions->GetSystemInt(name) : -1;
+}
+
+bool OpenAll(TXLTable *table)
+{
+    if (table->Filtered() || !table->Filter().isEmpty())
+        XLMTables->ClearTableFilter(table);
+    if (!table->Active() && !table->Open())
+        return false;
+    table->First();
+    return true;
+}
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+QString UnitElement(const QString &name, const QString &units, double value)
+{
+    return Utility::XMLElementWithAttributes(name, Utility::XMLAttributeText(QStringLiteral("units"), units),
+                                             Number(value));
+}
+
+// The stepper axis of a definitions number: the unit with that id, else the
+// unit named as the definitions name that number.
+Stepper *AxisOf(int number)
+{
+    if (!SteppingMotors)
+        return nullptr;
+    for (int i = 0; Stepper *unit = SteppingMotors->GetUnit(i); ++i)
+        if (unit->GetID() == number)
+            return unit;
+    const QString name = Definitions ? Definitions->GetSystemString(number) : QString();
+    return name.isEmpty() ? nullptr : SteppingMotors->FindUnitByName(name);
+}
+
+// Truncated toward zero, kept within the widest rotor.
+long long Micrometres(double cm)
+{
+    const double um = std::trunc(cm * 10000.0);
+    if (!(um > -1e12 && um < 1e12))
+        return 0;
+    return static_cast<long long>(um);
+}
+}
+
+ChannelData::ChannelData(QObject *owner) : QObject(owner)
+{
+    ScanRange = new TScanRange(this);
+    ScanRange->Bottom = Bottom;
+    ScanRange->Top = Top;
+    NewScanData();
+    SizeBuffers(SystemNumber(QStringLiteral("FloPositioner")));
+}
+
+ChannelData::~ChannelData() = default;
+
+double ChannelData::GetDataAngle(int system) const
+{
+    switch (system) {
+    case 1:
+    case 7:
+        return AbsorbanceDataAngle;
+    case 2:
+        return FluorescenceDataAngle;
+    case 5:
+        return TurbidityDataAngle;
+    default:
+        return FluorescenceDataAngle;
+    }
+}
+
+void ChannelData::SetDataAngle(int system, double degrees)
+{
+    switch (system) {
+    case 1:
+        AbsorbanceDataAngle = degrees;
+        break;
+    case 2:
+        FluorescenceDataAngle = degrees;
+        break;
+    case 5:
+        TurbidityDataAngle = degrees;
+        break;
+    default:
+        break;
+    }
+}
+
+double ChannelData::GetAcquisitionAngle(int system) const
+{
+    const int rpm = TheRotorTiming ? TheRotorTiming->Rpm : 0;
+    const double d = FactorOf(system) * rpm * 0.001;
+    double a = CellAngle + SectorOffset + (DetectorAngles ? DetectorAngles->GetOffset(system) : 0.0);
+    if (TheRotorData)
+        a += TheRotorData->GetMagnetOffset() - TheRotorData->GetCalibrationOffset();
+    a += d - GetDataAngle(system);
+    // Whole turns off; exactly 360 stays 360, and a sum below -360 is brought
+    // into range as well.
+    if (a > 360.0) {
+        a = std::fmod(a, 360.0);
+        if (a == 0.0)
+            a = 360.0;
+    }
+    if (a < 0.0) {
+        a = std::fmod(a, 360.0);
+        if (a < 0.0)
+            a += 360.0;
+    }
+    return a;
+}
+
+void ChannelData::AcquirePoint(const QString &, int, int system, double radius)
+{
+    if (radius < Top || radius > Bottom)
+        return;
+    if (!TheRotorTiming)
+        return;
+    const double f = FactorOf(system) * TheRotorTiming->Rpm * 0.001;
+    double signal = 0.0;
+    double noise = 0.0;
+    int samples = 0;
+    if (!TheRotorTiming->GetSignalAndNoise(samples, signal, f, 2, 2.0 * GetDataAngle(2), GetAcquisitionAngle(2),
+                                           noise))
+        return;
+    StorePoint(radius, signal, noise, samples);
+}
+
+bool ChannelData::StorePoint(double radius, double signal, double noise, int sampleCount)
+{
+    SampleCount = sampleCount;
+    if (PointCount < 0 || static_cast<size_t>(PointCount) >= Radii.size())
+        return false;
+    Radii[PointCount] = radius;
+    Signals[PointCount] = signal;
+    Noises[PointCount] = noise;
+    if (FScanData)
+        FScanData->AddPoint(radius, signal, noise);
+    ++PointCount;
+    return true;
+}
+
+void ChannelData::SizeBuffers(int axisNumber)
+{
+    const long long t = Micrometres(Top);
+    const long long b = Micrometres(Bottom);
+    long long s = 1;
+    if (axisNumber != -1) {
+        int k = axisNumber;
+        if (FocusScan && k == SystemNumber(QStringLiteral("FloPositioner")))
+            k = SystemNumber(QStringLiteral("FloFocus"));
+        Stepper *axis = AxisOf(k);
+        s = axis ? std::llabs(static_cast<long long>(axis->GetStepSize())) : 1;
+        if (s == 0)
+            s = 1;
+    }
+    const long long span = std::min(std::llabs(t - b), MaxSpanMicrometres);
+    const size_t n = static_cast<size_t>(span / s + 50);
+    Radii.assign(n, 0.0);
+    Signals.assign(n, 0.0);
+    Noises.assign(n, 0.0);
+    PointCount = 0;
+    if (FScanData)
+        FScanData->SetSize(static_cast<int>(n));
+}
+
+void ChannelData::NewScanData()
+{
+    delete FScanData;
+    FScanData = new ScanData(this, 2);
+    FScanData->SetSize(static_cast<int>(Radii.size()));
+}
+
+bool ChannelData::ReadDB(int cellTypeID, int channelNumber)
+{
+    if (!XLMTables)
+        return false;
+    TXLTable *table = XLMTables->Channels;
+    if (OpenAll(table) && table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber})) {
+        Top = table->FieldByName(QStringLiteral("Top")).AsFloat();
+        Bottom = table->FieldByName(QStringLiteral("Bottom")).AsFloat();
+        ChannelID = table->FieldByName(QStringLiteral("ChannelID")).AsInteger();
+        SectorOffset = table->FieldByName(QStringLiteral("SectorOffset")).AsFloat();
+        SectorWidth = table->FieldByName(QStringLiteral("SectorWidth")).AsFloat();
+        FluorescenceDataAngle = table->FieldByName(QStringLiteral("FluorescenceDataAngle")).AsFloat();
+        AbsorbanceDataAngle = table->FieldByName(QStringLiteral("AbsorbanceDataAngle")).AsFloat();
+        TurbidityDataAngle = table->FieldByName(QStringLiteral("TurbidityDataAngle")).AsFloat();
+        table->Close();
+    } else {
+        table->Close();
+        LogError(QStringLiteral("Could not find data for Cell: ") + QString::number(cellTypeID)
+                 + QStringLiteral(", Channel: ") + QString::number(ChannelNumber) + QStringLiteral(". Create default."));
+        WriteDB(cellTypeID, channelNumber);
+    }
+    ScanRange->Bottom = Bottom;
+    ScanRange->Top = Top;
+    return true;
+}
+
+namespace {
+bool SetGeometry(TXLTable *table, const ChannelData &c)
+{
+    bool ok = table->FieldByName(QStringLiteral("Top")).SetAsFloat(c.GetTop());
+    ok = ok && table->FieldByName(QStringLiteral("Bottom")).SetAsFloat(c.GetBottom());
+    ok = ok && table->FieldByName(QStringLiteral("SectorOffset")).SetAsFloat(c.GetSectorOffset());
+    ok = ok && table->FieldByName(QStringLiteral("SectorWidth")).SetAsFloat(c.GetSectorWidth());
+    ok = ok && table->FieldByName(QStringLiteral("FluorescenceDataAngle")).SetAsFloat(c.GetFluorescenceDataAngle());
+    ok = ok && table->FieldByName(QStringLiteral("AbsorbanceDataAngle")).SetAsFloat(c.GetAbsorbanceDataAngle());
+    ok = ok && table->FieldByName(QStringLiteral("TurbidityDataAngle")).SetAsFloat(c.GetTurbidityDataAngle());
+    return ok;
+}
+}
+
+bool ChannelData::WriteDB(int cellTypeID, int channelNumber)
+{
+    ChannelName = Utility::CellIndexToLetter(channelNumber);
+    if (!XLMTables)
+        return false;
+    TXLTable *table = XLMTables->Channels;
+    bool ok = OpenAll(table);
+    if (ok) {
+        const bool found = table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber});
+        if (found) {
+            ok = table->Edit() && SetGeometry(table, *this);
+        } else {
+            ok = table->Append() && SetGeometry(table, *this);
+            ok = ok && table->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
+            ok = ok && table->FieldByName(QStringLiteral("ChannelNumber")).SetAsInteger(channelNumber);
+        }
+        ok = ok && table->Post();
+        if (ok && !found)
+            ChannelID = table->FieldByName(QStringLiteral("ChannelID")).AsInteger();
+        if (!ok)
+            table->Cancel();
+    }
+    table->Close();
+    return ok;
+}
+
+void ChannelData::AppendDB(int cellTypeID)
+{
+    if (!XLMTables)
+        return;
+    TXLTable *table = XLMTables->Channels;
+    if (OpenAll(table)) {
+        bool ok = table->Append() && SetGeometry(table, *this);
+        ok = ok && table->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
+        ok = ok && table->FieldByName(QStringLiteral("ChannelNumber")).SetAsInteger(ChannelNumber);
+        if (!(ok && table->Post()))
+            table->Cancel();
+    }
+    table->Close();
+}
+
+// --- Scan data file ---
+
+// Numbers are written with "." whatever the locale: QString::number always
+// uses the C form.
+QString ChannelData::FormatRadius(double cm)
+{
+    return QString::number(cm, 'f', 4);
+}
+
+QString ChannelData::FormatSignal(double value)
+{
+    QString s = QString::number(value, 'E', 5);
+    const qsizetype e = s.indexOf(QLatin1Char('E'));
+    if (e < 0)
+        return s;
+    const QString mantissa = s.left(e);
+    QString exponent = s.mid(e + 1);
+    QChar sign = QLatin1Char('+');
+    if (exponent.startsWith(QLatin1Char('-')) || exponent.startsWith(QLatin1Char('+'))) {
+        sign = exponent.front();
+        exponent.remove(0, 1);
+    }
+    return mantissa + QLatin1Char('E') + sign + exponent.rightJustified(4, QLatin1Char('0'));
+}
+
+QString ChannelData::FormatTemperature(double degrees)
+{
+    QString s = QString::number(std::fabs(degrees), 'f', 1).rightJustified(4, QLatin1Char('0'));
+    if (degrees < 0.0 && s != QLatin1String("00.0"))
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+QString ChannelData::FormatSpeed(int rpm)
+{
+    QString s = QString::number(std::abs(static_cast<long long>(rpm))).rightJustified(5, QLatin1Char('0'));
+    if (rpm < 0)
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+namespace {
+// Creates the file only when no file of that name exists, so a scan data file
+// is never overwritten, even by a file made after the name was chosen.
+bool SaveNewFile(const QString &name, const QStringList &lines, QString &error)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        error = file.errorString();
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
+    return true;
+}
+}
+
+bool ChannelData::WriteScanFile(int, const QString &header, const QString &cellNumberText,
+                                const QString &temperatureText, const QString &speedText, const QString &elapsedText,
+                                const QString &omega2tText, const QString &wavelengthText, const QString &pathPrefix)
+{
+    const int positioner = SystemNumber(QStringLiteral("FloPositioner"));
+    if (PointCount == 0) {
+        SizeBuffers(positioner);
+        return true;
+    }
+    QStringList lines;
+    lines << Utility::ScanFileDateText() + QStringLiteral(": ") + header;
+    lines << QStringLiteral("F ") + cellNumberText + QLatin1Char(' ') + temperatureText + QLatin1Char(' ') + speedText
+                 + QLatin1Char(' ') + elapsedText + QLatin1Char(' ') + omega2tText + QLatin1Char(' ') + wavelengthText
+                 + QLatin1Char(' ') + QString::number(SampleCount);
+    for (int i = PointCount - 1; i >= 0; --i)
+        lines << QStringLiteral("   ") + FormatRadius(Radii[i]) + QStringLiteral("  ") + FormatSignal(Signals[i])
+                     + QStringLiteral("   ") + FormatSignal(Noises[i]);
+    const QString name = pathPrefix + QStringLiteral(".FI") + cellNumberText;
+    if (FScanData)
+        FScanData->SetFileName(name);
+
+    // A name taken between the choice and the creation moves on to the next.
+    QString finalName;
+    QString error;
+    bool saved = false;
+    for (int attempt = 0; attempt < 100 && !saved; ++attempt) {
+        finalName = Utility::MakeUniqueFileName(name);
+        saved = SaveNewFile(finalName, lines, error);
+        if (!saved && !QFileInfo::exists(finalName))
+            break;
+    }
+    if (!saved) {
+        LogError(QStringLiteral("ChannelData::WriteScanFile, could not write ") + finalName + QStringLiteral(": ")
+                 + error);
+        return false;
+    }
+    ScanFiles << finalName;
+    if (SimpleZEVSocket)
+        SimpleZEVSocket->SendToAllClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
+    SizeBuffers(positioner);
+    return true;
+}
+
+// --- XML ---
+
+void ChannelData::WriteXML(QStringList &lines) const
+{
+    lines << QStringLiteral("<Channel>");
+    lines << Utility::XMLIntElement(QStringLiteral("ChannelID"), ChannelID);
+    lines << Utility::XMLIntElement(QStringLiteral("ChannelNumber"), ChannelNumber);
+    lines << Utility::XMLStringElement(QStringLiteral("ChannelName"), ChannelName);
+    lines << UnitElement(QStringLiteral("Top"), QStringLiteral("cm"), Top);
+    lines << UnitElement(QStringLiteral("Bottom"), QStringLiteral("cm"), Bottom);
+    lines << UnitElement(QStringLiteral("SectorWidth"), QStringLiteral("Degrees"), SectorWidth);
+    lines << UnitElement(QStringLiteral("SectorOffset"), QStringLiteral("Degrees"), SectorOffset);
+    lines << UnitElement(QStringLiteral("FluorescenceDataAngle"), QStringLiteral("Degrees"), FluorescenceDataAngle);
+    lines << UnitElement(QStringLiteral("AbsorbanceDataAngle"), QStringLiteral("Degrees"), AbsorbanceDataAngle);
+    lines << UnitElement(QStringLiteral("TurbidityDataAngle"), QStringLiteral("Degrees"), TurbidityDataAngle);
+    lines << QStringLiteral("</Channel>");
+}
+
+void ChannelData::ReadXML(const QDomNode &node)
+{
+    ChannelID = Utility::GetXMLNodeInteger(node, QStringLiteral("ChannelID"));
+    ChannelNumber = Utility::GetXMLNodeInteger(node, QStringLiteral("ChannelNumber"));
+    ChannelName = Utility::GetXMLNodeString(node, QStringLiteral("ChannelName"));
+    Top = Utility::GetXMLNodeDouble(node, QStringLiteral("Top"));
+    Bottom = Utility::GetXMLNodeDouble(node, QStringLiteral("Bottom"));
+    SectorOffset = Utility::GetXMLNodeDouble(node, QStringLiteral("SectorOffset"));
+    SectorWidth = Utility::GetXMLNodeDouble(node, QStringLiteral("SectorWidth"));
+    FluorescenceDataAngle = Utility::GetXMLNodeDouble(node, QStringLiteral("FluorescenceDataAngle"));
+    AbsorbanceDataAngle = Utility::GetXMLNodeDouble(node, QStringLiteral("AbsorbanceDataAngle"));
+    TurbidityDataAngle = Utility::GetXMLNodeDouble(node, QStringLiteral("TurbidityDataAngle"));
+}

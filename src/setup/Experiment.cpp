@@ -1,0 +1,425 @@
+#include "setup/Experiment.h"
+
+#include "core/Clock.h"
+#include "core/Datamod.h"
+#include "core/ErrorLog.h"
+#include "core/Prompt.h"
+#include "core/Utility.h"
+#include "core/XLStatusBar.h"
+#include "core/XLUser.h"
+#include "setup/Averaging.h"
+#include "setup/DbTransaction.h"
+#include "setup/RadialIncrements.h"
+#include "setup/Rotordata.h"
+#include "setup/Xlmethod.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+TExperiment *Experiment = nullptr;
+
+namespace {
+
+void LogError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+const QString KNumber = QStringLiteral("ExperimentNumber");
+
+} // namespace
+
+TExperiment::TExperiment(QObject *owner) : QObject(owner)
+{
+    ExperimentDate = Utility::StampText();
+    DataPath = QDir::currentPath();
+    for (int32_t type : {RadialIncrements::FluorescenceDetector, RadialIncrements::AbsorbanceDetector}) {
+        auto *increment = new RadialIncrements(this);
+        increment->SetDetectorType(type);
+        RadialIncrementList << increment;
+    }
+    ReadLast();
+    // The error log files its rows under the current experiment and saves
+    // its report in that experiment's folder.
+    TErrorLog::CurrentExperimentNumber = [] { return Experiment ? Experiment->GetExperimentID() : 0; };
+    TErrorLog::ExperimentDataFolder = [] {
+        if (!Experiment)
+            return QString();
+        if (!QFileInfo(Experiment->GetDataPath()).isDir())
+            Experiment->VerifyDataPath(false);
+        return QFileInfo(Experiment->GetDataPath()).isDir() ? Experiment->GetDataPath() : QString();
+    };
+}
+
+TExperiment::~TExperiment()
+{
+    qDeleteAll(RadialIncrementList);
+    RadialIncrementList.clear();
+    if (Experiment == this)
+        Experiment = nullptr;
+}
+
+RadialIncrements *TExperiment::GetRadialIncrement(int32_t detectorType) const
+{
+    for (RadialIncrements *r : RadialIncrementList)
+        if (r->GetDetectorType() == detectorType)
+            return r;
+    return nullptr;
+}
+
+// Only the current experiment (or one made before there is any) hands its
+// method and set-up to the program's objects and reads and writes the
+// program's averaging; a record made for an export must not change what the
+// run in progress uses.
+bool TExperiment::IsShared() const
+{
+    return Experiment == nullptr || Experiment == this;
+}
+
+static TAveraging *SharedAveraging(const TExperiment *record)
+{
+    return record->IsShared() ? Averaging : nullptr;
+}
+
+bool TExperiment::ReadLast()
+{
+    bool ok = XLMTables != nullptr;
+    if (ok) {
+        TXLTable *t = XLMTables->Experiments;
+        t->Close();
+        t->SetFiltered(false);
+        ok = t->Open();
+        if (ok && !t->IsEmpty()) {
+            t->Last();
+            DataPath = t->FieldByName(QStringLiteral("DataPath")).AsString();
+            UserID = t->FieldByName(QStringLiteral("UserID")).AsInteger();
+            if (IsShared()) {
+                if (TheRotorData)
+                    TheRotorData->SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
+                if (XLMethod)
+                    XLMethod->MethodID = t->FieldByName(QStringLiteral("MethodIndex")).AsInteger();
+            }
+            ExperimentDate = t->FieldByName(QStringLiteral("ExperimentDate")).AsString();
+            ExperimentName = t->FieldByName(QStringLiteral("ExperimentName")).AsString();
+            ExperimentNumber = t->FieldByName(KNumber).AsInteger();
+        }
+        t->Close();
+    }
+    if (!ok)
+        LogError(QStringLiteral("Read Experiments table"));
+    if (TAveraging *averaging = SharedAveraging(this); averaging && XLMethod) {
+        averaging->ReadDefaultDB(XLMethod->MethodID);
+        for (RadialIncrements *r : RadialIncrementList)
+            r->ReadMethod(XLMethod->MethodID);
+    }
+    return true;
+}
+
+bool TExperiment::ReadExperiment(int32_t number)
+{
+    if (!XLMTables) {
+        LogError(QStringLiteral("Read Experiments table. Experiment number %1").arg(number));
+        return true;
+    }
+    TXLTable *t = XLMTables->Experiments;
+    if (XLMTables->LocateTableEntry(t, KNumber, number)) {
+        DataPath = t->FieldByName(QStringLiteral("DataPath")).AsString();
+        UserID = t->FieldByName(QStringLiteral("UserID")).AsInteger();
+        ExperimentDate = t->FieldByName(QStringLiteral("ExperimentDate")).AsString();
+        ExperimentName = t->FieldByName(QStringLiteral("ExperimentName")).AsString();
+        ExperimentNumber = t->FieldByName(KNumber).AsInteger();
+        t->Close();
+    } else {
+        t->Close();
+        ReadLast();
+    }
+    if (TAveraging *averaging = SharedAveraging(this))
+        averaging->ReadDB(ExperimentNumber);
+    for (RadialIncrements *r : RadialIncrementList)
+        r->ReadExperiment(ExperimentNumber);
+    return true;
+}
+
+void TExperiment::StartForUser()
+{
+    if (XLMTables) {
+        TXLTable *t = XLMTables->Experiments;
+        XLMTables->SetTableFilter(t, QStringLiteral("UserID =%1").arg(UserID));
+        if (!t->IsEmpty()) {
+            t->Last();
+            const int32_t last = t->FieldByName(KNumber).AsInteger();
+            ReadExperiment(last);
+        }
+        XLMTables->ClearTableFilter(t);
+    }
+    AppendNew();
+}
+
+bool TExperiment::WriteFields(bool append)
+{
+    TXLTable *t = XLMTables->Experiments;
+    // The field holds 255 characters; a longer path is stored cut, and said so.
+    if (DataPath.size() > 255)
+        LogError(QStringLiteral("Experiment: the data path is longer than the table holds and is stored cut: ") + DataPath);
+    auto f = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)); };
+    const bool ok = (append ? t->Append() : t->Edit()) && f("DataPath").SetAsString(DataPath)
+                    && f("UserID").SetAsInteger(UserID) && f("ExperimentName").SetAsString(ExperimentName)
+                    && f("ExperimentDate").SetAsString(ExperimentDate)
+                    && f("MethodIndex").SetAsInteger(XLMethod ? XLMethod->MethodID : 0)
+                    && f("SetupID").SetAsInteger(TheRotorData ? TheRotorData->GetSetupID() : 0) && t->Post();
+    if (!ok)
+        t->Cancel();
+    return ok;
+}
+
+bool TExperiment::WriteSettings()
+{
+    bool ok = true;
+    if (TAveraging *averaging = SharedAveraging(this))
+        ok = averaging->WriteDB(ExperimentNumber);
+    for (RadialIncrements *r : RadialIncrementList)
+        ok = r->WriteExperiment(ExperimentNumber) && ok;
+    if (!ok)
+        LogError(QStringLiteral("Experiment: Writing radial increments for Experiment: %1").arg(ExperimentNumber));
+    return ok;
+}
+
+bool TExperiment::AppendNew()
+{
+    ExperimentDate = Utility::StampText();
+    bool ok = XLMTables != nullptr;
+    if (ok) {
+        TXLTable *t = XLMTables->Experiments;
+        t->Close();
+        t->SetFiltered(false);
+        ok = t->Open() && WriteFields(true);
+        if (ok)
+            ExperimentNumber = t->FieldByName(KNumber).AsInteger();
+        t->Close();
+    }
+    if (!ok) {
+        LogError(QStringLiteral("Appending to experiments table"));
+        return false;
+    }
+    return WriteSettings();
+}
+
+bool TExperiment::UpdateRecord(int32_t number)
+{
+    ExperimentDate = Utility::StampText();
+    if (!XLMTables) {
+        LogError(QStringLiteral("Editing experiments table record %1").arg(number));
+        return false;
+    }
+    TXLTable *t = XLMTables->Experiments;
+    if (!XLMTables->LocateTableEntry(t, KNumber, number)) {
+        t->Close();
+        return AppendNew();
+    }
+    const bool ok = WriteFields(false);
+    t->Close();
+    if (!ok) {
+        LogError(QStringLiteral("Editing experiments table record %1").arg(number));
+        return false;
+    }
+    ExperimentNumber = number;
+    return WriteSettings();
+}
+
+QString TExperiment::DefaultDataFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return base + QStringLiteral("/ZEV Data");
+}
+
+void TExperiment::SetUserDataDirectory()
+{
+    UserDataDirectory = XLUser ? XLUser->LastDataPath : QString();
+}
+
+void TExperiment::SetDateFolder()
+{
+    DateFolder = QLocale::c().toString(TClock::Current().Now().date(), QStringLiteral("MMddyy"));
+}
+
+void TExperiment::SetTimeFolder()
+{
+    TimeFolder = QLocale::c().toString(TClock::Current().Now().time(), QStringLiteral("HHmmss"));
+}
+
+void TExperiment::ResetDataFolders()
+{
+    SetUserDataDirectory();
+    SetDateFolder();
+    SetTimeFolder();
+}
+
+void TExperiment::ComposeDataPath()
+{
+    // A user without a folder would put the data under the file-system root.
+    if (UserDataDirectory.trimmed().isEmpty())
+        UserDataDirectory = DefaultDataFolder();
+    DataPath = UserDataDirectory + QLatin1Char('/') + DateFolder + QLatin1Char('/') + TimeFolder;
+}
+
+bool TExperiment::MakeFolder(const QString &path) const
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    return !info.exists() && QDir().mkpath(path);
+}
+
+void TExperiment::ReportInvalidPath()
+{
+    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Select new file output path"),
+                               QStringLiteral("File output path: ") + DataPath + QStringLiteral(" is invalid. Select new path."),
+                               QMessageBox::Ok);
+}
+
+void TExperiment::VerifyDataPath(bool keep)
+{
+    if (keep)
+        return;
+    SetDateFolder();
+    SetTimeFolder();
+    ComposeDataPath();
+    if (!MakeFolder(DataPath)) {
+        ReportInvalidPath();
+        SelectDataPath();
+        return;
+    }
+    // The row names the folder of the run from its start on.
+    if (ExperimentNumber > 0)
+        UpdateRecord(ExperimentNumber);
+}
+
+bool TExperiment::CheckDataPath()
+{
+    if (QFileInfo(DataPath).isDir()) {
+        UpdateRecord(ExperimentNumber);
+        return true;
+    }
+    ResetDataFolders();
+    ComposeDataPath();
+    if (XLUser && XLUser->AccessID >= TXLUser::UserAccount) {
+        if (!MakeFolder(DataPath)) {
+            ReportInvalidPath();
+            SelectDataPath();
+        } else {
+            // The report goes into this folder: the row names it.
+            UpdateRecord(ExperimentNumber);
+        }
+        return true;
+    }
+    ResetDataFolders();
+    ComposeDataPath();
+    if (!MakeFolder(DataPath))
+        LogError(QStringLiteral("Experiment: the data folder ") + DataPath + QStringLiteral(" could not be made"));
+    UpdateRecord(ExperimentNumber);
+    return true;
+}
+
+void TExperiment::SelectDataPath()
+{
+    const QString chosen = TPrompt::Current().ExistingDirectory(nullptr, QStringLiteral("Select new file output path"), UserDataDirectory);
+    if (chosen.isEmpty())
+        return;
+    UserDataDirectory = chosen;
+    SetDateFolder();
+    SetTimeFolder();
+    ComposeDataPath();
+    if (!MakeFolder(DataPath))
+        LogError(QStringLiteral("Experiment: the data folder ") + DataPath + QStringLiteral(" could not be made"));
+    UpdateRecord(ExperimentNumber);
+}
+
+bool TExperiment::DeleteRecords(const QString &table, const QString &keyField, int32_t number)
+{
+    if (XLStatusBar)
+        XLStatusBar->SetText(QStringLiteral("Removing experimental records from: ") + table);
+    return XLMTables && XLMTables->DeleteWhere(table, keyField, number);
+}
+
+bool TExperiment::RemoveAllRecords(int32_t number)
+{
+    TDbTransaction transaction;
+    const bool ok = DeleteRecords(QStringLiteral("FloGains"), QStringLiteral("ExperimentID"), number)
+                    && DeleteRecords(QStringLiteral("AbsGains"), QStringLiteral("ExperimentID"), number)
+                    && DeleteRecords(QStringLiteral("ExperimentalAveraging"), QStringLiteral("ExperimentIndex"), number)
+                    && DeleteRecords(QStringLiteral("ExperimentalRadialIncrement"), QStringLiteral("ExperimentIndex"), number)
+                    && DeleteRecords(QStringLiteral("Experiment"), KNumber, number);
+    if (XLMTables)
+        XLMTables->Experiments->Close();
+    return ok && transaction.Commit();
+}
+
+int32_t TExperiment::ReadField(int32_t number, const QString &field, const QString &failure)
+{
+    if (!XLMTables) {
+        LogError(failure.arg(number));
+        return 0;
+    }
+    TXLTable *t = XLMTables->Experiments;
+    int32_t value = 0;
+    if (XLMTables->LocateTableEntry(t, KNumber, number))
+        value = t->FieldByName(field).AsInteger();
+    t->Close();
+    return value;
+}
+
+int32_t TExperiment::ReadSetupID(int32_t number)
+{
+    return ReadField(number, QStringLiteral("SetupID"), QStringLiteral("Reading SetupID for experiment: %1"));
+}
+
+int32_t TExperiment::ReadMethodIndex(int32_t number)
+{
+    return ReadField(number, QStringLiteral("MethodIndex"), QStringLiteral("Reading MethodIndex for experiment: %1"));
+}
+
+void TExperiment::WriteXML(QStringList &lines)
+{
+    // This experiment's own values, read without adding rows for what is
+    // missing: an export writes nothing to the database.
+    TAveraging averaging;
+    averaging.Peek(false, ExperimentNumber);
+    QList<int32_t> increments;
+    for (int32_t type : {RadialIncrements::FluorescenceDetector, RadialIncrements::AbsorbanceDetector}) {
+        RadialIncrements increment;
+        increment.SetDetectorType(type);
+        if (!increment.Peek(false, ExperimentNumber))
+            if (const RadialIncrements *own = GetRadialIncrement(type); own && this == Experiment)
+                increment.SetIncrement(own->GetIncrement());
+        increments << increment.GetIncrement();
+    }
+    const int32_t methodIndex = ReadMethodIndex(ExperimentNumber);
+    const int32_t setupId = ReadSetupID(ExperimentNumber);
+    TXLMethod method;
+    method.MethodID = methodIndex;
+    // A method deleted since keeps its number and no more; no row is made for it.
+    method.ReadDB(methodIndex, false);
+
+    lines << QStringLiteral("<Experiment>");
+    lines << Utility::XMLIntElement(QStringLiteral("ExperimentID"), ExperimentNumber);
+    lines << Utility::XMLStringElement(QStringLiteral("Date"), ExperimentDate);
+    lines << Utility::XMLStringElement(QStringLiteral("Experimenter"), XLUser ? XLUser->GetUserName(UserID) : QString());
+    lines << Utility::XMLStringElement(QStringLiteral("ExperimentName"), ExperimentName);
+    lines << Utility::XMLStringElement(QStringLiteral("DataPath"), DataPath);
+    lines << Utility::XMLStringElement(QStringLiteral("UserDataDirectory"), UserDataDirectory);
+    lines << Utility::XMLIntElement(QStringLiteral("Averaging"), averaging.NumberOfRevolutions);
+    lines << Utility::XMLIntElement(QStringLiteral("FluorescenceRadialIncrement"), increments.value(0));
+    lines << Utility::XMLIntElement(QStringLiteral("AbsorbanceRadialIncrement"), increments.value(1));
+    {
+        RotorData setup;
+        setup.ReadSetup(setupId);
+        setup.WriteXML(lines);
+    }
+    method.WriteXML(lines);
+    lines << QStringLiteral("</Experiment>");
+}

@@ -1,0 +1,99 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class RadialIncrements;
+
+// The record of one experiment (a row of table Experiment): who runs it,
+// its name, the method and rotor set-up it uses (taken from XLMethod and the
+// rotor set-up when the row is written), and the folder for its files. Its
+// ExperimentNumber files the rows of every per-experiment table. It also keeps
+// the run-state flags that run control sets.
+//
+// Every run of a method gets a data folder of its own:
+// UserDataDirectory/mmddyy/hhmmss, made with all missing parents.
+class TExperiment : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TExperiment(QObject *owner = nullptr);
+    ~TExperiment() override;
+
+    QString ExperimentName = QStringLiteral("Unnamed");
+    QString ExperimentDate;
+    int32_t ExperimentNumber = 0;
+    int32_t UserID = 0;
+    QString DataPath;
+    QString UserDataDirectory;
+    QString DateFolder;
+    QString TimeFolder;
+    // Owned: fluorescence (detector type 2) first, then absorbance (1).
+    QList<RadialIncrements *> RadialIncrementList;
+
+    bool ExperimentStarted = false;
+    bool ExperimentPaused = false;
+    bool ExperimentDone = false;
+    bool ProtocolStarted = false;
+
+    QString GetName() const { return ExperimentName; }
+    void SetName(const QString &name) { ExperimentName = name; }
+    int32_t GetUserID() const { return UserID; }
+    void SetUserID(int32_t id) { UserID = id; }
+    int32_t GetExperimentID() const { return ExperimentNumber; }
+    QString GetDataPath() const { return DataPath; }
+    void SetDataPath(const QString &path) { DataPath = path; }
+    bool IsActive() const { return ExperimentStarted && !ExperimentPaused; }
+    // The increment object of detector type 1 or 2; nullptr for another type.
+    RadialIncrements *GetRadialIncrement(int32_t detectorType) const;
+
+    // Reads: true (failures are logged).
+    bool ReadLast();
+    // One row; the last row when the number has none.
+    bool ReadExperiment(int32_t number);
+    // A new row for the next run, inheriting the user's last experiment.
+    void StartForUser();
+    // Writes: false when the row could not be stored (logged).
+    bool AppendNew();
+    bool UpdateRecord(int32_t number);
+
+    void SetUserDataDirectory();
+    void SetDateFolder();
+    void SetTimeFolder();
+    void ResetDataFolders();
+    void ComposeDataPath();
+    // At a method start (keep false): a new dated folder, made with its
+    // parents and stored in the row. keep true changes nothing.
+    void VerifyDataPath(bool keep);
+    bool CheckDataPath();
+    void SelectDataPath();
+    // The folder used when the user has none: "ZEV Data" in the documents
+    // folder (the home folder when there is none).
+    static QString DefaultDataFolder();
+
+    bool DeleteRecords(const QString &table, const QString &keyField, int32_t number);
+    // The experiment's rows of FloGains, AbsGains, ExperimentalAveraging,
+    // ExperimentalRadialIncrement and Experiment, all or none. Notes, run log
+    // and error log stay.
+    bool RemoveAllRecords(int32_t number);
+    int32_t ReadSetupID(int32_t number);
+    int32_t ReadMethodIndex(int32_t number);
+
+    void WriteXML(QStringList &lines);
+
+    // Whether this is the program's current experiment (or the one being
+    // made before there is any): only that one hands its method and set-up to
+    // the program and reads and writes the program's averaging.
+    bool IsShared() const;
+
+private:
+    int32_t ReadField(int32_t number, const QString &field, const QString &failure);
+    bool WriteFields(bool append);
+    bool WriteSettings();
+    bool MakeFolder(const QString &path) const;
+    void ReportInvalidPath();
+};
+
+extern TExperiment *Experiment;

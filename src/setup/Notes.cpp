@@ -1,0 +1,78 @@
+#include "setup/Notes.h"
+
+#include "core/Datamod.h"
+#include "core/ErrorLog.h"
+#include "core/Utility.h"
+#include "setup/DbTransaction.h"
+#include "setup/Experiment.h"
+
+TNotes *Notes = nullptr;
+
+TNotes::TNotes(QObject *owner) : QObject(owner)
+{
+    LastWriteTime = Utility::GetSeconds();
+}
+
+TNotes::~TNotes()
+{
+    if (Notes == this)
+        Notes = nullptr;
+}
+
+void TNotes::AddNote(const QString &text, int32_t noteType)
+{
+    FTimeStamps << Utility::StampText();
+    FNotes << text;
+    FTypes << noteType;
+}
+
+bool TNotes::WriteDB()
+{
+    LastWriteTime = Utility::GetSeconds();
+    if (FNotes.isEmpty())
+        return true;
+    if (!XLMTables) {
+        if (ErrorLog)
+            ErrorLog->AddError(QStringLiteral("Notes::WriteDB- no database, notes kept in memory"));
+        return false;
+    }
+    TXLTable *t = XLMTables->Notes;
+    const int32_t number = Experiment ? Experiment->GetExperimentID() : 0;
+    // All or none: a failure halfway must not leave rows that the next write
+    // would store a second time.
+    TDbTransaction transaction;
+    bool ok = t->Open();
+    for (qsizetype i = 0; ok && i < FNotes.size(); ++i) {
+        ok = t->Append() && t->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(number)
+             && t->FieldByName(QStringLiteral("NoteType")).SetAsInteger(FTypes[i])
+             && t->FieldByName(QStringLiteral("Note")).SetAsString(FNotes[i])
+             && t->FieldByName(QStringLiteral("TimeStamp")).SetAsString(FTimeStamps[i]) && t->Post();
+    }
+    if (!ok)
+        t->Cancel();
+    ok = ok && transaction.Commit();
+    t->Close();
+    if (!ok) {
+        if (ErrorLog)
+            ErrorLog->AddError(QStringLiteral("Notes::WriteDB- the notes could not be stored for Experiment: %1").arg(number));
+        return false;
+    }
+    FTimeStamps.clear();
+    FNotes.clear();
+    FTypes.clear();
+    return true;
+}
+
+void TNotes::CheckWrite()
+{
+    // The seconds clock wraps with the tick count; a clock behind the last
+    // write has wrapped, and the period is taken as passed.
+    const double now = Utility::GetSeconds();
+    if (now - LastWriteTime >= WritePeriod || now < LastWriteTime)
+        WriteDB();
+}
+
+bool TNotes::DeleteExperimentNotes(int32_t experimentNumber)
+{
+    return XLMTables && XLMTables->DeleteWhere(QStringLiteral("ExperimentNotes"), QStringLiteral("ExperimentNumber"), experimentNumber);
+}

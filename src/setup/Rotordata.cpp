@@ -1,0 +1,305 @@
+#include "setup/Rotordata.h"
+
+#include "acquisition/Magnetangle.h"
+#include "core/Datamod.h"
+#include "core/ErrorLog.h"
+#include "core/Options.h"
+#include "core/Utility.h"
+#include "core/XLUser.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+#include "setup/Experiment.h"
+#include "setup/Xlmethod.h"
+
+#include <algorithm>
+
+RotorData *TheRotorData = nullptr;
+
+namespace {
+void LogError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+QString N(int v)
+{
+    return QString::number(v);
+}
+
+// 0 while there is no experiment yet (the first read of the start-up).
+int CurrentExperimentNumber()
+{
+    return Experiment ? Experiment->GetExperimentID() : 0;
+}
+
+bool IsEmptyHole(int cellTypeID)
+{
+    return cellTypeID == 4 || cellTypeID == 8;
+}
+}
+
+RotorData::RotorData(QObject *owner) : QObject(owner) {}
+
+RotorData::~RotorData()
+{
+    qDeleteAll(Cells);
+    Cells.clear();
+    if (TheRotorData == this)
+        TheRotorData = nullptr;
+}
+
+CellData *RotorData::GetCell(int index) const
+{
+    return index >= 0 && index < Cells.size() ? Cells[index] : nullptr;
+}
+
+double RotorData::CellAngleOf(int hole, int holes)
+{
+    if (holes <= 0)
+        return 0.0;
+    const int whole = ((holes - hole - 1) * 360) / holes;
+    const bool testing = !Options || Options->Testing;
+    return whole + (testing ? 0.0 : Options->DwellOffset);
+}
+
+bool RotorData::CellsBalanced(const QList<int> &holeCellTypes)
+{
+    const qsizetype n = holeCellTypes.size();
+    if (n % 2 == 1) {
+        for (int t : holeCellTypes)
+            if (IsEmptyHole(t) != IsEmptyHole(holeCellTypes.front()))
+                return false;
+        return true;
+    }
+    const qsizetype across = n / 2;
+    for (qsizetype i = 0; i < across; ++i)
+        if (IsEmptyHole(holeCellTypes[i]) != IsEmptyHole(holeCellTypes[i + across]))
+            return false;
+    return true;
+}
+
+bool RotorData::ReadSetup(int setupID)
+{
+    SetupID = setupID;
+    GainsSetByUser = false;
+    return ReadRecords(true);
+}
+
+bool RotorData::ReadDB()
+{
+    return ReadRecords(false);
+}
+
+bool RotorData::ReadRecords(bool forExport)
+{
+    bool result = true;
+    if (!XLMTables)
+        return false;
+    TXLTable *setup = XLMTables->Setup;
+    const bool setupFound = XLMTables->LocateTableEntry(setup, QStringLiteral("SetupID"), SetupID);
+    if (setupFound) {
+        CreationDate = setup->FieldByName(QStringLiteral("CreationDate")).AsString();
+        LastUsedDate = setup->FieldByName(QStringLiteral("LastUsedDate")).AsString();
+        Description = setup->FieldByName(QStringLiteral("Description")).AsString();
+        const int user = setup->FieldByName(QStringLiteral("UserID")).AsInteger();
+        RotorTypeID = setup->FieldByName(QStringLiteral("RotorTypeID")).AsInteger();
+        UseAGC = setup->FieldByName(QStringLiteral("UseAGC")).AsBoolean();
+        setup->Close();
+        CreatedBy = XLUser ? XLUser->GetUserName(user) : QString();
+    } else {
+        Description = QStringLiteral("Not found");
+    }
+    UseAGC = false;
+    setup->Close();
+
+    TXLTable *rotors = XLMTables->RotorTypes;
+    const int experiment = CurrentExperimentNumber();
+    if (XLMTables->LocateTableEntry(rotors, QStringLiteral("RotorTypeID"), RotorTypeID)) {
+        RotorType = rotors->FieldByName(QStringLiteral("Type")).AsString();
+        CellCenter = rotors->FieldByName(QStringLiteral("CellCenter")).AsString();
+        Material = rotors->FieldByName(QStringLiteral("Material")).AsString();
+        TopSpeed = rotors->FieldByName(QStringLiteral("TopSpeed")).AsString();
+        SerialNumber = rotors->FieldByName(QStringLiteral("SerialNumber")).AsString();
+        NumberOfHoles = rotors->FieldByName(QStringLiteral("NumberOfHoles")).AsInteger();
+        MagnetOffset = rotors->FieldByName(QStringLiteral("MagnetOffset")).AsFloat();
+        rotors->Close();
+        SetNumberOfHoles(NumberOfHoles);
+        for (int i = 0; i < Cells.size(); ++i) {
+            CellData *cell = Cells[i];
+            if (!GainsSetByUser && !forExport
+                && !cell->ReadDefaultGains((XLMethod ? XLMethod->MethodID : 1))) {
+                LogError(QStringLiteral("Could not set default gains for Cell: ") + N(i));
+                result = false;
+            }
+            if (!cell->ReadDB(SetupID, i)) {
+                LogError(QStringLiteral("Could not find data for Setup: ") + N(SetupID) + QStringLiteral(", Cell: ")
+                         + N(i));
+                result = false;
+            }
+            if (!forExport && !cell->WriteGains(experiment)) {
+                LogError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
+                         + QStringLiteral(", Cell: ") + N(i));
+                result = false;
+            }
+        }
+        XLMTables->ClearTableFilter(rotors);
+    } else {
+        LogError(QStringLiteral("Could not find data for Rotor under Setup: ") + N(SetupID)
+                 + QStringLiteral(". Creating new rotor type."));
+        if (!rotors->Active())
+            rotors->Open();
+        bool ok = rotors->Append();
+        ok = ok && rotors->FieldByName(QStringLiteral("Type")).SetAsString(RotorType);
+        ok = ok && rotors->FieldByName(QStringLiteral("CellCenter")).SetAsFloat(CellCenter.toDouble());
+        ok = ok && rotors->FieldByName(QStringLiteral("Material")).SetAsString(Material);
+        ok = ok && rotors->FieldByName(QStringLiteral("TopSpeed")).SetAsInteger(TopSpeed.toInt());
+        ok = ok && rotors->FieldByName(QStringLiteral("NumberOfHoles")).SetAsInteger(NumberOfHoles);
+        ok = ok && rotors->Post();
+        const int newType = ok ? rotors->FieldByName(QStringLiteral("RotorTypeID")).AsInteger() : -1;
+        if (!ok)
+            rotors->Cancel();
+        rotors->Close();
+        // The set-up row follows the new type, so the next read finds it
+        // instead of making yet another one.
+        if (ok && setupFound && XLMTables->LocateTableEntry(setup, QStringLiteral("SetupID"), SetupID)) {
+            if (!(setup->Edit() && setup->FieldByName(QStringLiteral("RotorTypeID")).SetAsInteger(newType)
+                  && setup->Post()))
+                setup->Cancel();
+            setup->Close();
+            RotorTypeID = newType;
+        }
+        SetNumberOfHoles(NumberOfHoles);
+        if (forExport) {
+            for (int i = 0; i < Cells.size(); ++i)
+                Cells[i]->WriteDB(SetupID);
+        } else {
+            WriteCells();
+        }
+    }
+    FindCalibrationCell();
+    rotors->Close();
+    return result;
+}
+
+bool RotorData::FindCalibrationCell()
+{
+    HasCalibrationCell = false;
+    for (CellData *cell : Cells) {
+        if (cell->CellName != QLatin1String("Calibration"))
+            continue;
+        HasCalibrationCell = true;
+        // The engine works on the current set-up; a set-up read for one use
+        // (an export) leaves it alone.
+        if (MagnetAngle && this == TheRotorData) {
+            MagnetAngle->SetCalibrationOffset();
+            MagnetAngle->SetSearchCenter();
+            MagnetOffset = MagnetAngle->GetSearchCenter();
+        }
+    }
+    return HasCalibrationCell;
+}
+
+bool RotorData::WriteCells()
+{
+    bool result = true;
+    const int experiment = CurrentExperimentNumber();
+    for (int i = 0; i < Cells.size(); ++i) {
+        if (!Cells[i]->WriteDB(SetupID)) {
+            LogError(QStringLiteral("Could not find data for Setup: ") + N(SetupID) + QStringLiteral(", Cell: ")
+                     + N(i));
+            result = false;
+        }
+        if (!Cells[i]->WriteGains(experiment)) {
+            LogError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
+                     + QStringLiteral(", Cell: ") + N(i));
+            result = false;
+        }
+    }
+    return result;
+}
+
+void RotorData::SetNumberOfHoles(int n)
+{
+    qDeleteAll(Cells);
+    Cells.clear();
+    NumberOfHoles = n;
+    for (int i = 0; i < n; ++i)
+        AddCell();
+}
+
+int RotorData::AddCell()
+{
+    auto *cell = new CellData(this);
+    const int hole = static_cast<int>(Cells.size());
+    cell->SetCellNumber(hole);
+    cell->SetCellAngle(CellAngleOf(hole, NumberOfHoles));
+    Cells.append(cell);
+    return static_cast<int>(Cells.size());
+}
+
+void RotorData::SetCellAngles()
+{
+    for (int i = 0; i < Cells.size(); ++i) {
+        const double angle = CellAngleOf(i, NumberOfHoles);
+        Cells[i]->SetCellAngle(angle);
+        for (ChannelData *channel : Cells[i]->GetChannelList())
+            channel->SetCellAngle(angle);
+    }
+}
+
+int RotorData::TotalChannels() const
+{
+    int total = 0;
+    for (const CellData *cell : Cells)
+        total += cell->GetNumberOfChannels();
+    return total;
+}
+
+int RotorData::MaxChannels() const
+{
+    int most = 1;
+    for (const CellData *cell : Cells)
+        most = std::max(most, cell->GetNumberOfChannels());
+    return most;
+}
+
+bool RotorData::UpdateLastUsed()
+{
+    if (!XLMTables)
+        return true;
+    TXLTable *setup = XLMTables->Setup;
+    if (XLMTables->LocateTableEntry(setup, QStringLiteral("SetupID"), SetupID)) {
+        const bool ok = setup->Edit()
+                        && setup->FieldByName(QStringLiteral("LastUsedDate")).SetAsString(Utility::StampText())
+                        && setup->Post();
+        if (!ok) {
+            setup->Cancel();
+            LogError(QStringLiteral("Updating Setup: Date last used. Setup: ") + N(SetupID));
+        }
+    } else {
+        LogError(QStringLiteral("Unable to update Setup: Last date used. SetupID: ") + N(SetupID));
+    }
+    setup->Close();
+    return true;
+}
+
+void RotorData::WriteXML(QStringList &lines) const
+{
+    lines << QStringLiteral("<Setup>");
+    lines << Utility::XMLIntElement(QStringLiteral("SetupID"), SetupID);
+    lines << Utility::XMLStringElement(QStringLiteral("CreationDate"), CreationDate);
+    lines << Utility::XMLStringElement(QStringLiteral("CreatedBy"), CreatedBy);
+    lines << Utility::XMLStringElement(QStringLiteral("LastUsedDate"), LastUsedDate);
+    lines << Utility::XMLStringElement(QStringLiteral("SetupDescription"), Description);
+    lines << Utility::XMLIntElement(QStringLiteral("RotorTypeID"), RotorTypeID);
+    lines << Utility::XMLStringElement(QStringLiteral("RotorType"), RotorType);
+    lines << Utility::XMLStringElement(QStringLiteral("Material"), Material);
+    lines << Utility::XMLStringElement(QStringLiteral("TopSpeed"), TopSpeed);
+    lines << Utility::XMLStringElement(QStringLiteral("SerialNumber"), SerialNumber);
+    lines << Utility::XMLStringElement(QStringLiteral("CellCenter"), CellCenter);
+    lines << Utility::XMLIntElement(QStringLiteral("NumberOfCells"), NumberOfHoles);
+    for (const CellData *cell : Cells)
+        cell->WriteXML(lines);
+    lines << QStringLiteral("</Setup>");
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class CellData;
+
+// The rotor set-up: the rotor type in the centrifuge (holes, top speed,
+// material, cell-centre radius, serial number, magnet offset) and the cell in
+// each hole. Joins one row of Setup with one row of RotorTypes and owns one
+// CellData per hole, in hole order. Every read replaces all cells.
+class RotorData : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RotorData(QObject *owner = nullptr);
+    ~RotorData() override;
+
+    // nullptr for an index outside the holes.
+    CellData *GetCell(int index) const;
+    int GetNumberOfCells() const { return NumberOfHoles; }
+    QString GetTopSpeed() const { return TopSpeed; }
+    double GetMagnetOffset() const { return MagnetOffset; }
+    double GetCalibrationOffset() const { return CalibrationOffset; }
+    void SetMagnetAngle(double degrees) { MagnetOffset = degrees; }
+    void SetCalibrationOffset(double degrees) { CalibrationOffset = degrees; }
+    int GetSetupID() const { return SetupID; }
+    void SetSetupID(int id) { SetupID = id; }
+    int GetRotorTypeID() const { return RotorTypeID; }
+    const QList<CellData *> &GetCells() const { return Cells; }
+
+    // Reads a set-up for an export: the cells' gains are neither loaded from
+    // the method nor written for the current experiment.
+    bool ReadSetup(int setupID);
+    // Reads the set-up named by SetupID with its cells.
+    bool ReadDB();
+    bool FindCalibrationCell();
+    bool WriteCells();
+    void SetNumberOfHoles(int n);
+    int AddCell();
+    void SetCellAngles();
+    int TotalChannels() const;
+    int MaxChannels() const;
+    bool UpdateLastUsed();
+    void WriteXML(QStringList &lines) const;
+
+    // The rotor angle of hole i of n holes.
+    static double CellAngleOf(int hole, int holes);
+    // Whether the holes are balanced: every hole and the hole across from it
+    // agree on being empty (cell types 4 and 8 are empty holes). With an odd
+    // hole count no hole is across from another, so all must agree.
+    static bool CellsBalanced(const QList<int> &holeCellTypes);
+
+    QString RotorType = QStringLiteral("4-Hole");
+    QString CellCenter = QStringLiteral("6.50");
+    QString Material = QStringLiteral("Ti");
+    QString TopSpeed = QStringLiteral("60000");
+    QString SerialNumber;
+    QString CreationDate;
+    QString LastUsedDate;
+    QString CreatedBy;
+    int NumberOfHoles = 0;
+    int SetupID = 1;
+    int RotorTypeID = 1;
+    double MagnetOffset = 0.0;
+    bool UseAGC = false;
+    double CalibrationOffset = 0.0;
+    QString Description;
+    bool GainsSetByUser = false;
+    bool HasCalibrationCell = false;
+
+private:
+    bool ReadRecords(bool forExport);
+
+    QList<CellData *> Cells; // owned
+};
+
+extern RotorData *TheRotorData;

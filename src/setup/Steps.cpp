@@ -1,0 +1,259 @@
+#include "setup/Steps.h"
+
+#include "core/Datamod.h"
+#include "core/ErrorLog.h"
+#include "core/Utility.h"
+#include "setup/DbTransaction.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Xlmethod.h"
+
+TSteps *Steps = nullptr;
+
+namespace {
+
+void LogError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+} // namespace
+
+TSteps::TSteps(QObject *owner) : QObject(owner)
+{
+    Reset();
+}
+
+TSteps::~TSteps()
+{
+    if (Steps == this)
+        Steps = nullptr;
+}
+
+void TSteps::Clear()
+{
+    StepID.clear();
+    Temperature.clear();
+    RotorSpeed.clear();
+    Delay.clear();
+    Interval.clear();
+    Repetitions.clear();
+}
+
+void TSteps::Reset()
+{
+    Clear();
+    StepID << 1;
+    Temperature << 20;
+    RotorSpeed << 3000;
+    Delay << 0;
+    Interval << 0;
+    Repetitions << 1;
+    Count = 1;
+    Current = 0;
+}
+
+bool TSteps::ReadDB(int32_t methodId)
+{
+    Clear();
+    bool ok = XLMTables != nullptr;
+    if (ok) {
+        TXLTable *t = XLMTables->Steps;
+        ok = XLMTables->SetTableFilter(t, QStringLiteral("MethodID = %1").arg(methodId));
+        for (t->First(); ok && !t->Eof(); t->Next()) {
+            StepID << t->FieldByName(QStringLiteral("StepID")).AsInteger();
+            Temperature << t->FieldByName(QStringLiteral("Temperature")).AsInteger();
+            RotorSpeed << t->FieldByName(QStringLiteral("RotorSpeed")).AsInteger();
+            Delay << t->FieldByName(QStringLiteral("Delay")).AsInteger();
+            Interval << t->FieldByName(QStringLiteral("Interval")).AsInteger();
+            Repetitions << t->FieldByName(QStringLiteral("Repetitions")).AsInteger();
+        }
+        XLMTables->ClearTableFilter(t);
+    }
+    if (!ok)
+        LogError(QStringLiteral("ReadDB getting the steps for Method: %1").arg(methodId));
+    Count = int32_t(Repetitions.size());
+    Current = 0;
+    return true;
+}
+
+void TSteps::ReadCurrentMethod()
+{
+    if (XLMethod)
+        ReadDB(XLMethod->MethodID);
+}
+
+bool TSteps::DeleteSteps(int32_t methodId)
+{
+    if (!XLMTables || !XLMTables->DeleteWhere(QStringLiteral("Steps"), QStringLiteral("MethodID"), methodId)) {
+        LogError(QStringLiteral("Deleting Steps for Method: %1").arg(methodId));
+        return false;
+    }
+    return true;
+}
+
+bool TSteps::WriteDB(int32_t methodId)
+{
+    QList<int32_t> ids;
+    bool ok = XLMTables != nullptr;
+    if (ok) {
+        // The old rows go only when every new one is stored.
+        TDbTransaction transaction;
+        TXLTable *t = XLMTables->Steps;
+        ok = XLMTables->DeleteWhere(QStringLiteral("Steps"), QStringLiteral("MethodID"), methodId);
+        t->Close();
+        t->SetFilter(QString());
+        ok = ok && t->Open();
+        for (int32_t i = 0; ok && i < Repetitions.size(); ++i) {
+            ok = t->Append() && t->FieldByName(QStringLiteral("MethodID")).SetAsInteger(methodId)
+                 && t->FieldByName(QStringLiteral("Temperature")).SetAsInteger(Temperature.value(i))
+                 && t->FieldByName(QStringLiteral("RotorSpeed")).SetAsInteger(RotorSpeed.value(i))
+                 && t->FieldByName(QStringLiteral("Delay")).SetAsInteger(Delay.value(i))
+                 && t->FieldByName(QStringLiteral("Interval")).SetAsInteger(Interval.value(i))
+                 && t->FieldByName(QStringLiteral("Repetitions")).SetAsInteger(Repetitions.value(i)) && t->Post();
+            if (ok)
+                ids << t->FieldByName(QStringLiteral("StepID")).AsInteger();
+        }
+        if (!ok)
+            t->Cancel();
+        ok = ok && transaction.Commit();
+        t->Close();
+    }
+    Count = int32_t(Repetitions.size());
+    if (!ok) {
+        LogError(QStringLiteral("WriteDB saving the steps for Method: %1").arg(methodId));
+        return false;
+    }
+    StepID = ids;
+    return true;
+}
+
+void TSteps::WriteXML(QStringList &lines) const
+{
+    for (int32_t i = 0; i < Count; ++i)
+        WriteStepXML(lines, i);
+}
+
+void TSteps::WriteStepXML(QStringList &lines, int32_t i) const
+{
+    if (!ValidIndex(i)) {
+        lines << QStringLiteral("<MethodStep></MethodStep>");
+        return;
+    }
+    const QString in = QStringLiteral("   ");
+    lines << QStringLiteral("  <MethodStep>");
+    lines << in + Utility::XMLIntElement(QStringLiteral("StepID"), GetStepID(i));
+    lines << in + Utility::XMLIntElement(QStringLiteral("StepNumber"), i);
+    lines << in + Utility::XMLIntElement(QStringLiteral("Temperature"), Temperature[i]);
+    lines << in + Utility::XMLIntElement(QStringLiteral("RotorSpeed"), RotorSpeed[i]);
+    lines << in + Utility::XMLIntElement(QStringLiteral("Delay"), Delay[i]);
+    lines << in + Utility::XMLIntElement(QStringLiteral("Interval"), Interval[i]);
+    lines << in + Utility::XMLStringElement(QStringLiteral("Repeat"), Utility::StepValueText(Repetitions[i]));
+    lines << QStringLiteral("  </MethodStep>");
+}
+
+void TSteps::AddChangeNote(int32_t i, const QString &field, int32_t oldValue, int32_t newValue)
+{
+    if (!Notes)
+        return;
+    Notes->AddNote(QStringLiteral("IMPORTANT: Method step %1%2 changed from %3 to %4").arg(i + 1).arg(field).arg(oldValue).arg(newValue),
+                   TNotes::MethodNote);
+    Notes->WriteDB();
+}
+
+QString TSteps::RepetitionsText(int32_t value)
+{
+    if (value >= 0)
+        return QStringLiteral("%1 scans").arg(value);
+    return QStringLiteral("time of ") + Utility::SecondsToShortTime(-double(value));
+}
+
+bool TSteps::SetTemperature(int32_t i, int32_t value)
+{
+    if (!ValidIndex(i) || value < 0 || value > 40)
+        return false;
+    const int32_t old = Temperature[i];
+    Temperature[i] = value;
+    AddChangeNote(i, QStringLiteral(" Temperature "), old, value);
+    return true;
+}
+
+bool TSteps::SetRotorSpeed(int32_t i, int32_t value)
+{
+    if (!ValidIndex(i) || value < 0 || value > 60000)
+        return false;
+    const int32_t old = RotorSpeed[i];
+    RotorSpeed[i] = value;
+    AddChangeNote(i, QStringLiteral(" Rotor speed "), old, value);
+    return true;
+}
+
+bool TSteps::SetDelay(int32_t i, int32_t value)
+{
+    if (!ValidIndex(i) || value < 0)
+        return false;
+    const int32_t old = Delay[i];
+    Delay[i] = value;
+    AddChangeNote(i, QStringLiteral(" Delay "), old, value);
+    return true;
+}
+
+bool TSteps::SetInterval(int32_t i, int32_t value)
+{
+    if (!ValidIndex(i) || value < 0)
+        return false;
+    const int32_t old = Interval[i];
+    Interval[i] = value;
+    AddChangeNote(i, QStringLiteral(" Interval "), old, value);
+    return true;
+}
+
+bool TSteps::SetRepetitions(int32_t i, int32_t value)
+{
+    if (!ValidIndex(i) || value == 0)
+        return false;
+    const int32_t old = Repetitions[i];
+    Repetitions[i] = value;
+    if (Notes) {
+        Notes->AddNote(QStringLiteral("IMPORTANT: Method step %1 changed from %2 to %3").arg(i + 1).arg(RepetitionsText(old), RepetitionsText(value)),
+                       TNotes::MethodNote);
+        Notes->WriteDB();
+    }
+    return true;
+}
+
+int32_t TSteps::RotorTopSpeed()
+{
+    if (!TheRotorData)
+        return 0;
+    bool ok = false;
+    const int32_t top = TheRotorData->GetTopSpeed().trimmed().toInt(&ok);
+    if (!ok)
+        LogError(QStringLiteral("Steps: the rotor's top speed \"%1\" is not a number; no step may run").arg(TheRotorData->GetTopSpeed()));
+    return ok ? top : 0;
+}
+
+bool TSteps::StepAllowed(int32_t i) const
+{
+    // Without a rotor whose top speed is known, no step that turns it runs.
+    return ValidIndex(i) && RotorSpeed[i] <= RotorTopSpeed();
+}
+
+bool TSteps::FirstStep()
+{
+    Current = -1;
+    return NextStep();
+}
+
+bool TSteps::NextStep()
+{
+    if (Current < -1)
+        Current = -1;
+    // Steps faster than the rotor allows are skipped.
+    for (++Current; Current < Count; ++Current)
+        if (StepAllowed(Current))
+            return true;
+    Current = Count;
+    return false;
+}

@@ -1,0 +1,149 @@
+#include "core/Clock.h"
+#include "run/RemoteFraming.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TFramingCase
+{
+    const char *Name;
+    std::vector<QByteArray> Reads;              // fed one after another
+    std::vector<QByteArray> Messages;           // every message cut, in order
+    QByteArray Pending;                         // what is left for the next read
+};
+
+std::vector<QByteArray> Texts(const std::vector<TRemoteMessage> &messages)
+{
+    std::vector<QByteArray> texts;
+    for (const TRemoteMessage &m : messages)
+        texts.push_back(m.Text);
+    return texts;
+}
+
+class FramingTable : public ::testing::TestWithParam<TFramingCase>
+{
+};
+
+TEST_P(FramingTable, CutsMessagesAndCarriesTheUnfinishedOne)
+{
+    const TFramingCase &c = GetParam();
+    TRemoteFraming framing;
+    std::vector<QByteArray> cut;
+    for (const QByteArray &read : c.Reads) {
+        const std::vector<QByteArray> got = Texts(framing.Feed(read).Messages);
+        cut.insert(cut.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(cut, c.Messages);
+    EXPECT_EQ(framing.Pending(), c.Pending);
+}
+
+const QByteArray Long = "<ZEV,Write Status Bar," + QByteArray(TRemoteFraming::MaxMessageLength, 'x') + ">";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FramingTable,
+    ::testing::Values(
+        TFramingCase{"One", {"<ZEV,Get Systems>"}, {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"ThreeInOneRead",
+                     {"<ZEV,Get ZEV Version><ZEV,Get DB Version><Machine,Is Rotor Spinning>"},
+                     {"<ZEV,Get ZEV Version>", "<ZEV,Get DB Version>", "<Machine,Is Rotor Spinning>"},
+                     ""},
+        TFramingCase{"TextAroundMessagesDropped", {"  ab<ZEV,Get Systems>cd<ZEV,x>ef"},
+                     {"<ZEV,Get Systems>", "<ZEV,x>"}, ""},
+        TFramingCase{"LeadingCloseGivesNoMessage", {"x>y<ZEV,Get Systems>"}, {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"SplitOverTwoReads", {"<ZEV,Get ZEV", " Version>"}, {"<ZEV,Get ZEV Version>"}, ""},
+        TFramingCase{"SplitOverThreeReads", {"<Exp", "eriment,Get Setup", " ID><ZEV,Get"},
+                     {"<Experiment,Get Setup ID>"}, "<ZEV,Get"},
+        TFramingCase{"SplitBeforeTheComma", {"<Machine", ",Is Rotor Spinning>"},
+                     {"<Machine,Is Rotor Spinning>"}, ""},
+        TFramingCase{"CommaLessMessagesAreNotCarried", {"<ZEV><ZEV"}, {}, "<ZEV"},
+        TFramingCase{"CommaLessMessageBeforeARealOne", {"<ZEV><ZEV,Get Systems>"},
+                     {"<ZEV>", "<ZEV,Get Systems>"}, ""},
+        TFramingCase{"OpenInsideAMessageBelongsToIt", {"<<ZEV,Get Systems>"}, {"<<ZEV,Get Systems>"}, ""},
+        TFramingCase{"OnlyClosesAndOpens", {">>>,<<<"}, {}, "<<<"},
+        TFramingCase{"EmptyPair", {"<,>"}, {"<,>"}, ""},
+        TFramingCase{"TooLongMessageDropped", {Long + "<ZEV,Get Systems>"}, {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"TooLongCarryGivenUp", {Long.first(Long.size() - 1), "><ZEV,Get Systems>"},
+                     {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"LoginDropsTheCarry", {"<ZEV,Get", "UserName=Operator\r\n<ZEV,Get Systems>"},
+                     {"<ZEV,Get Systems>"}, ""}),
+    [](const ::testing::TestParamInfo<TFramingCase> &info) { return std::string(info.param.Name); });
+
+struct TFieldCase
+{
+    QByteArray Message, Target, Command, Argument;
+};
+
+TEST(RemoteFraming, FieldsAreTrimmedAndTheArgumentKeepsItsCommas)
+{
+    const TFieldCase cases[] = {
+        {"<ZEV , Get Systems >", "ZEV", "Get Systems", ""},
+        {"<Experiment,Add Experimental Note,a, b>", "Experiment", "Add Experimental Note", "a, b"},
+        {"<Experiment,Add Experimental Note>", "Experiment", "Add Experimental Note", ""},
+        {"<Experiment,Add Experimental Note,>", "Experiment", "Add Experimental Note", ""},
+        {"<\tMachine\r,\x01Is Stable State\x7f, 30000 \n>", "Machine", "Is Stable State", "30000"},
+        {"<ZEV>", "ZEV", "", ""},
+        {"<,>", "", "", ""},
+        {"<>", "", "", ""},
+    };
+    for (const TFieldCase &c : cases) {
+        TRemoteMessage m;
+        m.Text = c.Message;
+        TRemoteFraming::Split(m);
+        EXPECT_EQ(m.Target, c.Target) << c.Message.constData();
+        EXPECT_EQ(m.Command, c.Command) << c.Message.constData();
+        EXPECT_EQ(m.Argument, c.Argument) << c.Message.constData();
+        EXPECT_EQ(TRemoteFraming::GetTarget(c.Message), c.Target);
+        EXPECT_EQ(TRemoteFraming::GetCommand(c.Message), c.Command);
+        EXPECT_EQ(TRemoteFraming::GetArgument(c.Message), c.Argument);
+    }
+}
+
+TEST(RemoteFraming, LoginIsTheFirstLineOfAReadBeginningWithUserName)
+{
+    TRemoteFraming framing;
+    TRemoteFraming::TRead read = framing.Feed("UserName=Operator\r\n<ZEV,Get ZEV Version>");
+    EXPECT_TRUE(read.HasLogin);
+    EXPECT_EQ(read.LoginName, "Operator");
+    ASSERT_EQ(read.Messages.size(), 1u);
+    EXPECT_EQ(read.Messages[0].Command, "Get ZEV Version");
+
+    // Not trimmed, up to the end when there is no line end.
+    EXPECT_EQ(framing.Feed("UserName= Oper ator ").LoginName, " Oper ator ");
+    EXPECT_EQ(framing.Feed("UserName=A\nB").LoginName, "A");
+    EXPECT_TRUE(framing.Feed("UserName=").HasLogin);
+    // Letter case as written, and only at the very start.
+    EXPECT_FALSE(framing.Feed("username=Operator").HasLogin);
+    EXPECT_FALSE(framing.Feed(" UserName=Operator").HasLogin);
+}
+
+TEST(RemoteFraming, CleanTextStripsControlCharactersAndCuts)
+{
+    EXPECT_EQ(TRemoteFraming::CleanText(QStringLiteral("a\r\nb\tc\x1b[2Jd\x7f"), 100), QStringLiteral("abc[2Jd"));
+    EXPECT_EQ(TRemoteFraming::CleanText(QString::fromUtf8("\xc2\x9b" "ok"), 100), QStringLiteral("ok"));
+    EXPECT_EQ(TRemoteFraming::CleanText(QStringLiteral("abcdef"), 3), QStringLiteral("abc"));
+    // A surrogate pair is never cut in half.
+    const QString pair = QString::fromUtf8("a\xf0\x9f\x98\x80");
+    EXPECT_EQ(TRemoteFraming::CleanText(pair, 2), QStringLiteral("a"));
+    EXPECT_EQ(TRemoteFraming::CleanText(pair, 3), pair);
+}
+
+TEST(RemoteFraming, HostileReadsTakeLinearTime)
+{
+    const QByteArray inputs[] = {QByteArray(1 << 20, '<'), QByteArray(1 << 20, '>'),
+                                 QByteArray(1 << 19, '>') + QByteArray(1 << 19, '<') + ",",
+                                 QByteArray(",<").repeated(1 << 19) + ">", QByteArray("<,>").repeated(1 << 18)};
+    for (const QByteArray &input : inputs) {
+        TRemoteFraming framing;
+        const uint32_t start = TClock::Current().TickCount();
+        const TRemoteFraming::TRead read = framing.Feed(input);
+        EXPECT_LT(TClock::Current().TickCount() - start, 2000u);
+        EXPECT_LE(framing.Pending().size(), TRemoteFraming::MaxMessageLength);
+        EXPECT_LE(read.Messages.size(), size_t(input.count('>')));
+    }
+}
+
+}

@@ -1,0 +1,184 @@
+// The server against real TCP clients on the loopback address.
+#include "RemoteFixture.h"
+
+#include <QHostAddress>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+using TControl = TRemoteControls::TControl;
+
+class RemoteTcpTest : public RemoteTest
+{
+protected:
+    void TearDown() override
+    {
+        Sockets.clear();
+        RemoteTest::TearDown();
+    }
+
+    // A client, once the server has taken its connection (unless it is one too many).
+    QTcpSocket *Open(bool counted = true)
+    {
+        const int before = Window->ConnectionCount();
+        Sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *socket = Sockets.back().get();
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), Window->ListeningPort());
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        if (counted) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == before + 1; }, 5000));
+        }
+        return socket;
+    }
+    QTcpSocket *OpenAs(const QByteArray &account)
+    {
+        QTcpSocket *socket = Open();
+        socket->write("UserName=" + account);
+        EXPECT_EQ(ReadUntil(socket, account + " has connected."), account + " has connected.");
+        return socket;
+    }
+    // Reads until the text has arrived (or 5 s have passed); returns all that came.
+    static QByteArray ReadUntil(QTcpSocket *socket, const QByteArray &expected)
+    {
+        QByteArray got;
+        (void)QTest::qWaitFor(
+            [&] {
+                got += socket->readAll();
+                return got.contains(expected);
+            },
+            5000);
+        return got;
+    }
+    // Lets the loop run a while and returns what arrived meanwhile.
+    static QByteArray Quiet(QTcpSocket *socket, int ms = 200)
+    {
+        QTest::qWait(ms);
+        return socket->readAll();
+    }
+
+    std::vector<std::unique_ptr<QTcpSocket>> Sockets;
+};
+
+TEST_F(RemoteTcpTest, LoginThenRequestsAndSplitMessagesOverTheWire)
+{
+    Options->Testing = false;
+    QTcpSocket *client = Open();
+    client->write("<ZEV,Get DB Version>");
+    EXPECT_EQ(Quiet(client), "");
+    client->write("UserName=nobody");
+    EXPECT_EQ(Quiet(client), "");
+    ASSERT_EQ(Window->ConnectionCount(), 1);
+    EXPECT_EQ(Window->ConnectionName(0), "127.0.0.1");
+
+    client->write("UserName=Operator\r\n<ZEV,Get DB Version>");
+    EXPECT_EQ(ReadUntil(client, "<ZEV,Get DB Version,1.0>"), "Operator has connected.<ZEV,Get DB Version,1.0>");
+
+    // A message cut in two reads is answered once it is whole.
+    client->write("<ZEV,Get DB");
+    client->flush();
+    EXPECT_EQ(Quiet(client), "");
+    client->write(" Version><ZEV,Get Operating Mode>");
+    EXPECT_EQ(ReadUntil(client, "Mode,Tesk>"), "<ZEV,Get DB Version,1.0><ZEV,Get Operating Mode,Tesk>");
+}
+
+TEST_F(RemoteTcpTest, RequestsThatArriveWhileAPressRunsItsDialogAreAnswered)
+{
+    Controls.Enabled[TControl::StartBtn] = 0;
+    QTcpSocket *client = OpenAs("Operator");
+    QByteArray duringPress;
+    Controls.OnPress = [&](TControl) {
+        duringPress = ReadUntil(client, "True>");
+        client->write("<ZEV,Get DB Version>");
+        client->flush();
+        QTest::qWait(200); // the dialog's own loop
+    };
+    client->write("<Experiment,Start/Resume>");
+    EXPECT_EQ(ReadUntil(client, "<ZEV,Get DB Version,1.0>"), "<ZEV,Get DB Version,1.0>");
+    EXPECT_EQ(duringPress, "<Experiment,Start/Resume,True>");
+}
+
+TEST_F(RemoteTcpTest, NoticesFanOutToEveryLoggedInClient)
+{
+    QTcpSocket *silent = Open();
+    std::vector<QTcpSocket *> clients;
+    for (const char *account : {"Operator", "User", "Administrator"})
+        clients.push_back(OpenAs(account));
+    Window->SendToAllClients(QStringLiteral("<Experiment,Method Step,Method step: 1 Rpm: 3000 Temp: 20>"));
+    Window->SendToAllClients(QStringLiteral("<Experiment,Start Taking Data>"));
+    for (QTcpSocket *client : clients)
+        EXPECT_EQ(ReadUntil(client, "Data>"),
+                  "<Experiment,Method Step,Method step: 1 Rpm: 3000 Temp: 20><Experiment,Start Taking Data>");
+    EXPECT_EQ(Quiet(silent, 50), "");
+}
+
+TEST_F(RemoteTcpTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+{
+    for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
+        Open();
+    QTcpSocket *extra = Open(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(Window->ConnectionCount(), TSimpleZEVSocket::MaxConnections);
+
+    // A place freed is taken again.
+    Sockets.front()->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == TSimpleZEVSocket::MaxConnections - 1; }, 5000));
+    OpenAs("Operator");
+}
+
+TEST_F(RemoteTcpTest, AClientThatDoesNotReadIsLetGo)
+{
+    QTcpSocket *reader = OpenAs("Operator");
+    QTcpSocket *stuck = OpenAs("User");
+    stuck->setReadBufferSize(1);
+    const QString notice = QStringLiteral("<Optics,New Data File,") + QString(1000, QLatin1Char('f')) + QLatin1Char('>');
+    // Far more than the system's socket buffers hold, in bursts.
+    for (int burst = 0; burst < 200 && Window->ConnectionCount() == 2; ++burst) {
+        for (int i = 0; i < 200; ++i)
+            Window->SendToAllClients(notice);
+        QTest::qWait(5);
+        reader->readAll();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == 1; }, 5000));
+    EXPECT_EQ(Window->ConnectionName(0), "Operator");
+    // The one that reads still gets every notice.
+    Window->SendToAllClients(QStringLiteral("<Machine,Stop Machine>"));
+    EXPECT_TRUE(ReadUntil(reader, "<Machine,Stop Machine>").endsWith("<Machine,Stop Machine>"));
+}
+
+TEST_F(RemoteTcpTest, StoppingTheServerClosesEveryClient)
+{
+    QTcpSocket *anonymous = Open();
+    QTcpSocket *client = OpenAs("Service");
+    const quint16 port = Window->ListeningPort();
+    Window->StopServer();
+    EXPECT_EQ(Window->ConnectionCount(), 0);
+    EXPECT_EQ(ReadUntil(client, "disconneted."), "Service has disconneted.");
+    for (QTcpSocket *socket : {anonymous, client})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    // Nothing listens any more.
+    EXPECT_EQ(Window->ListeningPort(), 0);
+    QTcpSocket late;
+    late.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    EXPECT_FALSE(late.waitForConnected(2000));
+}
+
+TEST_F(RemoteTcpTest, TheTestClientRecordsWhatItReceives)
+{
+    Window->ClientAddress->setText(QStringLiteral("127.0.0.1"));
+    Window->ClientPort->setText(QString::number(Window->ListeningPort()));
+    Window->ConnectButtonClick();
+    EXPECT_FALSE(Window->ConnectButton->isEnabled());
+    EXPECT_TRUE(Window->DisconnectButton->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == 1; }, 5000));
+    Window->StopServer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window->ClientReceived.isEmpty(); }, 5000));
+    EXPECT_EQ(Window->ClientReceived.first(), "127.0.0.1 has disconneted.");
+    Window->DisconnectButtonClick();
+    EXPECT_TRUE(Window->ConnectButton->isEnabled());
+    EXPECT_TRUE(Window->ClientPort->isEnabled());
+    EXPECT_TRUE(Window->ClientSent.isEmpty());
+}
+
+}

@@ -1,0 +1,229 @@
+#include "RecordsFixture.h"
+
+#include "acquisition/Scandata.h"
+#include "core/Registryfrm.h"
+#include "run/ZEVsocket.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+const QString Header = QStringLiteral(" Voltage: 800 Gain: 2 Range: 4");
+
+class ScanFileTest : public RecordsTest
+{
+protected:
+    // A remote client logged in to the server on this machine receives the notices.
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        ASSERT_TRUE(Data.isValid());
+        Reg = std::make_unique<TRegFrm>();
+        RegFrm = Reg.get();
+        Server = std::make_unique<TSimpleZEVSocket>();
+        SimpleZEVSocket = Server.get();
+        Server->ServerAddress->setText("127.0.0.1");
+        Server->ServerPort->setText("0");
+        Server->StartButtonClick();
+        ASSERT_NE(Server->ListeningPort(), 0);
+        Client.connectToHost(QHostAddress::LocalHost, Server->ListeningPort());
+        ASSERT_TRUE(Client.waitForConnected(5000));
+        Client.write("UserName=Operator\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Received.contains("has connected."); }, 5000));
+    }
+    void TearDown() override
+    {
+        Client.abort();
+        SimpleZEVSocket = nullptr;
+        Server.reset();
+        RegFrm = nullptr;
+        Reg.reset();
+        RecordsTest::TearDown();
+    }
+    // Every notice sent so far, in order: the server's stream is closed by a
+    // marker so that nothing still on its way is missed.
+    QStringList Notices()
+    {
+        SimpleZEVSocket->SendToAllClients("<End>");
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Received.endsWith("<End>"); }, 5000));
+        QStringList notices;
+        static const QRegularExpression message("<[^<>]*>");
+        for (auto it = message.globalMatch(Received); it.hasNext();) {
+            const QString m = it.next().captured();
+            if (m != "<End>")
+                notices << m;
+        }
+        Received.clear();
+        return notices;
+    }
+    // One channel's write as the fluorescence system makes it, scan 12.
+    bool Write(ChannelData *channel, int hole, const QString &folder, int scan = 12)
+    {
+        const QString prefix = folder + "/" + channel->GetChannelName() + QString::number(scan).rightJustified(5, '0');
+        const bool ok = channel->WriteScanFile(2, Header, QString::number(hole + 1), ChannelData::FormatTemperature(4.5),
+                                               ChannelData::FormatSpeed(3000), "0000600", "5.9218E07", "488", prefix);
+        Transcript += QStringLiteral("write %1%2 -> %3, points left %4\n")
+                          .arg(channel->GetChannelName())
+                          .arg(hole + 1)
+                          .arg(ok ? "true" : "false")
+                          .arg(channel->GetPointCount());
+        return ok;
+    }
+    // The files of the data folder in name order, every line end shown, and
+    // the notices sent, with the folder as <data>.
+    QString Result()
+    {
+        QString out = Transcript;
+        const QDir dir(Data.path());
+        for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::ReadOnly);
+            out += "== " + name + "\n" + QString::fromLatin1(f.readAll()).replace("\r\n", "\\r\\n\n");
+        }
+        for (const QString &n : Notices())
+            out += "notice " + QString(n).replace(Data.path(), "<data>") + "\n";
+        return out;
+    }
+    void ExpectGolden(const QString &name)
+    {
+        const QString path = QStringLiteral(ZEV_SOURCE_RESOURCES "/../tests/setup/golden/") + name;
+        const QString actual = Result();
+        if (qEnvironmentVariableIsSet("ZEV_UPDATE_GOLDEN")) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(actual.toLatin1());
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(actual.toStdString(), QString::fromLatin1(f.readAll()).toStdString());
+    }
+
+    QTemporaryDir Data;
+    QString Transcript;
+    std::unique_ptr<TRegFrm> Reg;
+    std::unique_ptr<TSimpleZEVSocket> Server;
+    QTcpSocket Client;
+    QString Received;
+    QMetaObject::Connection Reading = QObject::connect(&Client, &QTcpSocket::readyRead,
+                                                       [this] { Received += QString::fromUtf8(Client.readAll()); });
+};
+
+struct TFormatCase
+{
+    QString Written;
+    QString Expected;
+};
+inline void PrintTo(const TFormatCase &c, std::ostream *os) { *os << c.Expected.toStdString(); }
+class ScanFileFormat : public ::testing::TestWithParam<TFormatCase>
+{
+};
+
+} // namespace
+
+TEST_P(ScanFileFormat, NumbersAsTheReadersExpect)
+{
+    EXPECT_EQ(GetParam().Written.toStdString(), GetParam().Expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ScanFileFormat,
+    ::testing::Values(TFormatCase{ChannelData::FormatSignal(1234.5), "1.23450E+0003"},
+                      TFormatCase{ChannelData::FormatSignal(0.01), "1.00000E-0002"},
+                      TFormatCase{ChannelData::FormatSignal(0.0), "0.00000E+0000"},
+                      TFormatCase{ChannelData::FormatSignal(-2.5), "-2.50000E+0000"},
+                      TFormatCase{ChannelData::FormatSignal(1.5e123), "1.50000E+0123"},
+                      TFormatCase{ChannelData::FormatRadius(6.12346), "6.1235"},
+                      TFormatCase{ChannelData::FormatRadius(7), "7.0000"},
+                      TFormatCase{ChannelData::FormatTemperature(4.5), "04.5"},
+                      TFormatCase{ChannelData::FormatTemperature(20), "20.0"},
+                      TFormatCase{ChannelData::FormatTemperature(-4.5), "-04.5"},
+                      TFormatCase{ChannelData::FormatSpeed(3000), "03000"},
+                      TFormatCase{ChannelData::FormatSpeed(45000), "45000"}));
+
+TEST_F(ScanFileTest, SeveralCellsEachChannelItsFileLastPointFirst)
+{
+    RotorData rotor;
+    rotor.SetNumberOfHoles(4);
+    CellData *first = rotor.GetCell(0);
+    CellData *third = rotor.GetCell(2);
+    // A sweep from the bottom up: 7.0, 6.9, 6.8.
+    first->GetChannel(0)->StorePoint(7.0, 1234.5, 0.01, 120);
+    first->GetChannel(0)->StorePoint(6.9, 1000, 2.5, 120);
+    first->GetChannel(0)->StorePoint(6.8, 0, 0, 125);
+    first->GetChannel(1)->StorePoint(6.12346, 98.7654, 1.23456, 60);
+    third->GetChannel(1)->StorePoint(6.5, -3.25, 0.5, 100);
+    for (CellData *cell : {first, third})
+        for (ChannelData *channel : cell->GetChannelList())
+            EXPECT_TRUE(Write(channel, cell->GetCellNumber(), Data.path()));
+    EXPECT_EQ(first->GetChannel(0)->GetScanFiles(), QStringList{Data.filePath("A00012.FI1")});
+    EXPECT_EQ(first->GetChannel(0)->GetScanData()->GetFileName(), Data.filePath("A00012.FI1"));
+
+    // The next sweep of the same scan number never overwrites: a "1_" name.
+    first->GetChannel(1)->StorePoint(6.0, 5, 1, 30);
+    EXPECT_TRUE(Write(first->GetChannel(1), 0, Data.path()));
+    EXPECT_EQ(first->GetChannel(1)->GetScanFiles().last(), Data.filePath("1_B00012.FI1"));
+    // The scan data keeps the name before it was made unique.
+    EXPECT_EQ(first->GetChannel(1)->GetScanData()->GetFileName(), Data.filePath("B00012.FI1"));
+    EXPECT_EQ(first->GetChannel(1)->GetScanData()->GetPointCount(), 0);
+    ExpectGolden("several_cells.txt");
+}
+
+TEST_F(ScanFileTest, AFolderThatCantBeWrittenKeepsThePointsAndSendsNothing)
+{
+    CellData cell;
+    ChannelData *channel = cell.GetChannel(1);
+    channel->StorePoint(7.0, 10, 1, 50);
+    channel->StorePoint(6.9, 20, 2, 50);
+    const QString missing = Data.filePath("061524/101500");
+    EXPECT_FALSE(Write(channel, 0, missing));
+    EXPECT_EQ(Errors("ChannelData::WriteScanFile, could not write " + missing + "/B00012.FI1").size(), 1);
+    EXPECT_TRUE(channel->GetScanFiles().isEmpty());
+    EXPECT_EQ(channel->GetScanData()->GetPointCount(), 2);
+
+    // Once the folder is there the same points are written.
+    ASSERT_TRUE(QDir().mkpath(missing));
+    EXPECT_TRUE(Write(channel, 0, missing));
+    QFile moved(missing + "/B00012.FI1");
+    ASSERT_TRUE(moved.rename(Data.filePath("B00012.FI1")));
+    ASSERT_TRUE(QDir(Data.filePath("061524")).removeRecursively());
+    ExpectGolden("failed_folder.txt");
+}
+
+TEST_F(ScanFileTest, AnEmptyScanWritesNoFileAndSendsNoNotice)
+{
+    CellData cell;
+    ChannelData *channel = cell.GetChannel(0);
+    channel->StorePoint(6.5, 1, 1, 5);
+    channel->SizeBuffers(-1); // a new sweep with nothing measured
+    EXPECT_TRUE(Write(channel, 0, Data.path()));
+    EXPECT_TRUE(channel->GetScanFiles().isEmpty());
+    EXPECT_EQ(channel->GetPointCount(), 0);
+    ExpectGolden("empty_scan.txt");
+}
+
+TEST_F(ScanFileTest, RowsSplitAtBlanksGiveRadiusAndSignalInFieldsFourAndSix)
+{
+    CellData cell;
+    ChannelData *channel = cell.GetChannel(0);
+    channel->StorePoint(6.25, -1.5, 0.25, 10);
+    ASSERT_TRUE(Write(channel, 0, Data.path()));
+    QFile f(Data.filePath("A00012.FI1"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(f.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 4); // two headers, one row, and the end of the last line
+    EXPECT_EQ(lines[0], "1/2/2026 3:04:05 AM:  Voltage: 800 Gain: 2 Range: 4");
+    const QStringList fields = lines[2].split(' ');
+    ASSERT_EQ(fields.size(), 9);
+    EXPECT_EQ(fields[3], "6.2500");
+    EXPECT_EQ(fields[5], "-1.50000E+0000");
+    EXPECT_EQ(fields[8], "2.50000E-0001");
+    EXPECT_EQ(lines[1].split(' ').size(), 8);
+    EXPECT_TRUE(lines[3].isEmpty());
+}
