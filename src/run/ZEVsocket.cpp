@@ -1076,8 +1076,9 @@ void TSimpleZEVSocket::MemoLine(const QString &line)
 
 void TSimpleZEVSocket::ShowStatus(const QString &text)
 {
+    // Names in these texts may come from a client.
     if (XLStatusBar)
-        XLStatusBar->SetText(text);
+        XLStatusBar->SetText(TRemoteFraming::CleanText(text, MaxStatusText));
 }
 
 void TSimpleZEVSocket::ShowList(const QStringList &list, const QString &caption)
@@ -1103,7 +1104,7 @@ void TSimpleZEVSocket::Connectionstoserver1Click()
 {
     QStringList names;
     for (const TConnection &connection : FConnections)
-        names << connection.Name;
+        names << TRemoteFraming::CleanText(connection.Name, MaxListText);
     ShowList(names, QStringLiteral("Connection to the server"));
 }
 
