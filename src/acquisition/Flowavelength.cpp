@@ -3,9 +3,15 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "instrument/ADSetting.h"
-#include "setup/RecordStandIns.h"
+#include "setup/Xlmethod.h"
 
 namespace {
+// The method in use; 1 until the method record exists.
+int CurrentMethodID()
+{
+    return XLMethod ? XLMethod->MethodID : 1;
+}
+
 QString MethodFilter(int methodID)
 {
     return QStringLiteral("MethodID = ") + QString::number(methodID);
@@ -51,7 +57,7 @@ ADSetting *TFloWavelength::AddItem(int voltage, int gain, int range, int exTypeI
 
 bool TFloWavelength::Reload()
 {
-    ReadDB(RecordStandIns::CurrentMethodID());
+    ReadDB(CurrentMethodID());
     return true;
 }
 
@@ -84,7 +90,7 @@ bool TFloWavelength::ReadDB(int methodID)
     if (ItemCount == 0) {
         if (ErrorLog)
             ErrorLog->AddError(QStringLiteral("FloWavelength ReadDB. No entries found for MethodID: ")
-                               + QString::number(RecordStandIns::CurrentMethodID()));
+                               + QString::number(CurrentMethodID()));
         AddItem(0, 0, 4);
         ItemCount = 1;
         return false;
@@ -106,7 +112,8 @@ bool TFloWavelength::WriteDB(int methodID)
         table->Open();
     }
     RowIDs.clear();
-    RecordStandIns::SetCurrentMethodID(methodID);
+    if (XLMethod)
+        XLMethod->MethodID = methodID;
     bool ok = true;
     for (int i = 0; i < Items.size(); ++i) {
         bool posted = table->Append();

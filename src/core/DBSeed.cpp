@@ -139,6 +139,12 @@ QList<TSeedRow> Build()
         {{"CellTypeID", 10}, {"CellName", QString("Calibration")}, {"NumberOfChannels", 1}, {"Material", QString("")},
          {"ChannelDepth", 12.0}, {"Thickness", 12.0}, {"MaximumSpeed", 60000}, {"SerialNumber", QString("")}});
 
+    // The vacuum gauge: its curve parameters, and the analog input it is read on.
+    Add(rows, "VacuumGauge",
+        {{"VacuumID", 1}, {"VacParam1", 12.0}, {"VacParam2", 1.5}, {"VacParam3", 4.0}, {"VacParam4", 0.0}});
+    Add(rows, "ADFunctions",
+        {{"System", 30}, {"Function", 2}, {"BoardNumber", 0}, {"ChannelNumber", 4}, {"Range", 1}});
+
     // Rows read as "the first row" of their table.
     Add(rows, "LastDesiredValues",
         {{"RotorSpeed", 0}, {"Temperature", 20.0}, {"Acceleration", 0}, {"Deceleration", 0}, {"Time", 0},

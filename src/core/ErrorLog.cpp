@@ -4,6 +4,8 @@
 #include "core/Errorfrm.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
+#include "reports/RtfReader.h"
+#include "reports/RtfWriter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,7 +25,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,37 +50,6 @@ constexpr int ErrorFieldSize = 240;
 // One toggle for every column title, kept for the program's life: the first
 // click sorts ascending.
 bool NextOrderDescending = false;
-
-// The text area's lines as a plain rich-text file. (Formatting beyond the
-// font family is not kept.)
-QByteArray PlainRtf(const QStringList &lines, const QString &fontFamily)
-{
-    auto escape = [](const QString &text) {
-        QByteArray out;
-        for (const QChar c : text) {
-            const ushort u = c.unicode();
-            if (u == '\\' || u == '{' || u == '}') {
-                out += '\\';
-                out += char(u);
-            } else if (u == '\t') {
-                out += "\\tab ";
-            } else if (u < 0x20) {
-                out += ' ';
-            } else if (u < 0x80) {
-                out += char(u);
-            } else {
-                // RTF takes a signed 16-bit code unit, then a fallback character.
-                out += "\\u" + QByteArray::number(static_cast<short>(u)) + '?';
-            }
-        }
-        return out;
-    };
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 " + escape(fontFamily) + ";}}\n\\f0\\fs20 ";
-    for (const QString &line : lines)
-        rtf += escape(line) + "\\par\n";
-    rtf += "}\n";
-    return rtf;
-}
 
 }
 
@@ -165,6 +136,7 @@ TErrorLog::TErrorLog(QWidget *parent) : QMainWindow(parent)
 
     // Menus and tool bar.
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Open"), this, &TErrorLog::Open1Click)->setObjectName(QStringLiteral("Open1"));
     QAction *save = file->addAction(QStringLiteral("&Save"), this, &TErrorLog::Save1Click);
     save->setObjectName(QStringLiteral("Save1"));
     QAction *print = file->addAction(QStringLiteral("&Print"), this, &TErrorLog::Print1Click);
@@ -381,11 +353,26 @@ void TErrorLog::AccumulateSelections1Click()
 
 bool TErrorLog::SaveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(PlainRtf(Lines(), RichEdit1->document()->defaultFont().family()));
-    return file.commit();
+    return TRtfWriter::WriteFile(RichEdit1->document(), fileName);
+}
+
+bool TErrorLog::LoadFromFile(const QString &fileName, QString *error)
+{
+    return TRtfReader::ReadFile(fileName, RichEdit1->document(), error);
+}
+
+void TErrorLog::Open1Click()
+{
+    QString name = TPrompt::Current().OpenFileName(this, QStringLiteral("Open"), QString(),
+                                                   QStringLiteral("Rich text (*.rtf)"));
+    if (name.isEmpty())
+        return;
+    // The default extension, in either case.
+    if (QFileInfo(name).suffix().isEmpty() && !QFileInfo::exists(name))
+        name += QFileInfo::exists(name + QStringLiteral(".rtf")) ? QStringLiteral(".rtf") : QStringLiteral(".RTF");
+    QString error;
+    if (!LoadFromFile(name, &error))
+        TPrompt::Error(QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + error);
 }
 
 void TErrorLog::Save1Click()

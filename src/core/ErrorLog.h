@@ -64,6 +64,8 @@ public:
     bool ReplaceFirst(const QString &text, const QString &replacement);
     // Saves the text area as rich text.
     bool SaveToFile(const QString &fileName) const;
+    // Replaces the text area with a rich-text file; false, with the reason, when it cannot.
+    bool LoadFromFile(const QString &fileName, QString *error = nullptr);
 
     QTextEdit *RichEdit1 = nullptr;
     QTableView *ErrorGrid = nullptr;
@@ -83,6 +85,7 @@ public Q_SLOTS:
     void ErrorGridTitleClick(int column);
     void PurgeBtnClick();
     void AccumulateSelections1Click();
+    void Open1Click();
     void Save1Click();
     void Print1Click();
     void PrintSetup1Click();

@@ -8,7 +8,7 @@ QList<TStepperReply> TStepperFramer::Feed(const char *bytes, qsizetype count)
     if (count <= 0)
         return replies;
     const uint32_t now = TClock::Current().TickCount();
-    if (FCount > 0 && static_cast<uint32_t>(now - FLastByte) >= GapMs)
+    if (DropOnGap && FCount > 0 && static_cast<uint32_t>(now - FLastByte) >= GapMs)
         FCount = 0;
     FLastByte = now;
     for (qsizetype i = 0; i < count; ++i) {

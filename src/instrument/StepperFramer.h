@@ -16,10 +16,13 @@ public:
     static constexpr uint32_t GapMs = 20;
 
     // The replies completed by these bytes, read now (TClock tick count).
+    // With DropOnGap off the caller expires a partial reply itself (Reset).
     QList<TStepperReply> Feed(const char *bytes, qsizetype count);
     QList<TStepperReply> Feed(const QByteArray &bytes) { return Feed(bytes.constData(), bytes.size()); }
     void Reset() { FCount = 0; }
     int Pending() const { return FCount; }
+
+    bool DropOnGap = true;
 
 private:
     TStepperReply FReply{};

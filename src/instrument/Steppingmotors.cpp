@@ -14,6 +14,12 @@ TSteppingMotors::TSteppingMotors(QObject *parent) : baStepper(parent)
     }
 }
 
+TSteppingMotors::~TSteppingMotors()
+{
+    if (SteppingMotors == this)
+        SteppingMotors = nullptr;
+}
+
 Stepper *TSteppingMotors::FloPositioner() const { return FindUnitByName(QStringLiteral("FloPositioner")); }
 Stepper *TSteppingMotors::FloFocus() const { return FindUnitByName(QStringLiteral("FloFocus")); }
 Stepper *TSteppingMotors::AbsPositioner() const { return FindUnitByName(QStringLiteral("AbsPositioner")); }

@@ -7,6 +7,7 @@ class TSteppingMotors : public baStepper
     Q_OBJECT
 public:
     explicit TSteppingMotors(QObject *parent = nullptr);
+    ~TSteppingMotors() override;
 
     Stepper *FloPositioner() const;
     Stepper *FloFocus() const;

@@ -19,6 +19,10 @@ uint32_t Milliseconds(double value)
 
 baSerialPort::baSerialPort(QObject *parent) : QObject(parent)
 {
+    FFramer.DropOnGap = false;
+    FGapTimer.setSingleShot(true);
+    FGapTimer.setInterval(int(TStepperFramer::GapMs));
+    connect(&FGapTimer, &QTimer::timeout, this, &baSerialPort::GapTimeout);
     TRegFrm reg;
     PreWriteTime = Milliseconds(reg.GetPreWriteTime());
     PreWriteSleep = reg.GetPreWriteSleep();
@@ -87,6 +91,7 @@ bool baSerialPort::Close()
 void baSerialPort::StopReader()
 {
     disconnect(&FPort, &QSerialPort::readyRead, this, &baSerialPort::ReadyRead);
+    FGapTimer.stop();
     FFramer.Reset();
     FPending.clear();
 }
@@ -94,7 +99,13 @@ void baSerialPort::StopReader()
 void baSerialPort::ReadyRead()
 {
     const QByteArray bytes = FPort.readAll();
+    FBytesRead += bytes.size();
     FPending.append(FFramer.Feed(bytes));
+    if (FFramer.Pending() > 0) {
+        FGapTimer.start();
+    } else {
+        FGapTimer.stop();
+    }
     // A write made while decoding may read more bytes; keep arrival order.
     if (FDelivering)
         return;
@@ -102,6 +113,17 @@ void baSerialPort::ReadyRead()
     while (!FPending.isEmpty())
         DeliverReply(FPending.takeFirst());
     FDelivering = false;
+}
+
+void baSerialPort::GapTimeout()
+{
+    const qint64 seen = FBytesRead;
+    if (FPort.isOpen() && FPort.bytesAvailable() == 0)
+        FPort.waitForReadyRead(0); // whatever the line delivered meanwhile
+    if (FPort.bytesAvailable() > 0)
+        ReadyRead();
+    if (FBytesRead == seen && FFramer.Pending() > 0)
+        FFramer.Reset();
 }
 
 void baSerialPort::DeliverReply(const TStepperReply &reply)

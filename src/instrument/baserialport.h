@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 class Stepper;
@@ -43,11 +44,17 @@ protected:
 
 private:
     void ReadyRead();
+    void GapTimeout();
     void StopReader();
     void Wait(uint32_t ms, bool sleep);
 
     QSerialPort FPort;
     TStepperFramer FFramer;
+    // A partial reply is dropped once the line has been seen idle for the
+    // gap: the timer first reads what has come meanwhile, so a main thread
+    // that was busy or asleep does not count as silence on the line.
+    QTimer FGapTimer;
+    qint64 FBytesRead = 0;
     QList<TStepperReply> FPending;
     bool FDelivering = false;
 };

@@ -9,7 +9,6 @@
 #include "core/XLUser.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
-#include "run/RemoteNoticeStandIn.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"

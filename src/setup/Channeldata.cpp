@@ -1,16 +1,17 @@
 #include "setup/Channeldata.h"
 
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 #include "acquisition/Scandata.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
 #include "instrument/Rotortiming.h"
+#include "instrument/ScanRange.h"
+#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
-#include "run/RemoteNoticeStandIn.h"
-#include "setup/RecordStandIns.h"
+#include "run/ZEVsocket.h"
 #include "setup/Rotordata.h"
 
 #include <QDomElement>
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -31,6 +31,11 @@ void LogError(const QString &text)
 {
     if (ErrorLog)
         ErrorLog->AddError(text);
+}
+
+double FactorOf(int system)
+{
+    return SpeedFactor ? SpeedFactor->GetSpeedFactor(system) : 0.0;
 }
 
 int SystemNumber(const QString &name)
@@ -84,8 +89,9 @@ long long Micrometres(double cm)
 
 ChannelData::ChannelData(QObject *owner) : QObject(owner)
 {
-    ScanRange.Bottom = Bottom;
-    ScanRange.Top = Top;
+    ScanRange = new TScanRange(this);
+    ScanRange->Bottom = Bottom;
+    ScanRange->Top = Top;
     NewScanData();
     SizeBuffers(SystemNumber(QStringLiteral("FloPositioner")));
 }
@@ -127,7 +133,7 @@ void ChannelData::SetDataAngle(int system, double degrees)
 double ChannelData::GetAcquisitionAngle(int system) const
 {
     const int rpm = TheRotorTiming ? TheRotorTiming->Rpm : 0;
-    const double d = RecordStandIns::SpeedFactor(system) * rpm * 0.001;
+    const double d = FactorOf(system) * rpm * 0.001;
     double a = CellAngle + SectorOffset + (DetectorAngles ? DetectorAngles->GetOffset(system) : 0.0);
     if (TheRotorData)
         a += TheRotorData->GetMagnetOffset() - TheRotorData->GetCalibrationOffset();
@@ -153,7 +159,7 @@ void ChannelData::AcquirePoint(const QString &, int, int system, double radius)
         return;
     if (!TheRotorTiming)
         return;
-    const double f = RecordStandIns::SpeedFactor(system) * TheRotorTiming->Rpm * 0.001;
+    const double f = FactorOf(system) * TheRotorTiming->Rpm * 0.001;
     double signal = 0.0;
     double noise = 0.0;
     int samples = 0;
@@ -229,8 +235,8 @@ bool ChannelData::ReadDB(int cellTypeID, int channelNumber)
                  + QStringLiteral(", Channel: ") + QString::number(ChannelNumber) + QStringLiteral(". Create default."));
         WriteDB(cellTypeID, channelNumber);
     }
-    ScanRange.Bottom = Bottom;
-    ScanRange.Top = Top;
+    ScanRange->Bottom = Bottom;
+    ScanRange->Top = Top;
     return true;
 }
 
@@ -291,18 +297,16 @@ void ChannelData::AppendDB(int cellTypeID)
 
 // --- Scan data file ---
 
+// Numbers are written with "." whatever the locale: QString::number always
+// uses the C form.
 QString ChannelData::FormatRadius(double cm)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", cm);
-    return QString::fromLatin1(text);
+    return QString::number(cm, 'f', 4);
 }
 
 QString ChannelData::FormatSignal(double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.5E", value);
-    QString s = QString::fromLatin1(text);
+    QString s = QString::number(value, 'E', 5);
     const qsizetype e = s.indexOf(QLatin1Char('E'));
     if (e < 0)
         return s;
@@ -318,9 +322,7 @@ QString ChannelData::FormatSignal(double value)
 
 QString ChannelData::FormatTemperature(double degrees)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", std::fabs(degrees));
-    QString s = QString::fromLatin1(text).rightJustified(4, QLatin1Char('0'));
+    QString s = QString::number(std::fabs(degrees), 'f', 1).rightJustified(4, QLatin1Char('0'));
     if (degrees < 0.0 && s != QLatin1String("00.0"))
         s.prepend(QLatin1Char('-'));
     return s;
@@ -395,7 +397,8 @@ bool ChannelData::WriteScanFile(int, const QString &header, const QString &cellN
         return false;
     }
     ScanFiles << finalName;
-    RemoteClients::SendToAllClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
+    if (SimpleZEVSocket)
+        SimpleZEVSocket->SendToAllClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
     SizeBuffers(positioner);
     return true;
 }

@@ -5,16 +5,8 @@
 #include <vector>
 
 class ScanData;
+class TScanRange;
 class QDomNode;
-
-// The radial range a scanner sweeps over a channel (bottom and top, cm).
-// Stands in for the scan-range record of the speed-factor unit until that
-// unit exists.
-struct TChannelScanRange
-{
-    double Bottom = 7.2;
-    double Top = 5.8;
-};
 
 // One channel (sector) of a cell: where it lies in the cell, the angle at
 // which each optical system samples it, the points of the scan being taken,
@@ -49,7 +41,7 @@ public:
     double GetTurbidityDataAngle() const { return TurbidityDataAngle; }
     void SetTurbidityDataAngle(double v) { TurbidityDataAngle = v; }
     ScanData *GetScanData() const { return FScanData; }
-    const TChannelScanRange &GetScanRange() const { return ScanRange; }
+    TScanRange *GetScanRange() const { return ScanRange; }
     int GetSampleCount() const { return SampleCount; }
     const QStringList &GetScanFiles() const { return ScanFiles; }
     int GetPointCount() const { return PointCount; }
@@ -103,7 +95,7 @@ public:
     static QString FormatSpeed(int rpm);              // "00000"
 
 private:
-    TChannelScanRange ScanRange;
+    TScanRange *ScanRange = nullptr; // owned
     double Top = 5.8;
     double Bottom = 7.2;
     QString ChannelName = QStringLiteral("A");

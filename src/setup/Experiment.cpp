@@ -10,7 +10,7 @@
 #include "setup/Averaging.h"
 #include "setup/DbTransaction.h"
 #include "setup/RadialIncrements.h"
-#include "setup/RotorStandIn.h"
+#include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
 
 #include <QDir>
@@ -70,12 +70,18 @@ RadialIncrements *TExperiment::GetRadialIncrement(int32_t detectorType) const
     return nullptr;
 }
 
-// Only the current experiment (or one made before there is any) reads and
-// writes the program's averaging object; a record made for an export must
-// not change what the run in progress averages over.
+// Only the current experiment (or one made before there is any) hands its
+// method and set-up to the program's objects and reads and writes the
+// program's averaging; a record made for an export must not change what the
+// run in progress uses.
+bool TExperiment::IsShared() const
+{
+    return Experiment == nullptr || Experiment == this;
+}
+
 static TAveraging *SharedAveraging(const TExperiment *record)
 {
-    return Experiment == nullptr || Experiment == record ? Averaging : nullptr;
+    return record->IsShared() ? Averaging : nullptr;
 }
 
 bool TExperiment::ReadLast()
@@ -90,9 +96,12 @@ bool TExperiment::ReadLast()
             t->Last();
             DataPath = t->FieldByName(QStringLiteral("DataPath")).AsString();
             UserID = t->FieldByName(QStringLiteral("UserID")).AsInteger();
-            TRotorStandIn::SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
-            if (XLMethod)
-                XLMethod->MethodID = t->FieldByName(QStringLiteral("MethodIndex")).AsInteger();
+            if (IsShared()) {
+                if (TheRotorData)
+                    TheRotorData->SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
+                if (XLMethod)
+                    XLMethod->MethodID = t->FieldByName(QStringLiteral("MethodIndex")).AsInteger();
+            }
             ExperimentDate = t->FieldByName(QStringLiteral("ExperimentDate")).AsString();
             ExperimentName = t->FieldByName(QStringLiteral("ExperimentName")).AsString();
             ExperimentNumber = t->FieldByName(KNumber).AsInteger();
@@ -152,12 +161,15 @@ void TExperiment::StartForUser()
 bool TExperiment::WriteFields(bool append)
 {
     TXLTable *t = XLMTables->Experiments;
+    // The field holds 255 characters; a longer path is stored cut, and said so.
+    if (DataPath.size() > 255)
+        LogError(QStringLiteral("Experiment: the data path is longer than the table holds and is stored cut: ") + DataPath);
     auto f = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)); };
     const bool ok = (append ? t->Append() : t->Edit()) && f("DataPath").SetAsString(DataPath)
                     && f("UserID").SetAsInteger(UserID) && f("ExperimentName").SetAsString(ExperimentName)
                     && f("ExperimentDate").SetAsString(ExperimentDate)
                     && f("MethodIndex").SetAsInteger(XLMethod ? XLMethod->MethodID : 0)
-                    && f("SetupID").SetAsInteger(TRotorStandIn::SetupID()) && t->Post();
+                    && f("SetupID").SetAsInteger(TheRotorData ? TheRotorData->GetSetupID() : 0) && t->Post();
     if (!ok)
         t->Cancel();
     return ok;
@@ -403,7 +415,11 @@ void TExperiment::WriteXML(QStringList &lines)
     lines << Utility::XMLIntElement(QStringLiteral("Averaging"), averaging.NumberOfRevolutions);
     lines << Utility::XMLIntElement(QStringLiteral("FluorescenceRadialIncrement"), increments.value(0));
     lines << Utility::XMLIntElement(QStringLiteral("AbsorbanceRadialIncrement"), increments.value(1));
-    TRotorStandIn::WriteSetupXML(lines, setupId);
+    {
+        RotorData setup;
+        setup.ReadSetup(setupId);
+        setup.WriteXML(lines);
+    }
     method.WriteXML(lines);
     lines << QStringLiteral("</Experiment>");
 }

@@ -83,6 +83,11 @@ public:
 
     void WriteXML(QStringList &lines);
 
+    // Whether this is the program's current experiment (or the one being
+    // made before there is any): only that one hands its method and set-up to
+    // the program and reads and writes the program's averaging.
+    bool IsShared() const;
+
 private:
     int32_t ReadField(int32_t number, const QString &field, const QString &failure);
     bool WriteFields(bool append);

@@ -65,7 +65,10 @@ bool TNotes::WriteDB()
 
 void TNotes::CheckWrite()
 {
-    if (double(Utility::GetSeconds()) - LastWriteTime >= WritePeriod)
+    // The seconds clock wraps with the tick count; a clock behind the last
+    // write has wrapped, and the period is taken as passed.
+    const double now = Utility::GetSeconds();
+    if (now - LastWriteTime >= WritePeriod || now < LastWriteTime)
         WriteDB();
 }
 

@@ -8,7 +8,8 @@
 #include "core/XLUser.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
-#include "setup/RecordStandIns.h"
+#include "setup/Experiment.h"
+#include "setup/Xlmethod.h"
 
 #include <algorithm>
 
@@ -24,6 +25,12 @@ void LogError(const QString &text)
 QString N(int v)
 {
     return QString::number(v);
+}
+
+// 0 while there is no experiment yet (the first read of the start-up).
+int CurrentExperimentNumber()
+{
+    return Experiment ? Experiment->GetExperimentID() : 0;
 }
 
 bool IsEmptyHole(int cellTypeID)
@@ -107,7 +114,7 @@ bool RotorData::ReadRecords(bool forExport)
     setup->Close();
 
     TXLTable *rotors = XLMTables->RotorTypes;
-    const int experiment = RecordStandIns::CurrentExperimentNumber();
+    const int experiment = CurrentExperimentNumber();
     if (XLMTables->LocateTableEntry(rotors, QStringLiteral("RotorTypeID"), RotorTypeID)) {
         RotorType = rotors->FieldByName(QStringLiteral("Type")).AsString();
         CellCenter = rotors->FieldByName(QStringLiteral("CellCenter")).AsString();
@@ -121,7 +128,7 @@ bool RotorData::ReadRecords(bool forExport)
         for (int i = 0; i < Cells.size(); ++i) {
             CellData *cell = Cells[i];
             if (!GainsSetByUser && !forExport
-                && !cell->ReadDefaultGains(RecordStandIns::CurrentMethodID())) {
+                && !cell->ReadDefaultGains((XLMethod ? XLMethod->MethodID : 1))) {
                 LogError(QStringLiteral("Could not set default gains for Cell: ") + N(i));
                 result = false;
             }
@@ -182,7 +189,9 @@ bool RotorData::FindCalibrationCell()
         if (cell->CellName != QLatin1String("Calibration"))
             continue;
         HasCalibrationCell = true;
-        if (MagnetAngle) {
+        // The engine works on the current set-up; a set-up read for one use
+        // (an export) leaves it alone.
+        if (MagnetAngle && this == TheRotorData) {
             MagnetAngle->SetCalibrationOffset();
             MagnetAngle->SetSearchCenter();
             MagnetOffset = MagnetAngle->GetSearchCenter();
@@ -194,7 +203,7 @@ bool RotorData::FindCalibrationCell()
 bool RotorData::WriteCells()
 {
     bool result = true;
-    const int experiment = RecordStandIns::CurrentExperimentNumber();
+    const int experiment = CurrentExperimentNumber();
     for (int i = 0; i < Cells.size(); ++i) {
         if (!Cells[i]->WriteDB(SetupID)) {
             LogError(QStringLiteral("Could not find data for Setup: ") + N(SetupID) + QStringLiteral(", Cell: ")

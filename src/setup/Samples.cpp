@@ -8,7 +8,8 @@
 #include "setup/DbTransaction.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
-#include "setup/RotorStandIn.h"
+#include "setup/Celldata.h"
+#include "setup/Rotordata.h"
 
 #include <QLocale>
 #include <QSet>
@@ -314,11 +315,11 @@ void Samples::Clear()
 void Samples::Build()
 {
     Clear();
-    const int32_t holes = TRotorStandIn::HoleCount();
-    for (int32_t h = 0; h < holes; ++h) {
-        const int32_t channels = TRotorStandIn::ChannelCount(h);
-        for (int32_t c = 0; c < channels; ++c)
-            List << new Sample(this, h, c);
+    if (TheRotorData) {
+        const QList<CellData *> &cells = TheRotorData->GetCells();
+        for (int32_t h = 0; h < cells.size(); ++h)
+            for (int32_t c = 0; c < cells[h]->GetNumberOfChannels(); ++c)
+                List << new Sample(this, h, c);
     }
     if (XLStatusBar)
         XLStatusBar->SetText(QStringLiteral(" "));
@@ -334,16 +335,17 @@ Sample *Samples::Find(int32_t cellIndex, int32_t channelIndex) const
 
 void Samples::SetCalibrationSeries()
 {
-    if (!TRotorStandIn::CalibrationSeries())
+    if (!TheRotorData || !TheRotorData->HasCalibrationCell)
         return;
+    const QList<CellData *> &cells = TheRotorData->GetCells();
     int32_t hole = -1;
-    for (int32_t h = 0; h < TRotorStandIn::HoleCount(); ++h)
-        if (TRotorStandIn::CellName(h) == QLatin1String("Calibration"))
+    for (int32_t h = 0; h < cells.size(); ++h)
+        if (cells[h]->CellName == QLatin1String("Calibration"))
             hole = h;
     if (hole < 0)
         return;
     double value = 100.0;
-    for (int32_t c = 1; c < TRotorStandIn::ChannelCount(hole); ++c) {
+    for (int32_t c = 1; c < cells[hole]->GetNumberOfChannels(); ++c) {
         Sample *s = Find(hole, c);
         if (!s)
             break;

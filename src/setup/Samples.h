@@ -66,6 +66,7 @@ public:
     explicit Samples(QObject *owner = nullptr);
     ~Samples() override;
 
+    int32_t Count() const { return int32_t(List.size()); }
     void Build();
     void Clear();
     Sample *Find(int32_t cellIndex, int32_t channelIndex) const;

@@ -5,7 +5,7 @@
 #include "core/Utility.h"
 #include "setup/DbTransaction.h"
 #include "setup/Notes.h"
-#include "setup/RotorStandIn.h"
+#include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
 
 TSteps *Steps = nullptr;
@@ -223,9 +223,21 @@ bool TSteps::SetRepetitions(int32_t i, int32_t value)
     return true;
 }
 
+int32_t TSteps::RotorTopSpeed()
+{
+    if (!TheRotorData)
+        return 0;
+    bool ok = false;
+    const int32_t top = TheRotorData->GetTopSpeed().trimmed().toInt(&ok);
+    if (!ok)
+        LogError(QStringLiteral("Steps: the rotor's top speed \"%1\" is not a number; no step may run").arg(TheRotorData->GetTopSpeed()));
+    return ok ? top : 0;
+}
+
 bool TSteps::StepAllowed(int32_t i) const
 {
-    return ValidIndex(i) && RotorSpeed[i] <= TRotorStandIn::TopSpeed();
+    // Without a rotor whose top speed is known, no step that turns it runs.
+    return ValidIndex(i) && RotorSpeed[i] <= RotorTopSpeed();
 }
 
 bool TSteps::FirstStep()

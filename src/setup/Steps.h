@@ -59,6 +59,9 @@ public:
     // Whether step i may run on the current rotor: its speed is not above
     // the rotor's top speed.
     bool StepAllowed(int32_t i) const;
+    // The top speed of the current rotor set-up; 0 when there is none or it
+    // is not a number (logged).
+    static int32_t RotorTopSpeed();
     // Starts the method: Current := the first step that may run. False, with
     // Current = Count, when none may.
     bool FirstStep();

@@ -8,7 +8,9 @@
 #include "setup/DbTransaction.h"
 #include "setup/Experiment.h"
 #include "setup/RadialIncrements.h"
-#include "setup/RotorStandIn.h"
+#include "acquisition/Flowavelength.h"
+#include "setup/Celldata.h"
+#include "setup/Rotordata.h"
 #include "setup/Steps.h"
 
 #include <memory>
@@ -206,6 +208,10 @@ bool TXLMethod::CreateNewMethod()
         steps->Reset();
         ok = steps->WriteDB(MethodID);
     }
+
+    // The fluorescence settings of the cell in the first hole.
+    if (ok && TheRotorData && TheRotorData->GetCell(0) && TheRotorData->GetCell(0)->GetWavelengths())
+        ok = TheRotorData->GetCell(0)->GetWavelengths()->WriteDB(MethodID);
 
     TAveraging localAveraging;
     TAveraging *averaging = Averaging ? Averaging : &localAveraging;

@@ -4,6 +4,7 @@
 #include "core/Errorfrm.h"
 #include "core/Prompt.h"
 
+#include <QAction>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -194,6 +195,27 @@ TEST_F(ErrorLogTest, ExperimentLogIsWrittenOnlyWhenItHoldsErrors)
     const QString text = QString::fromUtf8(reader.readAllStandardOutput());
     EXPECT_TRUE(text.contains(R"(Stepper {axis} \ failed)")) << text.toStdString();
     EXPECT_FALSE(text.contains("other experiment"));
+}
+
+TEST_F(ErrorLogTest, OpenReadsASavedLogBack)
+{
+    QTemporaryDir data;
+    ErrorLog->RichEdit1->setPlainText(QString::fromUtf8("first: Grüße\nsecond {x} \\ y"));
+    ASSERT_TRUE(ErrorLog->SaveToFile(data.filePath("log.rtf")));
+    ErrorLog->RichEdit1->clear();
+
+    TScriptedPromptScope prompt;
+    prompt.Prompt.FileAnswers = {data.filePath("log"), data.filePath("missing.rtf")}; // the suffix is added
+    QAction *open = ErrorLog->findChild<QAction *>("Open1");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    EXPECT_EQ(ErrorLog->Lines(), QStringList({QString::fromUtf8("first: Grüße"), "second {x} \\ y"}));
+    EXPECT_TRUE(prompt.Prompt.Messages.isEmpty());
+
+    open->trigger(); // a file that cannot be read: one message, the text stays
+    ASSERT_EQ(prompt.Prompt.Messages.size(), 1);
+    EXPECT_TRUE(prompt.Prompt.Messages[0].text.contains("missing.rtf"));
+    EXPECT_EQ(ErrorLog->Lines().size(), 2);
 }
 
 TEST_F(ErrorLogTest, FindSearchesOnFromTheSelectionAndReplaceTakesTheFirst)

@@ -23,4 +23,7 @@ inline void FuzzSetUp()
     static QApplication *app = new QApplication(argc, argv);
     (void)app;
     ErrorLog = new TErrorLog();
+    // Whatever the first error loads (fonts and the like) is loaded here, not
+    // inside an input, where it would count as a leak.
+    ErrorLog->AddError(QStringLiteral("fuzz: start"));
 }

@@ -1,5 +1,5 @@
 // The stepper link's framer and reply decoder on arbitrary bytes, read in
-// arbitrary pieces with arbitrary gaps between them.
+// arbitrary chunks with arbitrary gaps between them.
 #include "FuzzSupport.h"
 #include "core/Clock.h"
 #include "core/Options.h"
@@ -10,16 +10,21 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+TOptions *options = nullptr;
+TSteppingMotors *motors = nullptr;
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSetUp();
+    Options = options = new TOptions();
+    motors = new TSteppingMotors();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static TOptions *options = Options = new TOptions();
-    static TSteppingMotors motors;
     TVirtualClockScope clock;
     if (size < 1)
         return 0;
@@ -34,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const size_t n = std::min<size_t>(size - i - 2 + 1, 1 + data[i + 1] % 16);
         i += 2;
         for (const TStepperReply &reply : framer.Feed(reinterpret_cast<const char *>(data + i), qsizetype(std::min(n, size - i))))
-            motors.HandleReply(reply.data());
+            motors->HandleReply(reply.data());
         if (framer.Pending() < 0 || framer.Pending() >= TStepperFramer::ReplySize)
             std::abort();
         i += std::min(n, size - i);
     }
-    for (Stepper *axis : motors.Units) {
+    for (Stepper *axis : motors->Units) {
         const int32_t counts = baStepper::ToMicrosteps(axis->GetPosition());
         (void)counts;
     }

@@ -280,18 +280,27 @@ TEST_F(MachineTest, GaugeConversions)
 
 TEST_F(MachineTest, GaugeSettingsFromTheDatabase)
 {
+    // A fresh machine has the gauge's rows: nothing to log at start.
     EXPECT_TRUE(M->VacuumSystem->Gauge.ReadDB());
+    EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
+    EXPECT_EQ(M->VacuumSystem->Gauge.VacParam1, 12.0);
+
+    QSqlQuery q(Db.Mdb());
+    ASSERT_TRUE(q.exec("DELETE FROM VacuumGauge"));
+    ASSERT_TRUE(q.exec("DELETE FROM ADFunctions"));
+    TVacuumGauge missing;
+    EXPECT_TRUE(missing.ReadDB());
     EXPECT_EQ(Errors.Lines, (QStringList{"VaccuumGauge::ReadDB, reading VacParams", "VaccuumGauge::ReadDB, reading ADSettings"}));
     Errors.Lines.clear();
-    QSqlQuery q(Db.Mdb());
-    ASSERT_TRUE(q.exec("INSERT INTO VacuumGauge (VacParam1, VacParam2, VacParam3, VacParam4) VALUES (12, 1.5, 4, 0)"));
+
+    ASSERT_TRUE(q.exec("INSERT INTO VacuumGauge (VacParam1, VacParam2, VacParam3, VacParam4) VALUES (11, 1.5, 4, 0)"));
     ASSERT_TRUE(q.prepare("INSERT INTO ADFunctions (System, Function, BoardNumber, ChannelNumber, Range) VALUES (?, ?, 1, 5, 4)"));
     q.addBindValue(Definitions->GetSystemInt("Vacuum"));
     q.addBindValue(Definitions->GetFunctionInt("Get_Data"));
     ASSERT_TRUE(q.exec());
     TVacuumGauge g;
     EXPECT_TRUE(g.ReadDB());
-    EXPECT_EQ(g.VacParam1, 12.0);
+    EXPECT_EQ(g.VacParam1, 11.0);
     EXPECT_EQ(g.VacParam3, 4.0);
     EXPECT_EQ(g.BoardNumber, 1);
     EXPECT_EQ(g.ChannelNumber, 5);

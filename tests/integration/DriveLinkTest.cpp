@@ -1,5 +1,6 @@
 #include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
+#include "FakeBoardMachine.h"
 #include "core/Options.h"
 #include "instrument/baXLComm.h"
 
@@ -11,10 +12,11 @@ namespace {
 class DriveLinkTest : public InstrumentTest
 {
 protected:
+    TFakeBoardMachine Boards;
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        Options->Testing = false; // the link is real here
+        ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         Drive.PortName = Harness.DrivePath();
         ASSERT_TRUE(Drive.Open());

@@ -1,5 +1,6 @@
 #include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
+#include "FakeBoardMachine.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 
@@ -10,10 +11,11 @@ namespace {
 class StepperLinkTest : public InstrumentTest
 {
 protected:
+    TFakeBoardMachine Boards;
     void SetUp() override
     {
         InstrumentTest::SetUp();
-        Options->Testing = false; // the link is real here
+        ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         Motors = std::make_unique<TSteppingMotors>();
         Motors->PortName = Harness.StepperPath();
@@ -114,5 +116,30 @@ TEST_F(StepperLinkTest, SilenceAndControllerErrors)
     Motors->RequestPosition(1);
     ASSERT_TRUE(Idle(pos));
     EXPECT_NEAR(pos->GetPosition(), baStepper::ToMicrometers(500), 1e-9);
+}
+}
+
+namespace {
+TEST_F(StepperLinkTest, ABusyMainThreadIsNotSilenceOnTheLine)
+{
+    InitializeAndHome();
+    Stepper *pos = Motors->FloPositioner();
+    Harness.Run([this] { Harness.Emulator->Steppers.SplitMs = 60; });
+    Harness.Control("stepper fault split on");
+
+    // the first 4 bytes are read, then the main thread is busy while the rest comes
+    Motors->RequestPosition(1);
+    QTest::qWait(15);
+    QThread::msleep(120);
+    ASSERT_TRUE(Idle(pos, 2000));
+    EXPECT_EQ(pos->GetPosition(), 0.0);
+
+    // the same split with the main thread idle is a gap on the line: the reply is lost
+    Motors->RequestPosition(1);
+    EXPECT_FALSE(Idle(pos, 300));
+    Harness.Control("stepper fault split off");
+    Motors->RequestPosition(1);
+    ASSERT_TRUE(Idle(pos));
+    EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
 }
 }

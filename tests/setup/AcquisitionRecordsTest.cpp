@@ -26,7 +26,7 @@ TEST_F(RecordsTest, WriteDBReplacesTheRowsAndMakesTheMethodCurrent)
     w.AddItem(100, 1, 4);
     w.AddItem(200, 2, 4);
     EXPECT_TRUE(w.WriteDB(3));
-    EXPECT_EQ(RecordStandIns::CurrentMethodID(), 3);
+    EXPECT_EQ(XLMethod->MethodID, 3);
     QSqlQuery q(Db->Mdb());
     q.exec("SELECT FloWavelengthsID, Voltage FROM FloWavelengths WHERE MethodID = 3 ORDER BY FloWavelengthsID");
     QList<int> ids, volts;

@@ -24,6 +24,7 @@ struct TAngleSum
     double Sum;
     double Angle;
 };
+inline void PrintTo(const TAngleSum &c, std::ostream *os) { *os << c.Sum << " -> " << c.Angle; }
 class AcquisitionAngle : public RecordsTest, public ::testing::WithParamInterface<TAngleSum>
 {
 };
@@ -127,7 +128,7 @@ TEST_F(ChannelRecordTest, TheAngleAddsDetectorRotorAndSpeedOffsets)
     RotorTiming timing;
     timing.Rpm = 40000;
     TheRotorTiming = &timing;
-    RecordStandIns::SetSpeedFactor(2, 0.5);
+    SpeedFactor->FluorescenceFactor = 0.5;
     ChannelData channel;
     channel.SetCellAngle(90);
     // 90 + 2 + 1.25 + 30 + 90 + 20 - 0.5

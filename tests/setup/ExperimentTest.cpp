@@ -28,8 +28,7 @@ protected:
         XLMethod = Method.get();
         TheAveraging = std::make_unique<TAveraging>();
         Averaging = TheAveraging.get();
-        TRotorStandIn::SetupIDHook = [this] { return SetupID; };
-        TRotorStandIn::SetSetupIDHook = [this](int id) { SetupID = id; };
+        Rotor->SetSetupID(4);
     }
     void TearDown() override
     {
@@ -50,7 +49,6 @@ protected:
     std::unique_ptr<TXLUser> User;
     std::unique_ptr<TXLMethod> Method;
     std::unique_ptr<TAveraging> TheAveraging;
-    int SetupID = 4;
 };
 
 } // namespace
@@ -108,7 +106,7 @@ TEST_F(ExperimentTest, ANewRunInheritsTheUsersLastExperiment)
 
     TExperiment last; // reads the last row
     EXPECT_EQ(last.GetExperimentID(), third);
-    EXPECT_EQ(SetupID, 4);
+    EXPECT_EQ(Rotor->GetSetupID(), 4);
 }
 
 TEST_F(ExperimentTest, EachMethodStartGetsADatedFolderMadeWithItsParents)
@@ -229,19 +227,22 @@ TEST_F(ExperimentTest, XmlOfAnOlderExperimentHoldsItsOwnValuesAndWritesNothing)
     Averaging->NumberOfRevolutions = 4;
     e.GetRadialIncrement(2)->SetIncrement(25);
     ASSERT_TRUE(e.UpdateRecord(e.GetExperimentID()));
-    TRotorStandIn::WriteSetupXMLHook = [](QStringList &lines, int id) {
-        lines << "<Setup>" << QString("<SetupID>%1</SetupID>").arg(id) << "</Setup>";
-    };
 
+    Method->MethodID = 77;
+    Rotor->SetSetupID(8);
     TExperiment exported;
     exported.ReadExperiment(old);
-    EXPECT_EQ(Averaging->NumberOfRevolutions, 4); // the current run's averaging is untouched
-    const int rows = Count("SELECT (SELECT COUNT(*) FROM ExperimentalAveraging) + (SELECT COUNT(*) FROM DefaultAveraging)"
-                           " + (SELECT COUNT(*) FROM Method) + (SELECT COUNT(*) FROM ExperimentalRadialIncrement)");
+    // The current run's averaging, method and set-up are untouched.
+    EXPECT_EQ(Averaging->NumberOfRevolutions, 4);
+    EXPECT_EQ(Method->MethodID, 77);
+    EXPECT_EQ(Rotor->GetSetupID(), 8);
+    const QString all = "SELECT (SELECT COUNT(*) FROM ExperimentalAveraging) + (SELECT COUNT(*) FROM DefaultAveraging)"
+                        " + (SELECT COUNT(*) FROM Method) + (SELECT COUNT(*) FROM ExperimentalRadialIncrement)"
+                        " + (SELECT COUNT(*) FROM FloGains) + (SELECT COUNT(*) FROM Setup)";
+    const int rows = Count(all);
     QStringList lines;
     exported.WriteXML(lines);
-    EXPECT_EQ(rows, Count("SELECT (SELECT COUNT(*) FROM ExperimentalAveraging) + (SELECT COUNT(*) FROM DefaultAveraging)"
-                          " + (SELECT COUNT(*) FROM Method) + (SELECT COUNT(*) FROM ExperimentalRadialIncrement)"));
+    EXPECT_EQ(rows, Count(all));
 
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(lines.join("\n")));

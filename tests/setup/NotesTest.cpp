@@ -66,6 +66,16 @@ TEST_F(NotesTest, CheckWriteWaitsSixHundredSecondsFromTheLastWrite)
     EXPECT_EQ(Rows().size(), 2);
 }
 
+TEST_F(NotesTest, CheckWriteStillWritesAfterTheTickCountWraps)
+{
+    Clock.Clock.Advance((uint64_t(1) << 32) - 100000);
+    Notes->WriteDB();
+    Notes->AddNote("late", TNotes::GeneralNote);
+    Clock.Clock.Advance(200000);
+    Notes->CheckWrite();
+    EXPECT_EQ(Rows().size(), 1);
+}
+
 TEST_F(NotesTest, NotesAreFiledUnderTheExperimentCurrentWhenWritten)
 {
     TExperiment e;

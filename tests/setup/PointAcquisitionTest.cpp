@@ -117,6 +117,10 @@ struct TGateCase
     QString Name;
     bool Measures;
 };
+inline void PrintTo(const TGateCase &c, std::ostream *os)
+{
+    *os << "system " << c.System << (c.Flag ? " on " : " off ") << c.Name.toStdString();
+}
 class PointGate : public PointAcquisitionTest, public ::testing::WithParamInterface<TGateCase>
 {
 };

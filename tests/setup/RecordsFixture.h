@@ -2,7 +2,7 @@
 // A fresh machine database with the definitions, options (testing mode) and
 // error log of the program, a virtual clock and a scripted prompt, for the
 // set-up record tests. Logged errors are collected.
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -10,9 +10,10 @@
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/XLUser.h"
-#include "run/RemoteNoticeStandIn.h"
-#include "setup/RecordStandIns.h"
+#include "instrument/SpeedFactor.h"
+#include "setup/Experiment.h"
 #include "setup/Rotordata.h"
+#include "setup/Xlmethod.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,8 +29,6 @@ protected:
     {
         Current = this;
         FPrevious = qInstallMessageHandler(&Handler);
-        RecordStandIns::Reset();
-        RemoteClients::SetSink([this](const QString &text) { Notices << text; });
         ASSERT_TRUE(Dir.isValid());
         Db = std::make_unique<TXLMTables>();
         ASSERT_TRUE(Db->Open(Dir.filePath("MachineDB.sqlite"))) << Db->OpenError().toStdString();
@@ -43,10 +42,20 @@ protected:
         Options->Testing = true;
         User = std::make_unique<TXLUser>();
         XLUser = User.get();
+        Method = std::make_unique<TXLMethod>();
+        XLMethod = Method.get();
+        Factors = std::make_unique<TSpeedFactor>();
+        SpeedFactor = Factors.get();
     }
     void TearDown() override
     {
         TheRotorData = nullptr;
+        Experiment = nullptr;
+        CurrentExperiment.reset();
+        SpeedFactor = nullptr;
+        Factors.reset();
+        XLMethod = nullptr;
+        Method.reset();
         DetectorAngles = nullptr;
         XLUser = nullptr;
         User.reset();
@@ -58,8 +67,6 @@ protected:
         Log.reset();
         XLMTables = nullptr;
         Db.reset();
-        RemoteClients::SetSink({});
-        RecordStandIns::Reset();
         qInstallMessageHandler(FPrevious);
         Current = nullptr;
     }
@@ -114,6 +121,14 @@ protected:
         Exec("INSERT INTO Cells (SetupID, CellNumber, CellTypeID) VALUES (?, ?, ?)", {setupID, hole, cellTypeID});
     }
 
+    // A current experiment with that number.
+    void StartExperiment(int number)
+    {
+        CurrentExperiment = std::make_unique<TExperiment>();
+        Experiment = CurrentExperiment.get();
+        Experiment->ExperimentNumber = number;
+    }
+
     // The errors logged so far that contain the text.
     QStringList Errors(const QString &text = QString()) const { return Logged.filter(text); }
 
@@ -125,8 +140,10 @@ protected:
     std::unique_ptr<TDefinitions> Defs;
     std::unique_ptr<TOptions> Opts;
     std::unique_ptr<TXLUser> User;
+    std::unique_ptr<TXLMethod> Method;
+    std::unique_ptr<TSpeedFactor> Factors;
+    std::unique_ptr<TExperiment> CurrentExperiment;
     QStringList Logged;
-    QStringList Notices;
 
 private:
     static void Handler(QtMsgType type, const QMessageLogContext &, const QString &text)

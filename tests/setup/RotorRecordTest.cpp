@@ -2,6 +2,7 @@
 
 #include "acquisition/Magnetangle.h"
 #include "setup/Celldata.h"
+#include "instrument/ScanRange.h"
 #include "setup/Channeldata.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ protected:
         RecordsTest::SetUp();
         AddCellType(20, "Two sector", 2);
         AddCellType(21, "Three sector", 3);
-        RecordStandIns::SetCurrentExperimentNumber(7);
+        StartExperiment(7);
     }
     // A 4-hole set-up: two-sector cells in holes 0 and 1, the calibration cell
     // in hole 2, a three-sector cell in hole 3.
@@ -42,6 +43,10 @@ struct TAngleCase
     bool Testing;
     std::vector<double> Angles;
 };
+inline void PrintTo(const TAngleCase &c, std::ostream *os)
+{
+    *os << c.Holes << " holes, dwell " << c.Dwell << (c.Testing ? ", testing" : "");
+}
 
 class CellAngles : public RecordsTest, public ::testing::WithParamInterface<TAngleCase>
 {
@@ -119,7 +124,7 @@ TEST_F(RotorRecordTest, ReadJoinsSetupRotorTypeCellsChannelsAndScanFlags)
     EXPECT_DOUBLE_EQ(c->GetSectorOffset(), 3.0);
     EXPECT_DOUBLE_EQ(c->GetFluorescenceDataAngle(), 0.75);
     EXPECT_DOUBLE_EQ(c->GetCellAngle(), 0.0);
-    EXPECT_DOUBLE_EQ(c->GetScanRange().Top, 6.1);
+    EXPECT_DOUBLE_EQ(c->GetScanRange()->Top, 6.1);
     EXPECT_GT(c->GetChannelID(), 0);
     // One gains row per cell for the current experiment.
     EXPECT_EQ(FloGainRows(7), 4);
@@ -216,10 +221,19 @@ TEST_F(RotorRecordTest, TheCalibrationHoleGivesTheEnginesSearchCentreAndOffset)
     TheRotorData = &rotor;
     rotor.SetSetupID(id);
     rotor.ReadDB();
-    MagnetAngle = nullptr;
     EXPECT_TRUE(rotor.HasCalibrationCell);
     EXPECT_DOUBLE_EQ(rotor.GetMagnetOffset(), 257.5);
     EXPECT_DOUBLE_EQ(rotor.GetCalibrationOffset(), -270.0);
+
+    // A set-up read for an export keeps its rotor type's offset and leaves the
+    // engine and the current set-up as they were.
+    rotor.SetCalibrationOffset(-1.0);
+    RotorData exported;
+    exported.ReadSetup(id);
+    MagnetAngle = nullptr;
+    EXPECT_TRUE(exported.HasCalibrationCell);
+    EXPECT_DOUBLE_EQ(exported.GetMagnetOffset(), 12.5);
+    EXPECT_DOUBLE_EQ(rotor.GetCalibrationOffset(), -1.0);
 
     // Another case of the name is no calibration cell.
     rotor.GetCell(2)->CellName = "calibration";
@@ -256,6 +270,12 @@ struct TBalanceCase
     QList<int> Types;
     bool Balanced;
 };
+inline void PrintTo(const TBalanceCase &c, std::ostream *os)
+{
+    for (int t : c.Types)
+        *os << t << " ";
+    *os << (c.Balanced ? "balanced" : "unbalanced");
+}
 
 class Balance : public ::testing::TestWithParam<TBalanceCase>
 {

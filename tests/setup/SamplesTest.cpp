@@ -1,5 +1,6 @@
 #include "SetupFixture.h"
 #include "core/Options.h"
+#include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/Samples.h"
 
@@ -21,13 +22,15 @@ protected:
         Record.reset();
         SetupTest::TearDown();
     }
-    // A rotor of the given channel counts per hole; the calibration cell in the last hole named.
-    void Rotor(QList<int> channels, int calibrationHole = -1)
+    // A rotor with the given channel counts per hole; the cell in one hole may be the calibration cell.
+    void Holes(QList<int> channels, int calibrationHole = -1)
     {
-        TRotorStandIn::HoleCountHook = [channels] { return int(channels.size()); };
-        TRotorStandIn::ChannelCountHook = [channels](int h) { return channels.value(h); };
-        TRotorStandIn::CellNameHook = [calibrationHole](int h) { return h == calibrationHole ? QString("Calibration") : QString("Standard"); };
-        TRotorStandIn::CalibrationSeriesHook = [calibrationHole] { return calibrationHole >= 0; };
+        Rotor->SetNumberOfHoles(int(channels.size()));
+        for (int h = 0; h < channels.size(); ++h) {
+            Rotor->GetCell(h)->SetNumberOfChannels(channels[h]);
+            Rotor->GetCell(h)->CellName = h == calibrationHole ? "Calibration" : "Standard";
+        }
+        Rotor->HasCalibrationCell = calibrationHole >= 0;
     }
     QStringList StoredNotes(int type)
     {
@@ -120,9 +123,9 @@ TEST_F(SamplesTest, DeleteNotesRemovesOnlyThatChannelsRows)
 
 TEST_F(SamplesTest, BuildMakesOneSamplePerChannelInRotorOrder)
 {
-    Rotor({2, 0, 3});
+    Holes({2, 0, 3});
     Samples all;
-    ASSERT_EQ(all.List.size(), 5);
+    ASSERT_EQ(all.Count(), 5);
     EXPECT_EQ(all.List[2]->CellIndex, 2);
     EXPECT_EQ(all.List[2]->ChannelIndex, 0);
     EXPECT_EQ(all.Find(2, 2), all.List[4]);
@@ -135,7 +138,7 @@ TEST_F(SamplesTest, TestingModeSamplesAreStoredOnceHoweverOftenBuilt)
     TOptions options;
     options.Testing = true;
     Options = &options;
-    Rotor({2});
+    Holes({2});
     Samples all;
     all.Build();
     Options = nullptr;
@@ -153,7 +156,7 @@ TEST_F(SamplesTest, CalibrationCellGetsADilutionSeries)
     TOptions options;
     options.Testing = true;
     Options = &options;
-    Rotor({2, 4}, 1);
+    Holes({2, 4}, 1);
     Samples all;
     Options = nullptr;
     all.SetCalibrationSeries();

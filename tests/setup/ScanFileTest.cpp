@@ -1,11 +1,17 @@
 #include "RecordsFixture.h"
 
 #include "acquisition/Scandata.h"
+#include "core/Registryfrm.h"
+#include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
 
 namespace {
 
@@ -14,10 +20,48 @@ const QString Header = QStringLiteral(" Voltage: 800 Gain: 2 Range: 4");
 class ScanFileTest : public RecordsTest
 {
 protected:
+    // A remote client logged in to the server on this machine receives the notices.
     void SetUp() override
     {
         RecordsTest::SetUp();
         ASSERT_TRUE(Data.isValid());
+        Reg = std::make_unique<TRegFrm>();
+        RegFrm = Reg.get();
+        Server = std::make_unique<TSimpleZEVSocket>();
+        SimpleZEVSocket = Server.get();
+        Server->ServerAddress->setText("127.0.0.1");
+        Server->ServerPort->setText("0");
+        Server->StartButtonClick();
+        ASSERT_NE(Server->ListeningPort(), 0);
+        Client.connectToHost(QHostAddress::LocalHost, Server->ListeningPort());
+        ASSERT_TRUE(Client.waitForConnected(5000));
+        Client.write("UserName=Operator\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Received.contains("has connected."); }, 5000));
+    }
+    void TearDown() override
+    {
+        Client.abort();
+        SimpleZEVSocket = nullptr;
+        Server.reset();
+        RegFrm = nullptr;
+        Reg.reset();
+        RecordsTest::TearDown();
+    }
+    // Every notice sent so far, in order: the server's stream is closed by a
+    // marker so that nothing still on its way is missed.
+    QStringList Notices()
+    {
+        SimpleZEVSocket->SendToAllClients("<End>");
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Received.endsWith("<End>"); }, 5000));
+        QStringList notices;
+        static const QRegularExpression message("<[^<>]*>");
+        for (auto it = message.globalMatch(Received); it.hasNext();) {
+            const QString m = it.next().captured();
+            if (m != "<End>")
+                notices << m;
+        }
+        Received.clear();
+        return notices;
     }
     // One channel's write as the fluorescence system makes it, scan 12.
     bool Write(ChannelData *channel, int hole, const QString &folder, int scan = 12)
@@ -43,7 +87,7 @@ protected:
             f.open(QIODevice::ReadOnly);
             out += "== " + name + "\n" + QString::fromLatin1(f.readAll()).replace("\r\n", "\\r\\n\n");
         }
-        for (const QString &n : Notices)
+        for (const QString &n : Notices())
             out += "notice " + QString(n).replace(Data.path(), "<data>") + "\n";
         return out;
     }
@@ -63,6 +107,12 @@ protected:
 
     QTemporaryDir Data;
     QString Transcript;
+    std::unique_ptr<TRegFrm> Reg;
+    std::unique_ptr<TSimpleZEVSocket> Server;
+    QTcpSocket Client;
+    QString Received;
+    QMetaObject::Connection Reading = QObject::connect(&Client, &QTcpSocket::readyRead,
+                                                       [this] { Received += QString::fromUtf8(Client.readAll()); });
 };
 
 struct TFormatCase
@@ -70,6 +120,7 @@ struct TFormatCase
     QString Written;
     QString Expected;
 };
+inline void PrintTo(const TFormatCase &c, std::ostream *os) { *os << c.Expected.toStdString(); }
 class ScanFileFormat : public ::testing::TestWithParam<TFormatCase>
 {
 };

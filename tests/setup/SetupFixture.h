@@ -1,10 +1,10 @@
 #pragma once
-// A fresh machine database with the error log captured, a virtual clock, and
-// the note buffer installed; the rotor stand-in cleared before and after.
+// A fresh machine database with the error log captured, a virtual clock, the
+// note buffer and an empty rotor set-up installed.
 #include "core/Clock.h"
 #include "core/MachineDbFixture.h"
 #include "setup/Notes.h"
-#include "setup/RotorStandIn.h"
+#include "setup/Rotordata.h"
 
 class SetupTest : public MachineDbTest
 {
@@ -12,14 +12,16 @@ protected:
     void SetUp() override
     {
         MachineDbTest::SetUp();
-        TRotorStandIn::Reset();
         TheNotes = std::make_unique<TNotes>();
         Notes = TheNotes.get();
+        Rotor = std::make_unique<RotorData>();
+        TheRotorData = Rotor.get();
     }
     void TearDown() override
     {
+        TheRotorData = nullptr;
+        Rotor.reset();
         TheNotes.reset();
-        TRotorStandIn::Reset();
         MachineDbTest::TearDown();
     }
     int Count(const QString &sql, const QVariantList &binds = {}) { return Value(sql, binds).toInt(); }
@@ -32,4 +34,5 @@ protected:
 
     TVirtualClockScope Clock;
     std::unique_ptr<TNotes> TheNotes;
+    std::unique_ptr<RotorData> Rotor;
 };

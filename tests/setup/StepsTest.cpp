@@ -116,7 +116,7 @@ TEST_F(StepsTest, StepsFasterThanTheRotorNeverRun)
         {{50000, 3000}, -1, true, 0},
         {{}, -1, false, 0},
     };
-    TRotorStandIn::TopSpeedHook = [] { return 50000; };
+    Rotor->TopSpeed = "50000";
     int n = 0;
     for (const Case &c : cases) {
         ++n;
@@ -128,10 +128,14 @@ TEST_F(StepsTest, StepsFasterThanTheRotorNeverRun)
     }
 }
 
-TEST_F(StepsTest, NoRotorSetUpLetsNoTurningStepRun)
+TEST_F(StepsTest, WithoutAKnownTopSpeedNoTurningStepRuns)
 {
-    Speeds({3000});
-    EXPECT_FALSE(S.FirstStep());
+    Speeds({3000, 0});
+    Rotor->TopSpeed = "fast";
+    EXPECT_TRUE(S.FirstStep());
+    EXPECT_EQ(S.Current, 1);
+    EXPECT_FALSE(Log.Matching("top speed \"fast\" is not a number").isEmpty());
+    TheRotorData = nullptr;
     EXPECT_FALSE(S.StepAllowed(0));
 }
 

@@ -1,5 +1,7 @@
 #include "SetupFixture.h"
 #include "core/XLUser.h"
+#include "acquisition/Flowavelength.h"
+#include "setup/Celldata.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
@@ -143,6 +145,7 @@ TEST_F(XlmethodTest, XmlHoldsTheStoredSteps)
 
 TEST_F(XlmethodTest, NewMethodHasItsDefaultsStored)
 {
+    Rotor->SetNumberOfHoles(2);
     TXLMethod m;
     m.UserID = 3;
     m.WaitForVacuum = true;
@@ -171,6 +174,9 @@ TEST_F(XlmethodTest, NewMethodHasItsDefaultsStored)
     EXPECT_EQ(Value("SELECT NumberOfRevolutions FROM DefaultAveraging WHERE MethodIndex = ?", {id}).toInt(), 5);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM DefaultRadialIncrement WHERE MethodIndex = ? AND RadialIncrement = 20", {id}), 2);
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT DetectorType) FROM DefaultRadialIncrement WHERE MethodIndex = ?", {id}), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FloWavelengths WHERE MethodID = ?", {id}),
+              Rotor->GetCell(0)->GetWavelengths()->GetItemCount());
+    EXPECT_GT(Count("SELECT COUNT(*) FROM FloWavelengths WHERE MethodID = ?", {id}), 0);
 }
 
 TEST_F(XlmethodTest, NewMethodThatCannotBeCompletedLeavesNothing)

@@ -28,6 +28,7 @@ TDriveEmulator::TDriveEmulator(QObject *parent) : QObject(parent)
 {
     FLastTick = std::chrono::steady_clock::now();
     FRunStart = FLastTick;
+    FCreated = FLastTick;
     FTicker.setInterval(50);
     connect(&FTicker, &QTimer::timeout, this, &TDriveEmulator::Tick);
     FTicker.start();
@@ -132,6 +133,7 @@ void TDriveEmulator::HandleFrame(const QByteArray &frame)
     }
     const QByteArray body = frame.mid(1, frame.size() - 4);
     ReceivedBodies.append(body);
+    ReceivedTimes.append(ElapsedSeconds(FCreated));
     Q_EMIT FrameReceived(body);
     if (body == "RX") {
         Reply(StatusBody());

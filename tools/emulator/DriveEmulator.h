@@ -40,6 +40,7 @@ public:
 
     // What the emulator has seen and holds.
     QList<QByteArray> ReceivedBodies;
+    QList<double> ReceivedTimes; // seconds since the emulator started, one per body
     int ChecksumErrors = 0;
     QByteArray Calibration;
     QByteArray LastSettings;
@@ -78,5 +79,6 @@ private:
     bool FSending = false;
     std::chrono::steady_clock::time_point FLastTick;
     std::chrono::steady_clock::time_point FRunStart;
+    std::chrono::steady_clock::time_point FCreated;
     int FTemperatureTicks = 0;
 };

@@ -1,4 +1,4 @@
-#include "acquisition/DetectorAngles.h"
+#include "acquisition/Detectorangles.h"
 
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"

@@ -1,0 +1,225 @@
+#include "core/ZEVUpdateFrm.h"
+
+#include "core/ErrorLog.h"
+#include "core/Prompt.h"
+#include "core/Utility.h"
+#include "setup/Celldata.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace {
+void LogError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+// An attribute's value, with "0" standing for a missing one.
+QString Attribute(const QDomElement &element, const QString &name)
+{
+    return element.hasAttribute(name) ? element.attribute(name) : QStringLiteral("0");
+}
+}
+
+TZEVUpdateFrm::TZEVUpdateFrm(QWidget *owner) : QMainWindow(owner)
+{
+    setObjectName(QStringLiteral("ZEVUpdateFrm"));
+    setWindowTitle(QStringLiteral("ZEV Update"));
+    OpenDialog1FileName = Utility::XMLFolder() + QStringLiteral("ZEVUpdate.xml");
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    Open1 = file->addAction(QStringLiteral("Open..."));
+    Open1->setObjectName(QStringLiteral("Open1"));
+    connect(Open1, &QAction::triggered, this, &TZEVUpdateFrm::Open1Click);
+
+    QToolBar *bar = addToolBar(QStringLiteral("Update"));
+    OpenButton = bar->addAction(QStringLiteral("Open"));
+    OpenButton->setObjectName(QStringLiteral("OpenButton"));
+    connect(OpenButton, &QAction::triggered, this, &TZEVUpdateFrm::Open1Click);
+    UpdateAll = bar->addAction(QStringLiteral("&All"));
+    UpdateAll->setObjectName(QStringLiteral("UpdateAll"));
+    connect(UpdateAll, &QAction::triggered, this, &TZEVUpdateFrm::UpdateAllClick);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Update to version:"), central));
+    VerTxt = new QLineEdit(QStringLiteral("Version"), central);
+    VerTxt->setObjectName(QStringLiteral("VerTxt"));
+    row->addWidget(VerTxt);
+    SpeedButton2 = new QPushButton(QStringLiteral("Update"), central);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    connect(SpeedButton2, &QPushButton::clicked, this, &TZEVUpdateFrm::SpeedButton2Click);
+    row->addWidget(SpeedButton2);
+    layout->addLayout(row);
+    tree = new QTreeWidget(central);
+    tree->setObjectName(QStringLiteral("tree"));
+    tree->setHeaderHidden(true);
+    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClick(item); });
+    layout->addWidget(tree);
+    setCentralWidget(central);
+    resize(480, 420);
+}
+
+TZEVUpdateFrm::~TZEVUpdateFrm() = default;
+
+bool TZEVUpdateFrm::StartupUpdate()
+{
+    TZEVUpdateFrm window;
+    if (!window.LoadUpdateFile())
+        return false;
+    window.UpdateAllClick();
+    return true;
+}
+
+bool TZEVUpdateFrm::GetUpdateZEVXML(const QString &path)
+{
+    if (Utility::LoadXMLFile(XMLDocument1, path))
+        return true;
+    LogError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::GetUpdateZEVXML"));
+    return false;
+}
+
+void TZEVUpdateFrm::FillVersionList()
+{
+    Versions.clear();
+    for (QDomElement e = XMLDocument1.documentElement().firstChildElement(QStringLiteral("ZEVVersion")); !e.isNull();
+         e = e.nextSiblingElement())
+        Versions << e;
+}
+
+bool TZEVUpdateFrm::LoadUpdateFile()
+{
+    const bool loaded = GetUpdateZEVXML(OpenDialog1FileName);
+    Utility::ShowXMLTree(tree, XMLDocument1);
+    if (tree->topLevelItemCount() > 0)
+        tree->expandToDepth(1);
+    FillVersionList();
+    if (!Versions.isEmpty())
+        VerTxt->setText(Versions.last().attribute(QStringLiteral("VersionNumber")));
+    return loaded;
+}
+
+QDomElement TZEVUpdateFrm::FindVersion(const QString &version) const
+{
+    for (auto it = Versions.crbegin(); it != Versions.crend(); ++it)
+        if (it->attribute(QStringLiteral("VersionNumber")) == version)
+            return *it;
+    return QDomElement();
+}
+
+void TZEVUpdateFrm::ProcessNode(const QDomElement &element)
+{
+    // Walked with a stack of its own: a deeply nested file must not exhaust
+    // the call stack. Children are pushed last first, so they run in order.
+    std::vector<QDomElement> pending{element};
+    while (!pending.empty()) {
+        const QDomElement e = pending.back();
+        pending.pop_back();
+        if (e.isNull())
+            continue;
+        const QString type = Attribute(e, QStringLiteral("CommandType"));
+        const QString name = Attribute(e, QStringLiteral("XMLFileName"));
+        if (type != QLatin1String("0") && name != QLatin1String("0"))
+            RunCommand(type, name);
+        std::vector<QDomElement> children;
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            children.push_back(c);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+void TZEVUpdateFrm::RunCommand(const QString &commandType, const QString &fileName)
+{
+    if (commandType == QLatin1String("AddCell"))
+        AddCell(fileName);
+}
+
+bool TZEVUpdateFrm::IsBareFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QChar(0));
+}
+
+void TZEVUpdateFrm::AddCell(const QString &fileName)
+{
+    if (!IsBareFileName(fileName)) {
+        LogError(QStringLiteral("TZEVUpdateFrm::AddCell, refused the file name ") + fileName
+                 + QStringLiteral(": a cell file is a file of the XML folder"));
+        return;
+    }
+    const QString path = Utility::XMLFolder() + fileName;
+    if (!Utility::LoadXMLFile(XMLDocument2, path)) {
+        LogError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::AddCell"));
+        return;
+    }
+    const QDomElement root = XMLDocument2.documentElement();
+    if (root.tagName() != QLatin1String("Cell")) {
+        LogError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" holds no cell"));
+        return;
+    }
+    CellData cell;
+    if (!cell.ReadXML(root)) {
+        LogError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" was not stored"));
+        return;
+    }
+    cell.WriteCellType(cell.GetCellTypeID());
+}
+
+void TZEVUpdateFrm::UpdateAllClick()
+{
+    for (const QDomElement &version : std::as_const(Versions))
+        ProcessNode(version);
+}
+
+void TZEVUpdateFrm::SpeedButton2Click()
+{
+    const QDomElement version = FindVersion(VerTxt->text());
+    if (!version.isNull())
+        ProcessNode(version);
+}
+
+void TZEVUpdateFrm::treeClick(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString text = item->text(0);
+    if (!text.startsWith(QLatin1String("ZEVVersion")))
+        return;
+    // The item reads as the element's name and its attributes; the version is
+    // the value of VersionNumber, whatever other attributes stand beside it.
+    static const QString key = QStringLiteral("VersionNumber=\"");
+    const qsizetype start = text.indexOf(key);
+    if (start < 0)
+        return;
+    const qsizetype from = start + key.size();
+    const qsizetype end = text.indexOf(QLatin1Char('"'), from);
+    if (end < 0)
+        return;
+    VerTxt->setText(text.mid(from, end - from));
+}
+
+void TZEVUpdateFrm::Open1Click()
+{
+    const QString path = TPrompt::Current().OpenFileName(this, QStringLiteral("Open"), Utility::XMLFolder(),
+                                                        QStringLiteral("XML files (*.xml *.XML)"));
+    if (path.isEmpty())
+        return;
+    OpenDialog1FileName = path;
+    LoadUpdateFile();
+}
+
+void TZEVUpdateFrm::showEvent(QShowEvent *event)
+{
+    LoadUpdateFile();
+    QMainWindow::showEvent(event);
+}

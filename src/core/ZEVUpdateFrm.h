@@ -1,0 +1,74 @@
+#pragma once
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The window "ZEV Update": reads the update file "ZEVUpdate.xml" of the XML
+// folder, shows it as a tree and applies its commands, for every version or
+// for the one chosen. At start-up after a program update the same window,
+// never shown, applies every version's commands. The one command is
+// "AddCell": store the cell type of a cell XML file in the same folder.
+class TZEVUpdateFrm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TZEVUpdateFrm(QWidget *owner = nullptr);
+    ~TZEVUpdateFrm() override;
+
+    // The start-up run: every version's commands, with no window shown.
+    // False when the update file can't be read, so that it is tried again.
+    static bool StartupUpdate();
+
+    // Loads the file into XMLDocument1; false (logged) when it can't be parsed.
+    bool GetUpdateZEVXML(const QString &path);
+    // The document element's first "ZEVVersion" child and every element after it.
+    void FillVersionList();
+    // The update file named by the dialog's file name: tree, versions, version text.
+    bool LoadUpdateFile();
+    // The last version element with that VersionNumber; a null element when none.
+    QDomElement FindVersion(const QString &version) const;
+    // Runs the element's command, if it is one, then those of its subtree, in
+    // document order.
+    void ProcessNode(const QDomElement &element);
+    void RunCommand(const QString &commandType, const QString &fileName);
+    // Stores the cell type of a cell file of the XML folder. Only a bare file
+    // name is accepted.
+    void AddCell(const QString &fileName);
+
+    const QList<QDomElement> &GetVersions() const { return Versions; }
+    QString FileName() const { return OpenDialog1FileName; }
+    void SetFileName(const QString &path) { OpenDialog1FileName = path; }
+
+    QDomDocument XMLDocument1;
+    QDomDocument XMLDocument2;
+    QTreeWidget *tree = nullptr;
+    QLineEdit *VerTxt = nullptr;
+    QPushButton *SpeedButton2 = nullptr;
+    QAction *UpdateAll = nullptr;
+    QAction *OpenButton = nullptr;
+    QAction *Open1 = nullptr;
+
+public Q_SLOTS:
+    void UpdateAllClick();
+    void SpeedButton2Click();
+    void treeClick(QTreeWidgetItem *item);
+    void Open1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Whether a name from the update file is a bare file name of the XML folder.
+    static bool IsBareFileName(const QString &name);
+
+    QString OpenDialog1FileName;
+    QList<QDomElement> Versions;
+};

@@ -1,0 +1,201 @@
+#include "RecordsFixture.h"
+
+#include "core/ZEVUpdateFrm.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+class DatabaseUpdateTest : public RecordsTest
+{
+protected:
+    void TearDown() override
+    {
+        if (!FProgramDir.isEmpty())
+            qputenv("ZEV_PROGRAM_DIR", FProgramDir);
+        RecordsTest::TearDown();
+    }
+    // A program folder of the test's own, whose XML folder holds these files.
+    void UseXmlFolder(const QMap<QString, QString> &files)
+    {
+        ASSERT_TRUE(Program.isValid());
+        FProgramDir = qgetenv("ZEV_PROGRAM_DIR");
+        qputenv("ZEV_PROGRAM_DIR", Program.path().toUtf8());
+        QDir().mkpath(Program.filePath("XML"));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const QString path = Program.filePath("XML/" + it.key());
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(it.value().toUtf8());
+        }
+    }
+    static QString Cell(int id, const QString &name, int channels = 1)
+    {
+        QString text = QString("<Cell><CellTypeID>%1</CellTypeID><CellID>0</CellID><CellNumber>0</CellNumber>"
+                               "<CellAngle>0</CellAngle><Thickness>12</Thickness><Material>Epon</Material>"
+                               "<ChannelDepth>12</ChannelDepth><MaximumSpeed>42000</MaximumSpeed>"
+                               "<CellName>%2</CellName><SerialNumber>1</SerialNumber>"
+                               "<NumberOfChannels>%3</NumberOfChannels>")
+                           .arg(id)
+                           .arg(name)
+                           .arg(channels);
+        if (channels == 1)
+            text += "<Channel><ChannelID>1</ChannelID><ChannelNumber>0</ChannelNumber><ChannelName>A</ChannelName>"
+                    "<Top>6</Top><Bottom>7</Bottom><SectorWidth>2</SectorWidth><SectorOffset>0</SectorOffset>"
+                    "<FluorescenceDataAngle>0.5</FluorescenceDataAngle><AbsorbanceDataAngle>0.5</AbsorbanceDataAngle>"
+                    "<TurbidityDataAngle>0.5</TurbidityDataAngle></Channel>";
+        return text + "</Cell>";
+    }
+    static QString Command(const QString &file, const QString &type = "AddCell")
+    {
+        return QString("<Command CommandType=\"%1\" XMLFileName=\"%2\"/>").arg(type, file);
+    }
+    QString TypeName(int id) { return Value("SELECT CellName FROM CellTypes WHERE CellTypeID = ?", {id}).toString(); }
+
+    QTemporaryDir Program;
+    QByteArray FProgramDir;
+};
+
+} // namespace
+
+TEST_F(DatabaseUpdateTest, TheShippedFileInstallsItsCellTypesWithoutAWindow)
+{
+    ASSERT_TRUE(TZEVUpdateFrm::StartupUpdate());
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_TRUE(Prompt.Prompt.Shown.isEmpty());
+    EXPECT_EQ(TypeName(1), "Velocity");
+    EXPECT_EQ(TypeName(4), "Blank");
+    EXPECT_EQ(TypeName(8), "Empty");
+    EXPECT_EQ(TypeName(9), "Unknown");
+    EXPECT_EQ(TypeName(10), "Calibration");
+    CellData calibration;
+    ASSERT_TRUE(calibration.ReadCellType(10));
+    EXPECT_EQ(calibration.GetNumberOfChannels(), 4);
+    EXPECT_DOUBLE_EQ(calibration.GetChannel(0)->GetSectorWidth(), 4.0);
+    CellData unknown;
+    ASSERT_TRUE(unknown.ReadCellType(9));
+    EXPECT_EQ(unknown.GetNumberOfChannels(), 0);
+
+    // Applied again at the next version change, nothing is doubled.
+    const int channels = Count("SELECT count(*) FROM Channels");
+    ASSERT_TRUE(TZEVUpdateFrm::StartupUpdate());
+    EXPECT_EQ(Count("SELECT count(*) FROM Channels"), channels);
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes"), 7);
+}
+
+TEST_F(DatabaseUpdateTest, CommandsRunOnceEachInDocumentOrderAtAnyDepth)
+{
+    UseXmlFolder({{"ZEVUpdate.xml", "<Updates><Note/>"
+                                    "<ZEVVersion VersionNumber=\"1.0\">" + Command("a.xml") + "<Group>" +
+                                        Command("b.xml") + "</Group></ZEVVersion>"
+                                    "<ZEVVersion VersionNumber=\"1.1\"><Command CommandType=\"AddCell\"/>" +
+                                        Command("0") + Command("c.xml", "DropTable") + "</ZEVVersion>"
+                                    "<ZEVVersion VersionNumber=\"1.2\"/>"
+                                    "<Later VersionNumber=\"2.0\">" + Command("d.xml") + "</Later></Updates>"},
+                  {"a.xml", Cell(30, "First")},
+                  {"b.xml", Cell(30, "Second")},
+                  {"c.xml", Cell(31, "Never")},
+                  {"d.xml", Cell(32, "Last")}});
+    TZEVUpdateFrm window;
+    ASSERT_TRUE(window.LoadUpdateFile());
+    EXPECT_EQ(window.GetVersions().size(), 4);
+    EXPECT_EQ(window.VerTxt->text(), "2.0");
+    window.UpdateAllClick();
+    EXPECT_EQ(TypeName(30), "Second");
+    EXPECT_EQ(Count("SELECT count(*) FROM Channels WHERE CellTypeID = 30"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID = 31"), 0);
+    EXPECT_EQ(TypeName(32), "Last");
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+}
+
+TEST_F(DatabaseUpdateTest, TheApplyButtonRunsTheLaterOfTwoEqualVersions)
+{
+    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion VersionNumber=\"1.0\">" + Command("a.xml") +
+                                        "</ZEVVersion><ZEVVersion VersionNumber=\"1.0\">" + Command("b.xml") +
+                                        "</ZEVVersion><ZEVVersion VersionNumber=\"3.0\"/></U>"},
+                  {"a.xml", Cell(40, "Early")},
+                  {"b.xml", Cell(41, "Late")}});
+    TZEVUpdateFrm window;
+    window.LoadUpdateFile();
+    window.VerTxt->setText("9.9");
+    window.SpeedButton2Click();
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID IN (40, 41)"), 0);
+    window.VerTxt->setText("1.0");
+    window.SpeedButton2Click();
+    EXPECT_EQ(TypeName(41), "Late");
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID = 40"), 0);
+}
+
+TEST_F(DatabaseUpdateTest, OnlyBareFileNamesOfTheXmlFolderAreRead)
+{
+    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion VersionNumber=\"1\">" + Command("../outside.xml") +
+                                        Command(Program.filePath("outside.xml")) + Command("sub/inner.xml") +
+                                        Command("..\\outside.xml") + Command("..") + Command("good.xml") +
+                                        "</ZEVVersion></U>"},
+                  {"sub/inner.xml", Cell(50, "Inner")},
+                  {"good.xml", Cell(51, "Good")}});
+    QFile outside(Program.filePath("outside.xml"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(Cell(52, "Outside").toUtf8());
+    outside.close();
+    ASSERT_TRUE(TZEVUpdateFrm::StartupUpdate());
+    EXPECT_EQ(Errors("TZEVUpdateFrm::AddCell, refused the file name ").size(), 5);
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID IN (50, 52)"), 0);
+    EXPECT_EQ(TypeName(51), "Good");
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+}
+
+TEST_F(DatabaseUpdateTest, CellFilesThatCantBeUsedAreLoggedAndTheNextCommandRuns)
+{
+    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion VersionNumber=\"1\">" + Command("missing.xml") +
+                                        Command("broken.xml") + Command("setup.xml") + Command("huge.xml") +
+                                        Command("good.xml") + "</ZEVVersion></U>"},
+                  {"broken.xml", "<Cell><CellTypeID>60"},
+                  {"setup.xml", "<Setup><CellTypeID>61</CellTypeID></Setup>"},
+                  {"huge.xml", Cell(62, "Huge", 100000)},
+                  {"good.xml", Cell(63, "Good")}});
+    ASSERT_TRUE(TZEVUpdateFrm::StartupUpdate());
+    const QString folder = Program.filePath("XML/");
+    EXPECT_EQ(Errors("Cannot parse " + folder + "missing.xml TZEVUpdateFrm::AddCell").size(), 1);
+    EXPECT_EQ(Errors("Cannot parse " + folder + "broken.xml TZEVUpdateFrm::AddCell").size(), 1);
+    EXPECT_EQ(Errors("setup.xml holds no cell").size(), 1);
+    EXPECT_EQ(Errors("huge.xml was not stored").size(), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID BETWEEN 60 AND 62"), 0);
+    EXPECT_EQ(TypeName(63), "Good");
+    EXPECT_EQ(Prompt.Prompt.Messages.size(), 2); // one box per file that can't be parsed
+}
+
+TEST_F(DatabaseUpdateTest, AMissingUpdateFileIsReportedAndTriedAgainLater)
+{
+    UseXmlFolder({});
+    EXPECT_FALSE(TZEVUpdateFrm::StartupUpdate());
+    EXPECT_EQ(Errors("Cannot parse " + Program.filePath("XML/ZEVUpdate.xml") + " TZEVUpdateFrm::GetUpdateZEVXML").size(),
+              1);
+    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+    EXPECT_EQ(Prompt.Prompt.Messages.first().text,
+              "Cannot parse " + Program.filePath("XML/ZEVUpdate.xml") + " as an XML Document");
+}
+
+TEST_F(DatabaseUpdateTest, ClickingAVersionItemShowsItsVersionNumber)
+{
+    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion Author=\"x\" VersionNumber=\"1.2.3\">" + Command("a.xml") +
+                                        "</ZEVVersion><ZEVVersion VersionNumber=\"4.5\"/></U>"}});
+    TZEVUpdateFrm window;
+    window.LoadUpdateFile();
+    EXPECT_EQ(window.VerTxt->text(), "4.5");
+    QTreeWidgetItem *root = window.tree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    QTreeWidgetItem *first = root->child(0);
+    ASSERT_NE(first, nullptr);
+    window.treeClick(first->child(0)); // the command: nothing changes
+    EXPECT_EQ(window.VerTxt->text(), "4.5");
+    window.treeClick(first);
+    EXPECT_EQ(window.VerTxt->text(), "1.2.3");
+}
