@@ -227,9 +227,12 @@ void TSimpleZEVSocket::FormCreate()
         RegFrm = new TRegFrm(this);
     if (!TheUtility)
         TheUtility = new Utility(this);
-    // The drive model's notices come here (unless something else listens).
+    // The drive model's notices come to the window (unless something else listens).
     if (!TMachine::SendToAllClients)
-        TMachine::SendToAllClients = &RemoteClients::SendToAllClients;
+        TMachine::SendToAllClients = [](const QString &text) {
+            if (SimpleZEVSocket)
+                SimpleZEVSocket->SendToAllClients(text);
+        };
 
     TargetList = QStringList{ZEVTarget, MachineTarget, ExperimentTarget, OpticsTarget};
     ZEVCommands = NameList(ZEVNames);
