@@ -4,6 +4,7 @@
 #include "core/Prompt.h"
 #include "core/Resources.h"
 #include "core/SingleInstance.h"
+#include "core/ZEVUpdateFrm.h"
 #include "run/Openingform.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ int main(int argc, char **argv)
     int status = 0;
     try {
         XLMTables = new TXLMTables;
+        // A new program version applies the update file before it is stored.
+        XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
         if (!XLMTables->Open())
             status = Fatal(XLMTables->OpenError());
         if (status == 0) {

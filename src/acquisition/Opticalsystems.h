@@ -2,26 +2,56 @@
 #include <QObject>
 
 class ADSetting;
+class TFloLaser;
+class TFluorescenceHardware;
+class TLightDetector;
 
-// The optical systems as the drive model and the signal simulator reach them;
-// only the fluorescence system (2) exists.
+// The one door to the optics: switches the photomultiplier and the laser,
+// applies detector settings and answers whether the photomultiplier is on or
+// the light is stable. Every operation names an optical system by number;
+// only 2 (fluorescence) has hardware behind it, other numbers are accepted
+// and ignored. While no fluorescence unit exists every operation does nothing.
 class TOpticalSystems : public QObject
 {
     Q_OBJECT
 public:
-    explicit TOpticalSystems(QObject *owner = nullptr);
+    static constexpr int Fluorescence = 2;
+
+    // withFluorescence false builds no fluorescence unit (a machine without one).
+    explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true);
     ~TOpticalSystems() override;
 
-    // Photomultiplier off, unless overridden by hand or there is no system.
-    void PMTOff();
-    // For 2: the fluorescence laser off, unless overridden; others nothing.
-    void LaserOffFor(int system);
-    // For 2: the cell's current settings item; nullptr otherwise.
     ADSetting *GetCellSettings(int cell, int system) const;
+    bool ApplyVoltageGain(int system, int voltage, int gain);
+    bool ApplySettings(int system, int voltage, int gain, int range);
+    bool ApplyDetectorSettings(int system, const ADSetting *item);
+    // For a scan pass: the item applied and the photomultiplier switched on, so
+    // that the pass records the detector's signal. True when it is on (always
+    // true for the systems without hardware).
+    bool ApplyPassSettings(int system, const ADSetting *item);
+    void PMTOff();
+    void PMTOn();
+    void LaserOff();
+    void LaserOffFor(int system);
+    void PMTOffFor(int system);
+    void PMTOnFor(int system);
     bool IsPMTOn(int system) const;
     bool IsLightStable(int system) const;
 
-    bool ManualOverride = false;
+    void SetManualOverride(bool on) { bManualOverride = on; }
+    bool GetManualOverride() const { return bManualOverride; }
+
+    // The fluorescence unit's devices, or none.
+    TFluorescenceHardware *FluorescenceHardware() const { return FHardware; }
+    TLightDetector *FluorescenceDetector() const;
+    TFloLaser *FluorescenceLaser() const;
+
+    bool bManualOverride = false;
+
+private:
+    // Stands in for the fluorescence system's hardware until that system is in
+    // the program; it will then be reached through FluorescenceSystem.
+    TFluorescenceHardware *FHardware = nullptr;
 };
 
 extern TOpticalSystems *OpticalSystems;

@@ -790,6 +790,7 @@ private:
         Para.Para = Cur.Para;
         if (Cur.Para.InTable) {
             Cell.append(Para);
+            InTable = true;
         } else {
             CloseTable();
             Items.append(TItem{false, Para, {}});
@@ -881,6 +882,9 @@ public:
 
     void Run()
     {
+        // Loading is no step to undo.
+        const bool undo = Doc->isUndoRedoEnabled();
+        Doc->setUndoRedoEnabled(false);
         Doc->clear();
         QFont font = Doc->defaultFont();
         if (const auto it = P.Fonts.constFind(P.DefaultFont); it != P.Fonts.constEnd())
@@ -919,6 +923,7 @@ public:
             useCurrent = true;
         }
         cursor.endEditBlock();
+        Doc->setUndoRedoEnabled(undo);
         Doc->setModified(false);
     }
 

@@ -104,7 +104,8 @@ public:
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
         for (int i = 0; i < Fonts.size(); ++i) {
             out += "{\\f" + Num(i) + FontFamilyWord(Fonts[i]) + (Fonts[i] == SymbolFont ? "\\fcharset2 " : "\\fcharset0 ");
-            AppendText(out, Fonts[i]);
+            // ";" ends a name in the table
+            AppendText(out, QString(Fonts[i]).replace(QLatin1Char(';'), QLatin1Char(' ')));
             out += ";}";
         }
         out += "}\n";

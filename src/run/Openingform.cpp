@@ -1,6 +1,7 @@
 #include "run/Openingform.h"
 
 #include "acquisition/Detectorangles.h"
+#include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
@@ -18,10 +19,10 @@
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
-#include "core/ZEVUpdateFrm.h"
 #include "instrument/Adboard.h"
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
+#include "instrument/MonitorForm.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
@@ -133,6 +134,16 @@ bool Testing()
 {
     return !Options || Options->Testing;
 }
+
+TFloLaser *Laser()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+}
+
+bool LaserStable()
+{
+    return OpticalSystems && OpticalSystems->IsLightStable(2);
+}
 }
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -188,6 +199,7 @@ TMainForm::~TMainForm()
     if (ErrorLog)
         ErrorLog->SaveExperimentLog();
     Release(OpticalSystems);
+    Release(MonitorForm);
     Release(FluorescenceSystem);
     if (ADBoard)
         ADBoard->StopADBoard();
@@ -511,8 +523,6 @@ void TMainForm::ConnectServices()
         if (OpticalSystems)
             OpticalSystems->LaserOffFor(system);
     };
-    // The version check at start-up applies the update file through the update window.
-    XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
     TTemperatureSystem::ExperimentWaiting = [] {
         return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
     };
@@ -529,8 +539,6 @@ void TMainForm::DisconnectServices()
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
-    if (XLMTables)
-        XLMTables->DatabaseUpdate = {};
 }
 
 double TMainForm::Now()
@@ -602,8 +610,9 @@ void TMainForm::changeEvent(QEvent *event)
 
 void TMainForm::ShowProgramStatus(const QString &text)
 {
-    // A magnet-angle determination writes its own status meanwhile; the
-    // engine comes with the optical acquisition.
+    // A magnet-angle determination writes its own status meanwhile.
+    if (MagnetAngle && MagnetAngle->bBusy)
+        return;
     ProgramStatusTxt->setText(text);
     Paint(ProgramStatusTxt);
     if (StatusObserver)
@@ -673,8 +682,8 @@ void TMainForm::RunStartUp()
 
     ShowProgramStatus(QStringLiteral("Creating the optical systems"));
     OpticalSystems = new TOpticalSystems(this);
-    // The optical systems make the fluorescence system once they build it;
-    // until then the window makes it here.
+    // The fluorescence system's scan passes come with the optical
+    // acquisition; until the optical systems make it, the window does.
     if (!FluorescenceSystem)
         FluorescenceSystem = new TFluorescenceSystem(this);
 
@@ -697,7 +706,10 @@ void TMainForm::RunStartUp()
     ShowProgramStatus(Blank);
     FluorescenceSystem->SetupCells();
 
-    // The system monitor comes with the monitor charts (MonitorPanel holds it).
+    MonitorForm = new TMonitorForm(MonitorPanel);
+    MonitorPanel->layout()->addWidget(MonitorForm);
+    MonitorForm->setVisible(true);
+    MonitorForm->FormResize();
 
     ShowProgramStatus(QStringLiteral("Creating the graph window."));
     Paint(this);
@@ -709,7 +721,7 @@ void TMainForm::RunStartUp()
 
     LastRSTime = Now();
 
-    MagnetAngle = new TMagnetAngle(this);
+    MagnetAngle = new TSynchroFrm(this);
 
     if (Testing()) {
         // The simulated drive starts at 20.0 C.
@@ -797,7 +809,8 @@ void TMainForm::MachineStartTimer()
         if (!SetFloFocus())
             ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
         ShowProgramStatus(Blank);
-        // The laser's control bit is cleared by the laser, which comes with the optics.
+        if (TFloLaser *laser = Laser())
+            laser->ResetControlBit();
     }
     UpdateStatus();
     if (StatusTxt->text() == QLatin1String("Running"))
@@ -1029,7 +1042,7 @@ void TMainForm::FormClose()
     UpdateTimer->stop();
     ScanTimer->stop();
     if (OpticalSystems) {
-        OpticalSystems->LaserOffFor(2);
+        OpticalSystems->LaserOff();
         OpticalSystems->PMTOff();
     }
     ShowProgramStatus(QStringLiteral("Parking stepping motors"));
@@ -1072,7 +1085,8 @@ void TMainForm::UpdateTimerTimer()
     // tick; the drive is still polled and the logs still written, so that a
     // bad timing signal never leaves the drive's state unread.
     const bool timing = CheckRotorTiming();
-    // The system monitor's point comes with the monitor charts.
+    if (timing && MonitorForm)
+        MonitorForm->AddMonitorPoint();
     UpdateStatus();
     if (timing)
         UpdateMagnetAngleLamp();
@@ -1119,17 +1133,17 @@ void TMainForm::UpdateLamps()
 
 void TMainForm::UpdateStatusLights()
 {
-    // The laser's own status update (idle time, inputs) comes with the laser;
-    // the lamps read what the fluorescence system knows of it.
-    const bool laserOn = FluorescenceSystem && FluorescenceSystem->LaserOn;
-    const bool stable = FluorescenceSystem && FluorescenceSystem->LightStable;
-    if (laserOn) {
-        const QString color = stable ? QStringLiteral("lime") : QStringLiteral("aqua");
+    TFloLaser *laser = Laser();
+    if (laser)
+        laser->UpdateStatus(Now());
+    if (laser && laser->bOn && !laser->ErrorInput) {
+        const QString color = laser->LockedInput ? QStringLiteral("lime") : QStringLiteral("aqua");
         SetLamp(FloReadyLight, color);
         SetLamp(LaserStatLight, color);
     } else if (Options->HasFluorescence) {
-        SetLamp(FloReadyLight, QStringLiteral("yellow"));
-        SetLamp(LaserStatLight, QStringLiteral("yellow"));
+        const QString color = laser && laser->ErrorInput ? QStringLiteral("red") : QStringLiteral("yellow");
+        SetLamp(FloReadyLight, color);
+        SetLamp(LaserStatLight, color);
     } else {
         SetLamp(FloReadyLight, QStringLiteral("white"));
         SetLamp(LaserStatLight, QStringLiteral("aqua"));
@@ -1244,7 +1258,8 @@ void TMainForm::CheckEquilibration()
 {
     if (TempEquilibrated || !TempEquilibrating || TempReachedTime < 0)
         return;
-    // The laser's idle time is reset here once the laser is in the program.
+    if (TFloLaser *laser = Laser())
+        laser->ResetIdleTime();
     const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
     if (Now() - TempReachedTime >= wait) {
         TempEquilibrating = false;
@@ -1288,8 +1303,9 @@ void TMainForm::CheckPower()
         if (!counting && !FlashBox->NoShow->isChecked())
             FlashBox->Notify(caption, Machine->bSystemBoxOn ? QStringLiteral("Centrifuge power not on!")
                                                             : QStringLiteral("System interface box not on!"));
-        // The magnet angle found so far no longer holds; the engine comes
-        // with the optical acquisition.
+        // The magnet angle found so far no longer holds.
+        if (MagnetAngle)
+            MagnetAngle->bAngleChecked = false;
         if (!Machine->bSystemBoxOn)
             PowerWasOff = true;
     } else if (counting && FlashBox->windowTitle() == caption) {
@@ -1311,6 +1327,8 @@ void TMainForm::ReinitializeAfterPowerOn()
         SetupExperiment();
         ShowProgramStatus(Blank);
     }
+    if (MagnetAngle)
+        MagnetAngle->bAngleChecked = false;
     // Once re-initialised the power counts as back, whatever the method
     // uses; the focus follows when the method uses fluorescence.
     PowerWasOff = false;
@@ -1394,15 +1412,14 @@ void TMainForm::ShowRequestedSettings()
 
 void TMainForm::UpdateSingleScanButton()
 {
-    // The single scan needs a known magnet angle and a stable laser; both
-    // come with the optical acquisition, and with them the button.
-    OneFScanBtn->setEnabled(false);
+    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !WaitingForZeroRpm
+                            && TheRotorTiming && TheRotorTiming->AtSpeed() && MagnetAngle
+                            && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy && LaserStable());
 }
 
 void TMainForm::UpdateQuickStartButton()
 {
-    const bool stable = FluorescenceSystem && FluorescenceSystem->LightStable;
-    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK && !WaitingForZeroRpm && stable
+    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK && !WaitingForZeroRpm && LaserStable()
                                       && Experiment->ExperimentStarted && !Experiment->ProtocolStarted
                                       && XLUser->AccessID > TXLUser::OperatorAccount);
 }
@@ -1430,19 +1447,34 @@ void TMainForm::ShowWaitStatus()
     } else if (ForcedWaitActive) {
         second = QStringLiteral("Requested user wait: ")
                + Utility::SecondsToHMS(qMax(0.0, double(ForcedWait) - (Now() - ForcedWaitStart)));
+    } else if (XLMethod->UseFluorescence && !LaserStable()) {
+        TFloLaser *laser = Laser();
+        if (laser)
+            second = laser->GetStatusText() + Blank + Utility::SecondsToHMS(laser->OnTime);
     }
-    // The laser's status text while it warms up comes with the laser.
     SysInfTxt1->setText(first);
     SysInfTxt2->setText(second);
 }
 
 void TMainForm::UpdateMagnetAngleLamp()
 {
-    // The automatic determination comes with the magnet-angle engine; the
-    // lamps show the result of the last one.
+    if (!MagnetAngle)
+        return;
+    const bool running = Experiment->ExperimentStarted && !Experiment->ExperimentPaused;
+    if (!running && Machine->bPowerOn && Machine->bRotorSpinning && LaserStable()
+        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy && MagnetAngle->bAngleChanged) {
+        // Whether a determination is needed for the requested speed, and its
+        // start, are the step sequencer's; a changed angle refreshes the controls.
+        UpdateControlStates();
+        MagnetAngle->bAngleChanged = false;
+    }
     QString color = QStringLiteral("white");
-    if (MagnetAngle && MagnetAngle->Done)
-        color = MagnetAngle->Failed ? QStringLiteral("red") : QStringLiteral("lime");
+    if (MagnetAngle->bBusy)
+        color = QStringLiteral("yellow");
+    else if (MagnetAngle->bAngleChecked)
+        color = QStringLiteral("lime");
+    else if (LampColor(MagnetAngleLight) == QLatin1String("red"))
+        color = QStringLiteral("red"); // a failure stays shown
     SetLamp(MagnetAngleLight, color);
     SetLamp(MagStatLgt, color);
 }

@@ -227,7 +227,7 @@ void TSimpleZEVSocket::FormCreate()
         RegFrm = new TRegFrm(this);
     if (!TheUtility)
         TheUtility = new Utility(this);
-    // The drive model's notices come here (unless something else listens).
+    // The drive model's notices come to the window (unless something else listens).
     if (!TMachine::SendToAllClients)
         TMachine::SendToAllClients = [](const QString &text) {
             if (SimpleZEVSocket)
@@ -1078,8 +1078,9 @@ void TSimpleZEVSocket::MemoLine(const QString &line)
 
 void TSimpleZEVSocket::ShowStatus(const QString &text)
 {
+    // Names in these texts may come from a client.
     if (XLStatusBar)
-        XLStatusBar->SetText(text);
+        XLStatusBar->SetText(TRemoteFraming::CleanText(text, MaxStatusText));
 }
 
 void TSimpleZEVSocket::ShowList(const QStringList &list, const QString &caption)
@@ -1105,7 +1106,7 @@ void TSimpleZEVSocket::Connectionstoserver1Click()
 {
     QStringList names;
     for (const TConnection &connection : FConnections)
-        names << connection.Name;
+        names << TRemoteFraming::CleanText(connection.Name, MaxListText);
     ShowList(names, QStringLiteral("Connection to the server"));
 }
 

@@ -117,6 +117,7 @@ TEST_F(TexteditorTest, OpenEditAndSaveAs)
     Prompt.Prompt.FileAnswers = {Dir.filePath("in")};
     Editor.FileOpen1->trigger();
     EXPECT_EQ(Editor.RichEdit1->toPlainText(), "alpha\nbeta");
+    EXPECT_FALSE(Editor.RichEdit1->document()->isUndoAvailable()); // loading is no step to undo
 
     // Typed at the end, in bold by its shortcut.
     Editor.RichEdit1->moveCursor(QTextCursor::End);

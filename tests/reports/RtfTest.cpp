@@ -284,6 +284,7 @@ TEST(RtfReaderInput, OrdinaryRtfGivesItsText)
         {"hidden text", R"({\rtf1 a{\v hidden}b})", "ab"},
         {"typographic words", R"({\rtf1 \lquote a\rquote \emdash \bullet})", QString::fromUtf8("‘a’—•")},
         {"a table: one paragraph per cell", R"({\rtf1\trowd\cellx1000\cellx2000\pard\intbl A\cell B\cell\row\pard after\par})", "\nA\nB\nafter"},
+        {"table paragraphs without a cell mark", R"({\rtf1\intbl a\par\pard b\par})", "\na\nb"},
         {"whitespace before the group", "\r\n {\\rtf1 ok}", "ok"},
     };
     for (const Case &c : cases) {

@@ -3,7 +3,10 @@
 // order, the deferred start-up, the wait for the drive, the polling that
 // follows, and the shut-down. The timers' handlers are called directly.
 #include "acquisition/Detectorangles.h"
+#include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Lightdetector.h"
+#include "acquisition/Pmt.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
@@ -356,8 +359,10 @@ TEST_F(MainFormTest, NotesAndRunLogAreWrittenEverySixHundredSeconds)
 TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheLogs)
 {
     StartUpAndHandOver();
-    FluorescenceSystem->LaserOn = true;
-    FluorescenceSystem->PMTOn = true;
+    TFloLaser *laser = OpticalSystems->FluorescenceLaser();
+    ASSERT_NE(laser, nullptr);
+    laser->bOn = true;
+    OpticalSystems->FluorescenceDetector()->PMT->bOn = true;
     RunLog->Add(27);
     ErrorLog->AddError(QStringLiteral("MainFormTest: an error of this experiment"));
     const QString folder = Experiment->GetDataPath();
@@ -372,7 +377,7 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     OnStepperFrame = [&](const QByteArray &frame) {
         if (atPark.taken || frame.size() != 6 || frame[0] != 0 || frame[1] != 0)
             return;
-        atPark = {true, FluorescenceSystem->LaserOn, FluorescenceSystem->PMTOn, Notes->PendingCount(),
+        atPark = {true, laser->bOn, OpticalSystems->IsPMTOn(2), Notes->PendingCount(),
                   RunLog->PendingCount(), {}};
         atPark.prompts = Prompt.Prompt.Executed;
     };

@@ -426,9 +426,12 @@ TEST_F(RemoteRecordsTest, DriveNoticesReachTheClients)
 {
     QBuffer *client = LoggedIn();
     QBuffer *anonymous = Connect();
-    TMachine::SendToAllClients(QStringLiteral("<Machine,Settings Sent>"));
-    SimpleZEVSocket->SendToAllClients(QStringLiteral("<Optics,New Data File,/data/Run A/A1.FI1>"));
-    EXPECT_EQ(Taken(client), "<Machine,Settings Sent><Optics,New Data File,/data/Run A/A1.FI1>");
+    Machine->bMachineStarted = false;
+    Machine->Start();
+    Machine->Stop();
+    const std::string sent = Taken(client).toStdString();
+    EXPECT_NE(sent.find("<Machine,Start Machine>"), std::string::npos) << sent;
+    EXPECT_TRUE(sent.ends_with("<Machine,Stop Machine>")) << sent;
     EXPECT_EQ(Taken(anonymous), "");
 }
 

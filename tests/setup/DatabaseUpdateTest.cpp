@@ -199,3 +199,18 @@ TEST_F(DatabaseUpdateTest, ClickingAVersionItemShowsItsVersionNumber)
     window.treeClick(first);
     EXPECT_EQ(window.VerTxt->text(), "1.2.3");
 }
+
+TEST_F(DatabaseUpdateTest, TheVersionCheckAppliesTheUpdateOnceThenStoresTheVersion)
+{
+    XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes"), 2); // the seeded "Unknown" and "Calibration"
+    ASSERT_TRUE(XLMTables->CheckDatabaseVersion());
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes"), 7);
+    EXPECT_EQ(Value("SELECT Version FROM Versions WHERE WhatItem = 'OperatingSoftware'").toString(),
+              TXLMTables::ProgramVersion());
+    // The next start finds its own version: no update, nothing changed.
+    Exec("DELETE FROM CellTypes WHERE CellTypeID = 1");
+    EXPECT_FALSE(XLMTables->CheckDatabaseVersion());
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes"), 6);
+    XLMTables->DatabaseUpdate = nullptr;
+}

@@ -1,0 +1,568 @@
+#include "instrument/MonitorForm.h"
+
+#include "core/Prompt.h"
+#include "core/Utility.h"
+#include "instrument/Machine.h"
+#include "setup/Experiment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextStream>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+TMonitorForm *MonitorForm = nullptr;
+
+const double TMonitorForm::K = std::log(1.2719298245614035) * 1e13;
+
+namespace {
+const char *const ChartNames[TMonitorForm::ChartCount] = {"TempChart", "VacChart", "RpmChart", "SChart"};
+const char *const ChartTitles[TMonitorForm::ChartCount] = {"Temperature (C)", "Pressure (microns)", "Rpm",
+                                                           "Limiting s"};
+const char *const ItemTexts[TMonitorForm::ChartCount] = {"Temperature", "Pressure", "Rotor speed", "Limiting s"};
+
+// A chart with the monitor's series and axes; the view is made by the caller.
+TMonitorChart BuildChart(int index)
+{
+    TMonitorChart c;
+    c.Chart = new QChart;
+    c.Chart->setTitle(QLatin1String(ChartTitles[index]));
+    c.Chart->legend()->hide();
+    c.Chart->setMargins(QMargins(2, 2, 2, 2));
+    c.Data = new QLineSeries;
+    c.Data->setName(QStringLiteral("Data"));
+    c.Chart->addSeries(c.Data);
+    c.AxisX = new QValueAxis;
+    c.AxisX->setVisible(false);
+    c.AxisY = new QValueAxis;
+    c.AxisY->setLabelFormat(QStringLiteral("%g"));
+    c.Chart->addAxis(c.AxisX, Qt::AlignBottom);
+    c.Chart->addAxis(c.AxisY, Qt::AlignLeft);
+    c.Data->attachAxis(c.AxisX);
+    c.Data->attachAxis(c.AxisY);
+    c.Marker = new TMarkerSeries(c.Chart);
+    c.Marker->setObjectName(QStringLiteral("Marker"));
+    QObject::connect(c.AxisX, &QValueAxis::rangeChanged, c.Marker, [m = c.Marker] { m->update(); });
+    QObject::connect(c.AxisY, &QValueAxis::rangeChanged, c.Marker, [m = c.Marker] { m->update(); });
+    QObject::connect(c.Chart, &QChart::plotAreaChanged, c.Marker, [m = c.Marker] { m->Relayout(); });
+    return c;
+}
+
+// A loose range around [lo, hi]: a flat line or a single value still gets a
+// vertical extent, so that markers have a height.
+void SetLooseRange(QValueAxis *axis, double lo, double hi)
+{
+    if (hi < lo)
+        return;
+    if (hi == lo) {
+        const double pad = std::max(1.0, std::fabs(lo) * 0.05);
+        axis->setRange(lo - pad, hi + pad);
+    } else {
+        const double pad = (hi - lo) * 0.05;
+        axis->setRange(lo - pad, hi + pad);
+    }
+    axis->applyNiceNumbers();
+}
+}
+
+// --- TMarkerSeries ---
+
+TMarkerSeries::TMarkerSeries(QChart *chart) : QGraphicsObject(chart), FChart(chart)
+{
+    setZValue(10);
+}
+
+void TMarkerSeries::Add(double x, double height, const QString &label)
+{
+    FMarkers.append({x, height, label});
+    update();
+}
+
+void TMarkerSeries::Relayout()
+{
+    prepareGeometryChange();
+    update();
+}
+
+void TMarkerSeries::Clear()
+{
+    FMarkers.clear();
+    update();
+}
+
+QRectF TMarkerSeries::boundingRect() const
+{
+    return FChart->rect();
+}
+
+void TMarkerSeries::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (FMarkers.isEmpty() || FChart->series().isEmpty())
+        return;
+    auto *axisY = qobject_cast<QValueAxis *>(FChart->axes(Qt::Vertical).value(0));
+    if (!axisY)
+        return;
+    QAbstractSeries *anchor = FChart->series().first();
+    const QRectF area = FChart->plotArea();
+    const double width = std::max(2.0, area.width() / FMarkers.size() * BarWidthPercent / 100.0);
+    painter->save();
+    painter->setClipRect(FChart->rect());
+    QFont font = painter->font();
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.8));
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    for (const TMarker &m : FMarkers) {
+        const QPointF top = FChart->mapToPosition(QPointF(m.X, axisY->min() + m.Height), anchor);
+        const double bottom = area.bottom();
+        if (top.x() < area.left() - 1 || top.x() > area.right() + 1)
+            continue;
+        const double y = std::clamp(top.y(), area.top(), bottom);
+        const QRectF bar(top.x() - width / 2, y, width, bottom - y);
+        painter->fillRect(bar, QColor(200, 40, 40, 180));
+        painter->setPen(QColor(120, 0, 0));
+        painter->drawRect(bar);
+        // The marks show the label above the bar, kept inside the chart.
+        const double textWidth = metrics.horizontalAdvance(m.Label);
+        double tx = std::clamp(top.x() - textWidth / 2, 0.0, std::max(0.0, FChart->rect().width() - textWidth));
+        double ty = std::max(metrics.ascent(), y - 3);
+        painter->setPen(Qt::black);
+        painter->drawText(QPointF(tx, ty), m.Label);
+    }
+    painter->restore();
+}
+
+// --- TMonitorForm ---
+
+TMonitorForm::TMonitorForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MonitorForm"));
+    setWindowTitle(QStringLiteral("ZEV System Monitor"));
+    setMinimumHeight(120);
+    resize(800, 160);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu *showHide = PopupMenu1->addMenu(QStringLiteral("Show/Hide"));
+    showHide->setObjectName(QStringLiteral("ShowHide1"));
+
+    for (int i = 0; i < ChartCount; ++i) {
+        TMonitorChart c = BuildChart(i);
+        c.View = new QChartView(c.Chart, this);
+        c.View->setObjectName(QLatin1String(ChartNames[i]));
+        c.View->setRenderHint(QPainter::Antialiasing);
+        c.View->setRubberBand(QChartView::RectangleRubberBand);
+        c.View->setMouseTracking(true);
+        c.View->viewport()->setMouseTracking(true);
+        c.View->viewport()->installEventFilter(this);
+        c.View->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(c.View, &QWidget::customContextMenuRequested, this, [this, i](const QPoint &at) {
+            CurrentChart = i;
+            PopupMenu1->popup(Charts[i].View->mapToGlobal(at));
+        });
+        Charts[i] = c;
+
+        ShowHideItems[i] = showHide->addAction(QLatin1String(ItemTexts[i]));
+        ShowHideItems[i]->setCheckable(true);
+        ShowHideItems[i]->setChecked(true);
+        connect(ShowHideItems[i], &QAction::triggered, this, [this, i] { ShowHideClick(i); });
+    }
+    TempChart = Charts[Temp].View;
+    VacChart = Charts[Vac].View;
+    RpmChart = Charts[Rpm].View;
+    SChart = Charts[S].View;
+
+    PopupMenu1->addAction(QStringLiteral("Graph tools..."), this, [this] { Graphtools1Click(); });
+    PopupMenu1->addAction(QStringLiteral("Print chart..."), this, [this] { Printchart1Click(); });
+    PopupMenu1->addAction(QStringLiteral("Export data to a file..."), this, [this] { Exportdata1Click(); });
+    PopupMenu1->addAction(QStringLiteral("Copy to clipboard"), this, [this] { Copytoclipboard1Click(); });
+    PopupMenu1->addAction(QStringLiteral("Copy all to clipboard"), this, [this] { Copyalltoclipboard1Click(); });
+    PopupMenu1->addAction(QStringLiteral("Undo zoom"), this, [this] { Undozoom1Click(); });
+
+    PosTxt = new QLabel(this);
+    PosTxt->setObjectName(QStringLiteral("PosTxt"));
+    PosTxt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PosTxt->setStyleSheet(QStringLiteral("QLabel { background: #ffffe0; font-size: 8pt; }"));
+    PosTxt->hide();
+
+    for (TMonitorChart &c : Charts)
+        Utility::ClearAllSeries(c.Chart);
+    LastPointTime = Utility::GetSeconds();
+    FormResize();
+}
+
+TMonitorForm::~TMonitorForm()
+{
+    if (MonitorForm == this)
+        MonitorForm = nullptr;
+}
+
+void TMonitorForm::AddMonitorPoint()
+{
+    const double now = Utility::GetSeconds();
+    if (!Machine || !Machine->bMachineStarted)
+        return;
+    // A seconds clock that wrapped counts as a minute gone, so points go on.
+    if (!(now - LastPointTime >= 60 || now < LastPointTime || PointCount < 4))
+        return;
+    ++PointCount;
+    LastPointTime = now;
+    if (PointCount > MaxPoints) {
+        for (int i = 0; i < ChartCount; ++i)
+            Thin(i);
+        PointCount = 4;
+    }
+    CurrentX = now - Machine->StartTime;
+    AddPoint(Temp, CurrentX, Machine->GetActualTemperature());
+    AddPoint(Vac, CurrentX, Machine->VacuumSystem->GetVacuum());
+    AddPoint(Rpm, CurrentX, TMachine::TextToDouble(Machine->Actual->GetSpeed()));
+    const double w = TMachine::TextToDouble(Machine->Actual->FormatOmega2T());
+    if (w > 0)
+        AddPoint(S, CurrentX, K / w);
+
+    if (Experiment) {
+        // "Start" marks the run going (also on resuming): a paused run stays
+        // started, and would otherwise mark "Start" and "Pause" on every point.
+        if (!StartMarked && Experiment->ExperimentStarted && !Experiment->ExperimentPaused)
+            AddMarker(QStringLiteral("Start"));
+        if (!PauseMarked && Experiment->ExperimentPaused)
+            AddMarker(QStringLiteral("Pause"));
+        if (!DoneMarked && Experiment->ExperimentDone)
+            AddMarker(QStringLiteral("Done"));
+    }
+}
+
+void TMonitorForm::AddPoint(int index, double x, double y)
+{
+    if (!std::isfinite(y))
+        return;
+    Charts[index].Data->append(x, y);
+    Rescale(index);
+}
+
+void TMonitorForm::AddMarker(const QString &label)
+{
+    for (int i = 0; i < ChartCount; ++i) {
+        TMonitorChart &c = Charts[i];
+        c.Marker->Add(CurrentX, (c.AxisY->max() - c.AxisY->min()) * 0.5, label);
+        Rescale(i);
+    }
+    StartMarked = label == QLatin1String("Start");
+    PauseMarked = label == QLatin1String("Pause");
+    DoneMarked = label == QLatin1String("Done");
+}
+
+void TMonitorForm::Thin(int index)
+{
+    // Every 10th point of the whole series, so the newest stretch survives
+    // every thinning (not only the first).
+    QLineSeries *data = Charts[index].Data;
+    const QList<QPointF> points = data->points();
+    QList<QPointF> kept;
+    kept.reserve(points.size() / 10 + 1);
+    for (qsizetype i = 0; i < points.size(); i += 10)
+        kept.append(points[i]);
+    data->replace(kept);
+}
+
+void TMonitorForm::Rescale(int index)
+{
+    TMonitorChart &c = Charts[index];
+    if (c.Chart->isZoomed() || c.AxisHeld)
+        return;
+    double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+    for (const QPointF &p : c.Data->points()) {
+        xlo = std::min(xlo, p.x());
+        xhi = std::max(xhi, p.x());
+        ylo = std::min(ylo, p.y());
+        yhi = std::max(yhi, p.y());
+    }
+    for (const TMarkerSeries::TMarker &m : c.Marker->Markers()) {
+        xlo = std::min(xlo, m.X);
+        xhi = std::max(xhi, m.X);
+    }
+    if (xlo <= xhi)
+        c.AxisX->setRange(xlo, xhi > xlo ? xhi : xlo + 1);
+    SetLooseRange(c.AxisY, ylo, yhi);
+}
+
+void TMonitorForm::FormResize()
+{
+    int n = 0;
+    for (int i = 0; i < ChartCount; ++i)
+        if (ShowHideItems[i]->isChecked())
+            ++n;
+    int x = 0;
+    if (n >= 1) {
+        const int w = (width() - 6) / n;
+        const int spacer = (width() - w * n) / 2;
+        Panel1->setGeometry(0, 0, spacer, height());
+        x = spacer;
+        for (int i = 0; i < ChartCount; ++i) {
+            QChartView *view = Charts[i].View;
+            view->setVisible(ShowHideItems[i]->isChecked());
+            if (ShowHideItems[i]->isChecked()) {
+                view->setGeometry(x, 0, w, height());
+                x += w;
+            }
+        }
+    } else {
+        for (TMonitorChart &c : Charts)
+            c.View->hide();
+    }
+}
+
+void TMonitorForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TMonitorForm::ShowHideClick(int index)
+{
+    // The action has already toggled its own check mark.
+    if (CurrentChart == index)
+        PosTxt->hide();
+    FormResize();
+}
+
+int TMonitorForm::IndexOf(QObject *object) const
+{
+    for (int i = 0; i < ChartCount; ++i)
+        if (Charts[i].View == object || Charts[i].View->viewport() == object)
+            return i;
+    return -1;
+}
+
+bool TMonitorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const int index = IndexOf(watched);
+    if (index >= 0) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            CurrentChart = index;
+            ShowPosition(index, static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        case QEvent::Leave:
+            PosTxt->hide();
+            break;
+        case QEvent::MouseButtonDblClick:
+            CurrentChart = index;
+            Graphtools1Click();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMonitorForm::ShowPosition(int index, const QPoint &at)
+{
+    const TMonitorChart &c = Charts[index];
+    const QPointF inChart = c.Chart->mapFromScene(c.View->mapToScene(at));
+    if (!c.Chart->plotArea().contains(inChart)) {
+        PosTxt->hide();
+        return;
+    }
+    const QPointF value = c.Chart->mapToValue(inChart, c.Data);
+    PosTxt->setText(Utility::SecondsToHMS(std::max(0.0, value.x())) + QLatin1Char(' ') + FormatValue(value.y()));
+    PosTxt->adjustSize();
+    const QPointF corner = c.View->mapFromScene(c.Chart->mapToScene(c.Chart->plotArea().topLeft()));
+    PosTxt->move(c.View->geometry().topLeft() + corner.toPoint() + QPoint(4, 4));
+    PosTxt->show();
+    PosTxt->raise();
+}
+
+QString TMonitorForm::FormatValue(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    const qint64 tenths = std::llround(std::fabs(value) * 10);
+    QString text;
+    if (tenths / 10 != 0)
+        text = QString::number(tenths / 10);
+    if (tenths % 10 != 0)
+        text += QLatin1Char('.') + QString::number(tenths % 10);
+    if (value < 0 && tenths != 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QRect TMonitorForm::ChartRect(int index, const QSize &size)
+{
+    const int w = size.width(), h = size.height();
+    const int sx = w / 2, sy = h / 2;
+    switch (index) {
+    case Temp:
+        return QRect(QPoint(0, 0), QPoint(sx, sy - 1));
+    case Vac:
+        return QRect(QPoint(sx + 1, 0), QPoint(w - 1, sy - 1));
+    case Rpm:
+        return QRect(QPoint(0, sy), QPoint(sx, h - 1));
+    default:
+        return QRect(QPoint(sx + 1, sy), QPoint(w - 1, h - 1));
+    }
+}
+
+QImage TMonitorForm::RenderChart(int index, const QSize &size) const
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (index < 0 || index >= ChartCount)
+        return image;
+    // A copy in a view of its own, so the window on screen is left as it is
+    // and hidden charts draw too.
+    const TMonitorChart &live = Charts[index];
+    TMonitorChart copy = BuildChart(index);
+    QChartView view(copy.Chart);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRenderHint(QPainter::Antialiasing);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    copy.Chart->setTitle(live.Chart->title());
+    copy.Data->replace(live.Data->points());
+    for (const TMarkerSeries::TMarker &m : live.Marker->Markers())
+        copy.Marker->Add(m.X, m.Height, m.Label);
+    copy.AxisX->setRange(live.AxisX->min(), live.AxisX->max());
+    copy.AxisY->setRange(live.AxisY->min(), live.AxisY->max());
+    view.resize(image.size());
+    view.show();
+    QApplication::sendPostedEvents(&view);
+    QApplication::sendPostedEvents(copy.Chart);
+    QPainter painter(&image);
+    view.render(&painter, QRectF(QPointF(0, 0), image.size()), view.rect());
+    return image;
+}
+
+QImage TMonitorForm::RenderCharts(const QSize &size) const
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int i = 0; i < ChartCount; ++i) {
+        const QRect r = ChartRect(i, image.size());
+        if (r.width() > 0 && r.height() > 0)
+            painter.drawImage(r.topLeft(), RenderChart(i, r.size()));
+    }
+    return image;
+}
+
+void TMonitorForm::Copyalltoclipboard1Click()
+{
+    QApplication::clipboard()->setImage(RenderCharts(QSize(500, 300)));
+}
+
+void TMonitorForm::Copytoclipboard1Click()
+{
+    const QSize size = Charts[CurrentChart].View->size();
+    QApplication::clipboard()->setImage(RenderChart(CurrentChart, size.isEmpty() ? QSize(250, 150) : size));
+}
+
+void TMonitorForm::Printchart1Click()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    const int index = CurrentChart;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, index](QPrinter *p) {
+        QPainter painter(p);
+        const QRect page = painter.viewport();
+        QSize size(page.width(), page.width() * 3 / 5);
+        size = size.boundedTo(page.size());
+        // Drawn at a screen-like size and scaled, so texts keep their proportions.
+        const QImage picture = RenderChart(index, QSize(1000, 600));
+        painter.drawImage(QRect(page.topLeft(), size), picture);
+    });
+    TPrompt::Current().Exec(&preview);
+}
+
+void TMonitorForm::Exportdata1Click()
+{
+    const QString name = TPrompt::Current().SaveFileName(this, QStringLiteral("Export data to a file"), QString(),
+                                                         QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        TPrompt::Error(QStringLiteral("Cannot write ") + name);
+        return;
+    }
+    // Time in seconds since the drive start, then the value; "." always.
+    QTextStream out(&file);
+    const TMonitorChart &c = Charts[CurrentChart];
+    out << "X\t" << c.Chart->title() << '\n';
+    for (const QPointF &p : c.Data->points())
+        out << QString::number(p.x(), 'g', 10) << '\t' << QString::number(p.y(), 'g', 10) << '\n';
+    out.flush();
+    if (file.error() != QFile::NoError)
+        TPrompt::Error(QStringLiteral("Cannot write ") + name);
+}
+
+void TMonitorForm::Graphtools1Click()
+{
+    // The chart's editable look: its title and the range of its value axis.
+    TMonitorChart &c = Charts[CurrentChart];
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("GraphTools"));
+    dialog.setWindowTitle(QStringLiteral("Graph tools"));
+    auto *title = new QLineEdit(c.Chart->title(), &dialog);
+    title->setObjectName(QStringLiteral("TitleEd"));
+    auto *automatic = new QCheckBox(QStringLiteral("Automatic"), &dialog);
+    automatic->setObjectName(QStringLiteral("AutomaticCB"));
+    automatic->setChecked(!c.Chart->isZoomed() && !c.AxisHeld);
+    auto *minimum = new QLineEdit(QString::number(c.AxisY->min(), 'g', 8), &dialog);
+    minimum->setObjectName(QStringLiteral("MinimumEd"));
+    auto *maximum = new QLineEdit(QString::number(c.AxisY->max(), 'g', 8), &dialog);
+    maximum->setObjectName(QStringLiteral("MaximumEd"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("Title:"), title);
+    form->addRow(automatic);
+    form->addRow(QStringLiteral("Minimum:"), minimum);
+    form->addRow(QStringLiteral("Maximum:"), maximum);
+    form->addRow(buttons);
+    if (TPrompt::Current().Exec(&dialog) != QDialog::Accepted)
+        return;
+    c.Chart->setTitle(title->text());
+    if (automatic->isChecked()) {
+        Undozoom1Click();
+        return;
+    }
+    const double lo = TMachine::TextToDouble(minimum->text());
+    const double hi = TMachine::TextToDouble(maximum->text());
+    if (lo < hi) {
+        // Held like a zoom: new points leave it, "Undo zoom" returns to automatic.
+        c.AxisHeld = true;
+        c.AxisY->setRange(lo, hi);
+    }
+}
+
+void TMonitorForm::Undozoom1Click()
+{
+    TMonitorChart &c = Charts[CurrentChart];
+    c.Chart->zoomReset();
+    c.AxisHeld = false;
+    Rescale(CurrentChart);
+}
