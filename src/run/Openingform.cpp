@@ -238,6 +238,7 @@ TMainForm::~TMainForm()
     // The tool windows of the open flags are opened by the menus; they are
     // children of the window and go with it.
     DisconnectServices();
+    DisconnectRunControl();
     if (XLMTables)
         XLMTables->CloseAllTables();
     if (MainForm == this)
@@ -491,8 +492,8 @@ void TMainForm::BuildWindow()
     MachineStart = NewTimer(this, "MachineStart", 500);
     connect(UpdateTimer, &QTimer::timeout, this, &TMainForm::UpdateTimerTimer);
     connect(MachineStart, &QTimer::timeout, this, &TMainForm::MachineStartTimer);
-    // ScanTimer, ManualScanTimer and ForcedWaitTimer drive the step
-    // sequencer, which connects its handlers to them.
+    // ScanTimer, ManualScanTimer and ForcedWaitTimer drive the step sequencer.
+    ConnectRunControl();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -1170,7 +1171,8 @@ void TMainForm::UpdateStatus()
     UpdateStartStopButtons();
     UpdateSingleScanButton();
     UpdateQuickStartButton();
-    // The delay and interval displays are the step sequencer's.
+    ShowDelay();
+    ShowWait();
     if (!DelayShown && !WaitShown)
         ShowWaitStatus();
     RefocusAfterPowerOn();
@@ -1462,11 +1464,13 @@ void TMainForm::UpdateMagnetAngleLamp()
         return;
     const bool running = Experiment->ExperimentStarted && !Experiment->ExperimentPaused;
     if (!running && Machine->bPowerOn && Machine->bRotorSpinning && LaserStable()
-        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy && MagnetAngle->bAngleChanged) {
-        // Whether a determination is needed for the requested speed, and its
-        // start, are the step sequencer's; a changed angle refreshes the controls.
-        UpdateControlStates();
-        MagnetAngle->bAngleChanged = false;
+        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy) {
+        if (MagnetAngleNeeded(Machine->RequestedSpeed)) {
+            StartMagnetAngle();
+        } else if (MagnetAngle->bAngleChanged) {
+            UpdateControlStates();
+            MagnetAngle->bAngleChanged = false;
+        }
     }
     QString color = QStringLiteral("white");
     if (MagnetAngle->bBusy)
@@ -1508,8 +1512,15 @@ void TMainForm::ShowStepDisplay(bool initial)
 
 void TMainForm::PollMachine()
 {
-    // While a pass sweeps only "RX" goes out, and the data graphs refresh;
-    // both come with the fluorescence system's passes.
+    // While a pass sweeps only "RX" goes out (the data graphs come with the
+    // optical acquisition's graphs).
+    if (FluorescenceSystem && FluorescenceSystem->bScanning && !WaitingBetweenScans) {
+        ShowScanProgress();
+        Machine->SendCommand(QStringLiteral("RX"));
+        return;
+    }
+    if (!FluorescenceSystem || !FluorescenceSystem->bScanning || WaitingBetweenScans)
+        ClearScanDisplay();
     const bool changed = Machine->Desired->SendPending;
     // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
     // interval under a second still leaves ticks for the status request.
@@ -1536,11 +1547,6 @@ void TMainForm::UpdateControlStates()
         return;
     }
     File1->menuAction()->setEnabled(true);
-}
-
-void TMainForm::UpdateStartStopButtons()
-{
-    // The run commands set Start and Stop/Pause.
 }
 
 void TMainForm::LockAllControls()
@@ -1588,11 +1594,6 @@ void TMainForm::HideBusyClip()
 {
     RunClip(BusyAVI, false);
     BusyAVI->hide();
-}
-
-void TMainForm::ProtocolDone()
-{
-    // The step sequencer ends the protocol here.
 }
 
 // ---------------------------------------------------------------- remote control

@@ -75,6 +75,17 @@ public:
     bool WaitingBetweenScans = false;
     bool TemperatureOK = false; // the temperature-OK flag of the run
 
+    // The step sequencer's own run state (Sequencer.cpp).
+    bool StepFinished = false;
+    bool ScanDone = false;
+    bool StepDelayPending = false;
+    int StepSpeed = 0;
+    int ScanCount = 0;
+    double FirstScanTime = -1.0;
+    double StepStartTime = 0.0;
+    double ScanStartTime = 0.0;
+    double ProtocolStartTime = 0.0;
+
     // Timers (all off at creation).
     QTimer *UpdateTimer = nullptr;
     QTimer *ScanTimer = nullptr;
@@ -243,8 +254,52 @@ public:
     void ShowBusyClip();
     void HideBusyClip();
 
-    // The end of a protocol: the step sequencer's.
+    // The step sequencer (Sequencer.cpp).
+    void ScanTimerTimer();
+    void ForcedWaitTimerTimer();
+    void ManualScanTimerTimer();
+    // Sets up the current step; false (noted, the run ended by the caller)
+    // when the step has no speed or temperature.
+    bool NextMethodStep();
     void ProtocolDone();
+    void SaveExperimentReport();
+    bool CheckStartConditions();
+    bool DelayOver();
+    bool IntervalOver();
+    void TakeScanCycle();
+    bool MagnetAngleNeeded(const QString &requestedSpeed);
+    void StartMagnetAngle();
+    void MagnetAngleDone();
+    void ResetScanDisplay();
+    void ClearScanDisplay();
+    void ShowScanProgress();
+    void ShowDelay();
+    void ShowWait();
+    QString DelayReasonText();
+    void ShowDelayClip();
+    void HideDelayClip();
+    void ShowRunBanner();
+    // Ends a run that cannot go on, with the reason as a note.
+    void AbortRun(const QString &reason);
+
+    // The run commands (Runcommands.cpp).
+    void StartBtnClick();
+    void StopBtnClick();
+    void OneFScanBtnClick();
+    void PrepareMethodStart();
+    void PauseMethod();
+    void ResumeMethod();
+    void RestartMethod();
+    void StopMethod();
+    void MachineStarted();
+    void MachineStopped();
+    void ZeroSpeedCheck(QString &noteText);
+    bool ResumeOrRestart();
+    bool CheckCanResume();
+    void StartSimulatedMachine();
+    void StopSimulatedMachine();
+    void CheckRotorLimit();
+    bool CheckRotorSpinning();
 
     // Told every program status as it is shown (tests watch the start-up through it).
     static inline std::function<void(const QString &)> StatusObserver;
@@ -265,6 +320,9 @@ protected:
 
 private:
     void BuildWindow();
+    // The sequencer's timers and the magnet-angle engine's failure report.
+    void ConnectRunControl();
+    void DisconnectRunControl();
     void ConnectServices();
     void DisconnectServices();
     static void SetLamp(QLabel *lamp, const QString &color);
