@@ -165,10 +165,13 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
                                     TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
-                                    OpticalSystems, FluorescenceSystem, MagnetAngle};
+                                    OpticalSystems, MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(Form.get(), created + deferred), created + deferred);
+    // The optical systems make the fluorescence system, which takes over their hardware.
+    ASSERT_NE(FluorescenceSystem, nullptr);
+    EXPECT_EQ(FluorescenceSystem->parent(), OpticalSystems);
 
     // Each step's status, in order (blanks between them left out).
     const QStringList expected{
