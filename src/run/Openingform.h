@@ -286,14 +286,14 @@ public:
     void StartBtnClick();
     void StopBtnClick();
     void OneFScanBtnClick();
-    void PrepareMethodStart();
+    bool PrepareMethodStart();
     void PauseMethod();
     void ResumeMethod();
     void RestartMethod();
     void StopMethod();
     void MachineStarted();
     void MachineStopped();
-    void ZeroSpeedCheck(QString &noteText);
+    void ZeroSpeedCheck();
     bool ResumeOrRestart();
     bool CheckCanResume();
     void StartSimulatedMachine();

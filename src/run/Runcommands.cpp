@@ -1,0 +1,506 @@
+// The run commands of the main window: Start, Stop/Pause and the single
+// scan, the dialogs they ask through, and the operations behind them.
+#include "run/Openingform.h"
+
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/FlashBox.h"
+#include "core/Options.h"
+#include "core/Prompt.h"
+#include "core/Utility.h"
+#include "instrument/Fxldata.h"
+#include "instrument/Machine.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/Steppingmotors.h"
+#include "run/Restart.h"
+#include "run/Runlog.h"
+#include "run/StopForm.h"
+#include "run/StopOrPause.h"
+#include "run/StrtFrm.h"
+#include "run/ZeroSpeed.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+TFloLaser *Laser()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+}
+
+void ResetLaserIdleTime()
+{
+    if (TFloLaser *laser = Laser())
+        laser->ResetIdleTime();
+}
+
+bool LaserStable()
+{
+    return OpticalSystems && OpticalSystems->IsLightStable(2);
+}
+
+bool Testing()
+{
+    return !Options || Options->Testing;
+}
+
+void AddEvent(int code)
+{
+    if (RunLog)
+        RunLog->Add(code);
+}
+
+void Note(const QString &text)
+{
+    Notes->AddNote(text, TNotes::GeneralNote);
+}
+}
+
+// ---------------------------------------------------------------- Start
+
+void TMainForm::StartBtnClick()
+{
+    ResetLaserIdleTime();
+    QString note;
+    const bool scanning = ScanTimer->isActive();
+    ScanTimer->stop();
+    UpdateRunBanner();
+    UpdateTimer->stop();
+
+    bool runSequencer = false;
+    TStrtFrm dialog(this);
+    dialog.FormShow();
+    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
+        if (!dialog.StartRotorChk->isChecked()) {
+            UpdateRunBanner();
+            UpdateStatus();
+            if (!StartUpPending)
+                UpdateTimer->start();
+            if (scanning)
+                ScanTimer->start();
+            return;
+        }
+        if (dialog.StartScanChk->isChecked()) {
+            if (Experiment->ExperimentDone) {
+                Experiment->ExperimentPaused = false;
+                Steps->Current = 0;
+            }
+            if (!Experiment->ExperimentPaused) {
+                const bool spinning = Machine->bRotorSpinning;
+                if (PrepareMethodStart()) {
+                    if (spinning)
+                        ZeroSpeedCheck();
+                    note = (spinning ? QStringLiteral("Method started, rotor already spinning. ")
+                                     : QStringLiteral("Method started. ")) +
+                           Machine->StatusLine();
+                }
+            } else {
+                ResumeOrRestart();
+            }
+            runSequencer = true;
+            if (Experiment->IsActive())
+                ShowRunBanner();
+        } else {
+            Machine->RequestedSpeed = Machine->bRotorSpinning ? Machine->Actual->GetSpeed() : QStringLiteral("0");
+        }
+        MachineStarted();
+    }
+    UpdateStatus();
+    if (!note.isEmpty())
+        Note(note);
+    // A method that could not start (or a resume that ended the run) leaves
+    // the sequencer off.
+    if (runSequencer ? Experiment->IsActive() && !ForcedWaitActive : scanning)
+        ScanTimer->start();
+    UpdateRunBanner();
+    if (!StartUpPending)
+        UpdateTimer->start();
+}
+
+bool TMainForm::PrepareMethodStart()
+{
+    XLMethod->UpdateLastUsed();
+    if (TheRotorData)
+        TheRotorData->UpdateLastUsed();
+    Machine->bStopping = false;
+    if (FluorescenceSystem)
+        FluorescenceSystem->SetupCells();
+    TakeScans = Options->HasFluorescence && FluorescenceSystem && !FluorescenceSystem->bNothingToScan;
+    Experiment->ExperimentStarted = true;
+    Experiment->ProtocolStarted = false;
+    Experiment->ExperimentPaused = false;
+    Experiment->ExperimentDone = false;
+    ApplyMethodSettings();
+    StepDelayPending = true;
+    WaitingBetweenScans = false;
+    // The first step that this rotor may run (too fast ones are skipped).
+    Steps->FirstStep();
+    if (!NextMethodStep())
+        return false;
+    Experiment->VerifyDataPath(false);
+    ShowDataPath();
+    return true;
+}
+
+void TMainForm::ZeroSpeedCheck()
+{
+    UpdateTimer->stop();
+    const bool inSpec = CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
+    QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
+    TZeroSpeed dialog(this);
+    if (TPrompt::Current().Exec(&dialog) == QMessageBox::Yes) {
+        ForcedWaitActive = true;
+        WaitingForZeroRpm = true;
+        StepDelayPending = true;
+        Machine->RequestedSpeed = QStringLiteral("0");
+        const int ms = std::max(1000, dialog.WaitSeconds() * 1000);
+        ForcedWaitTimer->setInterval(ms);
+        ForcedWait = ms / 1000;
+        ForcedWaitStart = Now();
+        note += QStringLiteral("rotor speed set to 0, with wait of: ") + Utility::SecondsToHMS(ms / 1000);
+    } else {
+        WaitingForZeroRpm = false;
+        StepDelayPending = true;
+        Machine->RequestedSpeed = QString::number(Steps->CurrentRotorSpeed());
+        note += QStringLiteral("go to rotor speed.");
+        // Overriding the step temperature comes with the temperature commands.
+    }
+    Note(note);
+    RpmSetTxt->setText(Machine->RequestedSpeed);
+    UpdateTimer->start();
+}
+
+bool TMainForm::ResumeOrRestart()
+{
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    const bool canResume =
+        Experiment->IsActive() || (Machine->bRotorSpinning && Experiment->ExperimentStarted && vs->bVacuumOK &&
+                                   Machine->TemperatureSystem->bTemperatureOK && !WaitingForZeroRpm);
+    if (!canResume && !Experiment->ProtocolStarted) {
+        CheckCanResume();
+        UpdateRunBanner();
+        return false;
+    }
+    UpdateTimer->stop();
+    TRestart dialog(this);
+    const bool restart = TPrompt::Current().Exec(&dialog) == QMessageBox::Retry;
+    ShowRunBanner();
+    if (restart)
+        RestartMethod();
+    else
+        ResumeMethod();
+    if (Machine->bRotorSpinning && restart)
+        ZeroSpeedCheck();
+    if (!WaitingForZeroRpm && !ForcedWaitTimer->isActive()) {
+        if (!NextMethodStep())
+            return false;
+        if (XLData::TextToInt(Machine->RequestedSpeed) != StepSpeed)
+            Machine->SetSpeed(StepSpeed);
+        Experiment->VerifyDataPath(!restart);
+        ShowDataPath();
+        StepDelayPending = true;
+        WaitingBetweenScans = false;
+    }
+    UpdateControlStates();
+    UpdateStartStopButtons();
+    if (canResume)
+        ScanTimer->start();
+    return true;
+}
+
+bool TMainForm::CheckCanResume()
+{
+    const bool ready = Machine->TemperatureSystem->bTemperatureOK && Machine->VacuumSystem->bVacuumOK && LaserStable();
+    if (ready)
+        return true;
+    TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
+                               QStringLiteral("You will have to press 'Start' button and re-start Experiment."));
+    ScanTimer->stop();
+    if (FluorescenceSystem)
+        FluorescenceSystem->Stop();
+    HideDelayClip();
+    HideRunBanner();
+    Experiment->ExperimentStarted = false;
+    Experiment->ProtocolStarted = false;
+    Experiment->ExperimentPaused = false;
+    DelayShown = false;
+    WaitShown = false;
+    ClearScanDisplay();
+    ShowProgramStatus(QString());
+    return false;
+}
+
+void TMainForm::ResumeMethod()
+{
+    AddEvent(30);
+    Note(QStringLiteral("Method resumed at step: ") + QString::number(Steps->Current + 1) + QStringLiteral(", ") +
+         Machine->StatusLine());
+    if (FluorescenceSystem)
+        FluorescenceSystem->PassNumber = 1;
+    ClearScanDisplay();
+    ScanDone = true;
+    Experiment->ExperimentPaused = false;
+    if (FluorescenceSystem && Machine->TemperatureSystem->bTemperatureOK && Machine->VacuumSystem->bVacuumOK &&
+        LaserStable()) {
+        // The step starts again from its delay, and its first scan is started
+        // by the sequencer and counted there. Resuming the fluorescence system
+        // moves its scan number past files already written under it; the pass
+        // it would start is not taken now.
+        FluorescenceSystem->Resume();
+        FluorescenceSystem->Stop();
+    }
+    ScanTimer->start();
+}
+
+void TMainForm::RestartMethod()
+{
+    Note(QStringLiteral("Method restarted. ") + Machine->StatusLine());
+    ClearScanDisplay();
+    Steps->FirstStep();
+    ScanDone = false;
+    Experiment->ExperimentPaused = false;
+    Experiment->ProtocolStarted = false;
+    ScanTimer->start();
+}
+
+// ---------------------------------------------------------------- Stop
+
+void TMainForm::StopBtnClick()
+{
+    ResetLaserIdleTime();
+    const bool scanning = ScanTimer->isActive();
+    ScanTimer->stop();
+    UpdateRunBanner();
+    UpdateTimer->stop();
+
+    TStopForm dialog(this);
+    dialog.FormShow();
+    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
+        if (dialog.StopScanChk->isChecked()) {
+            TStopOrPause ask(this);
+            const int answer = TPrompt::Current().Exec(&ask);
+            // Logged before the stop, so that it stays with this run's experiment.
+            AddEvent(29);
+            if (answer == QMessageBox::Abort)
+                StopMethod();
+            else if (answer == QMessageBox::Retry)
+                PauseMethod();
+        }
+        if (dialog.StopRotorChk->isChecked())
+            MachineStopped();
+    }
+    Machine->SendSettings();
+    UpdateStatus();
+    // A run that neither stopped nor paused goes on.
+    if (scanning && Experiment->IsActive())
+        ScanTimer->start();
+    UpdateRunBanner();
+    if (!StartUpPending)
+        UpdateTimer->start();
+}
+
+void TMainForm::PauseMethod()
+{
+    ScanTimer->stop();
+    AddEvent(29);
+    if (FluorescenceSystem)
+        FluorescenceSystem->Pause();
+    Experiment->ExperimentStarted = true;
+    Experiment->ExperimentPaused = true;
+    Experiment->ProtocolStarted = false;
+    HideDelayClip();
+    ShowRunBanner();
+    Note(QStringLiteral("Method paused. ") + Machine->StatusLine());
+    UpdateRunBanner();
+    UpdateStartStopButtons();
+    ClearScanDisplay();
+}
+
+void TMainForm::StopMethod()
+{
+    ScanTimer->stop();
+    if (FluorescenceSystem)
+        FluorescenceSystem->Stop();
+    HideDelayClip();
+    HideRunBanner();
+    Experiment->ExperimentStarted = false;
+    Experiment->ProtocolStarted = false;
+    Experiment->ExperimentPaused = false;
+    Experiment->ExperimentDone = true;
+    DelayShown = false;
+    WaitShown = false;
+    ClearScanDisplay();
+    ShowProgramStatus(QString());
+    // Noted before the end of the protocol makes the next experiment record.
+    Note(QStringLiteral("Method stopped. ") + Machine->StatusLine());
+    ProtocolDone();
+}
+
+// ---------------------------------------------------------------- the machine
+
+void TMainForm::MachineStarted()
+{
+    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+    if (Machine->Start()) {
+        Note(QStringLiteral("Machine started. ") + Machine->StatusLine());
+        if (Testing())
+            StartSimulatedMachine();
+    }
+    UpdateControlStates();
+}
+
+void TMainForm::MachineStopped()
+{
+    ScanTimer->stop();
+    Experiment->ExperimentStarted = false;
+    Experiment->ExperimentDone = true;
+    Experiment->ProtocolStarted = false;
+    if (OpticalSystems) {
+        OpticalSystems->PMTOff();
+        OpticalSystems->LaserOff();
+    }
+    if (SteppingMotors)
+        SteppingMotors->HomeAll();
+    PowerWasOff = true;
+    Machine->Stop();
+    Experiment->ExperimentStarted = false;
+    Experiment->ExperimentPaused = false;
+    Experiment->ProtocolStarted = false;
+    Experiment->ExperimentDone = true;
+    StopBtn->setEnabled(false);
+    StartBtn->setEnabled(true);
+    if (MagnetAngle)
+        MagnetAngle->bAngleFailed = false;
+    HideDelayClip();
+    HideRunBanner();
+    if (Testing())
+        StopSimulatedMachine();
+    AddEvent(23);
+    Note(QStringLiteral("Machine stopped. ") + Machine->StatusLine());
+    UpdateControlStates();
+    UpdateStartStopButtons();
+}
+
+void TMainForm::StartSimulatedMachine()
+{
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    if (!SignalSimulator)
+        return;
+    SignalSimulator->LastRampTime = Now();
+    SignalSimulator->RampEnabled = vs->bVacuumOK;
+    UpdateStatus();
+    if (!vs->bPumpDown && !vs->bVacuumOK) {
+        Machine->StartPumpDown();
+        RpmSetTxt->setText(Machine->RequestedSpeed);
+    } else {
+        ShowVacuum();
+        Machine->RequestedSpeed = RpmSetTxt->text();
+        SignalSimulator->TargetRpm = XLData::TextToInt(Machine->RequestedSpeed);
+        SignalSimulator->RampEnabled = vs->bVacuumOK;
+        SignalSimulator->LastRampTime = Now();
+    }
+}
+
+void TMainForm::StopSimulatedMachine()
+{
+    if (!SignalSimulator)
+        return;
+    SignalSimulator->TargetRpm = 0;
+    SignalSimulator->RampEnabled = Machine->VacuumSystem->bVacuumOK;
+    SignalSimulator->LastRampTime = Now();
+    UpdateStatus();
+    ShowVacuum();
+}
+
+// ---------------------------------------------------------------- single scan
+
+void TMainForm::OneFScanBtnClick()
+{
+    ResetLaserIdleTime();
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs || (fs->bScanning && !ManualScanTimer->isActive()))
+        return;
+    if (Experiment->IsActive())
+        PauseMethod();
+    if (!ManualScanTimer->isActive()) {
+        if (!QDir(Experiment->GetDataPath()).exists())
+            Experiment->VerifyDataPath(false);
+        ShowDataPath();
+        OneFScanBtn->setText(QStringLiteral("Stop"));
+        fs->SetupCells();
+        if (fs->StartScan()) {
+            ResetScanDisplay();
+            AddEvent(3);
+        }
+        ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
+        ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));
+        ExpInProgTxt->show();
+        UpdateControlStates();
+        UpdateStartStopButtons();
+        ManualScanTimer->start();
+        return;
+    }
+    ManualScanTimer->stop();
+    OneFScanBtn->setText(QStringLiteral("Start"));
+    fs->SetupCells();
+    fs->Stop();
+    ResetScanDisplay();
+    UpdateRunBanner();
+    UpdateControlStates();
+    UpdateStartStopButtons();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TMainForm::UpdateStartStopButtons()
+{
+    if (!Experiment || !Machine)
+        return;
+    const bool manual = ManualScanTimer->isActive();
+    const bool running = Experiment->IsActive();
+    const bool communicating = Machine->CommunicationsOK();
+    const bool angleFailed = MagnetAngle && MagnetAngle->bAngleFailed;
+    StartBtn->setEnabled(!(running && Machine->bMachineStarted && !Machine->bStopping) && !angleFailed && !manual &&
+                         communicating);
+    StartBtn->setText(Experiment->ExperimentPaused ? QStringLiteral("Resume") : QStringLiteral("Start"));
+    const bool stop = Machine->bRotorSpinning || Experiment->ExperimentStarted ||
+                      (Machine->bMachineStarted && communicating && !manual && !Machine->bStopping);
+    StopBtn->setEnabled(stop && !manual);
+    if (StopBtn->isEnabled())
+        StopBtn->setText(running ? QStringLiteral("Stop/Pause") : QStringLiteral("Stop"));
+}
+
+void TMainForm::CheckRotorLimit()
+{
+    int highest = 0;
+    for (int i = 0; i < Steps->Count; ++i)
+        highest = std::max(highest, Steps->GetRotorSpeed(i));
+    const int top = TSteps::RotorTopSpeed();
+    if (TheRotorData && top < highest)
+        TPrompt::Current().Message(TPrompt::Information, QString(),
+                                   QStringLiteral("The current method uses a rotor speed of ") + QString::number(highest) +
+                                       QStringLiteral("rpm, which is higher than the rotor's limit of ") +
+                                       TheRotorData->GetTopSpeed() +
+                                       QStringLiteral(" rpm. Steps in the method will be skipped."));
+}
+
+bool TMainForm::CheckRotorSpinning()
+{
+    if (Machine && Machine->bRotorSpinning)
+        return true;
+    if (FlashBox)
+        FlashBox->Notify(QStringLiteral("Invalid choice"), QStringLiteral("Rotor must be spinning to do this"));
+    return false;
+}

@@ -1,0 +1,788 @@
+// The step sequencer of the main window: runs the current method step by
+// step on ScanTimer, with the forced wait at rest (ForcedWaitTimer) and the
+// single scan outside a method (ManualScanTimer).
+#include "run/Openingform.h"
+
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/ErrorLog.h"
+#include "core/Options.h"
+#include "core/Utility.h"
+#include "instrument/ADSetting.h"
+#include "instrument/Fxldata.h"
+#include "instrument/Machine.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Stepper.h"
+#include "instrument/Steppingmotors.h"
+#include "run/Runlog.h"
+#include "run/ZEVsocket.h"
+#include "setup/Celldata.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#if __has_include("reports/Exptreport.h")
+#include "reports/Exptreport.h"
+#define ZEV_HAS_EXPERIMENT_REPORT 1
+#endif
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+const QString Blank = QStringLiteral(" ");
+
+double Now()
+{
+    return Utility::GetSeconds();
+}
+
+TFloLaser *Laser()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+}
+
+bool LaserStable()
+{
+    return OpticalSystems && OpticalSystems->IsLightStable(2);
+}
+
+bool LaserIdle()
+{
+    const TFloLaser *laser = Laser();
+    return laser && laser->bIdle;
+}
+
+double WarmupTime()
+{
+    const TFloLaser *laser = Laser();
+    return laser ? laser->WarmupTime : 0.0;
+}
+
+// Keeps the laser from its idle shut-down and lets its status update switch
+// it on when its conditions allow.
+void WakeLaser()
+{
+    if (TFloLaser *laser = Laser()) {
+        laser->ResetIdleTime();
+        laser->UpdateStatus(Now());
+    }
+}
+
+void Notify(const QString &notice)
+{
+    if (SimpleZEVSocket)
+        SimpleZEVSocket->SendToAllClients(notice);
+}
+
+void AddEvent(int code)
+{
+    if (RunLog)
+        RunLog->Add(code);
+}
+
+bool HasCalibrationCell()
+{
+    return MagnetAngle && MagnetAngle->FindCalibrationCell() >= 0;
+}
+
+bool Testing()
+{
+    return !Options || Options->Testing;
+}
+
+// The first step of the method that may run on this rotor.
+int FirstAllowedStep()
+{
+    for (int i = 0; i < Steps->Count; ++i)
+        if (Steps->StepAllowed(i))
+            return i;
+    return -1;
+}
+}
+
+void TMainForm::ConnectRunControl()
+{
+    connect(ScanTimer, &QTimer::timeout, this, &TMainForm::ScanTimerTimer);
+    connect(ManualScanTimer, &QTimer::timeout, this, &TMainForm::ManualScanTimerTimer);
+    connect(ForcedWaitTimer, &QTimer::timeout, this, &TMainForm::ForcedWaitTimerTimer);
+    connect(StartBtn, &QPushButton::clicked, this, &TMainForm::StartBtnClick);
+    connect(StopBtn, &QPushButton::clicked, this, &TMainForm::StopBtnClick);
+    connect(OneFScanBtn, &QToolButton::clicked, this, &TMainForm::OneFScanBtnClick);
+    TMagnetAngle::MagnetAngleDone = [this] { MagnetAngleDone(); };
+}
+
+void TMainForm::DisconnectRunControl()
+{
+    TMagnetAngle::MagnetAngleDone = {};
+}
+
+// ---------------------------------------------------------------- the tick
+
+void TMainForm::ScanTimerTimer()
+{
+    ScanTimer->stop();
+    if (!Experiment || !Machine || !Steps)
+        return;
+    // A command, a failure or the end of the protocol inside this tick stops
+    // the sequencer; only a run still going re-arms it.
+    const auto rearm = [this] {
+        if (Experiment->IsActive())
+            ScanTimer->start();
+    };
+
+    Experiment->ProtocolStarted = CheckStartConditions();
+    if (!Experiment->ProtocolStarted) {
+        if (SysInfTxt1->text() == Blank)
+            SysInfTxt1->setText(QStringLiteral("Waiting to start protocol"));
+        rearm();
+        return;
+    }
+    if (StepDelayPending && !DelayOver()) {
+        ShowDelay();
+        rearm();
+        return;
+    }
+    if (WaitingBetweenScans && !IntervalOver()) {
+        ShowWait();
+        rearm();
+        return;
+    }
+    if (!Experiment->IsActive())
+        return;
+
+    if (TakeScans) {
+        if (!TheRotorTiming || !TheRotorTiming->NearRpm(StepSpeed, 500)) {
+            Notes->AddNote(QStringLiteral("Rotor speed changed during experiment"), TNotes::GeneralNote);
+            ProtocolDone();
+            return;
+        }
+        TakeScanCycle();
+        if (!Experiment->IsActive())
+            return;
+    } else {
+        StepFinished = true;
+        ScanDone = true;
+    }
+
+    if (ScanDone && !StepFinished) {
+        WaitingBetweenScans = true;
+        ScanDone = false;
+        ResetScanDisplay();
+        ScanStartTime = Now();
+    }
+
+    if (StepFinished) {
+        if (!Steps->NextStep()) {
+            if (!Experiment->ExperimentDone)
+                AddEvent(28);
+            HideRunBanner();
+            ScanTimer->stop();
+            ProtocolDone();
+            ClearScanDisplay();
+            return;
+        }
+        if (!NextMethodStep())
+            return;
+        Machine->SendSettings();
+        Notify(QStringLiteral("<Experiment,Next Method Step>"));
+    }
+    rearm();
+}
+
+// ---------------------------------------------------------------- start conditions
+
+bool TMainForm::CheckStartConditions()
+{
+    if (Experiment->ProtocolStarted)
+        return true;
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    if (WaitingForZeroRpm || ForcedWaitActive || (!LaserStable() && !LaserIdle()))
+        return false;
+
+    const auto quickStart = [&] {
+        return !vs->bWaitVacuum && vs->GetVacuum() <= 100 && !WaitForTemp;
+    };
+    // Starts a pump-down when one is needed; true then.
+    const auto pumpDown = [&] {
+        if (!vs->bPumpDown && !vs->bVacuumOK) {
+            Machine->StartPumpDown();
+            return true;
+        }
+        return false;
+    };
+
+    if (Machine->bRotorSpinning) {
+        if (quickStart())
+            return true;
+        if (pumpDown())
+            return false;
+    } else {
+        if (pumpDown())
+            return false;
+        if (quickStart()) {
+            ProtocolStartTime = Now();
+            if (LaserStable()) {
+                Machine->SetSpeed(StepSpeed);
+                RpmSetTxt->setText(Machine->RequestedSpeed);
+            }
+            return true;
+        }
+        if (Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK && LaserStable()) {
+            ProtocolStartTime = Now();
+            return true;
+        }
+    }
+    return Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK;
+}
+
+// ---------------------------------------------------------------- step set-up
+
+bool TMainForm::NextMethodStep()
+{
+    UpdateTimer->stop();
+    ScanTimer->stop();
+    const int index = Steps->Current;
+    const int number = index + 1;
+    const auto reenablePolling = [this] {
+        if (!StartUpPending)
+            UpdateTimer->start();
+    };
+
+    if (index == FirstAllowedStep()) {
+        const QString method = QStringLiteral("Using method: ") + XLMethod->MethodName;
+        Notes->AddNote(method, TNotes::MethodNote);
+        Notify(QStringLiteral("<Experiment,Using Method,") + method + QStringLiteral(">"));
+        Notes->AddNote(QStringLiteral("Using Setup: ") + (TheRotorData ? TheRotorData->Description : QString()),
+                       TNotes::SetupNote);
+        AddEvent(27);
+    }
+
+    const int speed = Steps->CurrentRotorSpeed();
+    QString line = QStringLiteral("Method step: ") + QString::number(number) + QStringLiteral(" Rpm: ") +
+                   QString::number(speed);
+    if (speed == -1) {
+        const QString error = Steps->Count == 0
+                                  ? QStringLiteral("Method ") + XLMethod->MethodName + QStringLiteral(" has no steps")
+                                  : QStringLiteral("Could not set rotor speed for Method step: ") + QString::number(number);
+        if (ErrorLog)
+            ErrorLog->AddError(error);
+        AbortRun(error);
+        reenablePolling();
+        return false;
+    }
+    if (QString::number(speed) != Machine->RequestedSpeed)
+        AddEvent(22);
+    StepSpeed = speed;
+    if (Testing()) {
+        UpdateStatus();
+        ShowVacuum();
+    }
+
+    if (TemperatureOverride) {
+        line += QStringLiteral(" Override Temp: ") + Machine->RequestedTemperature;
+    } else {
+        const int temperature = Steps->CurrentTemperature();
+        line += QStringLiteral(" Temp: ") + QString::number(temperature);
+        if (temperature == -1) {
+            const QString error = QStringLiteral("Could not set temperature for Method step: ") + QString::number(number);
+            if (ErrorLog)
+                ErrorLog->AddError(error);
+            AbortRun(error);
+            reenablePolling();
+            return false;
+        }
+        Machine->RequestedTemperature = QString::number(temperature);
+        // Whole degrees compared as numbers: a text test reads 4.2 C as a
+        // change from 4 C and 19.9 C as one from 20 C.
+        if (qRound(Machine->GetActualTemperature()) != temperature) {
+            Machine->UpdateTemperature();
+            Machine->TemperatureSystem->bTemperatureOK = false;
+            WaitForTemp = XLMethod->WaitForTemp;
+            TempEquilibrating = false;
+            TempEquilibrated = false;
+            AddEvent(24);
+        }
+        ShowRequestedTemperature();
+    }
+
+    StepStartTime = Now();
+    StepDelayPending = true;
+    WaitingBetweenScans = false;
+    StepFinished = false;
+    ScanDone = false;
+    ScanCount = 0;
+
+    Notes->AddNote(line, TNotes::MethodNote);
+    Notify(QStringLiteral("<Experiment,Method Step,") + line + QStringLiteral(">"));
+    reenablePolling();
+
+    const Stepper *positioner = SteppingMotors ? SteppingMotors->FloPositioner() : nullptr;
+    const int step = positioner ? int(positioner->GetStepSize()) : 0;
+    ScanTimer->setInterval(step > 10 ? step : 20);
+    ScanTimer->start();
+    return true;
+}
+
+void TMainForm::AbortRun(const QString &reason)
+{
+    ScanTimer->stop();
+    Notes->AddNote(reason + QStringLiteral(". Protocol aborted."), TNotes::GeneralNote);
+    if (FluorescenceSystem)
+        FluorescenceSystem->Stop();
+    ProtocolDone();
+}
+
+// ---------------------------------------------------------------- delay and interval
+
+bool TMainForm::DelayOver()
+{
+    const auto restart = [this] {
+        StepStartTime = Now();
+        DelayShown = true;
+        StepDelayPending = true;
+        WaitingBetweenScans = true;
+    };
+    if (XLData::TextToInt(Machine->RequestedSpeed) != StepSpeed) {
+        Machine->SetSpeed(StepSpeed);
+        if (RpmSetTxt->text() != Machine->RequestedSpeed)
+            RpmSetTxt->setText(Machine->RequestedSpeed);
+        restart();
+        return false;
+    }
+    if ((MagnetAngleNeeded(Machine->RequestedSpeed) && HasCalibrationCell() && !LaserIdle()) ||
+        (MagnetAngle && MagnetAngle->bBusy)) {
+        if (!MagnetAngle->bBusy)
+            StartMagnetAngle();
+        restart();
+        return false;
+    }
+    if (!IsAtSpeed(StepSpeed)) {
+        restart();
+        return false;
+    }
+    const double remaining = std::trunc(Steps->CurrentDelay() - (Now() - StepStartTime));
+    if (remaining <= WarmupTime())
+        WakeLaser();
+    if (remaining <= 0 && LaserStable()) {
+        StepDelayPending = false;
+        DelayShown = false;
+        WaitingBetweenScans = true;
+        HideDelayClip();
+        ScanStartTime = Now() - Steps->CurrentInterval() - 1;
+        return true;
+    }
+    DelayShown = true;
+    StepDelayPending = true;
+    WaitingBetweenScans = true;
+    return false;
+}
+
+bool TMainForm::IntervalOver()
+{
+    const double remaining = std::trunc(Steps->CurrentInterval() - (Now() - ScanStartTime));
+    if (remaining <= WarmupTime())
+        WakeLaser();
+    const auto wait = [this] {
+        WaitShown = true;
+        WaitingBetweenScans = true;
+        ShowWait();
+        return false;
+    };
+    if (remaining > 0 || !LaserStable())
+        return wait();
+    if ((MagnetAngleNeeded(Machine->RequestedSpeed) && HasCalibrationCell()) || (MagnetAngle && MagnetAngle->bBusy)) {
+        if (!MagnetAngle->bBusy)
+            StartMagnetAngle();
+        return wait();
+    }
+    WaitingBetweenScans = false;
+    WaitShown = false;
+    HideDelayClip();
+    ShowWait();
+    UpdateControlStates();
+    // Without cells to scan the step ends with its delay: no scan, no notice.
+    if (TakeScans && FluorescenceSystem) {
+        if (!FluorescenceSystem->StartScan()) {
+            const QString reason = FluorescenceSystem->PassFailed() ? FluorescenceSystem->PassFailureText()
+                                                                    : QStringLiteral("Fluorescence scan could not start");
+            AbortRun(reason);
+            return false;
+        }
+        ResetScanDisplay();
+        AddEvent(3);
+        Notify(QStringLiteral("<Experiment,Start Taking Data>"));
+    }
+    if (ScanCount == 0)
+        FirstScanTime = Now();
+    return true;
+}
+
+// ---------------------------------------------------------------- scans
+
+void TMainForm::TakeScanCycle()
+{
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs || StepFinished || fs->bCarriageReturn)
+        return;
+    if (TFloLaser *laser = Laser())
+        laser->ResetIdleTime();
+    if (fs->bScanning) {
+        StepFinished = false;
+        ScanDone = false;
+        ShowScanProgress();
+        return;
+    }
+    if (fs->bAllGainsDone) {
+        ClearScanDisplay();
+        fs->ResetCells();
+        ++ScanCount;
+        AddEvent(4);
+        const int repetitions = Steps->CurrentRepetitions();
+        bool finished;
+        if (repetitions >= 0) {
+            finished = repetitions <= ScanCount;
+        } else {
+            finished = -repetitions <= Now() - FirstScanTime;
+        }
+        ScanDone = true;
+        StepFinished = finished;
+        if (finished) {
+            ScanCount = 0;
+            if (repetitions < 0)
+                FirstScanTime = -1.0;
+        }
+        return;
+    }
+    // Between two passes of a scan.
+    if (!fs->BeginScan()) {
+        AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
+        return;
+    }
+    ResetScanDisplay();
+    AddEvent(3);
+}
+
+// ---------------------------------------------------------------- end of the protocol
+
+void TMainForm::ProtocolDone()
+{
+    UpdateTimer->stop();
+    ScanTimer->stop();
+    Experiment->ExperimentStarted = false;
+    Experiment->ProtocolStarted = false;
+    Experiment->ExperimentPaused = false;
+    Experiment->ExperimentDone = true;
+    StartBtn->setEnabled(true);
+    StopBtn->setEnabled(true);
+    StepDelayPending = false;
+    WaitingBetweenScans = false;
+    DelayShown = false;
+    WaitShown = false;
+    if (OpticalSystems)
+        OpticalSystems->PMTOff();
+
+    // Nothing here may keep the drive stop, the new experiment record or the
+    // polling from happening: a failed save is logged and the end goes on.
+    SaveExperimentReport();
+    if (XLMethod->ShutDownAtEnd)
+        MachineStopped();
+    Notes->AddNote(QStringLiteral("Protocol done ") + Machine->StatusLine(), TNotes::GeneralNote);
+    ClearScanDisplay();
+    Machine->SendSettings();
+
+    // What happened in this run is filed under this run's experiment before
+    // the next one is made.
+    Notes->WriteDB();
+    RunLog->WriteDB();
+
+    ShowProgramStatus(QStringLiteral("Initialize a new experiment"));
+    Experiment->StartForUser();
+    ApplyMethodSettings();
+    Steps->ReadCurrentMethod();
+    if (FluorescenceSystem)
+        FluorescenceSystem->PassNumber = 1;
+    ShowProgramStatus(QString());
+    ShowProgramStatus(QStringLiteral("Set up the new experiment"));
+    SetupExperiment();
+    ShowProgramStatus(Blank);
+
+    ExpInProgTxt->show();
+    UpdateRunBanner();
+    UpdateStartStopButtons();
+    UpdateTimer->start();
+}
+
+void TMainForm::SaveExperimentReport()
+{
+    if (!Experiment)
+        return;
+    Experiment->CheckDataPath();
+    ShowDataPath();
+#ifdef ZEV_HAS_EXPERIMENT_REPORT
+    if (ReportFormOpen && ReportForm)
+        ReportForm->hide();
+    QString saved;
+    if (!TExptReportFrm::SaveExperimentReport(Experiment->GetExperimentID(), &saved) && ErrorLog)
+        ErrorLog->AddError(QStringLiteral("Could not save the experiment report in ") + Experiment->GetDataPath());
+    if (ReportFormOpen && ReportForm)
+        ReportForm->close();
+#endif
+}
+
+// ---------------------------------------------------------------- forced wait and single scan
+
+void TMainForm::ForcedWaitTimerTimer()
+{
+    ForcedWaitActive = false;
+    ForcedWaitTimer->stop();
+    if (NextMethodStep())
+        ScanTimer->start();
+}
+
+void TMainForm::ManualScanTimerTimer()
+{
+    ManualScanTimer->stop();
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs)
+        return;
+    if (fs->bCarriageReturn) {
+        ManualScanTimer->start();
+        return;
+    }
+    if (fs->bScanning) {
+        StepFinished = false;
+        ScanDone = false;
+        ShowScanProgress();
+        ManualScanTimer->start();
+        return;
+    }
+    if (fs->bAllGainsDone) {
+        OneFScanBtn->setText(QStringLiteral("Start"));
+        ClearScanDisplay();
+        fs->ResetCells();
+        ++ScanCount;
+        AddEvent(4);
+        ScanDone = true;
+        ResetScanDisplay();
+        HideRunBanner();
+        UpdateControlStates();
+        UpdateStartStopButtons();
+        return;
+    }
+    if (!fs->BeginScan()) {
+        // The single scan ends here instead of asking again on every tick.
+        Notes->AddNote(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"),
+                       TNotes::GeneralNote);
+        OneFScanBtn->setText(QStringLiteral("Start"));
+        ClearScanDisplay();
+        HideRunBanner();
+        UpdateStartStopButtons();
+        return;
+    }
+    ResetScanDisplay();
+    AddEvent(3);
+    ManualScanTimer->start();
+}
+
+// ---------------------------------------------------------------- magnet angle
+
+bool TMainForm::MagnetAngleNeeded(const QString &requestedSpeed)
+{
+    if (!MagnetAngle || !Machine || !TheRotorTiming)
+        return false;
+    const int requested = XLData::TextToInt(requestedSpeed);
+    const bool known = MagnetAngle->bAngleChecked && std::abs(Machine->GetActualSpeed() - MagnetAngle->StartRpm) <= 500;
+    return !known && !MagnetAngle->bAngleFailed && !MagnetAngle->bBusy && TheRotorTiming->NearRpm(requested, 100) &&
+           Machine->GetActualSpeed() >= 1000 && Laser() && Laser()->LockedInput && !Machine->bStopping &&
+           requestedSpeed != QLatin1String("0");
+}
+
+void TMainForm::StartMagnetAngle()
+{
+    if (TFloLaser *laser = Laser())
+        laser->ResetIdleTime();
+    UpdateTimer->stop();
+    SetLamp(MagnetAngleLight, QStringLiteral("yellow"));
+    SetLamp(MagStatLgt, QStringLiteral("yellow"));
+    MagnetAngle->DetermineMagnetAngle();
+    UpdateControlStates();
+    UpdateTimer->start();
+}
+
+void TMainForm::MagnetAngleDone()
+{
+    SetLamp(MagnetAngleLight, QStringLiteral("red"));
+    SetLamp(MagStatLgt, QStringLiteral("red"));
+    if (MagnetAngle)
+        MagnetAngle->bAngleChecked = false;
+    if (Experiment && Experiment->IsActive())
+        PauseMethod();
+    UpdateRunBanner();
+    UpdateStatus();
+    UpdateControlStates();
+    if (!StartUpPending)
+        UpdateTimer->start();
+}
+
+// ---------------------------------------------------------------- displays
+
+void TMainForm::ResetScanDisplay()
+{
+    const TFluorescenceSystem *fs = FluorescenceSystem;
+    const int low = fs ? int(1000 * fs->RadialMin) : 0;
+    const int high = fs ? int(1000 * fs->RadialMax) : 1000;
+    FBar->setRange(std::min(low, high), std::max(low, high));
+    FBar->setValue(FBar->minimum());
+    FStatusTxt->setText(QStringLiteral("Not scanning"));
+    FStatusTxt->setStyleSheet(QStringLiteral("color: black; background-color: palette(tooltip-base);"));
+}
+
+void TMainForm::ClearScanDisplay()
+{
+    FBar->setValue(FBar->minimum());
+    FStatusTxt->setText(QStringLiteral("Not scanning"));
+    FStatusTxt->setStyleSheet(QStringLiteral("color: black; background-color: palette(tooltip-base);"));
+    for (QWidget *w : {static_cast<QWidget *>(FGainTxt), static_cast<QWidget *>(FScanNumTxt),
+                       static_cast<QWidget *>(FScnTxt), static_cast<QWidget *>(CellsBeingScannedTxt)})
+        w->hide();
+    if (FloGrp->isVisible())
+        FloGrp->repaint();
+}
+
+void TMainForm::ShowScanProgress()
+{
+    const TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs)
+        return;
+    const double position = fs->GetPosition();
+    FBar->setValue(int(1000 * (fs->RadialMax - position + fs->RadialMin)));
+    FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ") +
+                        Utility::SecondsToHMS(fs->ElapsedTime / 1000));
+    FGainTxt->show();
+    FScanNumTxt->show();
+    FScnTxt->show();
+    const int voltage = fs->CurrentSetting ? fs->CurrentSetting->Voltage : fs->CurrentVoltage;
+    FGainTxt->setText(QStringLiteral("Using gain ") + QString::number(qRound(voltage / 4095.0 * 100)) +
+                      QStringLiteral("% x ") + QString::number(fs->CurrentGain) + QStringLiteral(" for"));
+    QString cells = QStringLiteral("Cell #: ");
+    const int count = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
+    for (int i = 0; i < count; ++i) {
+        const CellData *cell = TheRotorData->GetCell(i);
+        const bool inPass = size_t(i) < fs->bSameGain.size() && fs->bSameGain[size_t(i)];
+        const bool calibration = cell && cell->CellName == QLatin1String("Calibration");
+        const bool all = fs->bAllCells && cell && cell->DoScanFluorescence;
+        if (inPass || calibration || all)
+            cells += QString::number(i + 1) + Blank;
+    }
+    CellsBeingScannedTxt->setText(cells);
+    CellsBeingScannedTxt->show();
+    FScanNumTxt->setText(QString::number(fs->ScanNumber));
+    if (FloGrp->isVisible())
+        FloGrp->repaint();
+}
+
+QString TMainForm::DelayReasonText()
+{
+    QStringList missing;
+    if (!Machine->VacuumSystem->bVacuumOK)
+        missing << QStringLiteral("vacuum");
+    if (!Machine->TemperatureSystem->bTemperatureOK)
+        missing << QStringLiteral(" temperature");
+    if (!TheRotorTiming || !TheRotorTiming->NearRpm(StepSpeed, 100))
+        missing << QStringLiteral(" rotor speed");
+    return QStringLiteral("Waiting for: ") + missing.join(QStringLiteral(" &")) + QStringLiteral(".");
+}
+
+void TMainForm::ShowDelay()
+{
+    if (!Machine || !Steps)
+        return;
+    const int delay = std::max(0, Steps->CurrentDelay());
+    if (!DelayShown) {
+        DelayTxt->setEnabled(false);
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+        return;
+    }
+    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(StepSpeed, 100) && IsAtSpeed(StepSpeed);
+    if (!atSpeed || XLData::TextToInt(Machine->RequestedSpeed) != StepSpeed) {
+        SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
+        SysInfTxt2->setText(DelayReasonText());
+        DelayTxt->setEnabled(true);
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+        return;
+    }
+    const double remaining = std::trunc(delay - (Now() - StepStartTime));
+    if (remaining <= 0 && LaserStable()) {
+        HideDelayClip();
+        DelayTxt->setEnabled(false);
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+        return;
+    }
+    ShowDelayClip();
+    SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
+    DelayTxt->setEnabled(true);
+    if (remaining > 0) {
+        SysInfTxt2->setText(QStringLiteral("Hold for method."));
+        DelayTxt->setText(Utility::SecondsToHMS(remaining));
+    } else {
+        SysInfTxt2->setText(QStringLiteral("Hold for Fluorescence Laser."));
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+    }
+}
+
+void TMainForm::ShowWait()
+{
+    if (!Machine || !Steps)
+        return;
+    const int interval = std::max(0, Steps->CurrentInterval());
+    if (!WaitShown) {
+        IntervalTxt->setEnabled(false);
+        IntervalTxt->setText(Utility::SecondsToHMS(interval));
+        return;
+    }
+    double remaining = std::trunc(interval - (Now() - ScanStartTime));
+    if (remaining <= 0 && !LaserStable())
+        remaining = 0;
+    remaining = std::max(0.0, remaining);
+    ShowDelayClip();
+    IntervalTxt->setEnabled(true);
+    if (!(MagnetAngle && MagnetAngle->bBusy)) {
+        SysInfTxt1->setText(QStringLiteral("Wait interval between scans"));
+        SysInfTxt2->setText(Blank);
+        IntervalTxt->setText(Utility::SecondsToHMS(remaining));
+    } else {
+        SysInfTxt1->setText(QStringLiteral("Waiting to scan"));
+        SysInfTxt2->setText(QStringLiteral("Determining Magnet Angle for ") + QString::number(StepSpeed) +
+                            QStringLiteral(" rpm"));
+    }
+}
+
+void TMainForm::ShowDelayClip()
+{
+    DelayAVI->show();
+    DelayAVI->setRange(0, 0);
+}
+
+void TMainForm::HideDelayClip()
+{
+    DelayAVI->setRange(0, 1);
+    DelayAVI->hide();
+}
+
+void TMainForm::ShowRunBanner()
+{
+    ExpInProgTxt->show();
+    UpdateRunBanner();
+}
