@@ -1,0 +1,225 @@
+// A method run from Start to "** Protocol Complete **" on a fresh machine in
+// testing mode, under the virtual clock: two steps at 3000 rpm, two scans
+// each, two sample cells and the calibration cell, a remote client logged in.
+#include "RunFixture.h"
+
+#include "instrument/Machine.h"
+#include "instrument/Signalsimulator.h"
+#include "run/Runlog.h"
+#include "run/ZEVsocket.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextStream>
+#include <algorithm>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct TEvent {
+    int Code, Step;
+    bool operator==(const TEvent &o) const { return Code == o.Code && Step == o.Step; }
+};
+void PrintTo(const TEvent &e, std::ostream *os)
+{
+    *os << e.Code << "@" << e.Step;
+}
+
+class MethodRun : public RunFixture
+{
+protected:
+    void SetUp() override
+    {
+        OpenDatabase();
+        AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
+        ScriptPrompt();
+        RecordFrames();
+        MakeWindow();
+    }
+    void TearDown() override
+    {
+        Client.reset();
+        TearDownWindow();
+    }
+
+    // The notes of an experiment, in order, without the sample descriptions
+    // that testing mode writes at every set-up.
+    QStringList NoteTexts(int experiment)
+    {
+        QStringList notes;
+        QSqlQuery q(Db->Mdb());
+        q.prepare("SELECT Note FROM ExperimentNotes WHERE ExperimentNumber = ? ORDER BY rowid");
+        q.addBindValue(experiment);
+        q.exec();
+        while (q.next())
+            if (!q.value(0).toString().startsWith(QLatin1String("Channel ")))
+                notes << q.value(0).toString();
+        return notes;
+    }
+    QList<TEvent> Events(int experiment)
+    {
+        QList<TEvent> events;
+        QSqlQuery q(Db->Mdb());
+        q.prepare("SELECT NotesType, StepNumber FROM RunLog WHERE ExperimentNumber = ? ORDER BY rowid");
+        q.addBindValue(experiment);
+        q.exec();
+        while (q.next())
+            events << TEvent{q.value(0).toInt(), q.value(1).toInt()};
+        return events;
+    }
+    QString Banner() { return Form->ExpInProgTxt->isHidden() ? QString() : Form->ExpInProgTxt->text(); }
+
+    // A client on the loopback address, logged in as the operator.
+    void ConnectClient()
+    {
+        SimpleZEVSocket->ServerPort->setText(QStringLiteral("0"));
+        SimpleZEVSocket->StartButtonClick();
+        ASSERT_NE(SimpleZEVSocket->ListeningPort(), 0);
+        Client = std::make_unique<QTcpSocket>();
+        Client->connectToHost(QHostAddress(QHostAddress::LocalHost), SimpleZEVSocket->ListeningPort());
+        ASSERT_TRUE(Client->waitForConnected(5000));
+        Client->write("UserName=Operator");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                Received += Client->readAll();
+                return Received.contains("Operator has connected.");
+            },
+            5000));
+        Received.clear();
+    }
+    void ReadClient()
+    {
+        QCoreApplication::processEvents();
+        if (Client)
+            Received += Client->readAll();
+    }
+
+    // Radius and signal of each point row of a scan data file.
+    static QList<QPair<double, double>> Rows(const QString &path)
+    {
+        QList<QPair<double, double>> rows;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return rows;
+        QTextStream in(&f);
+        in.readLine();
+        in.readLine();
+        while (!in.atEnd()) {
+            const QStringList fields = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (fields.size() >= 2)
+                rows << qMakePair(fields[0].toDouble(), fields[1].toDouble());
+        }
+        return rows;
+    }
+
+    std::unique_ptr<QTcpSocket> Client;
+    QByteArray Received;
+};
+
+TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient();
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
+    const QString data = Experiment->GetDataPath();
+    ASSERT_TRUE(QDir(data).exists());
+
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000, [this] { ReadClient(); }));
+    ReadClient();
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_TRUE(Form->UpdateTimer->isActive()); // the polling goes on
+    Notes->WriteDB();
+    RunLog->WriteDB();
+
+    // The notes, each under the run's experiment.
+    const QStringList notes = NoteTexts(experiment);
+    const QStringList expected{"Using method: Two steps", "Using Setup: Two cells", "Method step: 1 Rpm: 3000 Temp: 20",
+                               "Machine started. Machine: ", "Method started. Machine: ",
+                               "Method step: 2 Rpm: 3000 Temp: 20", "Machine stopped. Machine: ",
+                               "Protocol done Machine: "};
+    QStringList run;
+    for (const QString &n : notes)
+        if (std::any_of(expected.begin(), expected.end(), [&](const QString &e) { return n.startsWith(e); }))
+            run << n;
+    ASSERT_EQ(run.size(), expected.size()) << run.join(" | ").toStdString();
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(run[i].startsWith(expected[i])) << run[i].toStdString();
+
+    // The run log: method start, the speed request, the pump-down and the
+    // vacuum, the rotor started, four scans of one pass each, the end and
+    // the machine stop, with the step in force.
+    const QList<TEvent> events{{27, 1}, {22, 1}, {31, 1}, {33, 1}, {32, 1}, {21, 1}, {3, 1}, {4, 1},
+                               {3, 1},  {4, 1},  {3, 2},  {4, 2},  {3, 2},  {4, 2},  {28, 3}, {23, 3}};
+    EXPECT_EQ(Events(experiment), events);
+
+    // One file per channel and scan: the calibration cell (hole 1) and the
+    // two sample cells, scans 1 to 4.
+    QStringList files;
+    for (int scan = 1; scan <= 4; ++scan)
+        for (int hole = 1; hole <= 3; ++hole)
+            files << QStringLiteral("A%1.FI%2").arg(scan, 5, 10, QLatin1Char('0')).arg(hole);
+    QStringList written = QDir(data).entryList({QStringLiteral("*.FI*")}, QDir::Files, QDir::Name);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(written, files);
+
+    // Each file holds its channel's profile: points across the channel only,
+    // with the simulated dye signal well above the dark level at its edge.
+    for (const QString &name : written) {
+        const bool calibration = name.endsWith(QLatin1String("FI1"));
+        const double top = calibration ? 6.5 : 6.0, bottom = calibration ? 6.8 : 6.4;
+        const auto rows = Rows(QDir(data).filePath(name));
+        ASSERT_GE(rows.size(), 10) << name.toStdString();
+        QList<double> signal;
+        for (const auto &[radius, value] : rows) {
+            EXPECT_GE(radius, top - 1e-6) << name.toStdString();
+            EXPECT_LE(radius, bottom + 1e-6) << name.toStdString();
+            signal << value;
+        }
+        std::sort(signal.begin(), signal.end());
+        const double median = signal[signal.size() / 2];
+        EXPECT_GT(median, 5.0 * signal.first()) << name.toStdString();
+        EXPECT_GT(median, 100.0) << name.toStdString();
+    }
+
+    // The notices of the run reached the client in order.
+    const QList<QByteArray> notices{"<Experiment,Method Step,Method step: 1 Rpm: 3000 Temp: 20>",
+                                    "<Experiment,Start Taking Data>",
+                                    "<Optics,New Data File," + QDir(data).filePath("A00001.FI1").toUtf8() + ">",
+                                    "<Experiment,Next Method Step>"};
+    qsizetype at = 0;
+    for (const QByteArray &n : notices) {
+        const qsizetype found = Received.indexOf(n, at);
+        EXPECT_GE(found, at) << n.toStdString();
+        if (found >= 0)
+            at = found + n.size();
+    }
+
+    // The drive was started and stopped.
+    auto sent = [this](const char *code) {
+        return std::count_if(DriveFrames.begin(), DriveFrames.end(),
+                             [code](const QByteArray &f) { return f.mid(1, 2) == code; });
+    };
+    EXPECT_EQ(sent("CL"), 1);
+    EXPECT_EQ(sent("CX"), 1);
+}
+
+} // namespace

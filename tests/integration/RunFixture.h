@@ -1,0 +1,149 @@
+#pragma once
+// A fresh machine with a rotor set-up of two sample cells and the
+// calibration cell and a two-step method of two scans per step, the main
+// window made on it, its timers driven by the virtual clock, its questions
+// answered in code, and the drive and stepper frames it writes recorded.
+#include "TimerPump.h"
+#include "core/Clock.h"
+#include "core/Datamod.h"
+#include "core/Definitions.h"
+#include "core/Prompt.h"
+#include "instrument/baXLComm.h"
+#include "instrument/baserialport.h"
+#include "run/Openingform.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+class RunFixture : public ::testing::Test
+{
+protected:
+    // Method steps: speed, delay, interval, scans.
+    struct TStep {
+        int Rpm, Delay, Interval, Scans;
+    };
+
+    void OpenDatabase()
+    {
+        Db = std::make_unique<TXLMTables>();
+        ASSERT_TRUE(Db->Open()) << Db->OpenError().toStdString();
+        XLMTables = Db.get();
+    }
+
+    void Exec(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q(Db->Mdb());
+        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        ASSERT_TRUE(q.exec()) << sql.toStdString() << " " << q.lastError().text().toStdString();
+    }
+
+    // Holes: 1 the calibration cell, 2 and 3 a one-channel sample cell each
+    // (channel from 6.0 to 6.4 cm), 4 empty.
+    void AddSetupAndMethod(const QList<TStep> &steps, bool shutDownAtEnd = true)
+    {
+        Exec("INSERT INTO RotorTypes (RotorTypeID, Type, NumberOfHoles, TopSpeed, Material, CellCenter, SerialNumber,"
+             " MagnetOffset) VALUES (1, '4-Hole', 4, 60000, 'Ti', 6.5, 'R-1', 0)");
+        Exec("INSERT INTO Setup (SetupID, Description, CreationDate, LastUsedDate, UserID, RotorTypeID, UseAGC) "
+             "VALUES (1, 'Two cells', '2026-01-01 10:00:00', '2026-01-01 10:00:00', 1, 1, 0)");
+        Exec("INSERT INTO CellTypes (CellTypeID, CellName, NumberOfChannels, Material, ChannelDepth, Thickness, "
+             "MaximumSpeed, SerialNumber) VALUES (20, 'Sample', 1, 'Epon', 12, 12, 60000, 'S-1')");
+        Exec("INSERT INTO Channels (CellTypeID, ChannelNumber, Bottom, Top, SectorOffset, SectorWidth, "
+             "FluorescenceDataAngle, AbsorbanceDataAngle, TurbidityDataAngle) VALUES (20, 0, 6.4, 6.0, 0, 2.5, 0.75, "
+             "0.6, 0.4)");
+        Exec("INSERT INTO Channels (CellTypeID, ChannelNumber, Bottom, Top, SectorOffset, SectorWidth, "
+             "FluorescenceDataAngle, AbsorbanceDataAngle, TurbidityDataAngle) VALUES (10, 0, 6.8, 6.5, -192, 4.0, 0.5, "
+             "0.6, 0.4)");
+        const int types[] = {10, 20, 20, 9};
+        for (int hole = 0; hole < 4; ++hole) {
+            Exec("INSERT INTO Cells (CellID, SetupID, CellNumber, CellTypeID) VALUES (?, 1, ?, ?)",
+                 {hole + 1, hole, types[hole]});
+            Exec("INSERT INTO Detectors (CellID, DetectorTypeID, DoScan) VALUES (?, 2, ?)",
+                 {hole + 1, hole == 1 || hole == 2});
+        }
+        Exec("INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitAfterTemp, WaitForVacuum, ShutDownAtEnd, "
+             "DateCreated, LastUsed, UserID, UseFluorescence, UseAbsorbance, UseInterference, UseSchlieren, "
+             "UseTurbidity, IsSedimentationVelocity) VALUES (1, 'Two steps', 0, 0, 0, ?, '2026-01-01 10:00:00', "
+             "'2026-01-01 10:00:00', 1, 1, 0, 0, 0, 0, 0)",
+             {shutDownAtEnd});
+        for (const TStep &s : steps)
+            Exec("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
+                 "VALUES (1, 20, ?, ?, ?, ?)",
+                 {s.Rpm, s.Delay, s.Interval, s.Scans});
+        Exec("INSERT INTO Experiment (ExperimentNumber, ExperimentName, DataPath, MethodIndex, SetupID, UserID, "
+             "ExperimentDate) VALUES (1, 'Run', '', 1, 1, 1, '2026-01-01 10:00:00')");
+        Exec("INSERT INTO ExperimentalRadialIncrement (ExperimentIndex, RadialIncrement, DetectorType) "
+             "VALUES (1, 100, 2)");
+    }
+
+    // The questions of a run answered: Start with both boxes, everything else
+    // with its default; a test may answer one dialog itself.
+    void ScriptPrompt()
+    {
+        Prompt.Prompt.OnExec = [this](QDialog *dialog) {
+            const QString name = dialog->objectName();
+            if (Answers.contains(name))
+                return Answers.value(name);
+            return int(QDialog::Accepted);
+        };
+    }
+
+    void RecordFrames()
+    {
+        baXLComm::WriteObserver = [this](const QByteArray &frame) { DriveFrames << frame; };
+        baSerialPort::WriteObserver = [this](const QByteArray &frame) { StepperFrames << frame; };
+    }
+
+    // The fluorescence axes as a calibrated instrument has them: the
+    // positioner (unit 1) 5.85 cm at 10000 um, 1 um = 0.0001 cm, travel 5.6 to
+    // 7.3 cm; the focus (unit 2) at 500 um.
+    void AddAxes()
+    {
+        const int positioner = Definitions->GetSystemInt(QStringLiteral("FloPositioner"));
+        const int focus = Definitions->GetSystemInt(QStringLiteral("FloFocus"));
+        Exec("INSERT INTO StepperData (StepperType, Offset, Slope, UnitNumber, CalibrationPoint, StepSize, Maximum, "
+             "Minimum) VALUES (?, 5.85, 0.0001, 1, 10000, 100, 7.3, 5.6)",
+             {positioner});
+        Exec("INSERT INTO StepperData (StepperType, Offset, Slope, UnitNumber, CalibrationPoint, StepSize, Maximum, "
+             "Minimum) VALUES (?, 0, 1, 2, 500, 10, 3000, 0)",
+             {focus});
+    }
+
+    void MakeWindow()
+    {
+        Form = std::make_unique<TMainForm>();
+        AddAxes();
+        Pump.Watch(Form.get());
+        Form->FormActivate();
+    }
+
+    // Up to the end of the machine start: the window polls.
+    bool StartUp()
+    {
+        return Pump.RunUntil([this] { return !Form->StartUpPending && !Form->MachineStartPending; }, 600000);
+    }
+
+    void TearDownWindow()
+    {
+        Form.reset();
+        baXLComm::WriteObserver = {};
+        baSerialPort::WriteObserver = {};
+        XLMTables = nullptr;
+        Db.reset();
+    }
+
+    TVirtualClockScope Clock;
+    TScriptedPromptScope Prompt;
+    TTimerPump Pump{Clock.Clock};
+    std::unique_ptr<TXLMTables> Db;
+    std::unique_ptr<TMainForm> Form;
+    QMap<QString, int> Answers; // objectName of a dialog -> its result
+    QList<QByteArray> DriveFrames;
+    QList<QByteArray> StepperFrames;
+};
