@@ -3,14 +3,24 @@
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "RunFixture.h"
 
+#include "acquisition/Flowavelength.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "instrument/ADSetting.h"
 #include "instrument/Machine.h"
+#include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "run/Runlog.h"
 #include "run/ZEVsocket.h"
+#include "setup/Celldata.h"
 #include "setup/Experiment.h"
+#include "setup/Rotordata.h"
 #include "setup/Notes.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
@@ -220,6 +230,84 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     };
     EXPECT_EQ(sent("CL"), 1);
     EXPECT_EQ(sent("CX"), 1);
+}
+
+// A pause in the middle of a scan and a resume through the run dialogs:
+// the step starts again from its beginning, the scan numbers go on past the
+// files already written, and the run reaches its end.
+TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
+{
+    ASSERT_TRUE(StartUp());
+    // Hole 3 at twice the gain: every scan takes two passes.
+    TheRotorData->GetCell(2)->GetWavelengths()->GetCurrent()->Gain = 2;
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    const QString data = Experiment->GetDataPath();
+    // Into the second pass of the first scan, after the first pass wrote its files.
+    ASSERT_TRUE(Pump.RunUntil(
+        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && FluorescenceSystem->bScanning; },
+        3600 * 1000));
+
+    Answers["StopOrPause"] = QMessageBox::Retry; // Pause
+    Form->StopBtnClick();
+    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(FluorescenceSystem->bScanning);
+    EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
+    EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
+    Pump.RunFor(60000); // nothing runs meanwhile
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+
+    Answers["Restart"] = QMessageBox::Yes; // Resume
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Form->ScanTimer->isActive());
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000));
+    Notes->WriteDB();
+    RunLog->WriteDB();
+
+    QList<int> codes;
+    for (const TEvent &e : Events(experiment))
+        codes << e.Code;
+    // Paused twice over (the pause, and the stop command), resumed once.
+    EXPECT_EQ(codes.count(29), 2);
+    EXPECT_EQ(codes.count(30), 1);
+    EXPECT_EQ(codes.count(28), 1);
+    EXPECT_EQ(codes.count(4), 4); // the interrupted scan is not counted
+    const QStringList notes = NoteTexts(experiment);
+    EXPECT_EQ(notes.filter(QRegularExpression("^Method paused\\. ")).size(), 1);
+    EXPECT_EQ(notes.filter(QRegularExpression("^Method resumed at step: 1, Machine: ")).size(), 1);
+
+    // The sample cells' files, none written twice under one scan number:
+    // hole 2 was swept in the first pass of the interrupted scan 1; the
+    // resumed step's scans are 2 to 5.
+    EXPECT_EQ(QDir(data).entryList({"*.FI2"}, QDir::Files, QDir::Name),
+              (QStringList{"A00001.FI2", "A00002.FI2", "A00003.FI2", "A00004.FI2", "A00005.FI2"}));
+    EXPECT_EQ(QDir(data).entryList({"*.FI3"}, QDir::Files, QDir::Name),
+              (QStringList{"A00002.FI3", "A00003.FI3", "A00004.FI3", "A00005.FI3"}));
+}
+
+// A rotor speed more than 500 rpm off the step's speed during a scan ends
+// the run without completing the protocol.
+TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    SignalSimulator->Restart(3600);
+    ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));
+    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Complete **"));
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    Notes->WriteDB();
+    RunLog->WriteDB();
+    EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Rotor speed changed during experiment")));
+    QList<int> codes;
+    for (const TEvent &e : Events(experiment))
+        codes << e.Code;
+    EXPECT_FALSE(codes.contains(28));
+    EXPECT_FALSE(codes.contains(4));
 }
 
 } // namespace
