@@ -1,0 +1,141 @@
+// The step sequencer's tick as a table of states: a window brought to a
+// running method (vacuum, temperature, rotor speed and laser all ready, the
+// magnet angle known) is put into each state by its flags, ticked once, and
+// the state it moves to is checked.
+#include "../integration/RunFixture.h"
+
+#include "acquisition/Fluorescencesystem.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Machine.h"
+#include "run/Runlog.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Steps.h"
+#include "core/Utility.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace {
+
+struct TCase {
+    const char *Name;
+    // The state before the tick.
+    bool ProtocolStarted, DelayPending, Waiting, TakeScans;
+    double SinceStepStart, SinceScanStart, SinceFirstScan; // s before the tick
+    int ScanCount, Repetitions, Step, RpmOff;
+    bool Scanning, ScanComplete;
+    // The state after it.
+    bool ExpDelayPending, ExpWaiting, ExpFinishedRun;
+    int ExpScanCount, ExpStep;
+    int ExpLastEvent; // the last run-log code added by the tick, 0 for none
+};
+
+class SequencerTest : public RunFixture
+{
+protected:
+    void SetUp() override
+    {
+        OpenDatabase();
+        // Three steps: 10 s delay, 30 s interval.
+        AddSetupAndMethod({{3000, 10, 30, 2}, {3000, 10, 30, 2}, {3000, 10, 30, 2}}, false);
+        ScriptPrompt();
+        MakeWindow();
+    }
+    void TearDown() override { TearDownWindow(); }
+
+    // Runs the method up to its first pass, then stops the sweep: from here
+    // on only the sequencer's own flags decide.
+    void BringToRunning()
+    {
+        ASSERT_TRUE(StartUp());
+        Form->StartBtnClick();
+        ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+        FluorescenceSystem->Stop();
+        ASSERT_TRUE(Form->IsAtSpeed(3000));
+    }
+
+    int Count28()
+    {
+        QSqlQuery q(Db->Mdb());
+        q.exec("SELECT count(*) FROM RunLog WHERE NotesType = 28");
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    void Apply(const TCase &c)
+    {
+        const double now = Utility::GetSeconds();
+        Experiment->ExperimentStarted = true;
+        Experiment->ExperimentPaused = false;
+        Experiment->ExperimentDone = false;
+        Experiment->ProtocolStarted = c.ProtocolStarted;
+        Form->StepDelayPending = c.DelayPending;
+        Form->WaitingBetweenScans = c.Waiting;
+        Form->TakeScans = c.TakeScans;
+        Form->StepFinished = false;
+        Form->ScanDone = false;
+        Form->StepSpeed = 3000;
+        Form->StepStartTime = now - c.SinceStepStart;
+        Form->ScanStartTime = now - c.SinceScanStart;
+        Form->FirstScanTime = now - c.SinceFirstScan;
+        Form->ScanCount = c.ScanCount;
+        Steps->Current = c.Step;
+        Steps->Repetitions[c.Step] = c.Repetitions;
+        TheRotorTiming->LastGoodRpm = 3000 + c.RpmOff;
+        FluorescenceSystem->Stop();
+        FluorescenceSystem->bScanning = c.Scanning;
+        FluorescenceSystem->bAllGainsDone = c.ScanComplete;
+        FluorescenceSystem->bCarriageReturn = false;
+        Form->ScanTimer->start();
+    }
+};
+
+TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
+{
+    BringToRunning();
+    const TCase cases[] = {
+        // name                      PS     delay  wait   scans  step  scan  first cnt  R   step off  sweep  done   delay  wait   end    cnt  step ev
+        {"delay counting",           true,  true,  false, true,  3,    0,    0,    0,   2,  0,   0,   false, false, true,  true,  false, 0,   0,   0},
+        {"delay counting off speed", true,  true,  false, true,  20,   0,    0,    0,   2,  0,   150, false, false, true,  true,  false, 0,   0,   0},
+        {"delay over",               true,  true,  false, true,  11,   0,    0,    0,   2,  0,   0,   false, false, false, false, false, 0,   0,   3},
+        {"interval running",         true,  false, true,  true,  0,    5,    0,    1,   2,  0,   0,   false, false, false, true,  false, 1,   0,   0},
+        {"interval over",            true,  false, true,  true,  0,    31,   0,    1,   2,  0,   0,   false, false, false, false, false, 1,   0,   3},
+        {"pass sweeping",            true,  false, false, true,  0,    0,    0,    0,   2,  0,   0,   true,  false, false, false, false, 0,   0,   0},
+        {"scan done, more to take",  true,  false, false, true,  0,    0,    0,    0,   2,  0,   0,   false, true,  false, true,  false, 1,   0,   4},
+        {"scan done, step complete", true,  false, false, true,  0,    0,    0,    1,   2,  0,   0,   false, true,  true,  false, false, 0,   1,   4},
+        {"one scan for R = 0",       true,  false, false, true,  0,    0,    0,    0,   0,  0,   0,   false, true,  true,  false, false, 0,   1,   4},
+        {"duration not yet over",    true,  false, false, true,  0,    0,    100,  0,   -600, 0, 0,   false, true,  false, true,  false, 1,   0,   4},
+        {"duration over",            true,  false, false, true,  0,    0,    700,  3,   -600, 0, 0,   false, true,  true,  false, false, 0,   1,   4},
+        {"drift within 500 rpm",     true,  false, false, true,  0,    0,    0,    0,   2,  0,   499, true,  false, false, false, false, 0,   0,   0},
+        {"nothing to scan",          true,  false, false, false, 0,    0,    0,    0,   2,  1,   0,   false, false, true,  false, false, 0,   2,   0},
+        {"last step complete",       true,  false, false, true,  0,    0,    0,    1,   2,  2,   0,   false, true,  false, false, true,  0,   3,   28},
+        {"drift beyond 500 rpm",     true,  false, false, true,  0,    0,    0,    0,   2,  0,   501, true,  false, false, false, true,  0,   0,   0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Apply(c);
+        const int events = RunLog->PendingCount();
+        const int ended28 = Count28() + int(RunLog->EventCodes.count(28));
+        Form->ScanTimerTimer();
+        EXPECT_EQ(Experiment->ExperimentDone, c.ExpFinishedRun);
+        if (c.ExpFinishedRun) {
+            EXPECT_FALSE(Form->ScanTimer->isActive());
+            RunLog->WriteDB();
+            EXPECT_EQ(Count28() - ended28, c.ExpLastEvent == 28 ? 1 : 0);
+            continue;
+        }
+        EXPECT_TRUE(Form->ScanTimer->isActive());
+        EXPECT_EQ(Form->StepDelayPending, c.ExpDelayPending);
+        EXPECT_EQ(Form->WaitingBetweenScans, c.ExpWaiting);
+        EXPECT_EQ(Form->ScanCount, c.ExpScanCount);
+        EXPECT_EQ(Steps->Current, c.ExpStep);
+        if (c.ExpStep != c.Step) {
+            EXPECT_TRUE(Form->StepDelayPending); // the next step starts with its delay
+        }
+        const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
+        EXPECT_EQ(last, c.ExpLastEvent);
+    }
+}
+
+} // namespace
