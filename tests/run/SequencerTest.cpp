@@ -11,8 +11,11 @@
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Steps.h"
+#include "setup/Xlmethod.h"
 #include "core/Utility.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTimer>
@@ -136,6 +139,118 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
         EXPECT_EQ(last, c.ExpLastEvent);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Ends of a run that cannot go on: each ends the protocol once with a note
+// that says why, and the sequencer stays off instead of trying every tick.
+TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
+{
+    BringToRunning();
+    const int experiment = Experiment->GetExperimentID();
+    // Between two passes with no cell left to sweep.
+    FluorescenceSystem->bScanning = false;
+    FluorescenceSystem->bCarriageReturn = false;
+    FluorescenceSystem->bAllGainsDone = false;
+    std::fill(FluorescenceSystem->bScanNeeded.begin(), FluorescenceSystem->bScanNeeded.end(), 0);
+    Form->StepDelayPending = false;
+    Form->WaitingBetweenScans = false;
+    const int passes = int(RunLog->EventCodes.count(3));
+    Form->ScanTimerTimer();
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    Pump.RunFor(30000);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    Notes->WriteDB();
+    QSqlQuery q(Db->Mdb());
+    q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE "
+              "'Fluorescence scan stopped: no cell left to scan in scan %. Protocol aborted.'");
+    q.addBindValue(experiment);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    RunLog->WriteDB();
+    q.prepare("SELECT count(*) FROM RunLog WHERE ExperimentNumber = ? AND NotesType = 3");
+    q.addBindValue(experiment);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), passes + 0); // no pass was logged for the failed one
+}
+
+TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
+{
+    BringToRunning();
+    const int experiment = Experiment->GetExperimentID();
+    Steps->Current = 7;
+    EXPECT_FALSE(Form->NextMethodStep());
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    Notes->WriteDB();
+    QSqlQuery q(Db->Mdb());
+    q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note = "
+              "'Could not set rotor speed for Method step: 8. Protocol aborted.'");
+    q.addBindValue(experiment);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+class EmptyMethodTest : public RunFixture
+{
+protected:
+    void SetUp() override
+    {
+        OpenDatabase();
+        AddSetupAndMethod({});
+        ScriptPrompt();
+        MakeWindow();
+    }
+    void TearDown() override { TearDownWindow(); }
+};
+
+TEST_F(EmptyMethodTest, AMethodWithNoStepsDoesNotStart)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    Pump.RunFor(60000);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    Notes->WriteDB();
+    QSqlQuery q(Db->Mdb());
+    q.prepare("SELECT Note FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE '%Protocol aborted.'");
+    q.addBindValue(experiment);
+    ASSERT_TRUE(q.exec());
+    QStringList aborted;
+    while (q.next())
+        aborted << q.value(0).toString();
+    EXPECT_EQ(aborted, QStringList{QStringLiteral("Method Two steps has no steps. Protocol aborted.")});
+}
+
+// The end of a protocol whose data folder can no longer be written still
+// stops the drive, makes the next experiment record and goes on polling.
+TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
+{
+    BringToRunning();
+    RecordFrames();
+    const int experiment = Experiment->GetExperimentID();
+    QFile blocker(QDir(Experiment->GetDataPath()).filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Experiment->SetDataPath(blocker.fileName()); // a file where the folder should be
+    Prompt.Prompt.FileAnswers.clear();
+    XLMethod->ShutDownAtEnd = true;
+    Form->ProtocolDone();
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_GT(Experiment->GetExperimentID(), experiment);
+    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_TRUE(std::any_of(DriveFrames.begin(), DriveFrames.end(),
+                            [](const QByteArray &f) { return f.mid(1, 2) == "CX"; }));
+    EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
 }
 
 } // namespace
