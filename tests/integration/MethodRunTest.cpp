@@ -15,6 +15,7 @@
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Notes.h"
+#include "setup/Steps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -286,6 +287,48 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
               (QStringList{"A00001.FI2", "A00002.FI2", "A00003.FI2", "A00004.FI2", "A00005.FI2"}));
     EXPECT_EQ(QDir(data).entryList({"*.FI3"}, QDir::Files, QDir::Name),
               (QStringList{"A00002.FI3", "A00003.FI3", "A00004.FI3", "A00005.FI3"}));
+}
+
+// A restart from the pause in the second step runs the method again from
+// its first step, in a new data folder; a stop through the dialog then ends it.
+TEST_F(MethodRun, RestartFromAPauseThenStop)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    const QString first = Experiment->GetDataPath();
+    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && FluorescenceSystem->bScanning; }, 3600 * 1000));
+    Answers["StopOrPause"] = QMessageBox::Retry; // Pause
+    Form->StopBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentPaused);
+
+    Clock.Clock.Advance(2000); // a new time folder
+    Answers["Restart"] = QMessageBox::Retry; // Restart
+    Answers["ZeroSpeed"] = QMessageBox::No;  // the method sets the speed
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_EQ(Steps->Current, 0);
+    EXPECT_NE(Experiment->GetDataPath(), first);
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    EXPECT_EQ(Steps->Current, 0);
+
+    Answers["StopOrPause"] = QMessageBox::Abort; // Stop
+    Form->StopBtnClick();
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Complete **"));
+    Notes->WriteDB();
+    RunLog->WriteDB();
+    const QStringList notes = NoteTexts(experiment);
+    EXPECT_EQ(notes.filter(QRegularExpression("^Method restarted\\. Machine: ")).size(), 1);
+    EXPECT_EQ(notes.filter(QRegularExpression("^Temperature OK go to rotor speed\\.$")).size(), 1);
+    EXPECT_EQ(notes.filter(QRegularExpression("^Method stopped\\. Machine: ")).size(), 1);
+    EXPECT_EQ(notes.filter(QRegularExpression("^Protocol done ")).size(), 1);
+    QList<int> codes;
+    for (const TEvent &e : Events(experiment))
+        codes << e.Code;
+    EXPECT_EQ(codes.count(29), 3); // the pause twice over, then the stop command
+    EXPECT_FALSE(codes.contains(28));
 }
 
 // A rotor speed more than 500 rpm off the step's speed during a scan ends
