@@ -46,7 +46,10 @@ protected:
 
     // Holes: 1 the calibration cell, 2 and 3 a one-channel sample cell each
     // (channel from 6.0 to 6.4 cm), 4 empty.
-    void AddSetupAndMethod(const QList<TStep> &steps, bool shutDownAtEnd = true)
+    // Without the calibration cell, hole 1 holds a third sample cell; with
+    // scan false no cell is scanned.
+    void AddSetupAndMethod(const QList<TStep> &steps, bool shutDownAtEnd = true, bool calibration = true,
+                           bool scan = true)
     {
         Exec("INSERT INTO RotorTypes (RotorTypeID, Type, NumberOfHoles, TopSpeed, Material, CellCenter, SerialNumber,"
              " MagnetOffset) VALUES (1, '4-Hole', 4, 60000, 'Ti', 6.5, 'R-1', 0)");
@@ -60,12 +63,12 @@ protected:
         Exec("INSERT INTO Channels (CellTypeID, ChannelNumber, Bottom, Top, SectorOffset, SectorWidth, "
              "FluorescenceDataAngle, AbsorbanceDataAngle, TurbidityDataAngle) VALUES (10, 0, 6.8, 6.5, -192, 4.0, 0.5, "
              "0.6, 0.4)");
-        const int types[] = {10, 20, 20, 9};
+        const int types[] = {calibration ? 10 : 20, 20, 20, 9};
         for (int hole = 0; hole < 4; ++hole) {
             Exec("INSERT INTO Cells (CellID, SetupID, CellNumber, CellTypeID) VALUES (?, 1, ?, ?)",
                  {hole + 1, hole, types[hole]});
             Exec("INSERT INTO Detectors (CellID, DetectorTypeID, DoScan) VALUES (?, 2, ?)",
-                 {hole + 1, hole == 1 || hole == 2});
+                 {hole + 1, scan && (hole == 1 || hole == 2)});
         }
         Exec("INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitAfterTemp, WaitForVacuum, ShutDownAtEnd, "
              "DateCreated, LastUsed, UserID, UseFluorescence, UseAbsorbance, UseInterference, UseSchlieren, "
@@ -115,10 +118,11 @@ protected:
              {focus});
     }
 
-    void MakeWindow()
+    void MakeWindow(bool axes = true)
     {
         Form = std::make_unique<TMainForm>();
-        AddAxes();
+        if (axes)
+            AddAxes();
         Pump.Watch(Form.get());
         Form->FormActivate();
     }
