@@ -451,3 +451,29 @@ TEST_F(ExptReportTest, RunLogSectionOnDemandAfterTheErrorLog)
     window.FileNew1->trigger();
     EXPECT_TRUE(window.RichEdit1->document()->isEmpty());
 }
+
+TEST_F(ExptReportTest, LiveGainsOfTheCurrentExperiment)
+{
+    const int number = AddExperiment("BSA run", Data.path());
+    MakeCurrent(number);
+    ADSetting same, other;
+    same.Voltage = 2048;
+    same.Gain = 2;
+    same.setProperty("Signal", 1500.0);
+    same.setProperty("SignalToNoise", 40.0);
+    same.setProperty("Good", true);
+    other.Voltage = 1000;
+    other.Gain = 4;
+    Rotor->GetCell(0)->GainResult = &same;
+    Rotor->GetCell(1)->GainResult = &other; // no longer what the cell uses
+
+    TExptReportFrm window;
+    window.ShowCurrentClick();
+    const QStringList lines = DocumentLines(window.RichEdit1->document());
+    EXPECT_TRUE(lines.contains("  Cell 1 used auto-gain logic.   PMT voltage 50% and amplifier at 2-fold.  Signal: 1500 "
+                               "S/N: 40 dB "));
+    EXPECT_TRUE(lines.contains("  Cell 2- Voltage: 0 : PGA: 0"));
+    EXPECT_TRUE(lines.contains("Machine conditions"));
+    Rotor->GetCell(0)->GainResult = nullptr;
+    Rotor->GetCell(1)->GainResult = nullptr;
+}
