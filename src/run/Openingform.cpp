@@ -795,7 +795,7 @@ void TMainForm::MachineStartTimer()
         Machine->StartTime = Now();
         const QString runTime = Machine->Actual->GetRunTime();
         if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
-            const int hhmm = Machine->Actual->GetRunTimeValue();
+            const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
             Machine->SpeedRequestTime = Now() - (hhmm / 100) * 3600.0 - (hhmm % 100) * 60.0;
         } else {
             Machine->SpeedRequestTime = Now();
@@ -1366,7 +1366,7 @@ void TMainForm::UpdateOmega2T()
             Omega2T = ok && std::isfinite(seeded) ? seeded : 0.0;
             const QString runTime = Machine->Actual->GetRunTime();
             if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
-                const int hhmm = Machine->Actual->GetRunTimeValue();
+                const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
                 RunSeconds = (hhmm / 100) * 3600.0 + (hhmm % 100) * 60.0;
             }
         }
