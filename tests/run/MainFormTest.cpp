@@ -165,10 +165,12 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
                                     TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
-                                    OpticalSystems, FluorescenceSystem, MagnetAngle};
+                                    OpticalSystems, MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(Form.get(), created + deferred), created + deferred);
+    ASSERT_NE(FluorescenceSystem, nullptr); // made by the optical systems
+    EXPECT_EQ(FluorescenceSystem->parent(), OpticalSystems);
 
     // Each step's status, in order (blanks between them left out).
     const QStringList expected{
@@ -301,6 +303,14 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
         polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
     }
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
+
+    // While a pass sweeps only the status is asked for, however long since the settings.
+    FluorescenceSystem->bScanning = true;
+    Form->LastRSTime = 0;
+    Drive.clear();
+    Form->PollMachine();
+    EXPECT_EQ(Drive, QStringList{"RX"});
+    FluorescenceSystem->bScanning = false;
     EXPECT_EQ(Form->StatusTxt->text(), Machine->StateText());
     EXPECT_EQ(Form->RpmTxt->text(), Machine->Actual->GetSpeed());
     EXPECT_EQ(Form->TempTxt->text(), Machine->GetActualTemperatureText());
