@@ -12,16 +12,6 @@ void LogError(const QString &text)
         ErrorLog->AddError(text);
 }
 
-// Open on all rows, whatever filter another user left.
-bool OpenAll(TXLTable *table)
-{
-    if (table->Filtered() || !table->Filter().isEmpty())
-        XLMTables->ClearTableFilter(table);
-    if (!table->Active() && !table->Open())
-        return false;
-    table->First();
-    return true;
-}
 }
 
 DetectorData::DetectorData(QObject *owner, int detectorType) : QObject(owner), DetectorTypeID(detectorType) {}
@@ -34,7 +24,7 @@ TXLTable *DetectorData::Table() const
 bool DetectorData::ReadDB(int cellID)
 {
     TXLTable *table = Table();
-    if (!table || !OpenAll(table)) {
+    if (!table || !XLMTables->OpenUnfiltered(table)) {
         LogError(QStringLiteral("DetectorData ReadDB CellID: ") + QString::number(cellID));
         return false;
     }
@@ -49,7 +39,7 @@ bool DetectorData::ReadDB(int cellID)
 bool DetectorData::WriteDB(int cellID)
 {
     TXLTable *table = Table();
-    bool ok = table && OpenAll(table);
+    bool ok = table && XLMTables->OpenUnfiltered(table);
     if (ok) {
         if (table->Locate(KeyFields, QVariantList{cellID, DetectorTypeID})) {
             ok = table->Edit();

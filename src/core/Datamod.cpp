@@ -308,6 +308,16 @@ void TXLMTables::ClearTableFilter(TXLTable *table)
     table->SetFiltered(false);
 }
 
+bool TXLMTables::OpenUnfiltered(TXLTable *table)
+{
+    if (table->Filtered() || !table->Filter().isEmpty())
+        ClearTableFilter(table);
+    if (!table->Active() && !table->Open())
+        return false;
+    table->First();
+    return true;
+}
+
 bool TXLMTables::LocateTableEntry(TXLTable *table, const QString &field, int value)
 {
     if (!table)

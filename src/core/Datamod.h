@@ -47,6 +47,8 @@ public:
     bool SetTableFilter(TXLTable *table, const QString &filter, bool reopen = false);
     // Removes the filter and closes the table.
     void ClearTableFilter(TXLTable *table);
+    // Open on all rows, whatever filter another user left, on the first row.
+    bool OpenUnfiltered(TXLTable *table);
     // Unfiltered search of the first row whose field equals the value (text
     // ignoring case). Found: open on that row; not found: closed.
     bool LocateTableEntry(TXLTable *table, const QString &field, int value);

@@ -101,23 +101,22 @@ bool TRegFrm::Exists(const char *name)
 
 bool TRegFrm::Write(const char *name, const QString &text)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    settings.beginGroup(Group());
-    settings.setValue(QLatin1String(name), text);
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        Log(QStringLiteral("RegFrm::Set%1, writing %2").arg(QLatin1String(name), FileName()));
-        return false;
-    }
-    return true;
+    return Change(name, &text);
 }
 
 bool TRegFrm::Remove(const char *name)
 {
+    return Change(name, nullptr);
+}
+
+bool TRegFrm::Change(const char *name, const QString *text)
+{
     QSettings settings(FileName(), QSettings::IniFormat);
     settings.beginGroup(Group());
-    settings.remove(QLatin1String(name));
+    if (text)
+        settings.setValue(QLatin1String(name), *text);
+    else
+        settings.remove(QLatin1String(name));
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
@@ -343,42 +342,53 @@ constexpr const char *ServiceHashName = "ServiceAccessHash";
 constexpr const char *AlignHashName = "AlignAccessHash";
 }
 
+// The service code ignores letter case: it is stored and checked in lower case.
 bool TRegFrm::SetServiceAccessCode(const QString &code)
 {
-    if (code.isEmpty())
-        return Remove(ServiceHashName);
-    return Write(ServiceHashName, PasswordHash::Make(code.toLower()));
+    return SetAccessCode(ServiceHashName, code.toLower());
 }
 
 bool TRegFrm::HasServiceAccessCode()
 {
-    bool exists = false;
-    return PasswordHash::IsHash(ReadRaw(ServiceHashName, &exists));
+    return HasAccessCode(ServiceHashName);
 }
 
 bool TRegFrm::CheckServiceAccessCode(const QString &typed)
 {
-    bool exists = false;
-    const QString stored = ReadRaw(ServiceHashName, &exists);
-    return !typed.isEmpty() && PasswordHash::Verify(typed.toLower(), stored);
+    return CheckAccessCode(ServiceHashName, typed.toLower());
 }
 
 bool TRegFrm::SetAlignAccessCode(const QString &code)
 {
-    if (code.isEmpty())
-        return Remove(AlignHashName);
-    return Write(AlignHashName, PasswordHash::Make(code));
+    return SetAccessCode(AlignHashName, code);
 }
 
 bool TRegFrm::HasAlignAccessCode()
 {
-    bool exists = false;
-    return PasswordHash::IsHash(ReadRaw(AlignHashName, &exists));
+    return HasAccessCode(AlignHashName);
 }
 
 bool TRegFrm::CheckAlignAccessCode(const QString &typed)
 {
+    return CheckAccessCode(AlignHashName, typed);
+}
+
+bool TRegFrm::SetAccessCode(const char *name, const QString &code)
+{
+    if (code.isEmpty())
+        return Remove(name);
+    return Write(name, PasswordHash::Make(code));
+}
+
+bool TRegFrm::HasAccessCode(const char *name)
+{
     bool exists = false;
-    const QString stored = ReadRaw(AlignHashName, &exists);
+    return PasswordHash::IsHash(ReadRaw(name, &exists));
+}
+
+bool TRegFrm::CheckAccessCode(const char *name, const QString &typed)
+{
+    bool exists = false;
+    const QString stored = ReadRaw(name, &exists);
     return !typed.isEmpty() && PasswordHash::Verify(typed, stored);
 }

@@ -124,7 +124,12 @@ private:
     bool Exists(const char *name);
     bool Write(const char *name, const QString &text);
     bool Remove(const char *name);
+    // Writes text, or removes the entry when text is null.
+    bool Change(const char *name, const QString *text);
     QString ReadRaw(const char *name, bool *exists);
+    bool SetAccessCode(const char *name, const QString &code);
+    bool HasAccessCode(const char *name);
+    bool CheckAccessCode(const char *name, const QString &typed);
 };
 
 extern TRegFrm *RegFrm;

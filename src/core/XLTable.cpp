@@ -240,11 +240,8 @@ bool TXLTable::Load(qint64 keepRowId)
     FEof = FBof = true;
     FLoaded = true;
 
-    QStringList cols;
-    for (const TFieldDef &f : FDef->Fields)
-        cols << DBSchema::Quote(f.Name);
     QVariantList binds;
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(cols.join(QStringLiteral(", ")), DBSchema::Quote(FTableName));
+    QString sql = SelectText();
     const QString where = Where(binds);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
@@ -253,26 +250,10 @@ bool TXLTable::Load(qint64 keepRowId)
     QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok = db.isOpen() && q.prepare(sql);
-    if (ok) {
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        ok = q.exec();
-    }
-    if (!ok) {
-        FLastError = db.isOpen() ? q.lastError().text() : QStringLiteral("database not open");
-        ReportError(QStringLiteral("XLTable::Open- Table %1 %2").arg(FName, FLastError));
+    if (!Run(q, db, sql, binds, "Open"))
         return false;
-    }
-    const int n = FDef->Fields.size();
-    while (q.next()) {
-        TRow row;
-        row.RowId = q.value(0).toLongLong();
-        row.Values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.Values << q.value(i + 1);
-        FRows << row;
-    }
+    while (q.next())
+        FRows << RowOf(q);
     if (!FRows.isEmpty()) {
         FCur = 0;
         FEof = false;
@@ -516,23 +497,51 @@ bool TXLTable::Append()
     return true;
 }
 
-bool TXLTable::ReadRow(qint64 rowId, TRow &row)
+QString TXLTable::SelectText() const
 {
     QStringList cols;
     for (const TFieldDef &f : FDef->Fields)
         cols << DBSchema::Quote(f.Name);
+    return QStringLiteral("SELECT rowid, %1 FROM %2").arg(cols.join(QStringLiteral(", ")), DBSchema::Quote(FTableName));
+}
+
+TXLTable::TRow TXLTable::RowOf(const QSqlQuery &q) const
+{
+    const int n = FDef->Fields.size();
+    TRow row;
+    row.RowId = q.value(0).toLongLong();
+    row.Values.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row.Values << q.value(i + 1);
+    return row;
+}
+
+bool TXLTable::Run(QSqlQuery &q, const QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                   const char *operation)
+{
+    bool ok = db.isOpen() && q.prepare(sql);
+    if (ok) {
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        ok = q.exec();
+    }
+    if (!ok) {
+        FLastError = db.isOpen() ? q.lastError().text() : QStringLiteral("database not open");
+        ReportError(QStringLiteral("XLTable::%1- Table %2 %3").arg(QLatin1String(operation), FName, FLastError));
+    }
+    return ok;
+}
+
+bool TXLTable::ReadRow(qint64 rowId, TRow &row)
+{
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
-                       .arg(cols.join(QStringLiteral(", ")), DBSchema::Quote(FTableName))))
+    if (!q.prepare(SelectText() + QStringLiteral(" WHERE rowid = ?")))
         return false;
     q.addBindValue(rowId);
     if (!q.exec() || !q.next())
         return false;
-    row.RowId = q.value(0).toLongLong();
-    row.Values.clear();
-    for (int i = 0; i < FDef->Fields.size(); ++i)
-        row.Values << q.value(i + 1);
+    row = RowOf(q);
     return true;
 }
 
@@ -577,17 +586,8 @@ bool TXLTable::Post()
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(DBSchema::Quote(FTableName), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    bool ok = db.isOpen() && q.prepare(sql);
-    if (ok) {
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        ok = q.exec();
-    }
-    if (!ok) {
-        FLastError = db.isOpen() ? q.lastError().text() : QStringLiteral("database not open");
-        ReportError(QStringLiteral("XLTable::Post- Table %1 %2").arg(FName, FLastError));
+    if (!Run(q, db, sql, binds, "Post"))
         return false;
-    }
 
     const qint64 rowId = FState == dsEdit ? FBuffer.RowId : q.lastInsertId().toLongLong();
     TRow row;

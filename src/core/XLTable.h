@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+class QSqlDatabase;
+class QSqlQuery;
 class TXLTable;
 
 // A handle on one field of a dataset's current row (or of its edit buffer while
@@ -136,6 +138,13 @@ private:
     bool Refilter();
     void CheckBrowseMode();
     bool ReadRow(qint64 rowId, TRow &row);
+    // "SELECT rowid, <every field> FROM <table>", and one row of its result.
+    QString SelectText() const;
+    TRow RowOf(const QSqlQuery &q) const;
+    // Prepares, binds and runs a statement; a failure is logged as the
+    // operation's and kept in LastError().
+    bool Run(QSqlQuery &q, const QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+             const char *operation);
     QVariant CurrentValue(int index) const;
     bool SetBufferValue(int index, const QVariant &value);
     QVariant Normalised(int index, const QVariant &value, bool *ok) const;

@@ -1,6 +1,7 @@
 #include "instrument/Rotortiming.h"
 
 #include "core/Clock.h"
+#include "core/Utility.h"
 #include "instrument/Adboard.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/TimingEnvironment.h"
@@ -12,7 +13,6 @@
 
 RotorTiming *TheRotorTiming = nullptr;
 
-using TimingMath::Round;
 using TimingMath::ToInt;
 
 namespace {
@@ -265,7 +265,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     }
     SearchEnd = SearchStart + 2 * PulseWindow;
     if (n > 0 && SearchStart < n)
-        Baseline = TimingMath::MeanOfSamples(x, SearchStart, std::min(SearchEnd, n - 1));
+        Baseline = Utility::MeanOfSamples(std::span<const uint16_t>(x, n), SearchStart, std::min(SearchEnd, n - 1));
 
     TClock &clock = TClock::Current();
     const uint32_t started = clock.TickCount();
@@ -323,7 +323,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             if (minIndex != start && minIndex != end && maxIndex != start && maxIndex != end &&
                 std::abs(x[maxIndex] - base) > opt.XformDiscriminator &&
                 std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
-                const int position = Round((maxIndex + minIndex) * 0.5);
+                const int position = Utility::Round((maxIndex + minIndex) * 0.5);
                 if (count < MaxPulses)
                     PulsePositions[count++] = position;
                 if (trace) {
@@ -342,7 +342,11 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             if (SearchEnd >= n)
                 break;
             int edge = SearchStart;
-            if (!TimingMath::FindEdge(x, SearchStart, SearchEnd, edge, opt.PointsInTransform, opt.UsePlusEdgeRtp)) {
+            const std::span<const uint16_t> block(x, static_cast<size_t>(n));
+            const bool found = opt.UsePlusEdgeRtp
+                                   ? Utility::FindRisingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform)
+                                   : Utility::FindFallingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform);
+            if (!found) {
                 FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
                                     QStringLiteral("Error in Xform"));
             } else if (edge != SearchStart) {
@@ -362,7 +366,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     SamplesPerRevolution =
         PulseCount < 2
             ? 0
-            : Round(static_cast<double>(PulsePositions[PulseCount - 1] - PulsePositions[0]) / (PulseCount - 1));
+            : Utility::Round(static_cast<double>(PulsePositions[PulseCount - 1] - PulsePositions[0]) / (PulseCount - 1));
     return PulseCount;
 }
 
@@ -410,7 +414,7 @@ const int *RotorTiming::CheckTiming()
 
 int RotorTiming::AngleToSample(double angle) const
 {
-    return Round(SamplesPerRevolution * angle / 360.0);
+    return Utility::Round(SamplesPerRevolution * angle / 360.0);
 }
 
 int RotorTiming::ChannelOf(int detectorType) const
@@ -443,7 +447,7 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
     if (!samples)
         return false;
     const int n = SamplesPerChannel;
-    const int offset = Round(SamplesPerRevolution * angle / 360.0);
+    const int offset = Utility::Round(SamplesPerRevolution * angle / 360.0);
     int starts[MaxStarts];
     const int startCount = std::min(PulseCount, MaxStarts);
     int below = 0;
@@ -490,7 +494,7 @@ bool RotorTiming::MeanAndStdDev(int &revolutions, int &windowSamples, double spe
     for (int j = 0; j < w; ++j) {
         for (int r = 0; r < revolutions; ++r)
             FColumn[r] = WindowSamples[static_cast<size_t>(r) * w + j];
-        TimingMath::MeanAndStdDev(FColumn.data(), revolutions, means[j], deviations[j]);
+        Utility::MeanAndStdDev(FColumn, revolutions, means[j], deviations[j]);
     }
     return true;
 }
@@ -503,7 +507,7 @@ bool RotorTiming::GetSignalAndNoise(int &sampleCount, double &signal, double spe
     if (!MeanAndStdDev(revolutions, w, speedFactor, detectorType, width, angle, AngleStdDevs.data(),
                        AngleMeans.data()))
         return false;
-    if (!TimingMath::MeanAndStdDev(AngleMeans.data(), w, signal, noise)) {
+    if (!Utility::MeanAndStdDev(AngleMeans, w, signal, noise)) {
         FEnvironment.AddError(QStringLiteral("RotorTiming, GetSignalAndNoise, MeanAndStdDev"));
         return false;
     }

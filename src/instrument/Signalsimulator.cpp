@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Prompt.h"
+#include "core/Utility.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/SimOpt.h"
@@ -13,7 +14,6 @@
 
 TSignalSimulator *SignalSimulator = nullptr;
 
-using TimingMath::Round;
 using TimingMath::ToInt;
 
 TSignalSimulator::TSignalSimulator(QObject *owner, TTimingEnvironment *environment)
@@ -184,9 +184,9 @@ bool TSignalSimulator::Simulate(bool force)
                 TheRotorTiming->LastGoodRpm = 0;
             FEnvironment.SetDriveActualRpm(0);
         }
-        Points = std::min(Round(blocks * 0.05 * 200000), MaxPoints);
+        Points = std::min(Utility::Round(blocks * 0.05 * 200000), MaxPoints);
         SimSamplesPerRevolution = Points - 1;
-        SamplesPerDegree = Round(SimSamplesPerRevolution / 360.0);
+        SamplesPerDegree = Utility::Round(SimSamplesPerRevolution / 360.0);
         if (ADBoard) {
             ADBoard->SetCurrentCount(Points);
             ADBoard->SetCount(Points);
@@ -198,7 +198,7 @@ bool TSignalSimulator::Simulate(bool force)
 
     const double p = 60.0 / actual;
     int64_t rate = SimRate;
-    double s = Round(rate * p);
+    double s = Utility::Round(rate * p);
     for (int step = 0; (s > 20000 || s < 10000) && step < 10000; ++step) {
         if (s < 10000)
             rate += 200000;
@@ -216,8 +216,8 @@ bool TSignalSimulator::Simulate(bool force)
     } else {
         Points = static_cast<int>(points);
     }
-    SimSamplesPerRevolution = Round(rate * p);
-    SamplesPerDegree = Round(rate * p / 360.0);
+    SimSamplesPerRevolution = Utility::Round(rate * p);
+    SamplesPerDegree = Utility::Round(rate * p / 360.0);
     if (ADBoard) {
         ADBoard->SetCurrentCount(Points);
         ADBoard->SetCount(Points);
@@ -257,7 +257,7 @@ bool TSignalSimulator::FillBuffers(bool force)
 void TSignalSimulator::ClearPrevious()
 {
     const TTimingOptions opt = FEnvironment.ReadOptions();
-    const int w = Round(SamplesPerDegree * static_cast<double>(PulseWidth));
+    const int w = Utility::Round(SamplesPerDegree * static_cast<double>(PulseWidth));
     if (uint16_t *timing = Buffer(opt.RTPChan)) {
         const int level = At(SignalOffset, opt.RTPChan), noise = At(Noise, opt.RTPChan);
         NoiseFill(timing, level, w, 0, noise);
@@ -278,7 +278,7 @@ void TSignalSimulator::ClearPrevious()
 void TSignalSimulator::DrawPulses()
 {
     const TTimingOptions opt = FEnvironment.ReadOptions();
-    const int w = std::max(0, Round(SamplesPerDegree * static_cast<double>(PulseWidth)));
+    const int w = std::max(0, Utility::Round(SamplesPerDegree * static_cast<double>(PulseWidth)));
     const int spr = std::max(1, SimSamplesPerRevolution);
     FirstPulse = Random(SimSamplesPerRevolution) - w;
     FProfile.resize(w);
@@ -306,7 +306,7 @@ void TSignalSimulator::DrawWindows()
         const int channels = std::min<int>(FCells[c].Channels.size(), static_cast<int>(CellSignal[c].size()));
         for (int k = 0; k < channels; ++k) {
             const TSimChannel &ch = FCells[c].Channels[k];
-            const int w = std::max(1, Round(SamplesPerDegree * ch.SectorWidth));
+            const int w = std::max(1, Utility::Round(SamplesPerDegree * ch.SectorWidth));
             const bool under = positioner <= 1.0 || (positioner > ChannelRadius[c][k] && positioner < ch.Bottom);
             if (!under)
                 continue;
@@ -314,9 +314,9 @@ void TSignalSimulator::DrawWindows()
             const std::vector<double> shape = Trapezoid(slew, w);
             FProfile.resize(w);
             for (int i = 0; i < w; ++i)
-                FProfile[i] = Round(shape[i] * reading);
+                FProfile[i] = Utility::Round(shape[i] * reading);
             const double a = FEnvironment.AcquisitionAngle(c, k) + ch.DataAngle - ch.SectorWidth / 2.0;
-            const int start = Round(SimSamplesPerRevolution * (a + DataOffset) / 360.0);
+            const int start = Utility::Round(SimSamplesPerRevolution * (a + DataOffset) / 360.0);
             for (int pulse : PulseStarts) {
                 if (pulse > Points)
                     continue;

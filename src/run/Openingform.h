@@ -230,6 +230,7 @@ public:
     void ShowWaitStatus();
     void UpdateMagnetAngleLamp();
     void ShowStepDisplay(bool initial);
+    void ShowScanProgress();
     void PollMachine();
 
     // Control states; the full rules come with the menus and the tool bar.

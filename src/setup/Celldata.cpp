@@ -49,15 +49,6 @@ void Report(const QString &text)
     LogError(text);
 }
 
-bool OpenAll(TXLTable *table)
-{
-    if (table->Filtered() || !table->Filter().isEmpty())
-        XLMTables->ClearTableFilter(table);
-    if (!table->Active() && !table->Open())
-        return false;
-    table->First();
-    return true;
-}
 
 QString N(int v)
 {
@@ -113,7 +104,7 @@ bool CellData::ReadDB(int setupID, int cellNumber)
     CellNumber = cellNumber;
     const QString where = QStringLiteral(" for Setup: ") + N(setupID);
     TXLTable *cells = XLMTables ? XLMTables->Cells : nullptr;
-    if (!cells || !OpenAll(cells)) {
+    if (!cells || !XLMTables->OpenUnfiltered(cells)) {
         LogError(QStringLiteral("Reading data for cell: ") + N(cellNumber) + where);
         if (cells)
             cells->Close();
@@ -166,7 +157,7 @@ bool CellData::WriteDB(int setupID)
 {
     bool result = false;
     TXLTable *cells = XLMTables ? XLMTables->Cells : nullptr;
-    if (cells && OpenAll(cells)) {
+    if (cells && XLMTables->OpenUnfiltered(cells)) {
         if (cells->Locate(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, CellNumber})) {
             result = cells->Edit() && cells->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(CellTypeID)
                      && cells->Post();
@@ -200,7 +191,8 @@ bool CellData::ReadCellType(int cellTypeID)
 {
     bool result = true;
     TXLTable *types = XLMTables ? XLMTables->CellTypes : nullptr;
-    const bool found = types && OpenAll(types) && types->Locate(QStringLiteral("CellTypeID"), cellTypeID);
+    const bool found =
+        types && XLMTables->OpenUnfiltered(types) && types->Locate(QStringLiteral("CellTypeID"), cellTypeID);
     int count = found ? types->FieldByName(QStringLiteral("NumberOfChannels")).AsInteger() : 0;
     if (found && (count < 0 || count > MaxChannelCount)) {
         LogError(QStringLiteral("CellData::ReadCellType, cell type: ") + N(cellTypeID)
@@ -250,7 +242,7 @@ void CellData::WriteCellType(int cellTypeID)
               && XLMTables->DeleteWhere(QStringLiteral("CellTypes"), QStringLiteral("CellTypeID"), cellTypeID);
     TXLTable *types = XLMTables->CellTypes;
     if (ok) {
-        ok = OpenAll(types) && types->Append();
+        ok = XLMTables->OpenUnfiltered(types) && types->Append();
         ok = ok && types->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
         ok = ok && types->FieldByName(QStringLiteral("CellName")).SetAsString(CellName);
         ok = ok && types->FieldByName(QStringLiteral("NumberOfChannels")).SetAsInteger(NumberOfChannels);
@@ -283,7 +275,7 @@ void CellData::NewCellType()
     int t = 1;
     if (XLMTables) {
         TXLTable *types = XLMTables->CellTypes;
-        if (OpenAll(types) && !types->IsEmpty()) {
+        if (XLMTables->OpenUnfiltered(types) && !types->IsEmpty()) {
             types->Last();
             t = types->FieldByName(QStringLiteral("CellTypeID")).AsInteger() + 1;
         }
@@ -345,7 +337,7 @@ bool CellData::WriteGains(int experimentNumber)
         if (!CurrentGain)
             break;
         const QVariantList key{experimentNumber, CellNumber, w};
-        bool ok = OpenAll(gains);
+        bool ok = XLMTables->OpenUnfiltered(gains);
         const bool found = ok && gains->Locate(QStringLiteral("ExperimentID;CellNumber;WavelengthIndex"), key);
         ok = ok && (found ? gains->Edit() : gains->Append());
         ok = ok && gains->FieldByName(QStringLiteral("Voltage")).SetAsInteger(CurrentGain->Voltage);

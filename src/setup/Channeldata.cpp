@@ -43,15 +43,6 @@ int SystemNumber(const QString &name)
     return Definitions ? Definitions->GetSystemInt(name) : -1;
 }
 
-bool OpenAll(TXLTable *table)
-{
-    if (table->Filtered() || !table->Filter().isEmpty())
-        XLMTables->ClearTableFilter(table);
-    if (!table->Active() && !table->Open())
-        return false;
-    table->First();
-    return true;
-}
 
 QString Number(double v)
 {
@@ -219,7 +210,7 @@ bool ChannelData::ReadDB(int cellTypeID, int channelNumber)
     if (!XLMTables)
         return false;
     TXLTable *table = XLMTables->Channels;
-    if (OpenAll(table) && table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber})) {
+    if (XLMTables->OpenUnfiltered(table) && table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber})) {
         Top = table->FieldByName(QStringLiteral("Top")).AsFloat();
         Bottom = table->FieldByName(QStringLiteral("Bottom")).AsFloat();
         ChannelID = table->FieldByName(QStringLiteral("ChannelID")).AsInteger();
@@ -260,7 +251,7 @@ bool ChannelData::WriteDB(int cellTypeID, int channelNumber)
     if (!XLMTables)
         return false;
     TXLTable *table = XLMTables->Channels;
-    bool ok = OpenAll(table);
+    bool ok = XLMTables->OpenUnfiltered(table);
     if (ok) {
         const bool found = table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber});
         if (found) {
@@ -285,7 +276,7 @@ void ChannelData::AppendDB(int cellTypeID)
     if (!XLMTables)
         return;
     TXLTable *table = XLMTables->Channels;
-    if (OpenAll(table)) {
+    if (XLMTables->OpenUnfiltered(table)) {
         bool ok = table->Append() && SetGeometry(table, *this);
         ok = ok && table->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
         ok = ok && table->FieldByName(QStringLiteral("ChannelNumber")).SetAsInteger(ChannelNumber);
