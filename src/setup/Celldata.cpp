@@ -9,6 +9,7 @@
 #include "core/XLStatusBar.h"
 #include "instrument/ADSetting.h"
 #include "setup/Channeldata.h"
+#include "setup/UnitElement.h"
 
 #include <QDomElement>
 #include <QSqlDatabase>
@@ -49,21 +50,9 @@ void Report(const QString &text)
     LogError(text);
 }
 
-
 QString N(int v)
 {
     return QString::number(v);
-}
-
-QString Number(double v)
-{
-    return QString::number(v, 'g', 15);
-}
-
-QString UnitElement(const QString &name, const QString &units, double value)
-{
-    return Utility::XMLElementWithAttributes(name, Utility::XMLAttributeText(QStringLiteral("units"), units),
-                                             Number(value));
 }
 }
 

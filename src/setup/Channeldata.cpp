@@ -13,6 +13,7 @@
 #include "instrument/Steppingmotors.h"
 #include "run/ZEVsocket.h"
 #include "setup/Rotordata.h"
+#include "setup/UnitElement.h"
 
 #include <QDomElement>
 #include <QFile>
@@ -41,18 +42,6 @@ double FactorOf(int system)
 int SystemNumber(const QString &name)
 {
     return Definitions ? Definitions->GetSystemInt(name) : -1;
-}
-
-
-QString Number(double v)
-{
-    return QString::number(v, 'g', 15);
-}
-
-QString UnitElement(const QString &name, const QString &units, double value)
-{
-    return Utility::XMLElementWithAttributes(name, Utility::XMLAttributeText(QStringLiteral("units"), units),
-                                             Number(value));
 }
 
 // The stepper axis of a definitions number: the unit with that id, else the
