@@ -242,15 +242,9 @@ bool ChannelData::WriteDB(int cellTypeID, int channelNumber)
     TXLTable *table = XLMTables->Channels;
     bool ok = XLMTables->OpenUnfiltered(table);
     if (ok) {
-        const bool found = table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber});
-        if (found) {
-            ok = table->Edit() && SetGeometry(table, *this);
-        } else {
-            ok = table->Append() && SetGeometry(table, *this);
-            ok = ok && table->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
-            ok = ok && table->FieldByName(QStringLiteral("ChannelNumber")).SetAsInteger(channelNumber);
-        }
-        ok = ok && table->Post();
+        bool found = false;
+        ok = table->EditOrAppend(KeyFields, QVariantList{cellTypeID, channelNumber}, &found)
+             && SetGeometry(table, *this) && table->Post();
         if (ok && !found)
             ChannelID = table->FieldByName(QStringLiteral("ChannelID")).AsInteger();
         if (!ok)
