@@ -1,17 +1,14 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
-#include "core/Errorfrm.h"
 #include "core/MachineFolder.h"
 #include "core/Prompt.h"
-#include "core/Registryfrm.h"
 #include "core/Resources.h"
 #include "core/SingleInstance.h"
-#include "core/XLUser.h"
 #include "core/ZEVUpdateFrm.h"
+#include "run/Openingform.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QMainWindow>
 #include <exception>
 #include <memory>
 
@@ -42,18 +39,6 @@ public:
             ErrorLog->AddError(text);
         else
             qCritical().noquote() << text;
-    }
-};
-
-// Stands in for the program's main window until that exists.
-class TStandInMainWindow : public QMainWindow
-{
-public:
-    TStandInMainWindow()
-    {
-        setObjectName(QStringLiteral("MainForm"));
-        setWindowTitle(QStringLiteral("AU ZEV"));
-        resize(800, 600);
     }
 };
 
@@ -93,20 +78,16 @@ int main(int argc, char **argv)
         if (!XLMTables->Open())
             status = Fatal(XLMTables->OpenError());
         if (status == 0) {
-            auto window = std::make_unique<TStandInMainWindow>();
-            ErrorForm = new TErrorForm(window.get());
-            ErrorLog = new TErrorLog(window.get());
-            RegFrm = new TRegFrm(window.get());
-            RegFrm->WriteMissingDefaults();
-            XLUser = new TXLUser(window.get());
-
+            // The main window builds the service objects; its first activation
+            // starts the deferred start-up.
+            auto window = std::make_unique<TMainForm>();
             QObject::connect(&guard, &TSingleInstance::Activated, window.get(),
                              [w = window.get()] { TSingleInstance::BringToFront(w); });
             window->show();
+            window->activateWindow();
             status = app.exec();
-            // The current experiment's errors go beside its data.
-            ErrorLog->SaveExperimentLog();
-            // The window owns the service objects; their destructors clear the globals.
+            // The window owns the service objects and deletes them, saving the
+            // current experiment's errors beside its data first.
             window.reset();
         }
     } catch (const std::exception &e) {

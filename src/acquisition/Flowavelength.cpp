@@ -20,7 +20,7 @@ QString MethodFilter(int methodID)
 
 TFloWavelength::TFloWavelength(QObject *owner) : QObject(owner)
 {
-    AddItem(0, 0, 4);
+    AddItem(DefaultVoltage, DefaultGain, DefaultRange);
     Reload();
     CurrentIndex = 0;
     ItemCount = static_cast<int>(Items.size());
@@ -91,7 +91,7 @@ bool TFloWavelength::ReadDB(int methodID)
         if (ErrorLog)
             ErrorLog->AddError(QStringLiteral("FloWavelength ReadDB. No entries found for MethodID: ")
                                + QString::number(CurrentMethodID()));
-        AddItem(0, 0, 4);
+        AddItem(DefaultVoltage, DefaultGain, DefaultRange);
         ItemCount = 1;
         return false;
     }

@@ -12,7 +12,14 @@ class TFloWavelength : public QObject
 {
     Q_OBJECT
 public:
-    // One default item (0, 0, 4), then the current method's rows.
+    // The item a new method starts with: a voltage and gain that give the
+    // detector a signal (a zero voltage keeps the photomultiplier off and gain
+    // code 0 is no gain at all), on the input range 4.
+    static constexpr int DefaultVoltage = 1000;
+    static constexpr int DefaultGain = 1;
+    static constexpr int DefaultRange = 4;
+
+    // One default item, then the current method's rows.
     explicit TFloWavelength(QObject *owner = nullptr);
     ~TFloWavelength() override;
 

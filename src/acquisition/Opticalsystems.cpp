@@ -4,6 +4,7 @@
 #include "acquisition/Fluorescencehardware.h"
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Flowavelength.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Pmt.h"
 #include "core/Definitions.h"
 #include "instrument/ADSetting.h"
@@ -14,26 +15,35 @@ TOpticalSystems *OpticalSystems = nullptr;
 
 TOpticalSystems::TOpticalSystems(QObject *owner, bool withFluorescence) : QObject(owner)
 {
-    if (withFluorescence)
-        FHardware = new TFluorescenceHardware(this, Fluorescence);
+    if (withFluorescence) {
+        FSystem = new TFluorescenceSystem(this);
+        FluorescenceSystem = FSystem;
+    }
 }
 
 TOpticalSystems::~TOpticalSystems()
 {
-    delete FHardware;
-    FHardware = nullptr;
+    delete FSystem; // clears FluorescenceSystem
+    FSystem = nullptr;
     if (OpticalSystems == this)
         OpticalSystems = nullptr;
 }
 
+TFluorescenceHardware *TOpticalSystems::FluorescenceHardware() const
+{
+    return FSystem ? FSystem->GetHardware() : nullptr;
+}
+
 TLightDetector *TOpticalSystems::FluorescenceDetector() const
 {
-    return FHardware ? FHardware->Detector : nullptr;
+    TFluorescenceHardware *hardware = FluorescenceHardware();
+    return hardware ? hardware->Detector : nullptr;
 }
 
 TFloLaser *TOpticalSystems::FluorescenceLaser() const
 {
-    return FHardware ? FHardware->Laser : nullptr;
+    TFluorescenceHardware *hardware = FluorescenceHardware();
+    return hardware ? hardware->Laser : nullptr;
 }
 
 ADSetting *TOpticalSystems::GetCellSettings(int cell, int system) const

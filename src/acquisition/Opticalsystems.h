@@ -4,6 +4,7 @@
 class ADSetting;
 class TFloLaser;
 class TFluorescenceHardware;
+class TFluorescenceSystem;
 class TLightDetector;
 
 // The one door to the optics: switches the photomultiplier and the laser,
@@ -17,7 +18,9 @@ class TOpticalSystems : public QObject
 public:
     static constexpr int Fluorescence = 2;
 
-    // withFluorescence false builds no fluorescence unit (a machine without one).
+    // Makes the fluorescence system (the global FluorescenceSystem), whose
+    // hardware stands behind these operations; withFluorescence false builds
+    // none (a machine without the unit).
     explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true);
     ~TOpticalSystems() override;
 
@@ -41,17 +44,16 @@ public:
     void SetManualOverride(bool on) { bManualOverride = on; }
     bool GetManualOverride() const { return bManualOverride; }
 
-    // The fluorescence unit's devices, or none.
-    TFluorescenceHardware *FluorescenceHardware() const { return FHardware; }
+    // The fluorescence system and its devices, or none.
+    TFluorescenceSystem *GetFluorescenceSystem() const { return FSystem; }
+    TFluorescenceHardware *FluorescenceHardware() const;
     TLightDetector *FluorescenceDetector() const;
     TFloLaser *FluorescenceLaser() const;
 
     bool bManualOverride = false;
 
 private:
-    // Stands in for the fluorescence system's hardware until that system is in
-    // the program; it will then be reached through FluorescenceSystem.
-    TFluorescenceHardware *FHardware = nullptr;
+    TFluorescenceSystem *FSystem = nullptr; // owned
 };
 
 extern TOpticalSystems *OpticalSystems;

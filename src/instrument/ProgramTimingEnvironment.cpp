@@ -5,8 +5,18 @@
 #include "core/ErrorLog.h"
 #include "core/Options.h"
 #include "core/Registryfrm.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/FlashBox.h"
+#include "core/Utility.h"
+#include "instrument/ADSetting.h"
+#include "instrument/Machine.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "setup/Averaging.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+#include "setup/Rotordata.h"
+#include "setup/Samples.h"
 
 namespace {
 bool DatabaseReady()
@@ -140,4 +150,104 @@ void TProgramTimingEnvironment::AddError(const QString &text)
 {
     if (ErrorLog)
         ErrorLog->AddError(text);
+}
+
+int TProgramTimingEnvironment::Averages()
+{
+    return Averaging ? Averaging->NumberOfRevolutions : TTimingEnvironment::Averages();
+}
+
+int TProgramTimingEnvironment::DriveActualRpm()
+{
+    return Machine ? Machine->GetActualSpeed() : TTimingEnvironment::DriveActualRpm();
+}
+
+void TProgramTimingEnvironment::SetDriveActualRpm(int rpm)
+{
+    TTimingEnvironment::SetDriveActualRpm(rpm);
+    if (Machine)
+        Machine->Actual->SetSpeed(QString::number(ActualRpm));
+}
+
+bool TProgramTimingEnvironment::RotorSpinning()
+{
+    return Machine ? Machine->bRotorSpinning : TTimingEnvironment::RotorSpinning();
+}
+
+void TProgramTimingEnvironment::SetRotorSpinning(bool spinning)
+{
+    TTimingEnvironment::SetRotorSpinning(spinning);
+    if (Machine)
+        Machine->bRotorSpinning = spinning;
+}
+
+void TProgramTimingEnvironment::SetRunStartNow()
+{
+    TTimingEnvironment::SetRunStartNow();
+    if (Machine)
+        Machine->SpeedRequestTime = Utility::GetSeconds();
+}
+
+QList<TSimCell> TProgramTimingEnvironment::SimulatorCells()
+{
+    if (!TheRotorData)
+        return TTimingEnvironment::SimulatorCells();
+    QList<TSimCell> cells;
+    const QList<CellData *> &rotorCells = TheRotorData->GetCells();
+    for (int c = 0; c < rotorCells.size(); ++c) {
+        CellData *cell = rotorCells[c];
+        TSimCell sim;
+        sim.TypeName = cell->CellName;
+        if (const ADSetting *setting = OpticalSystems ? OpticalSystems->GetCellSettings(c, 2) : nullptr) {
+            sim.HasSettings = true;
+            sim.Voltage = setting->Voltage;
+            sim.Gain = setting->Gain;
+            sim.Range = setting->Range;
+        }
+        for (int k = 0; k < cell->GetNumberOfChannels(); ++k) {
+            const ChannelData *channel = cell->GetChannel(k);
+            TSimChannel ch;
+            if (channel) {
+                ch.Top = channel->GetTop();
+                ch.Bottom = channel->GetBottom();
+                ch.SectorWidth = channel->GetSectorWidth();
+                ch.DataAngle = channel->GetDataAngle(2);
+                ch.AcquisitionAngle = channel->GetAcquisitionAngle(2);
+            }
+            if (const Sample *sample = TheSamples ? TheSamples->Find(c, k) : nullptr) {
+                ch.HasSample = true;
+                ch.SampleSignal = sample->TotalSignal();
+            }
+            sim.Channels << ch;
+        }
+        cells << sim;
+    }
+    return cells;
+}
+
+double TProgramTimingEnvironment::AcquisitionAngle(int cell, int channel)
+{
+    if (!TheRotorData)
+        return TTimingEnvironment::AcquisitionAngle(cell, channel);
+    const CellData *c = TheRotorData->GetCell(cell);
+    const ChannelData *ch = c ? c->GetChannel(channel) : nullptr;
+    return ch ? ch->GetAcquisitionAngle(2) : 0.0;
+}
+
+bool TProgramTimingEnvironment::IsPMTOn(int system)
+{
+    return OpticalSystems ? OpticalSystems->IsPMTOn(system) : TTimingEnvironment::IsPMTOn(system);
+}
+
+bool TProgramTimingEnvironment::IsLightStable(int system)
+{
+    return OpticalSystems ? OpticalSystems->IsLightStable(system) : TTimingEnvironment::IsLightStable(system);
+}
+
+void TProgramTimingEnvironment::Notice(const QString &caption, const QString &text)
+{
+    if (FlashBox)
+        FlashBox->Notify(caption, text);
+    else
+        TTimingEnvironment::Notice(caption, text);
 }

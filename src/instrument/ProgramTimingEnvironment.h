@@ -2,10 +2,10 @@
 #include "instrument/TimingEnvironment.h"
 
 // The environment of the running program: the options, definitions and
-// tables of the machine database, the settings store, the error log and the
-// stepper axes, each where it exists; the values of the base elsewhere (the
-// drive, the rotor set-up, the optics, the averaging and the information box
-// are reached once they are built).
+// tables of the machine database, the settings store, the error log, the
+// stepper axes, the drive model, the rotor set-up with its samples, the
+// optics, the averaging and the information box, each where it exists; the
+// values of the base elsewhere.
 class TProgramTimingEnvironment : public TTimingEnvironment
 {
 public:
@@ -22,4 +22,16 @@ public:
     bool GetUseFullSimulation() override;
     void SetUseFullSimulation(bool full) override;
     void AddError(const QString &text) override;
+
+    int Averages() override;
+    int DriveActualRpm() override;
+    void SetDriveActualRpm(int rpm) override;
+    bool RotorSpinning() override;
+    void SetRotorSpinning(bool spinning) override;
+    void SetRunStartNow() override;
+    QList<TSimCell> SimulatorCells() override;
+    double AcquisitionAngle(int cell, int channel) override;
+    bool IsPMTOn(int system) override;
+    bool IsLightStable(int system) override;
+    void Notice(const QString &caption, const QString &text) override;
 };

@@ -303,8 +303,11 @@ QByteArray baXLComm::BuildFrame(const QString &command)
 bool baXLComm::SendCommand(const QString &command)
 {
     const QByteArray frame = BuildFrame(command);
-    if (!frame.isEmpty())
+    if (!frame.isEmpty()) {
+        if (WriteObserver)
+            WriteObserver(frame);
         WriteRaw(frame.constData(), int(frame.size()));
+    }
     return true;
 }
 

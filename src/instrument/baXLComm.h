@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <functional>
 
 // The drive port and the drive protocol: builds and writes the command frames
 // and decodes every received frame into Desired (settings echo) and Actual
@@ -29,6 +30,10 @@ public:
     // The frame SendCommand writes for a command; empty when nothing is sent.
     QByteArray BuildFrame(const QString &command);
     void DecodeMessage(const QByteArray &frame);
+
+    // Told every frame as SendCommand writes it, in testing mode too (tests
+    // watch the drive link through it).
+    static inline std::function<void(const QByteArray &)> WriteObserver;
 
     static QByteArray AppendChecksum(const QByteArray &frameWithoutChecksum);
     static QString CalibrationFile();

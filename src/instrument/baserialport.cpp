@@ -144,6 +144,8 @@ void baSerialPort::Wait(uint32_t ms, bool sleep)
 
 int baSerialPort::Write(const uint8_t *bytes, int count)
 {
+    if (WriteObserver && bytes && count > 0)
+        WriteObserver(QByteArray(reinterpret_cast<const char *>(bytes), count));
     if (Testing())
         return count;
     if (!bytes || count <= 0)

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QByteArray>
 #include <QTimer>
+#include <functional>
 #include <cstdint>
 
 class Stepper;
@@ -24,6 +26,10 @@ public:
     virtual bool Open();
     bool Close();
     virtual int Write(const uint8_t *bytes, int count);
+
+    // Told every frame as Write gets it, in testing mode too (tests watch the
+    // stepper link through it).
+    static inline std::function<void(const QByteArray &)> WriteObserver;
 
     QString PortName;
     bool IsOpen = false;

@@ -88,7 +88,8 @@ bool RotorData::ReadSetup(int setupID)
 
 bool RotorData::ReadDB()
 {
-    return ReadRecords(false);
+    Loaded = ReadRecords(false);
+    return Loaded;
 }
 
 bool RotorData::ReadRecords(bool forExport)

@@ -69,6 +69,8 @@ public:
     QString Description;
     bool GainsSetByUser = false;
     bool HasCalibrationCell = false;
+    // A set-up has been read for the program (ReadDB succeeded).
+    bool Loaded = false;
 
 private:
     bool ReadRecords(bool forExport);

@@ -35,7 +35,7 @@ TEST_F(RecordsTest, WriteDBReplacesTheRowsAndMakesTheMethodCurrent)
         volts << q.value(1).toInt();
     }
     EXPECT_EQ(ids, w.GetRowIDs());
-    EXPECT_EQ(volts, (QList<int>{0, 100, 200}));
+    EXPECT_EQ(volts, (QList<int>{TFloWavelength::DefaultVoltage, 100, 200}));
     EXPECT_FALSE(ids.contains(old));
 
     EXPECT_TRUE(w.DeleteDB(3));

@@ -1,0 +1,1661 @@
+#include "run/Openingform.h"
+
+#include "acquisition/Detectorangles.h"
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/Clock.h"
+#include "core/Datamod.h"
+#include "core/Definitions.h"
+#include "core/ErrorLog.h"
+#include "core/ExitYesNoFrm.h"
+#include "core/Errorfrm.h"
+#include "core/FlashBox.h"
+#include "core/GraphUtil.h"
+#include "core/Options.h"
+#include "core/Prompt.h"
+#include "core/Registryfrm.h"
+#include "core/Utility.h"
+#include "core/XLStatusBar.h"
+#include "core/XLUser.h"
+#include "instrument/ADSetting.h"
+#include "instrument/Adboard.h"
+#include "instrument/COMPorts.h"
+#include "instrument/Machine.h"
+#include "instrument/MonitorForm.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/SpeedFactor.h"
+#include "instrument/Stepper.h"
+#include "instrument/Steppingmotors.h"
+#include "run/Runlog.h"
+#include "run/ZEVsocket.h"
+#include "setup/Averaging.h"
+#include "setup/Celldata.h"
+#include "setup/Experiment.h"
+#include "setup/LogOptionsFrm.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Samples.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+const QString Blank = QStringLiteral(" ");
+
+// Deletes a service object and clears its global pointer.
+template <class T> void Release(T *&object)
+{
+    T *p = object;
+    object = nullptr;
+    delete p;
+}
+
+QLabel *NewLabel(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QLabel *NewLamp(QWidget *parent, const char *name)
+{
+    QLabel *lamp = NewLabel(parent, name);
+    lamp->setFixedSize(14, 14);
+    return lamp;
+}
+
+QToolButton *NewToolButton(QToolBar *bar, const char *name, const QString &text)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    bar->addWidget(button);
+    return button;
+}
+
+QPushButton *NewButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QProgressBar *NewClip(QWidget *parent, const char *name)
+{
+    // A running clip is a busy bar; a stopped one is an empty bar.
+    auto *clip = new QProgressBar(parent);
+    clip->setObjectName(QString::fromLatin1(name));
+    clip->setTextVisible(false);
+    clip->setRange(0, 1);
+    clip->setValue(0);
+    return clip;
+}
+
+void RunClip(QProgressBar *clip, bool run)
+{
+    clip->setRange(0, run ? 0 : 1);
+}
+
+QTimer *NewTimer(QObject *owner, const char *name, int interval)
+{
+    auto *timer = new QTimer(owner);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(interval);
+    return timer;
+}
+
+void Paint(QWidget *widget)
+{
+    if (widget->isVisible())
+        widget->repaint();
+}
+
+bool Testing()
+{
+    return !Options || Options->Testing;
+}
+
+TFloLaser *Laser()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+}
+
+bool LaserStable()
+{
+    return OpticalSystems && OpticalSystems->IsLightStable(2);
+}
+}
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("AU ZEV"));
+    BuildWindow();
+
+    ShowStartUpLook();
+
+    Definitions = new TDefinitions(this);
+    Averaging = new TAveraging(this);
+    ErrorForm = new TErrorForm(this);
+    ErrorLog = new TErrorLog(this);
+    RegFrm = new TRegFrm(this);
+    RegFrm->hide();
+    RegFrm->WriteMissingDefaults();
+    Options = new TOptions(this);
+    if (!Options->HasFluorescence) {
+        Options->HasFluorescence = true;
+        Options->Save();
+    }
+    // The board scan decides testing mode and stores it in the options.
+    ADBoard = new TADBoard(this);
+    XLUser = new TXLUser(this);
+    XLMethod = new TXLMethod(this);
+    Steps = new TSteps(this);
+    XLStatusBar = new TXLStatusBar(this);
+    XLStatusBar->SetStatusBar(ProgramStatusTxt);
+    SpeedFactor = new TSpeedFactor(this);
+    FlashBox = new TFlashBox(this);
+    FlashBox->hide();
+    DetectorAngles = new TDetectorAngles(this);
+    TheUtility = new Utility(this);
+    GraphUtil = new TGraphUtil(this);
+    Notes = new TNotes(this);
+    RunLog = new TRunLog(this);
+    // The colour tables come with the data graphs.
+    SimpleZEVSocket = new TSimpleZEVSocket(this);
+    ConnectServices();
+    // The program shows the window once it is made (tests make it hidden).
+}
+
+TMainForm::~TMainForm()
+{
+    UpdateTimer->stop();
+    ScanTimer->stop();
+    ManualScanTimer->stop();
+    ForcedWaitTimer->stop();
+    MachineStart->stop();
+
+    if (ErrorLog)
+        ErrorLog->SaveExperimentLog();
+    Release(OpticalSystems);
+    Release(MonitorForm);
+    if (ADBoard)
+        ADBoard->StopADBoard();
+    Release(ADBoard);
+    Release(COMPorts);
+    Release(Machine);
+    Release(SignalSimulator);
+    Release(TheRotorData);
+    Release(SimpleZEVSocket);
+    Release(RegFrm);
+    Release(TheSamples);
+    Release(Averaging);
+    Release(TheRotorTiming);
+    Release(Experiment);
+    Release(SteppingMotors);
+    Release(XLUser);
+    Release(XLMethod);
+    Release(Steps);
+    Release(XLStatusBar);
+    Release(SpeedFactor);
+    Release(FlashBox);
+    Release(DetectorAngles);
+    Release(MagnetAngle);
+    Release(TheUtility);
+    Release(GraphUtil);
+    Release(Notes);
+    Release(RunLog);
+    Release(Definitions);
+    Release(Options);
+    if (ErrorLog)
+        ErrorLog->close();
+    Release(ErrorLog);
+    Release(ErrorForm);
+    if (ReportFormOpen)
+        Release(ReportForm);
+    // The tool windows of the open flags are opened by the menus; they are
+    // children of the window and go with it.
+    DisconnectServices();
+    if (XLMTables)
+        XLMTables->CloseAllTables();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+// ---------------------------------------------------------------- window
+
+void TMainForm::BuildWindow()
+{
+    resize(1000, 720);
+
+    QMenuBar *bar = menuBar();
+    auto menu = [bar](const char *name, const QString &title) {
+        QMenu *m = bar->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    File1 = menu("File1", QStringLiteral("&File"));
+    View1 = menu("View1", QStringLiteral("&View"));
+    Method1 = menu("Method1", QStringLiteral("&Experiment"));
+    Fluorescence1 = menu("Fluorescence1", QStringLiteral("F&luorescence"));
+    Hardware2 = menu("Hardware2", QStringLiteral("&Hardware"));
+    Administration1 = menu("Administration1", QStringLiteral("&Administration"));
+    Service1 = menu("Service1", QStringLiteral("&Service"));
+    N14 = menu("N14", QStringLiteral("&Window"));
+    Help1 = menu("Help1", QStringLiteral("&Help"));
+    Hardware1 = Service1->addAction(QStringLiteral("Hardware settings"));
+    Hardware1->setObjectName(QStringLiteral("Hardware1"));
+    Exit1 = File1->addAction(QStringLiteral("E&xit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Exit1, &QAction::triggered, this, &QWidget::close);
+
+    ToolBar1 = addToolBar(QStringLiteral("Tools"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    WizBtn = NewToolButton(ToolBar1, "WizBtn", QStringLiteral("Wizard"));
+    RtrBtn = NewToolButton(ToolBar1, "RtrBtn", QStringLiteral("Rotor"));
+    CellBtn = NewToolButton(ToolBar1, "CellBtn", QStringLiteral("Cells"));
+    MetBtn = NewToolButton(ToolBar1, "MetBtn", QStringLiteral("Method"));
+    ExpBtn2 = NewToolButton(ToolBar1, "ExpBtn2", QStringLiteral("Experiment"));
+    ShowStepsBtn = NewToolButton(ToolBar1, "ShowStepsBtn", QStringLiteral("Steps"));
+    OneFScanBtn = NewToolButton(ToolBar1, "OneFScanBtn", QStringLiteral("Scan"));
+    TemperatureQuickStart = NewToolButton(ToolBar1, "TemperatureQuickStart", QStringLiteral("Quick start"));
+    ToolBar1->addSeparator();
+    Panel1 = new QWidget(ToolBar1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(4, 0, 4, 0);
+    InitAVI = NewClip(Panel1, "InitAVI");
+    DelayAVI = NewClip(Panel1, "DelayAVI");
+    BusyAVI = NewClip(Panel1, "BusyAVI");
+    for (QProgressBar *clip : {InitAVI, DelayAVI, BusyAVI}) {
+        clip->setFixedWidth(80);
+        clip->hide();
+        panelLayout->addWidget(clip);
+    }
+    ToolBar1->addWidget(Panel1);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("MainPanel"));
+    setCentralWidget(central);
+    auto *grid = new QGridLayout(central);
+
+    ExpInProgTxt = NewLabel(central, "ExpInProgTxt", Blank);
+    ExpInProgTxt->setAlignment(Qt::AlignCenter);
+    ExpInProgTxt->setMinimumHeight(28);
+    ExpInProgTxt->hide();
+    grid->addWidget(ExpInProgTxt, 0, 0, 1, 3);
+
+    // The drive: actual values left, requests right.
+    auto *driveGrp = new QGroupBox(QStringLiteral("Centrifuge"), central);
+    driveGrp->setObjectName(QStringLiteral("DriveGrp"));
+    auto *drive = new QGridLayout(driveGrp);
+    RpmTxt = NewLabel(driveGrp, "RpmTxt", QStringLiteral("0"));
+    RpmLight = NewLamp(driveGrp, "RpmLight");
+    TempTxt = NewLabel(driveGrp, "TempTxt");
+    TempLight = NewLamp(driveGrp, "TempLight");
+    VacTxt = NewLabel(driveGrp, "VacTxt");
+    StatusTxt = NewLabel(driveGrp, "StatusTxt", QStringLiteral("Initializing"));
+    W2Txt = NewLabel(driveGrp, "W2Txt");
+    RunTimeTxt = NewLabel(driveGrp, "RunTimeTxt", QStringLiteral("Elapsed:"));
+    TimeElapsedTxt = NewLabel(driveGrp, "TimeElapsedTxt");
+    RpmBtn = NewButton(driveGrp, "RpmBtn", QStringLiteral("Rotor speed:"));
+    TBtn = NewButton(driveGrp, "TBtn", QStringLiteral("Temperature:"));
+    TimeBtn = NewButton(driveGrp, "TimeBtn", QStringLiteral("Run time:"));
+    RpmSetTxt = NewLabel(driveGrp, "RpmSetTxt", QStringLiteral("0"));
+    TempSetTxt = NewLabel(driveGrp, "TempSetTxt");
+    TimeSetTxt = NewLabel(driveGrp, "TimeSetTxt", QStringLiteral("Hold"));
+    int row = 0;
+    auto line = [&](const QString &caption, QWidget *value, QWidget *lamp, QWidget *button, QWidget *set) {
+        if (!caption.isEmpty())
+            drive->addWidget(new QLabel(caption, driveGrp), row, 0);
+        drive->addWidget(value, row, 1);
+        if (lamp)
+            drive->addWidget(lamp, row, 2);
+        if (button)
+            drive->addWidget(button, row, 3);
+        if (set)
+            drive->addWidget(set, row, 4);
+        ++row;
+    };
+    line(QStringLiteral("Speed (rpm):"), RpmTxt, RpmLight, RpmBtn, RpmSetTxt);
+    line(QStringLiteral("Temperature (C):"), TempTxt, TempLight, TBtn, TempSetTxt);
+    drive->addWidget(RunTimeTxt, row, 0);
+    line(QString(), TimeElapsedTxt, nullptr, TimeBtn, TimeSetTxt);
+    line(QStringLiteral("Vacuum (microns):"), VacTxt, nullptr, nullptr, nullptr);
+    line(QStringLiteral("State:"), StatusTxt, nullptr, nullptr, nullptr);
+    line(QStringLiteral("w2t:"), W2Txt, nullptr, nullptr, nullptr);
+    grid->addWidget(driveGrp, 1, 0);
+
+    // The experiment and its run buttons.
+    auto *expGrp = new QGroupBox(QStringLiteral("Experiment"), central);
+    expGrp->setObjectName(QStringLiteral("ExpGrp"));
+    auto *exp = new QFormLayout(expGrp);
+    ExpNameTxt = NewLabel(expGrp, "ExpNameTxt");
+    MetNameTxt = NewLabel(expGrp, "MetNameTxt");
+    UserNameTxt = NewLabel(expGrp, "UserNameTxt");
+    DataPathTxt = NewLabel(expGrp, "DataPathTxt");
+    exp->addRow(QStringLiteral("Experiment:"), ExpNameTxt);
+    exp->addRow(QStringLiteral("Method:"), MetNameTxt);
+    exp->addRow(QStringLiteral("User:"), UserNameTxt);
+    exp->addRow(QStringLiteral("Data folder:"), DataPathTxt);
+    StartBtn = NewButton(expGrp, "StartBtn", QStringLiteral("Start"));
+    StopBtn = NewButton(expGrp, "StopBtn", QStringLiteral("Stop/Pause"));
+    auto *runButtons = new QHBoxLayout;
+    runButtons->addWidget(StartBtn);
+    runButtons->addWidget(StopBtn);
+    exp->addRow(runButtons);
+    grid->addWidget(expGrp, 1, 1);
+
+    // The lamps.
+    auto *lampGrp = new QGroupBox(QStringLiteral("Systems"), central);
+    lampGrp->setObjectName(QStringLiteral("LampGrp"));
+    auto *lamps = new QFormLayout(lampGrp);
+    FloLight = NewLamp(lampGrp, "FloLight");
+    CentrifugeLight = NewLamp(lampGrp, "CentrifugeLight");
+    SystemLight = NewLamp(lampGrp, "SystemLight");
+    FloReadyLight = NewLamp(lampGrp, "FloReadyLight");
+    LaserStatLight = NewLamp(lampGrp, "LaserStatLight");
+    MagnetAngleLight = NewLamp(lampGrp, "MagnetAngleLight");
+    MagStatLgt = NewLamp(lampGrp, "MagStatLgt");
+    lamps->addRow(QStringLiteral("Fluorescence"), FloLight);
+    lamps->addRow(QStringLiteral("Centrifuge power"), CentrifugeLight);
+    lamps->addRow(QStringLiteral("System interface"), SystemLight);
+    lamps->addRow(QStringLiteral("Fluorescence ready"), FloReadyLight);
+    lamps->addRow(QStringLiteral("Laser"), LaserStatLight);
+    lamps->addRow(QStringLiteral("Magnet angle"), MagnetAngleLight);
+    lamps->addRow(QStringLiteral("Magnet angle status"), MagStatLgt);
+    grid->addWidget(lampGrp, 1, 2);
+
+    // The method step.
+    StepGrp = new QGroupBox(QStringLiteral("Method step"), central);
+    StepGrp->setObjectName(QStringLiteral("StepGrp"));
+    auto *step = new QFormLayout(StepGrp);
+    StepNumTxt = NewLabel(StepGrp, "StepNumTxt");
+    StepTotTxt = NewLabel(StepGrp, "StepTotTxt");
+    SpeedTxt = NewLabel(StepGrp, "SpeedTxt");
+    TTxt = NewLabel(StepGrp, "TTxt");
+    DurationTxt = NewLabel(StepGrp, "DurationTxt", QStringLiteral("Scans in this step:"));
+    RepTotTxt = NewLabel(StepGrp, "RepTotTxt");
+    DelayTxt = NewLabel(StepGrp, "DelayTxt");
+    IntervalTxt = NewLabel(StepGrp, "IntervalTxt");
+    ScansDoneTxt = NewLabel(StepGrp, "ScansDoneTxt");
+    auto *of = new QHBoxLayout;
+    of->addWidget(StepNumTxt);
+    of->addWidget(new QLabel(QStringLiteral("of"), StepGrp));
+    of->addWidget(StepTotTxt);
+    of->addStretch();
+    step->addRow(QStringLiteral("Step:"), of);
+    step->addRow(QStringLiteral("Speed:"), SpeedTxt);
+    step->addRow(QStringLiteral("Temperature:"), TTxt);
+    step->addRow(DurationTxt, RepTotTxt);
+    step->addRow(QStringLiteral("Delay:"), DelayTxt);
+    step->addRow(QStringLiteral("Interval:"), IntervalTxt);
+    step->addRow(ScansDoneTxt);
+    grid->addWidget(StepGrp, 2, 0);
+
+    // The scan in progress.
+    FloGrp = new QGroupBox(QStringLiteral("Fluorescence scan"), central);
+    FloGrp->setObjectName(QStringLiteral("FloGrp"));
+    auto *flo = new QVBoxLayout(FloGrp);
+    FBar = new QProgressBar(FloGrp);
+    FBar->setObjectName(QStringLiteral("FBar"));
+    FBar->setRange(0, 1000);
+    FBar->setValue(0);
+    FStatusTxt = NewLabel(FloGrp, "FStatusTxt");
+    FGainTxt = NewLabel(FloGrp, "FGainTxt");
+    FScnTxt = NewLabel(FloGrp, "FScnTxt", QStringLiteral("Scan #:"));
+    FScanNumTxt = NewLabel(FloGrp, "FScanNumTxt");
+    CellsBeingScannedTxt = NewLabel(FloGrp, "CellsBeingScannedTxt");
+    auto *scanNumber = new QHBoxLayout;
+    scanNumber->addWidget(FGainTxt);
+    scanNumber->addWidget(FScnTxt);
+    scanNumber->addWidget(FScanNumTxt);
+    scanNumber->addStretch();
+    flo->addWidget(FBar);
+    flo->addWidget(FStatusTxt);
+    flo->addLayout(scanNumber);
+    flo->addWidget(CellsBeingScannedTxt);
+    grid->addWidget(FloGrp, 2, 1);
+
+    auto *waitGrp = new QGroupBox(QStringLiteral("Status"), central);
+    waitGrp->setObjectName(QStringLiteral("WaitGrp"));
+    auto *wait = new QVBoxLayout(waitGrp);
+    SysInfTxt1 = NewLabel(waitGrp, "SysInfTxt1", Blank);
+    SysInfTxt2 = NewLabel(waitGrp, "SysInfTxt2", Blank);
+    wait->addWidget(SysInfTxt1);
+    wait->addWidget(SysInfTxt2);
+    wait->addStretch();
+    grid->addWidget(waitGrp, 2, 2);
+
+    // Room for the system monitor and the docked data graphs.
+    MonitorPanel = new QWidget(central);
+    MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
+    new QVBoxLayout(MonitorPanel);
+    GraphPanel = new QWidget(central);
+    GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
+    new QVBoxLayout(GraphPanel);
+    grid->addWidget(MonitorPanel, 3, 0);
+    grid->addWidget(GraphPanel, 3, 1, 1, 2);
+    grid->setRowStretch(3, 1);
+
+    ProgramStatusTxt = NewLabel(this, "ProgramStatusTxt", Blank);
+    BarRpmTxt = NewLabel(this, "BarRpmTxt");
+    BarTempTxt = NewLabel(this, "BarTempTxt");
+    statusBar()->addWidget(ProgramStatusTxt, 1);
+    statusBar()->addPermanentWidget(BarRpmTxt);
+    statusBar()->addPermanentWidget(BarTempTxt);
+
+    StartUpPanel = new QWidget(this);
+    StartUpPanel->setObjectName(QStringLiteral("StartUpPanel"));
+    StartUpPanel->setAutoFillBackground(true);
+    auto *startUp = new QVBoxLayout(StartUpPanel);
+    auto *title = new QLabel(QStringLiteral("Analytical Ultracentrifuge ZEV"), StartUpPanel);
+    title->setAlignment(Qt::AlignCenter);
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() * 2);
+    title->setFont(big);
+    StartUpAnimation = NewClip(StartUpPanel, "StartUpAnimation");
+    StartUpAnimation->setFixedWidth(300);
+    startUp->addStretch();
+    startUp->addWidget(title);
+    startUp->addWidget(StartUpAnimation, 0, Qt::AlignHCenter);
+    startUp->addStretch();
+
+    UpdateTimer = NewTimer(this, "UpdateTimer", 2500);
+    ScanTimer = NewTimer(this, "ScanTimer", 300);
+    ManualScanTimer = NewTimer(this, "ManualScanTimer", 300);
+    ForcedWaitTimer = NewTimer(this, "ForcedWaitTimer", 1000);
+    MachineStart = NewTimer(this, "MachineStart", 500);
+    connect(UpdateTimer, &QTimer::timeout, this, &TMainForm::UpdateTimerTimer);
+    connect(MachineStart, &QTimer::timeout, this, &TMainForm::MachineStartTimer);
+    // ScanTimer, ManualScanTimer and ForcedWaitTimer drive the step
+    // sequencer, which connects its handlers to them.
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (StartUpPanel) {
+        StartUpPanel->setGeometry(rect());
+        StartUpPanel->raise();
+    }
+}
+
+void TMainForm::ConnectServices()
+{
+    // The drive model tells the run log, the remote clients and the optics.
+    TMachine::RunLogAdd = [](int code) {
+        if (RunLog)
+            RunLog->Add(code);
+    };
+    TMachine::SendToAllClients = [](const QString &text) {
+        if (SimpleZEVSocket)
+            SimpleZEVSocket->SendToAllClients(text);
+    };
+    TMachine::PMTOff = [] {
+        if (OpticalSystems)
+            OpticalSystems->PMTOff();
+    };
+    TMachine::LaserOffFor = [](int system) {
+        if (OpticalSystems)
+            OpticalSystems->LaserOffFor(system);
+    };
+    TTemperatureSystem::ExperimentWaiting = [] {
+        return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
+    };
+    Options->ReadInputBit = [](int board, int port, int bit) {
+        return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
+    };
+    SimpleZEVSocket->SetControls(this);
+}
+
+void TMainForm::DisconnectServices()
+{
+    TMachine::RunLogAdd = {};
+    TMachine::SendToAllClients = {};
+    TMachine::PMTOff = {};
+    TMachine::LaserOffFor = {};
+    TTemperatureSystem::ExperimentWaiting = {};
+}
+
+double TMainForm::Now()
+{
+    return Utility::GetSeconds();
+}
+
+void TMainForm::SetLamp(QLabel *lamp, const QString &color)
+{
+    if (color.isEmpty()) {
+        lamp->setProperty("lampColor", QString());
+        lamp->setVisible(false);
+        return;
+    }
+    lamp->setProperty("lampColor", color);
+    lamp->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray; border-radius: 7px;").arg(color));
+    lamp->setVisible(true);
+}
+
+QString TMainForm::LampColor(const QLabel *lamp)
+{
+    return lamp->property("lampColor").toString();
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMainForm::ShowStartUpLook()
+{
+    ToolBar1->setEnabled(true);
+    Panel1->setEnabled(true);
+    InitAVI->show();
+    RunClip(InitAVI, true);
+    for (QMenu *m : {File1, View1, Method1, Fluorescence1, Administration1, Service1, Help1, N14, Hardware2})
+        m->menuAction()->setEnabled(false);
+    Hardware1->setEnabled(false);
+    for (QToolButton *b : {WizBtn, RtrBtn, CellBtn, MetBtn, ExpBtn2, ShowStepsBtn, OneFScanBtn})
+        b->setEnabled(false);
+    EnableSpeedControls(false);
+    EnableTemperatureControls(false);
+    EnableRunTimeControls(false);
+    StartBtn->setEnabled(false);
+    StopBtn->setEnabled(false);
+    StartUpPanel->setGeometry(rect());
+    StartUpPanel->show();
+    StartUpPanel->raise();
+    RunClip(StartUpAnimation, true);
+    Paint(StartUpPanel);
+    LoadClips();
+    Paint(this);
+}
+
+void TMainForm::FormActivate()
+{
+    setVisible(true);
+    // Not while the start-up, the wait for the drive or the close query
+    // runs: a tick then would run the start-up a second time, poll before the
+    // drive has answered, or poll behind the close question.
+    if (FStartUpRunning || MachineStart->isActive() || FInCloseQuery)
+        return;
+    UpdateTimer->start();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainForm::ShowProgramStatus(const QString &text)
+{
+    // A magnet-angle determination writes its own status meanwhile.
+    if (MagnetAngle && MagnetAngle->bBusy)
+        return;
+    ProgramStatusTxt->setText(text);
+    Paint(ProgramStatusTxt);
+    if (StatusObserver)
+        StatusObserver(text);
+}
+
+void TMainForm::ReadVersions()
+{
+    TXLTable *versions = XLMTables->Versions;
+    XLMTables->SetTableFilter(versions, QStringLiteral("VersionID = 10"));
+    DatabaseVersion = versions->FieldByName(QStringLiteral("Version")).AsString();
+    XLMTables->ClearTableFilter(versions);
+    ProgramVersion = Utility::GetProductVersion();
+    QString caption = QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + ProgramVersion;
+    if (Testing())
+        caption += QStringLiteral("  (TESTING MODE)");
+    setWindowTitle(caption);
+    Paint(this);
+}
+
+void TMainForm::RunStartUp()
+{
+    if (FStartUpRunning)
+        return;
+    FStartUpRunning = true;
+    UpdateTimer->stop();
+    ScanTimer->stop();
+    ShowStartUpLook();
+    ReadVersions();
+
+    Notes->AddNote(QStringLiteral("Program started. ") + Utility::StampText(), TNotes::GeneralNote);
+    if (XLMTables->CheckDatabaseVersion())
+        Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
+                           + QStringLiteral(" to: ") + ProgramVersion,
+                       TNotes::GeneralNote);
+
+    Machine = new TMachine(this);
+    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+    Machine->Desired->SetSpeed(QStringLiteral("0"));
+    Machine->Actual->SetSpeed(QStringLiteral("0"));
+
+    SteppingMotors = new TSteppingMotors(this);
+    COMPorts = new TCOMPorts(this);
+
+    ShowProgramStatus(QStringLiteral("Get stepper settings from DB"));
+    SteppingMotors->ReadDB();
+
+    ShowProgramStatus(QStringLiteral("Get rotor, cell and centerpiece settings"));
+    TheRotorData = new RotorData(this);
+    TheSamples = new Samples(this);
+
+    ShowProgramStatus(Blank);
+    ShowProgramStatus(QStringLiteral("Setup synchronizing hardware and software"));
+    TheRotorTiming = new RotorTiming(this);
+    SignalSimulator = new TSignalSimulator(this);
+    TheRotorTiming->SetSampleRate(0);
+
+    ShowProgramStatus(QStringLiteral("Create a new experiment entry in the DB"));
+    Experiment = new TExperiment(this);
+
+    ShowProgramStatus(QStringLiteral("Start the AD board"));
+    ADBoard->StartADBoard();
+    COMPorts->OpenAll();
+
+    ShowProgramStatus(QStringLiteral("Get the last XL settings"));
+    LoadLastSettings();
+
+    ShowProgramStatus(QStringLiteral("Creating the optical systems"));
+    OpticalSystems = new TOpticalSystems(this); // with it the fluorescence system
+
+    ShowProgramStatus(Blank);
+    if (Options->LoginRequired) {
+        // The login window comes with the account windows of the main menu;
+        // until then the default operator account stays current, never an
+        // administrator without a login.
+    } else {
+        XLUser->SwitchToAdministrator();
+    }
+    Experiment->SetUserDataDirectory();
+
+    ShowProgramStatus(QStringLiteral("Initialize the experiment"));
+    Experiment->StartForUser();
+
+    ShowProgramStatus(QStringLiteral("Set up the experiment"));
+    SetupExperiment();
+
+    ShowProgramStatus(Blank);
+    if (FluorescenceSystem)
+        FluorescenceSystem->SetupCells();
+
+    MonitorForm = new TMonitorForm(MonitorPanel);
+    MonitorPanel->layout()->addWidget(MonitorForm);
+    MonitorForm->setVisible(true);
+    MonitorForm->FormResize();
+
+    ShowProgramStatus(QStringLiteral("Creating the graph window."));
+    Paint(this);
+    // The data graphs come with the optical acquisition's graphs (GraphPanel
+    // holds them docked).
+
+    ShowProgramStatus(Blank);
+    ShowStepDisplay(true);
+
+    LastRSTime = Now();
+
+    MagnetAngle = new TSynchroFrm(this);
+
+    if (Testing()) {
+        // The simulated drive starts at 20.0 C.
+        Machine->RequestedTemperature = QStringLiteral("20.0");
+        Machine->Actual->SetTemperatureText(Machine->RequestedTemperature);
+    }
+
+    showMaximized();
+    UpdateTimer->stop();
+    Paint(this);
+    UpdateTimer->stop();
+
+    // The rotor set-up window (RotorBtnClick) comes with the set-up windows.
+
+    ExpInProgTxt->setEnabled(true);
+    ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: blue;"));
+    ExpInProgTxt->setText(QStringLiteral("Initializing systems"));
+    ExpInProgTxt->show();
+
+    // The server listens only after the operator starts it.
+    SimpleZEVSocket->StopServer();
+
+    // The service-interval check comes with the service intervals.
+
+    RunClip(StartUpAnimation, false);
+    StartUpPanel->hide();
+    Paint(this);
+
+    UpdateTimer->start();
+    StartUpPending = false;
+    FStartUpRunning = false;
+}
+
+void TMainForm::BeginMachineStart()
+{
+    FirstPollPending = false;
+    UpdateTimer->stop();
+    MachineStart->start();
+    File1->menuAction()->setEnabled(true);
+}
+
+void TMainForm::MachineStartTimer()
+{
+    if (!FMachineStartCalled) {
+        FMachineStartCalled = true;
+        FMachineStartFirst = Now();
+    }
+    ShowProgramStatus(QStringLiteral("Waiting to receive Machine status: ")
+                      + Utility::SecondsToHMS(Now() - FMachineStartFirst));
+    if (FMachineStartCount == 20) {
+        Machine->SendCommand(QStringLiteral("RS"));
+        FMachineStartCount = 0;
+    }
+    if (FMachineStartCount == 5 || FMachineStartCount == 10 || FMachineStartCount == 15)
+        Machine->SendCommand(QStringLiteral("RX"));
+    ++FMachineStartCount;
+
+    if (!Machine->CommunicationsOK())
+        return;
+
+    ShowProgramStatus(QStringLiteral("Initializing the stepper COM Port and steppers"));
+    SteppingMotors->Initialize();
+    ShowProgramStatus(Blank);
+    MachineStart->stop();
+    Machine->RequestedSpeed = Machine->Desired->GetSpeed();
+    RequestStepTemperature();
+    if (Machine->GetActualSpeed() != 0) {
+        // The rotor was already turning.
+        Machine->bStopping = false;
+        Machine->bMachineStarted = true;
+        Machine->StartTime = Now();
+        const QString runTime = Machine->Actual->GetRunTime();
+        if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
+            const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
+            Machine->SpeedRequestTime = Now() - (hhmm / 100) * 3600.0 - (hhmm % 100) * 60.0;
+        } else {
+            Machine->SpeedRequestTime = Now();
+        }
+        Notes->AddNote(QStringLiteral("Machine running when the program was started."), TNotes::GeneralNote);
+    } else {
+        Machine->RequestedSpeed = QStringLiteral("0");
+        Machine->SendSettings();
+    }
+    if (Options->HasFluorescence) {
+        if (!SetFloFocus())
+            ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
+        ShowProgramStatus(Blank);
+        if (TFloLaser *laser = Laser())
+            laser->ResetControlBit();
+    }
+    UpdateStatus();
+    if (StatusTxt->text() == QLatin1String("Running"))
+        Machine->bMachineStarted = true;
+    RunClip(InitAVI, false);
+    InitAVI->hide();
+    HideRunBanner();
+    ShowProgramStatus(Blank);
+    if (!StartUpPending)
+        UpdateTimer->start();
+    MachineStartPending = false;
+    UpdateControlStates();
+    UpdateStartStopButtons();
+}
+
+void TMainForm::LoadLastSettings()
+{
+    XLData *desired = Machine->Desired;
+    Machine->RequestedSpeed = QStringLiteral("0");
+    RpmSetTxt->setText(Machine->RequestedSpeed);
+    desired->SetSpeed(QStringLiteral("0"));
+
+    TXLTable *t = XLMTables->DesiredSettings;
+    const bool open = t->Open();
+    if (open)
+        t->First();
+    const QString acceleration = QString::number(open ? t->FieldByName(QStringLiteral("Acceleration")).AsInteger() : 0);
+    const QString deceleration = QString::number(open ? t->FieldByName(QStringLiteral("Deceleration")).AsInteger() : 0);
+    desired->SetAnAcceleration(acceleration);
+    desired->SetAcceleration(acceleration);
+    desired->SetAnDeceleration(deceleration);
+    desired->SetDeceleration(deceleration);
+    const double temperature = open ? t->FieldByName(QStringLiteral("Temperature")).AsFloat() : 0.0;
+    Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
+    desired->SetTemperatureText(Machine->RequestedTemperature);
+    ShowRequestedTemperature();
+    TimeSetTxt->setText(QStringLiteral("Hold"));
+    desired->SetRunTime(QStringLiteral("Hold"));
+    t->Close();
+    desired->SendPending = true;
+}
+
+void TMainForm::SetupExperiment()
+{
+    LockAllControls();
+    ShowBusyClip();
+    ShowProgramStatus(QStringLiteral("Get data from the most recent experiment."));
+    Experiment->ReadLast();
+    ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(XLMethod->MethodID));
+    XLMethod->ReadLastDB();
+    ApplyMethodSettings();
+    Steps->ReadDB(XLMethod->MethodID);
+
+    ExpNameTxt->setText(Experiment->GetName());
+    MetNameTxt->setText(XLMethod->MethodName);
+    UserNameTxt->setText(XLUser->GetUserNameByID());
+
+    ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
+    if (!TheRotorData->Loaded)
+        TheRotorData->ReadDB();
+    if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
+        TheSamples->Build();
+    if (Testing() && TheSamples)
+        TheSamples->SetCalibrationSeries();
+
+    ShowProgramStatus(QStringLiteral("Get speed factors"));
+    SpeedFactor->ReadDB();
+
+    ShowProgramStatus(QStringLiteral("Initialize signal simulator"));
+    if (SignalSimulator)
+        SignalSimulator->Setup();
+    if (Testing() && TheSamples)
+        TheSamples->SetCalibrationSeries();
+
+    ShowDataPath();
+    if (!StartUpPending)
+        UpdateControlStates();
+    HideBusyClip();
+}
+
+void TMainForm::ApplyMethodSettings()
+{
+    if (Machine)
+        Machine->TemperatureSystem->bTemperatureOK = false;
+    if (Machine)
+        Machine->RequestedTemperature = QString::number(Steps->CurrentTemperature());
+    WaitForTemp = XLMethod->WaitForTemp;
+    TempEquilibrated = !WaitForTemp;
+    TempEquilibrating = false;
+    TemperatureOverride = false;
+    TempReachedTime = -1.0;
+    if (Machine)
+        Machine->VacuumSystem->bWaitVacuum = XLMethod->WaitForVacuum;
+}
+
+void TMainForm::ShowRequestedTemperature()
+{
+    XLData d;
+    d.SetTemperature(Machine->GetRequestedTemperature());
+    TempSetTxt->setText(d.FormatTemperature());
+}
+
+void TMainForm::RequestStepTemperature()
+{
+    int temperature = Steps->CurrentTemperature();
+    if (temperature == -1)
+        temperature = Machine->Desired->GetTemperatureValue() / 10;
+    Machine->RequestedTemperature = QString::number(temperature);
+    ShowRequestedTemperature();
+    Machine->SendSettings();
+}
+
+bool TMainForm::SetFloFocus()
+{
+    ShowProgramStatus(QStringLiteral("Set the fluorescence objective lens position- takes 3 seconds"));
+    Stepper *focus = SteppingMotors && Definitions
+                         ? SteppingMotors->FindUnit(Definitions->GetSystemInt(QStringLiteral("FloFocus")))
+                         : nullptr;
+    const double point = focus ? focus->GetCalibrationPoint() : 0.0;
+    if (!focus || !SteppingMotors->MoveAbsolute(focus->GetUnitNumber(), baStepper::ToMicrosteps(point))) {
+        ErrorLog->AddError(QStringLiteral("Moving flo focus to position: ") + QString::number(point));
+        return false;
+    }
+    TClock::Current().Sleep(3000);
+    focus->ToUnits(int(point));
+    focus->SetPosition(point);
+    ShowProgramStatus(Blank);
+    return true;
+}
+
+void TMainForm::ShowDataPath()
+{
+    const QString path = Experiment ? Experiment->GetDataPath() : QString();
+    DataPathTxt->setToolTip(path);
+    DataPathTxt->setText(path.size() <= 30 ? path : path.left(10) + QStringLiteral("...") + path.right(10));
+}
+
+void TMainForm::UpdateRunBanner()
+{
+    if (StartUpPending || ExpInProgTxt->isHidden() || !Experiment)
+        return;
+    if (Experiment->ExperimentPaused) {
+        ExpInProgTxt->setText(QStringLiteral("Experiment paused"));
+        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: red;"));
+    } else if (Experiment->ExperimentStarted) {
+        ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
+        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    } else if (Experiment->ExperimentDone) {
+        ExpInProgTxt->setText(QStringLiteral("** Protocol Complete **"));
+        ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
+        ExpInProgTxt->show();
+    } else {
+        ExpInProgTxt->setText(Blank);
+        ExpInProgTxt->hide();
+    }
+}
+
+void TMainForm::HideRunBanner()
+{
+    ExpInProgTxt->setText(Blank);
+    ExpInProgTxt->hide();
+    UpdateControlStates();
+}
+
+// ---------------------------------------------------------------- shut-down
+
+bool TMainForm::FormCloseQuery()
+{
+    // A failed login ends the program whatever state it is in.
+    if (Terminating)
+        return true;
+    if (StartUpPending)
+        return false;
+    UpdateTimer->stop();
+    FInCloseQuery = true;
+    const bool scanning = ScanTimer->isActive();
+    ScanTimer->stop();
+    UpdateRunBanner();
+
+    // Saving the experiment report when "Report.rtf" is missing comes with
+    // the experiment report.
+
+    ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
+    if (XLUser && XLUser->AccessID > TXLUser::OperatorAccount) {
+        ApplyLogPreferences();
+    } else {
+        Notes->WriteDB();
+        RunLog->WriteDB();
+    }
+
+    // While the question is open its own timer keeps the laser's status update going.
+    TExitYesNoFrm confirm(this);
+    TExitYesNoFrm::UpdateStatusLights = [this] { UpdateStatusLights(); };
+    const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
+    TExitYesNoFrm::UpdateStatusLights = {};
+    FInCloseQuery = false;
+    if (!yes && !Terminating) {
+        if (!StartUpPending)
+            UpdateTimer->start();
+        if (scanning)
+            ScanTimer->start();
+        UpdateRunBanner();
+        return false;
+    }
+    if (Experiment)
+        Experiment->ExperimentDone = false;
+    return true;
+}
+
+void TMainForm::ApplyLogPreferences()
+{
+    TLogOptionsFrm dialog(this);
+    TPrompt::Current().Exec(&dialog);
+    const int number = Experiment ? Experiment->GetExperimentID() : 0;
+    if (dialog.KeepNotes())
+        Notes->WriteDB();
+    else
+        Notes->DeleteExperimentNotes(number);
+    if (dialog.KeepRunLog())
+        RunLog->WriteDB();
+    else
+        RunLog->DeleteExperiment(number);
+    if (!dialog.KeepExperiment() && Experiment)
+        Experiment->RemoveAllRecords(number);
+}
+
+void TMainForm::FormClose()
+{
+    UpdateTimer->stop();
+    ScanTimer->stop();
+    if (OpticalSystems) {
+        OpticalSystems->LaserOff();
+        OpticalSystems->PMTOff();
+    }
+    ShowProgramStatus(QStringLiteral("Parking stepping motors"));
+    if (SteppingMotors)
+        SteppingMotors->InitializeUnits();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (FClosing) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FClosing = true;
+    FormClose();
+    event->accept();
+}
+
+// ---------------------------------------------------------------- polling
+
+void TMainForm::UpdateTimerTimer()
+{
+    if (StartUpPending) {
+        RunStartUp();
+        if (StartUpPending)
+            return;
+    }
+    if (WizardBusy || FInUpdateTick)
+        return;
+    FInUpdateTick = true;
+    RecoverZeroRpm();
+    Machine->CheckSpeed();
+    UpdateStatusLights();
+    UpdateLamps();
+    // Without a valid rotor timing only what needs it waits for the next
+    // tick; the drive is still polled and the logs still written, so that a
+    // bad timing signal never leaves the drive's state unread.
+    const bool timing = CheckRotorTiming();
+    if (timing && MonitorForm)
+        MonitorForm->AddMonitorPoint();
+    UpdateStatus();
+    if (timing)
+        UpdateMagnetAngleLamp();
+    ShowStepDisplay(false);
+    UpdateControlStates();
+    PollMachine();
+    Notes->CheckWrite();
+    RunLog->CheckWrite();
+    FInUpdateTick = false;
+}
+
+void TMainForm::RecoverZeroRpm()
+{
+    if (WaitingForZeroRpm && Machine->GetActualSpeed() == 0) {
+        Machine->bRotorSpinning = false;
+        WaitingForZeroRpm = false;
+        ForcedWaitTimer->start();
+        ForcedWaitStart = Now();
+    }
+}
+
+bool TMainForm::CheckRotorTiming()
+{
+    if (!TheRotorTiming)
+        return true;
+    if (!TheRotorTiming->Busy)
+        TheRotorTiming->MeasureSpeed();
+    if (!TheRotorTiming->SpeedValid && Machine->GetActualSpeed() > 0)
+        return false;
+    if (TheRotorTiming->Rpm == 0 && Machine->bRotorSpinning) {
+        RunLog->Add(23);
+        Machine->bRotorSpinning = false;
+    }
+    Machine->bRotorSpinning = Machine->GetActualSpeed() > 0;
+    return true;
+}
+
+void TMainForm::UpdateLamps()
+{
+    SetLamp(FloLight, Options->HasFluorescence ? QStringLiteral("lime") : QStringLiteral("white"));
+    SetLamp(CentrifugeLight, Machine->bPowerOn ? QStringLiteral("lime") : QStringLiteral("white"));
+    SetLamp(SystemLight, Machine->bSystemBoxOn ? QStringLiteral("lime") : QStringLiteral("white"));
+}
+
+void TMainForm::UpdateStatusLights()
+{
+    TFloLaser *laser = Laser();
+    if (laser)
+        laser->UpdateStatus(Now());
+    if (laser && laser->bOn && !laser->ErrorInput) {
+        const QString color = laser->LockedInput ? QStringLiteral("lime") : QStringLiteral("aqua");
+        SetLamp(FloReadyLight, color);
+        SetLamp(LaserStatLight, color);
+    } else if (Options->HasFluorescence) {
+        const QString color = laser && laser->ErrorInput ? QStringLiteral("red") : QStringLiteral("yellow");
+        SetLamp(FloReadyLight, color);
+        SetLamp(LaserStatLight, color);
+    } else {
+        SetLamp(FloReadyLight, QStringLiteral("white"));
+        SetLamp(LaserStatLight, QStringLiteral("aqua"));
+    }
+}
+
+void TMainForm::UpdateStatus()
+{
+    if (FirstPollPending) {
+        Omega2T = 0.0;
+        RunSeconds = 0.0;
+        LastStatusTime = Now();
+    }
+    RpmTxt->setText(Machine->Actual->GetSpeed());
+    BarRpmTxt->setText(Machine->Actual->GetSpeed());
+    UpdateRpmLight();
+    TemperatureTick();
+    ShowVacuum();
+    CheckPower();
+    ReinitializeAfterPowerOn();
+    ShowMachineState();
+    UpdateOmega2T();
+    ShowRequestedSettings();
+    UpdateStartStopButtons();
+    UpdateSingleScanButton();
+    UpdateQuickStartButton();
+    // The delay and interval displays are the step sequencer's.
+    if (!DelayShown && !WaitShown)
+        ShowWaitStatus();
+    RefocusAfterPowerOn();
+    LastStatusTime = Now();
+}
+
+void TMainForm::UpdateRpmLight()
+{
+    const int actual = Machine->GetActualSpeed();
+    const int requested = XLData::TextToInt(Machine->RequestedSpeed);
+    if (actual == 0 || std::abs(actual - requested) <= 100)
+        SetLamp(RpmLight, QString());
+    else
+        SetLamp(RpmLight, actual > requested ? QStringLiteral("red") : QStringLiteral("blue"));
+}
+
+void TMainForm::TemperatureTick()
+{
+    Machine->UpdateTemperature();
+    CheckTemperatureSpec();
+    ShowTemperature();
+    if (!Machine->VacuumSystem->bVacuumOK)
+        return;
+    if (!WaitForTemp) {
+        Machine->TemperatureSystem->bTemperatureOK = true;
+        return;
+    }
+    if (Experiment->ExperimentStarted)
+        CheckTemperatureReached();
+    CheckEquilibration();
+}
+
+bool TMainForm::CheckTemperatureSpec()
+{
+    TTemperatureSystem *ts = Machine->TemperatureSystem;
+    const bool inside = ts->IsTemperatureOK();
+    const bool protocol = Experiment && Experiment->ProtocolStarted;
+    if (!inside && !protocol) {
+        ts->bTemperatureOK = false;
+        TempEquilibrating = false;
+        TempReachedTime = -1.0;
+        if (TempInSpecLogged) {
+            RunLog->Add(26);
+            TempInSpecLogged = false;
+        }
+        return false;
+    }
+    if (!inside) {
+        if (!TempOutOfSpecNoted) {
+            RunLog->Add(24);
+            Notes->AddNote(QStringLiteral("Temperature out of spec after protocol started"), TNotes::TemperatureNote);
+            TempOutOfSpecNoted = true;
+        }
+        return true;
+    }
+    if (protocol) {
+        ts->bTemperatureOK = true;
+        if (TempOutOfSpecNoted) {
+            RunLog->Add(26);
+            Notes->AddNote(QStringLiteral("Temperature back in spec after protocol started"), TNotes::TemperatureNote);
+            TempOutOfSpecNoted = false;
+        }
+    }
+    return true;
+}
+
+void TMainForm::CheckTemperatureReached()
+{
+    Machine->UpdateTemperature();
+    if (!Machine->TemperatureSystem->IsTemperatureOK())
+        return;
+    if (Experiment->ExperimentStarted && !Experiment->ProtocolStarted && !TempEquilibrating && !TempEquilibrated) {
+        TempReachedTime = Now();
+        Machine->TemperatureSystem->bTemperatureOK = false;
+        TempEquilibrating = true;
+        TempEquilibrated = false;
+    }
+    if (!TempInSpecLogged) {
+        TempInSpecLogged = true;
+        RunLog->Add(26);
+    }
+}
+
+void TMainForm::CheckEquilibration()
+{
+    if (TempEquilibrated || !TempEquilibrating || TempReachedTime < 0)
+        return;
+    if (TFloLaser *laser = Laser())
+        laser->ResetIdleTime();
+    const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
+    if (Now() - TempReachedTime >= wait) {
+        TempEquilibrating = false;
+        TempEquilibrated = true;
+        Machine->TemperatureSystem->bTemperatureOK = true;
+    }
+}
+
+void TMainForm::ShowTemperature()
+{
+    const QString text = Machine->GetActualTemperatureText();
+    TempTxt->setText(text);
+    BarTempTxt->setText(text);
+    const double difference = Machine->TemperatureSystem->GetDifference();
+    if (difference == 0.0)
+        SetLamp(TempLight, QString());
+    else
+        SetLamp(TempLight, difference > 0 ? QStringLiteral("red") : QStringLiteral("blue"));
+}
+
+void TMainForm::ShowVacuum()
+{
+    Machine->UpdateVacuum();
+    VacTxt->setText(Machine->VacuumText);
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    if (vs->bPumpDown && Now() - vs->PumpDownStart > 1200 && !FLeakWarned) {
+        FLeakWarned = true;
+        const QString text = QStringLiteral("Warning: Time to reach 50 microns > 20 minutes. Possible leak.");
+        ErrorLog->AddError(text);
+        Notes->AddNote(text, TNotes::GeneralNote);
+    }
+}
+
+void TMainForm::CheckPower()
+{
+    Machine->CheckSystemBox();
+    Machine->UpdateVacuum();
+    const QString caption = QStringLiteral("Check that power is on");
+    const bool counting = FlashBox->Timer1->isActive();
+    if (!Machine->bPowerOn || !Machine->bSystemBoxOn) {
+        if (!counting && !FlashBox->NoShow->isChecked())
+            FlashBox->Notify(caption, Machine->bSystemBoxOn ? QStringLiteral("Centrifuge power not on!")
+                                                            : QStringLiteral("System interface box not on!"));
+        // The magnet angle found so far no longer holds.
+        if (MagnetAngle)
+            MagnetAngle->bAngleChecked = false;
+        if (!Machine->bSystemBoxOn)
+            PowerWasOff = true;
+    } else if (counting && FlashBox->windowTitle() == caption) {
+        FlashBox->hide();
+        FlashBox->Timer1->stop();
+    }
+}
+
+void TMainForm::ReinitializeAfterPowerOn()
+{
+    if (!PowerWasOff || !Machine->bSystemBoxOn || !Machine->bPowerOn)
+        return;
+    COMPorts->InitializeSteppers();
+    Options->Load();
+    const int count = Options->PresentSystemCount;
+    Options->Setup();
+    if (count != Options->PresentSystemCount) {
+        ShowProgramStatus(QStringLiteral("Set up the experiment"));
+        SetupExperiment();
+        ShowProgramStatus(Blank);
+    }
+    if (MagnetAngle)
+        MagnetAngle->bAngleChecked = false;
+    // Once re-initialised the power counts as back, whatever the method
+    // uses; the focus follows when the method uses fluorescence.
+    PowerWasOff = false;
+    FRefocusPending = true;
+}
+
+void TMainForm::RefocusAfterPowerOn()
+{
+    if (!FRefocusPending || !Machine->bPowerOn)
+        return;
+    if (XLMethod->UseFluorescence && !SetFloFocus())
+        ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
+    FRefocusPending = false;
+}
+
+void TMainForm::ShowMachineState()
+{
+    StatusTxt->setText(Machine->CommunicationsOK() ? Machine->StateText() : QStringLiteral("Initializing"));
+    if (Machine->Shutdown) {
+        const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
+        ErrorLog->AddError(text);
+        Notes->AddNote(text, TNotes::GeneralNote);
+        ProtocolDone();
+        Machine->Shutdown = false;
+    }
+}
+
+void TMainForm::UpdateOmega2T()
+{
+    if (Machine->bRotorSpinning) {
+        const double elapsed = Now() - LastStatusTime;
+        if (Omega2T == 0.0 && Machine->CommunicationsOK()) {
+            bool ok = false;
+            const double seeded = Machine->Actual->FormatOmega2T().toDouble(&ok);
+            Omega2T = ok && std::isfinite(seeded) ? seeded : 0.0;
+            const QString runTime = Machine->Actual->GetRunTime();
+            if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
+                const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
+                RunSeconds = (hhmm / 100) * 3600.0 + (hhmm % 100) * 60.0;
+            }
+        }
+        const double omega = Machine->GetActualSpeed() * M_PI / 30.0;
+        Omega2T += elapsed * omega * omega;
+        Machine->Omega2TText = XLData::FormatExponent(Omega2T);
+        RunSeconds += elapsed;
+        Machine->ElapsedText = QString::number(qint64(RunSeconds)).rightJustified(7, QLatin1Char('0'));
+        if (Testing()) {
+            // The simulated drive reports the same: mantissa digits and exponent.
+            const QString w = Machine->Omega2TText;
+            const int e = w.indexOf(QLatin1Char('E'));
+            if (e > 0)
+                Machine->Actual->SetOmega2T(w.left(1) + w.mid(2, 4) + w.mid(e + 1).remove(QLatin1Char('-')).right(2));
+            const qint64 seconds = qMax<qint64>(0, qint64(Now() - Machine->SpeedRequestTime));
+            Machine->Actual->SetRunTime(QStringLiteral("%1%2")
+                                            .arg(seconds / 3600, 3, 10, QLatin1Char('0'))
+                                            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')));
+        }
+    } else {
+        Machine->Omega2TText = XLData::FormatExponent(0.0);
+        Machine->ElapsedText = QStringLiteral("0000000");
+        Omega2T = 0.0;
+        RunSeconds = 0.0;
+    }
+    W2Txt->setText(Machine->Omega2TText);
+    RunTimeTxt->setText(TimeSetTxt->text() == QLatin1String("Hold") ? QStringLiteral("Elapsed:")
+                                                                     : QStringLiteral("Remaining:"));
+    TimeElapsedTxt->setText(Machine->Actual->FormatRunTime());
+    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+}
+
+void TMainForm::ShowRequestedSettings()
+{
+    XLData *desired = Machine->Desired;
+    if (!desired->SendPending)
+        return;
+    RpmSetTxt->setText(desired->GetSpeed());
+    Machine->RequestedSpeed = desired->GetSpeed();
+    ShowRequestedTemperature();
+    desired->SendPending = false;
+}
+
+void TMainForm::UpdateSingleScanButton()
+{
+    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !WaitingForZeroRpm
+                            && TheRotorTiming && TheRotorTiming->AtSpeed() && MagnetAngle
+                            && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy && LaserStable());
+}
+
+void TMainForm::UpdateQuickStartButton()
+{
+    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK && !WaitingForZeroRpm && LaserStable()
+                                      && Experiment->ExperimentStarted && !Experiment->ProtocolStarted
+                                      && XLUser->AccessID > TXLUser::OperatorAccount);
+}
+
+void TMainForm::ShowWaitStatus()
+{
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    TTemperatureSystem *ts = Machine->TemperatureSystem;
+    QString first = Blank;
+    QString second = Blank;
+    if (vs->bPumpDown) {
+        first = QStringLiteral("Pumpdown in progress");
+        second = QStringLiteral("Time pumping: ") + Utility::SecondsToHMS(Now() - vs->PumpDownStart);
+    } else if (!TempEquilibrated && TempReachedTime >= 0) {
+        const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
+        first = QStringLiteral("Wait for stable temperature");
+        second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - TempReachedTime)));
+    } else if (!ts->bTemperatureOK) {
+        first = QStringLiteral("Waiting to reach ") + TempSetTxt->text() + QStringLiteral(" C");
+        XLData d;
+        d.SetTemperature(ts->GetDifference());
+        second = QStringLiteral("Now ") + d.FormatTemperature() + QStringLiteral(" C different.");
+    } else if (WaitingForZeroRpm) {
+        second = QStringLiteral("Waiting for zero rpm");
+    } else if (ForcedWaitActive) {
+        second = QStringLiteral("Requested user wait: ")
+               + Utility::SecondsToHMS(qMax(0.0, double(ForcedWait) - (Now() - ForcedWaitStart)));
+    } else if (XLMethod->UseFluorescence && !LaserStable()) {
+        TFloLaser *laser = Laser();
+        if (laser)
+            second = laser->GetStatusText() + Blank + Utility::SecondsToHMS(laser->OnTime);
+    }
+    SysInfTxt1->setText(first);
+    SysInfTxt2->setText(second);
+}
+
+void TMainForm::UpdateMagnetAngleLamp()
+{
+    if (!MagnetAngle)
+        return;
+    const bool running = Experiment->ExperimentStarted && !Experiment->ExperimentPaused;
+    if (!running && Machine->bPowerOn && Machine->bRotorSpinning && LaserStable()
+        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy && MagnetAngle->bAngleChanged) {
+        // Whether a determination is needed for the requested speed, and its
+        // start, are the step sequencer's; a changed angle refreshes the controls.
+        UpdateControlStates();
+        MagnetAngle->bAngleChanged = false;
+    }
+    QString color = QStringLiteral("white");
+    if (MagnetAngle->bBusy)
+        color = QStringLiteral("yellow");
+    else if (MagnetAngle->bAngleChecked)
+        color = QStringLiteral("lime");
+    else if (LampColor(MagnetAngleLight) == QLatin1String("red"))
+        color = QStringLiteral("red"); // a failure stays shown
+    SetLamp(MagnetAngleLight, color);
+    SetLamp(MagStatLgt, color);
+}
+
+void TMainForm::ShowStepDisplay(bool initial)
+{
+    if (Experiment->ExperimentDone) {
+        for (QLabel *l : {TTxt, SpeedTxt, StepNumTxt, StepTotTxt, RepTotTxt, DelayTxt, IntervalTxt, FScanNumTxt,
+                          ScansDoneTxt})
+            l->clear();
+        RpmSetTxt->setText(Machine->RequestedSpeed);
+        return;
+    }
+    if (!(StartUpPending || Experiment->ExperimentStarted || initial))
+        return;
+    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+    TTxt->setText(QString::number(Steps->CurrentTemperature()));
+    SpeedTxt->setText(QString::number(Steps->CurrentRotorSpeed()));
+    StepNumTxt->setText(QString::number(Steps->Current + 1));
+    StepTotTxt->setText(QString::number(Steps->Count));
+    RepTotTxt->setText(Utility::StepValueText(Steps->CurrentRepetitions()));
+    const int scanNumber = FluorescenceSystem ? FluorescenceSystem->ScanNumber : 1;
+    ScansDoneTxt->setText(QStringLiteral("Scans completed: ") + QString::number(scanNumber - 1));
+    // The time remaining of a duration and the running delay and interval are
+    // the step sequencer's; before a run they are the step's own values.
+    DurationTxt->setText(Steps->CurrentRepetitions() < 0 ? QStringLiteral("Duration will be:")
+                                                         : QStringLiteral("Scans in this step:"));
+    const int delay = Steps->CurrentDelay();
+    DelayTxt->setText(delay == -1 ? QStringLiteral("00:00:00") : Utility::SecondsToHMS(delay));
+    const int interval = Steps->CurrentInterval();
+    IntervalTxt->setText(interval == -1 ? QStringLiteral("00:00:00") : Utility::SecondsToHMS(interval));
+    if (TakeScans)
+        FScanNumTxt->setText(QString::number(scanNumber));
+}
+
+void TMainForm::ShowScanProgress()
+{
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs || !fs->bScanning)
+        return;
+    const double position = fs->GetPosition();
+    FBar->setValue(int(1000.0 * (fs->RadialMax - position + fs->RadialMin)));
+    FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
+                        + Utility::SecondsToHMS(fs->ElapsedTime));
+    FGainTxt->show();
+    FScanNumTxt->show();
+    FScnTxt->show();
+    const int voltage = fs->CurrentSetting ? fs->CurrentSetting->Voltage : fs->CurrentVoltage;
+    const int gain = fs->CurrentSetting ? fs->CurrentSetting->Gain : fs->CurrentGain;
+    FGainTxt->setText(QStringLiteral("Using gain ") + QString::number(qRound(voltage / 4095.0 * 100.0))
+                      + QStringLiteral("% x ") + QString::number(gain) + QStringLiteral(" for"));
+    QString cells = QStringLiteral("Cell #: ");
+    const int count = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
+    for (int i = 0; i < count; ++i) {
+        const CellData *cell = TheRotorData->GetCell(i);
+        const bool inPass = i < int(fs->bSameGain.size()) && fs->bSameGain[i];
+        const bool calibration = cell && cell->CellName == QLatin1String("Calibration");
+        const bool allCells = fs->bAllCells && cell && cell->DoScanFluorescence;
+        if (inPass || calibration || allCells)
+            cells += QString::number(i + 1) + Blank;
+    }
+    CellsBeingScannedTxt->setText(cells);
+    CellsBeingScannedTxt->show();
+    Paint(FloGrp);
+}
+
+void TMainForm::PollMachine()
+{
+    // The data graphs, refreshed as the positioner returns and while they
+    // show nothing, come with the graphs window.
+    if (FluorescenceSystem && FluorescenceSystem->bScanning && !WaitingBetweenScans) {
+        ShowScanProgress();
+        Machine->SendCommand(QStringLiteral("RX"));
+        return;
+    }
+    // Clearing the scan display between passes is the step sequencer's.
+    const bool changed = Machine->Desired->SendPending;
+    // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
+    // interval under a second still leaves ticks for the status request.
+    const double threshold = std::max(5.0, std::trunc(UpdateTimer->interval() / 1000.0) * 5.0);
+    if (changed || FirstPollPending || Now() - LastRSTime >= threshold) {
+        Machine->SendCommand(QStringLiteral("RS"));
+        LastRSTime = Now();
+        if (FirstPollPending)
+            BeginMachineStart();
+    } else {
+        Machine->SendCommand(QStringLiteral("RX"));
+    }
+}
+
+// ---------------------------------------------------------------- controls
+
+void TMainForm::UpdateControlStates()
+{
+    // The rules per user, experiment and method come with the menus and the
+    // tool bar; until then everything but File stays locked while the drive
+    // has not answered, and the run controls stay with the run commands.
+    if (MachineStartPending) {
+        LockAllControls();
+        return;
+    }
+    File1->menuAction()->setEnabled(true);
+}
+
+void TMainForm::UpdateStartStopButtons()
+{
+    // The run commands set Start and Stop/Pause.
+}
+
+void TMainForm::LockAllControls()
+{
+    for (QMenu *m : {View1, Method1, Fluorescence1, Administration1, Service1, Help1, N14, Hardware2})
+        m->menuAction()->setEnabled(false);
+    for (QToolButton *b : {WizBtn, RtrBtn, CellBtn, MetBtn, ExpBtn2, ShowStepsBtn, OneFScanBtn, TemperatureQuickStart})
+        b->setEnabled(false);
+    EnableSpeedControls(false);
+    EnableTemperatureControls(false);
+    EnableRunTimeControls(false);
+    StartBtn->setEnabled(false);
+    StopBtn->setEnabled(false);
+}
+
+void TMainForm::EnableSpeedControls(bool on)
+{
+    RpmBtn->setEnabled(on);
+}
+
+void TMainForm::EnableTemperatureControls(bool on)
+{
+    TBtn->setEnabled(on);
+}
+
+void TMainForm::EnableRunTimeControls(bool on)
+{
+    TimeBtn->setEnabled(on);
+}
+
+void TMainForm::LoadClips()
+{
+    // "watch" and "timehd" are the delay and busy clips: busy bars here.
+    RunClip(DelayAVI, false);
+    RunClip(BusyAVI, false);
+}
+
+void TMainForm::ShowBusyClip()
+{
+    BusyAVI->show();
+    RunClip(BusyAVI, true);
+}
+
+void TMainForm::HideBusyClip()
+{
+    RunClip(BusyAVI, false);
+    BusyAVI->hide();
+}
+
+void TMainForm::ProtocolDone()
+{
+    // The step sequencer ends the protocol here.
+}
+
+// ---------------------------------------------------------------- remote control
+
+bool TMainForm::IsControlEnabled(TControl, int)
+{
+    // The access rules per control come with the control states of the
+    // menus; until then no client may press anything.
+    return false;
+}
+
+void TMainForm::PressControl(TControl, QObject *)
+{
+    // The click handlers come with the run commands and the menus.
+}
+
+QString TMainForm::RunBannerText()
+{
+    return ExpInProgTxt->isHidden() ? QString() : ExpInProgTxt->text();
+}
+
+bool TMainForm::IsAtSpeed(int rpm)
+{
+    return Machine && Machine->VacuumSystem->bVacuumOK && Machine->TemperatureSystem->bTemperatureOK
+        && TheRotorTiming && TheRotorTiming->NearRpm(rpm, 100);
+}

@@ -1,0 +1,286 @@
+#pragma once
+#include "run/RemoteControls.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QGroupBox;
+
+// The program's main window and the owner of every long-lived service
+// object. Its creation builds the services that need no instrument; the first
+// tick of UpdateTimer runs the deferred start-up that brings up the drive
+// model, the steppers, the rotor set-up, the board and the optics; the
+// machine-start timer then waits for the drive's first status and settings
+// and hands over to the polling of UpdateTimer. Closing it switches the
+// optics off, parks the steppers and writes what is buffered.
+//
+// Handlers keep the names of their controls and events (UpdateTimerTimer,
+// MachineStartTimer); tests call them directly.
+class TMainForm : public QMainWindow, public TRemoteControls
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Lifecycle.
+    bool StartUpPending = true;
+    bool Terminating = false;
+    QString ProgramVersion;
+    QString DatabaseVersion;
+    double LastRSTime = 0.0;
+    bool MachineStartPending = true;
+    bool FirstPollPending = true;
+    bool WizardBusy = false;
+    QWidget *ReportForm = nullptr;
+    bool ReportFormOpen = false;
+    bool StepperStatusOpen = false;
+    bool SelectCellsOpen = false;
+    bool SetGainsOpen = false;
+    bool OpLogicalsOpen = false;
+    bool ScanLogicalsOpen = false;
+    bool MachineFlagsOpen = false;
+
+    // Drive polling and displays.
+    bool PowerWasOff = false;
+    double LastStatusTime = 0.0;
+    double Omega2T = 0.0;
+    double RunSeconds = 0.0;
+
+    // Run state that the polling reads; the step sequencer and the run
+    // commands write it.
+    bool WaitForTemp = false;
+    bool TempEquilibrated = true;
+    bool TempEquilibrating = false;
+    bool TemperatureOverride = false;
+    double TempReachedTime = -1.0;
+    bool TempInSpecLogged = false;
+    bool TempOutOfSpecNoted = false;
+    bool WaitingForZeroRpm = false;
+    bool ForcedWaitActive = false;
+    double ForcedWaitStart = 0.0;
+    int ForcedWait = 0; // s
+    bool DelayShown = false;
+    bool WaitShown = false;
+    bool TakeScans = false;
+    bool WaitingBetweenScans = false;
+    bool TemperatureOK = false; // the temperature-OK flag of the run
+
+    // Timers (all off at creation).
+    QTimer *UpdateTimer = nullptr;
+    QTimer *ScanTimer = nullptr;
+    QTimer *ManualScanTimer = nullptr;
+    QTimer *ForcedWaitTimer = nullptr;
+    QTimer *MachineStart = nullptr;
+
+    // Menus of the menu bar; their items come with the menus of the window.
+    QMenu *File1 = nullptr;
+    QMenu *View1 = nullptr;
+    QMenu *Method1 = nullptr;
+    QMenu *Fluorescence1 = nullptr;
+    QMenu *Hardware2 = nullptr;
+    QMenu *Administration1 = nullptr;
+    QMenu *Service1 = nullptr;
+    QMenu *N14 = nullptr; // Window
+    QMenu *Help1 = nullptr;
+    QAction *Hardware1 = nullptr; // Service, Hardware settings
+    QAction *Exit1 = nullptr;
+
+    // Tool bar.
+    QToolBar *ToolBar1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QProgressBar *InitAVI = nullptr;
+    QProgressBar *BusyAVI = nullptr;
+    QProgressBar *DelayAVI = nullptr;
+    QToolButton *WizBtn = nullptr;
+    QToolButton *RtrBtn = nullptr;
+    QToolButton *CellBtn = nullptr;
+    QToolButton *MetBtn = nullptr;
+    QToolButton *ExpBtn2 = nullptr;
+    QToolButton *ShowStepsBtn = nullptr;
+    QToolButton *OneFScanBtn = nullptr;
+    QToolButton *TemperatureQuickStart = nullptr;
+
+    // Start-up panel over the whole window.
+    QWidget *StartUpPanel = nullptr;
+    QProgressBar *StartUpAnimation = nullptr;
+
+    // Run banner, run buttons, experiment.
+    QLabel *ExpInProgTxt = nullptr;
+    QPushButton *StartBtn = nullptr;
+    QPushButton *StopBtn = nullptr;
+    QLabel *ExpNameTxt = nullptr;
+    QLabel *MetNameTxt = nullptr;
+    QLabel *UserNameTxt = nullptr;
+    QLabel *DataPathTxt = nullptr;
+
+    // Drive: actual and requested values.
+    QLabel *RpmTxt = nullptr;
+    QLabel *TempTxt = nullptr;
+    QLabel *VacTxt = nullptr;
+    QLabel *StatusTxt = nullptr;
+    QLabel *W2Txt = nullptr;
+    QLabel *RunTimeTxt = nullptr;
+    QLabel *TimeElapsedTxt = nullptr;
+    QPushButton *RpmBtn = nullptr;
+    QPushButton *TBtn = nullptr;
+    QPushButton *TimeBtn = nullptr;
+    QLabel *RpmSetTxt = nullptr;
+    QLabel *TempSetTxt = nullptr;
+    QLabel *TimeSetTxt = nullptr;
+    QLabel *SysInfTxt1 = nullptr;
+    QLabel *SysInfTxt2 = nullptr;
+
+    // Lamps: a colour, or hidden.
+    QLabel *RpmLight = nullptr;
+    QLabel *TempLight = nullptr;
+    QLabel *FloLight = nullptr;
+    QLabel *CentrifugeLight = nullptr;
+    QLabel *SystemLight = nullptr;
+    QLabel *FloReadyLight = nullptr;
+    QLabel *LaserStatLight = nullptr;
+    QLabel *MagnetAngleLight = nullptr;
+    QLabel *MagStatLgt = nullptr;
+
+    // Step display.
+    QGroupBox *StepGrp = nullptr;
+    QLabel *StepNumTxt = nullptr;
+    QLabel *StepTotTxt = nullptr;
+    QLabel *SpeedTxt = nullptr;
+    QLabel *TTxt = nullptr;
+    QLabel *RepTotTxt = nullptr;
+    QLabel *DurationTxt = nullptr;
+    QLabel *DelayTxt = nullptr;
+    QLabel *IntervalTxt = nullptr;
+    QLabel *ScansDoneTxt = nullptr;
+
+    // Scan progress.
+    QGroupBox *FloGrp = nullptr;
+    QProgressBar *FBar = nullptr;
+    QLabel *FStatusTxt = nullptr;
+    QLabel *FGainTxt = nullptr;
+    QLabel *FScanNumTxt = nullptr;
+    QLabel *FScnTxt = nullptr;
+    QLabel *CellsBeingScannedTxt = nullptr;
+
+    // Where the system monitor and the docked data graphs go.
+    QWidget *MonitorPanel = nullptr;
+    QWidget *GraphPanel = nullptr;
+
+    // Status line.
+    QLabel *ProgramStatusTxt = nullptr;
+    QLabel *BarRpmTxt = nullptr;
+    QLabel *BarTempTxt = nullptr;
+
+    // Handlers.
+    void FormActivate();
+    void UpdateTimerTimer();
+    void MachineStartTimer();
+    // True when the close may go on.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Start-up and shut-down.
+    void ShowStartUpLook();
+    void RunStartUp();
+    void BeginMachineStart();
+    void ShowProgramStatus(const QString &text);
+    void UpdateRunBanner();
+    void HideRunBanner();
+    void ShowDataPath();
+    void ReadVersions();
+    void SetupExperiment();
+    void ApplyMethodSettings();
+    void LoadLastSettings();
+    void ShowRequestedTemperature();
+    void RequestStepTemperature();
+    bool SetFloFocus();
+    void ApplyLogPreferences();
+
+    // The polling chain and its displays.
+    void RecoverZeroRpm();
+    void UpdateStatusLights();
+    void UpdateLamps();
+    bool CheckRotorTiming();
+    void UpdateStatus();
+    void TemperatureTick();
+    bool CheckTemperatureSpec();
+    void CheckTemperatureReached();
+    void CheckEquilibration();
+    void ShowTemperature();
+    void ShowVacuum();
+    void CheckPower();
+    void ReinitializeAfterPowerOn();
+    void RefocusAfterPowerOn();
+    void ShowMachineState();
+    void UpdateOmega2T();
+    void ShowRequestedSettings();
+    void UpdateRpmLight();
+    void UpdateSingleScanButton();
+    void UpdateQuickStartButton();
+    void ShowWaitStatus();
+    void UpdateMagnetAngleLamp();
+    void ShowStepDisplay(bool initial);
+    void ShowScanProgress();
+    void PollMachine();
+
+    // Control states; the full rules come with the menus and the tool bar.
+    void UpdateControlStates();
+    void UpdateStartStopButtons();
+    void LockAllControls();
+    void EnableSpeedControls(bool on);
+    void EnableTemperatureControls(bool on);
+    void EnableRunTimeControls(bool on);
+    void LoadClips();
+    void ShowBusyClip();
+    void HideBusyClip();
+
+    // The end of a protocol: the step sequencer's.
+    void ProtocolDone();
+
+    // Told every program status as it is shown (tests watch the start-up through it).
+    static inline std::function<void(const QString &)> StatusObserver;
+
+    // A lamp's colour name ("lime", "red", ...), empty while it is hidden.
+    static QString LampColor(const QLabel *lamp);
+
+    // The remote control's side.
+    bool IsControlEnabled(TControl control, int accessId) override;
+    void PressControl(TControl control, QObject *sender) override;
+    QString RunBannerText() override;
+    bool IsAtSpeed(int rpm) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void BuildWindow();
+    void ConnectServices();
+    void DisconnectServices();
+    static void SetLamp(QLabel *lamp, const QString &color);
+    static double Now();
+
+    bool FStartUpRunning = false;
+    bool FInUpdateTick = false;
+    bool FClosing = false;
+    bool FInCloseQuery = false;
+    bool FLeakWarned = false;
+    bool FRefocusPending = false;
+    // The machine-start timer's own values, kept for the life of the program.
+    bool FMachineStartCalled = false;
+    double FMachineStartFirst = 0.0;
+    int FMachineStartCount = 0;
+};
+
+extern TMainForm *MainForm;

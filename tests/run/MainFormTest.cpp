@@ -1,0 +1,528 @@
+// The main window's life on a fresh machine folder in testing mode, under a
+// virtual clock and a scripted prompt: the services it builds and in which
+// order, the deferred start-up, the wait for the drive, the polling that
+// follows, and the shut-down. The timers' handlers are called directly.
+#include "acquisition/Detectorangles.h"
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Lightdetector.h"
+#include "acquisition/Pmt.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/Clock.h"
+#include "core/Datamod.h"
+#include "core/Definitions.h"
+#include "core/ErrorLog.h"
+#include "core/Errorfrm.h"
+#include "core/FlashBox.h"
+#include "core/GraphUtil.h"
+#include "core/Options.h"
+#include "core/Prompt.h"
+#include "core/Registryfrm.h"
+#include "core/Utility.h"
+#include "core/XLStatusBar.h"
+#include "core/XLUser.h"
+#include "instrument/Adboard.h"
+#include "instrument/COMPorts.h"
+#include "instrument/Machine.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/SpeedFactor.h"
+#include "instrument/Steppingmotors.h"
+#include "run/Openingform.h"
+#include "run/Runlog.h"
+#include "run/ZEVsocket.h"
+#include "setup/Averaging.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Samples.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Db = std::make_unique<TXLMTables>();
+        ASSERT_TRUE(Db->Open(Dir.filePath(QStringLiteral("MachineDB.sqlite")))) << Db->OpenError().toStdString();
+        XLMTables = Db.get();
+        baXLComm::WriteObserver = [this](const QByteArray &frame) { Drive << QString::fromLatin1(frame.mid(1, 2)); };
+        baSerialPort::WriteObserver = [this](const QByteArray &frame) {
+            if (OnStepperFrame)
+                OnStepperFrame(frame);
+        };
+        TMainForm::StatusObserver = [this](const QString &text) { Statuses << text; };
+        Form = std::make_unique<TMainForm>();
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        baXLComm::WriteObserver = {};
+        baSerialPort::WriteObserver = {};
+        TMainForm::StatusObserver = {};
+        XLMTables = nullptr;
+        Db.reset();
+    }
+
+    // The first tick: the deferred start-up and the first poll.
+    void StartUp()
+    {
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+    }
+
+    // Start-up and the machine start (testing mode: the drive counts as answered).
+    void StartUpAndHandOver()
+    {
+        StartUp();
+        Clock.Clock.Advance(500);
+        Form->MachineStartTimer();
+        ASSERT_FALSE(Form->MachineStartPending);
+    }
+
+    // The drive requests only (settings frames left out).
+    QStringList Polls() const
+    {
+        QStringList polls;
+        for (const QString &code : Drive)
+            if (code == QLatin1String("RX") || code == QLatin1String("RS"))
+                polls << code;
+        return polls;
+    }
+
+    int Count(const QString &sql)
+    {
+        QSqlQuery q(Db->Mdb());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    TVirtualClockScope Clock;
+    TScriptedPromptScope Prompt;
+    QTemporaryDir Dir;
+    std::unique_ptr<TXLMTables> Db;
+    std::unique_ptr<TMainForm> Form;
+    QStringList Drive;    // two-letter code of every drive frame written
+    QStringList Statuses; // every program status shown
+    std::function<void(const QByteArray &)> OnStepperFrame;
+};
+
+// The services among the window's children, in the order they were made.
+QList<QObject *> ServicesInOrder(TMainForm *form, const QList<QObject *> &services)
+{
+    QList<QObject *> order;
+    for (QObject *child : form->children())
+        if (services.contains(child))
+            order << child;
+    return order;
+}
+
+TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
+{
+    const QList<QObject *> created{Definitions, Averaging, ErrorForm, ErrorLog,      RegFrm,   Options,
+                                   ADBoard,     XLUser,    XLMethod,  Steps,         XLStatusBar, SpeedFactor,
+                                   FlashBox,    DetectorAngles, TheUtility, GraphUtil, Notes,  RunLog,
+                                   SimpleZEVSocket};
+    for (QObject *service : created)
+        ASSERT_NE(service, nullptr);
+    EXPECT_EQ(ServicesInOrder(Form.get(), created), created);
+    EXPECT_TRUE(Options->HasFluorescence);
+    EXPECT_TRUE(Options->Testing); // no board on this machine
+    for (QTimer *timer : {Form->UpdateTimer, Form->ScanTimer, Form->ManualScanTimer, Form->ForcedWaitTimer,
+                          Form->MachineStart})
+        EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+    EXPECT_TRUE(Form->StartUpPending);
+    // Closing before the start-up has run is refused without a question.
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+
+    Form->FormActivate();
+    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_EQ(Machine, nullptr);
+
+    StartUp();
+    const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
+                                    TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
+                                    OpticalSystems, MagnetAngle};
+    for (QObject *service : deferred)
+        ASSERT_NE(service, nullptr);
+    EXPECT_EQ(ServicesInOrder(Form.get(), created + deferred), created + deferred);
+    ASSERT_NE(FluorescenceSystem, nullptr); // made by the optical systems
+    EXPECT_EQ(FluorescenceSystem->parent(), OpticalSystems);
+
+    // Each step's status, in order (blanks between them left out).
+    const QStringList expected{
+        "Get stepper settings from DB",
+        "Get rotor, cell and centerpiece settings",
+        "Setup synchronizing hardware and software",
+        "Create a new experiment entry in the DB",
+        "Start the AD board",
+        "Get the last XL settings",
+        "Creating the optical systems",
+        "Initialize the experiment",
+        "Set up the experiment",
+        "Get data from the most recent experiment.",
+        "Get data from method: ",
+        "Get rotor, cell, channel and detector data.",
+        "Get speed factors",
+        "Initialize signal simulator",
+        "Creating the graph window.",
+    };
+    QStringList shown;
+    for (const QString &s : std::as_const(Statuses))
+        if (s != QLatin1String(" "))
+            shown << (s.startsWith(QLatin1String("Get data from method: ")) ? s.left(22) : s);
+    EXPECT_EQ(shown, expected);
+
+    EXPECT_EQ(Form->windowTitle(),
+              QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + Utility::GetProductVersion()
+                  + QStringLiteral("  (TESTING MODE)"));
+    EXPECT_EQ(Form->DatabaseVersion, QStringLiteral("1.0"));
+    EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("20.0"));
+    EXPECT_DOUBLE_EQ(Machine->GetActualTemperature(), 20.0);
+    EXPECT_TRUE(Notes->PendingText(0).startsWith(QStringLiteral("Program started. ")));
+    EXPECT_EQ(Notes->PendingType(0), TNotes::GeneralNote);
+    EXPECT_EQ(XLUser->AccessID, TXLUser::AdministratorAccount); // no login required
+    EXPECT_FALSE(SimpleZEVSocket->IsServing());
+    EXPECT_TRUE(Form->StartUpPanel->isHidden());
+
+    // The drive was connected ("RS" after opening), then the same tick's first
+    // poll asked for the settings and handed over to the machine-start timer.
+    EXPECT_EQ(Polls(), (QStringList{"RS", "RS"}));
+    EXPECT_FALSE(Form->StartUpPending);
+    EXPECT_FALSE(Form->FirstPollPending);
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_TRUE(Form->MachineStart->isActive());
+    EXPECT_TRUE(Form->File1->menuAction()->isEnabled());
+    EXPECT_FALSE(Form->View1->menuAction()->isEnabled());
+    EXPECT_TRUE(Form->MachineStartPending);
+
+    // An activation meanwhile leaves the polling off.
+    Form->FormActivate();
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+}
+
+TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTakesOver)
+{
+    StartUp();
+    Machine->Actual->SetActualReceived(false); // no status from the drive yet
+    Drive.clear();
+    Statuses.clear();
+
+    // Requests by tick (1 = the first call), two rounds of 20 ticks.
+    QMap<int, QString> sent;
+    for (int tick = 1; tick <= 41; ++tick) {
+        const qsizetype before = Drive.size();
+        Form->MachineStartTimer();
+        if (Drive.size() > before)
+            sent[tick] = Drive.mid(before).join(QLatin1Char(','));
+        Clock.Clock.Advance(500);
+    }
+    const QMap<int, QString> expected{{6, "RX"},  {11, "RX"}, {16, "RX"}, {21, "RS"},
+                                      {26, "RX"}, {31, "RX"}, {36, "RX"}, {41, "RS"}};
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(Statuses.first(), QStringLiteral("Waiting to receive Machine status: 00:00:00"));
+    EXPECT_EQ(Statuses.last(), QStringLiteral("Waiting to receive Machine status: 00:00:20"));
+    EXPECT_TRUE(Form->MachineStart->isActive());
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_TRUE(Form->MachineStartPending);
+
+    // The status comes, with the rotor already turning for 1 h 30 min; the
+    // step asks for 25 C.
+    Machine->Actual->SetActualReceived(true);
+    Machine->Actual->SetSpeed(QStringLiteral("5000"));
+    Machine->Actual->SetRunTime(QStringLiteral("00130"));
+    Steps->Reset(); // one step
+    Steps->Temperature[0] = 25;
+    Drive.clear();
+    const double before = Utility::GetSeconds();
+    Form->MachineStartTimer();
+    const double after = Utility::GetSeconds();
+    EXPECT_FALSE(Form->MachineStart->isActive());
+    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->MachineStartPending);
+    ASSERT_TRUE(Drive.contains(QStringLiteral("SS")));
+    EXPECT_EQ(Machine->Desired->GetTemperatureValue(), 250);
+    EXPECT_TRUE(Machine->bMachineStarted);
+    // The run-start clock goes back by the drive's run time.
+    EXPECT_GE(Machine->SpeedRequestTime, before - 5400.0);
+    EXPECT_LE(Machine->SpeedRequestTime, after - 5400.0);
+    bool noted = false;
+    for (int i = 0; i < Notes->PendingCount(); ++i)
+        noted = noted || (Notes->PendingText(i) == QLatin1String("Machine running when the program was started.")
+                          && Notes->PendingType(i) == TNotes::GeneralNote);
+    EXPECT_TRUE(noted);
+    // The focus went to its calibration point, 3 s of waiting.
+    EXPECT_TRUE(Statuses.contains(QStringLiteral("Set the fluorescence objective lens position- takes 3 seconds")));
+}
+
+TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween)
+{
+    StartUpAndHandOver();
+    Form->LastRSTime = Utility::GetSeconds();
+    Drive.clear();
+    QStringList polls;
+    for (int tick = 1; tick <= 8; ++tick) {
+        Clock.Clock.Advance(2500);
+        const qsizetype before = Drive.size();
+        Form->UpdateTimerTimer();
+        polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
+    }
+    EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RS", "RX", "RX", "RX", "RS"}));
+
+    // Under a second a tick, the status is still asked for between settings requests.
+    Form->UpdateTimer->setInterval(900);
+    Form->LastRSTime = Utility::GetSeconds();
+    polls.clear();
+    for (int tick = 1; tick <= 6; ++tick) {
+        Clock.Clock.Advance(900);
+        const qsizetype before = Drive.size();
+        Form->UpdateTimerTimer();
+        polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
+    }
+    EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
+
+    // While a pass sweeps only the status is asked for, however long since the settings.
+    FluorescenceSystem->bScanning = true;
+    Form->LastRSTime = 0;
+    Drive.clear();
+    Form->PollMachine();
+    EXPECT_EQ(Drive, QStringList{"RX"});
+    FluorescenceSystem->bScanning = false;
+    EXPECT_EQ(Form->StatusTxt->text(), Machine->StateText());
+    EXPECT_EQ(Form->RpmTxt->text(), Machine->Actual->GetSpeed());
+    EXPECT_EQ(Form->TempTxt->text(), Machine->GetActualTemperatureText());
+    EXPECT_EQ(Form->W2Txt->text(), QStringLiteral("0.0000E00")); // at rest
+    EXPECT_EQ(Machine->ElapsedText, QStringLiteral("0000000"));
+    EXPECT_EQ(TMainForm::LampColor(Form->FloLight), QStringLiteral("lime"));
+    EXPECT_EQ(TMainForm::LampColor(Form->SystemLight), QStringLiteral("lime"));
+}
+
+TEST_F(MainFormTest, SettingsAreSentAgainWhenTheRotorIsOffItsRequest)
+{
+    StartUpAndHandOver();
+    Machine->bMachineStarted = true;
+    Machine->RequestedSpeed = QStringLiteral("20000"); // not yet sent
+    struct Case {
+        int measured;
+        bool sent;
+    };
+    for (const Case c : {Case{19950, false}, Case{19850, true}}) {
+        TheRotorTiming->Rpm = TheRotorTiming->LastGoodRpm = c.measured;
+        Machine->VacuumSystem->bVacuumOK = true; // the tick reads the gauge again after the check
+        TheRotorTiming->Busy = true; // keep the measurement of the case
+        Drive.clear();
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+        EXPECT_EQ(Drive.contains(QStringLiteral("SS")), c.sent) << c.measured;
+    }
+    EXPECT_EQ(Machine->Desired->GetSpeedValue(), 20000);
+}
+
+TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNotedOnce)
+{
+    StartUpAndHandOver();
+    RunLog->WriteDB();
+    Experiment->ProtocolStarted = true;
+    auto noted = [](const QString &text) {
+        int n = 0;
+        for (int i = 0; i < Notes->PendingCount(); ++i)
+            n += Notes->PendingText(i) == text && Notes->PendingType(i) == TNotes::TemperatureNote;
+        return n;
+    };
+    auto events = [](int code) { return int(RunLog->EventCodes.count(code)); };
+    const QString out = QStringLiteral("Temperature out of spec after protocol started");
+    const QString back = QStringLiteral("Temperature back in spec after protocol started");
+
+    Machine->RequestedTemperature = QStringLiteral("25"); // 5 C from the actual 20.0
+    for (int tick = 0; tick < 4; ++tick) {
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+    }
+    EXPECT_EQ(noted(out), 1);
+    EXPECT_EQ(events(24), 1);
+    EXPECT_EQ(events(26), 0);
+
+    Machine->RequestedTemperature = Machine->GetActualTemperatureText();
+    for (int tick = 0; tick < 4; ++tick) {
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+    }
+    EXPECT_EQ(noted(back), 1);
+    EXPECT_EQ(events(24), 1);
+    EXPECT_EQ(events(26), 1);
+    EXPECT_TRUE(Machine->TemperatureSystem->bTemperatureOK);
+}
+
+TEST_F(MainFormTest, NotesAndRunLogAreWrittenEverySixHundredSeconds)
+{
+    StartUpAndHandOver();
+    const QString notes = QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes");
+    const QString events = QStringLiteral("SELECT COUNT(*) FROM RunLog");
+    QList<uint32_t> noteWrites, eventWrites;
+    int noteRows = Count(notes), eventRows = Count(events);
+    while (Utility::GetSeconds() < 1900) {
+        Notes->AddNote(QStringLiteral("tick"), TNotes::GeneralNote);
+        RunLog->Add(24);
+        Clock.Clock.Advance(25000);
+        Form->UpdateTimerTimer();
+        if (Count(notes) > noteRows)
+            noteWrites << Utility::GetSeconds();
+        if (Count(events) > eventRows)
+            eventWrites << Utility::GetSeconds();
+        noteRows = Count(notes);
+        eventRows = Count(events);
+    }
+    // The run log's first write waits for 600 s on the seconds clock, and
+    // both write 600 s after their previous write.
+    ASSERT_EQ(eventWrites.size(), 3);
+    EXPECT_GE(eventWrites[0], 600u);
+    EXPECT_LT(eventWrites[0], 625u);
+    for (const QList<uint32_t> &writes : {noteWrites, eventWrites})
+        for (qsizetype i = 1; i < writes.size(); ++i) {
+            EXPECT_GE(writes[i] - writes[i - 1], 600u);
+            EXPECT_LT(writes[i] - writes[i - 1], 625u);
+        }
+    EXPECT_GE(noteWrites.size(), 2);
+}
+
+TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheLogs)
+{
+    StartUpAndHandOver();
+    TFloLaser *laser = OpticalSystems->FluorescenceLaser();
+    ASSERT_NE(laser, nullptr);
+    laser->bOn = true;
+    OpticalSystems->FluorescenceDetector()->PMT->bOn = true;
+    RunLog->Add(27);
+    ErrorLog->AddError(QStringLiteral("MainFormTest: an error of this experiment"));
+    const QString folder = Experiment->GetDataPath();
+    const int experiment = Experiment->GetExperimentID();
+
+    // What stands when the first parking frame (reset all units) goes out.
+    struct Snapshot {
+        bool taken = false, laser = true, pmt = true;
+        int notes = -1, events = -1;
+        QStringList prompts;
+    } atPark;
+    OnStepperFrame = [&](const QByteArray &frame) {
+        if (atPark.taken || frame.size() != 6 || frame[0] != 0 || frame[1] != 0)
+            return;
+        atPark = {true, laser->bOn, OpticalSystems->IsPMTOn(2), Notes->PendingCount(),
+                  RunLog->PendingCount(), {}};
+        atPark.prompts = Prompt.Prompt.Executed;
+    };
+    Statuses.clear();
+    Prompt.Prompt.OnExec = [](QDialog *dialog) {
+        return dialog->objectName() == QLatin1String("ExitYesNoFrm") ? QDialog::Accepted : QDialog::Rejected;
+    };
+    EXPECT_TRUE(Form->close());
+
+    ASSERT_TRUE(atPark.taken);
+    EXPECT_FALSE(atPark.laser);
+    EXPECT_FALSE(atPark.pmt);
+    EXPECT_EQ(atPark.notes, 0);
+    EXPECT_EQ(atPark.events, 0);
+    // An administrator chooses what to keep, then confirms.
+    EXPECT_EQ(atPark.prompts, (QStringList{"LogOptionsFrm", "ExitYesNoFrm"}));
+    EXPECT_EQ(Statuses, (QStringList{"Checking user preferences for logs", "Parking stepping motors"}));
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27 AND ExperimentNumber = %1")
+                        .arg(experiment)),
+              1);
+
+    // Destruction saves the experiment's error log beside its data and clears the globals.
+    Form.reset();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ErrorLog.RTF"))) << folder.toStdString();
+    for (QObject *global : {static_cast<QObject *>(Machine), static_cast<QObject *>(Experiment),
+                            static_cast<QObject *>(Options), static_cast<QObject *>(RunLog),
+                            static_cast<QObject *>(ErrorLog)})
+        EXPECT_EQ(global, nullptr);
+}
+
+TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
+{
+    StartUpAndHandOver();
+    XLUser->AccessID = TXLUser::OperatorAccount; // no log choice for an operator
+    Notes->AddNote(QStringLiteral("kept"), TNotes::GeneralNote);
+    // An activation behind the question does not start the polling.
+    Prompt.Prompt.OnExec = [this](QDialog *) {
+        Form->FormActivate();
+        EXPECT_FALSE(Form->UpdateTimer->isActive());
+        return QDialog::Rejected;
+    };
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"ExitYesNoFrm"}); // answered No
+    EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
+}
+
+TEST_F(MainFormTest, DataPathIsShortenedAfterThirtyCharacters)
+{
+    StartUpAndHandOver();
+    const QString thirty = QStringLiteral("/data/abcdefghij/klmnopqrstuvw");
+    const QString longer = thirty + QStringLiteral("x");
+    ASSERT_EQ(thirty.size(), 30);
+    for (const QString &path : {thirty, longer}) {
+        Experiment->SetDataPath(path);
+        Form->ShowDataPath();
+        EXPECT_EQ(Form->DataPathTxt->toolTip(), path);
+        EXPECT_EQ(Form->DataPathTxt->text(),
+                  path.size() == 30 ? path : path.left(10) + QStringLiteral("...") + path.right(10));
+    }
+    EXPECT_EQ(Form->DataPathTxt->text(), QStringLiteral("/data/abcd...opqrstuvwx"));
+}
+
+TEST_F(MainFormTest, RunLogEventsKeepTheExperimentTheyHappenedIn)
+{
+    StartUpAndHandOver();
+    RunLog->WriteDB();
+    const int first = Experiment->GetExperimentID();
+    Steps->Current = 1;
+    RunLog->Add(29);
+    Experiment->StartForUser(); // the next experiment record, before the write
+    const int second = Experiment->GetExperimentID();
+    ASSERT_NE(first, second);
+    RunLog->Add(30);
+    RunLog->Enabled = false;
+    RunLog->Add(31); // not recorded
+    ASSERT_TRUE(RunLog->WriteDB());
+    EXPECT_EQ(RunLog->PendingCount(), 0);
+
+    QSqlQuery q(Db->Mdb());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ExperimentNumber, NotesType, StepNumber, TimeStamp FROM RunLog "
+                                      "WHERE NotesType IN (29, 30, 31) ORDER BY RunLogID")));
+    QList<QList<int>> rows;
+    while (q.next()) {
+        rows << QList<int>{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
+        EXPECT_EQ(q.value(3).toString(), Utility::StampText());
+    }
+    EXPECT_EQ(rows, (QList<QList<int>>{{first, 29, 2}, {second, 30, 2}}));
+
+    EXPECT_TRUE(RunLog->DeleteExperiment(first));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(first)), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(second)), 1);
+}
+
+}
