@@ -41,13 +41,7 @@ bool DetectorData::WriteDB(int cellID)
     TXLTable *table = Table();
     bool ok = table && XLMTables->OpenUnfiltered(table);
     if (ok) {
-        if (table->Locate(KeyFields, QVariantList{cellID, DetectorTypeID})) {
-            ok = table->Edit();
-        } else {
-            ok = table->Append();
-            ok = ok && table->FieldByName(QStringLiteral("CellID")).SetAsInteger(cellID);
-            ok = ok && table->FieldByName(QStringLiteral("DetectorTypeID")).SetAsInteger(DetectorTypeID);
-        }
+        ok = table->EditOrAppend(KeyFields, QVariantList{cellID, DetectorTypeID});
         ok = ok && table->FieldByName(QStringLiteral("DoScan")).SetAsBoolean(DoScan);
         ok = ok && table->Post();
         if (!ok)

@@ -145,6 +145,26 @@ QList<TSeedRow> Build()
     Add(rows, "ADFunctions",
         {{"System", 30}, {"Function", 2}, {"BoardNumber", 0}, {"ChannelNumber", 4}, {"Range", 1}});
 
+    // The fluorescence unit's two axes: the radial positioner (centimetres,
+    // 5.85 cm at its calibration point) and the objective's focus (steps).
+    Add(rows, "StepperData",
+        {{"StepperType", 20}, {"Offset", 5.85}, {"Slope", 0.0001}, {"UnitNumber", 1}, {"CalibrationPoint", 10000.0},
+         {"StepSize", 50}, {"Maximum", 25000.0}, {"Minimum", 0.0}});
+    Add(rows, "StepperData",
+        {{"StepperType", 21}, {"Offset", 2500.0}, {"Slope", 1.0}, {"UnitNumber", 2}, {"CalibrationPoint", 2500.0},
+         {"StepSize", 50}, {"Maximum", 8000.0}, {"Minimum", 0.0}});
+
+    // A first rotor and set-up, so that a fresh machine starts on a set-up of its own.
+    Add(rows, "RotorTypes",
+        {{"RotorTypeID", 1}, {"Type", QString("4-Hole")}, {"NumberOfHoles", 4}, {"TopSpeed", 60000},
+         {"Material", QString("Ti")}, {"CellCenter", 6.5}, {"SerialNumber", QString("")}, {"MagnetOffset", 0.0}});
+    Add(rows, "Setup",
+        {{"SetupID", 1}, {"Description", QString("Default set-up")}, {"CreationDate", QString("")},
+         {"LastUsedDate", QString("")}, {"UserID", 1}, {"RotorTypeID", 1}, {"UseAGC", false}});
+    // Its holes: no cell assigned yet, and the calibration cell in the last hole.
+    for (int hole = 0; hole < 4; ++hole)
+        Add(rows, "Cells", {{"SetupID", 1}, {"CellNumber", hole}, {"CellTypeID", hole == 3 ? 10 : 9}});
+
     // Rows read as "the first row" of their table.
     Add(rows, "LastDesiredValues",
         {{"RotorSpeed", 0}, {"Temperature", 20.0}, {"Acceleration", 0}, {"Deceleration", 0}, {"Time", 0},

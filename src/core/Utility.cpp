@@ -102,6 +102,21 @@ QString BlanksToZeros(QString text)
 
 // Parts in the hours position are limited so that the sum below cannot overflow.
 constexpr int64_t MaxPart = int64_t(1) << 40;
+
+// Reader of "h:mm" and, withSeconds, "h:mm:ss"; blanks read as zeros.
+std::optional<int32_t> ClockTextToSeconds(const QString &text, bool withSeconds)
+{
+    const QString t = BlanksToZeros(text);
+    const qsizetype p = t.indexOf(QLatin1Char(':'));
+    if (p < 0)
+        return std::nullopt;
+    const auto hours = WholeNumber(t.left(p));
+    const auto minutes = WholeNumber(t.mid(p + 1, 2));
+    const auto seconds = withSeconds ? WholeNumber(t.mid(p + 4, 2)) : std::optional<int64_t>(0);
+    if (!hours || !minutes || !seconds || std::abs(*hours) > MaxPart)
+        return std::nullopt;
+    return InRange(*hours * 3600 + *minutes * 60 + *seconds);
+}
 }
 
 QString Utility::SecondsToHMS(double seconds)
@@ -116,11 +131,8 @@ QString Utility::SecondsToHMS(double seconds)
 
 QString Utility::SecondsToShortTime(double seconds)
 {
-    uint32_t s = WholeSeconds(seconds);
-    const uint32_t hours = s / 3600;
-    s -= hours * 3600;
-    const uint32_t minutes = s / 60;
-    return TwoDigits(hours) + QLatin1Char(':') + TwoDigits(minutes);
+    // "hh:mm:ss" without its ":ss".
+    return SecondsToHMS(seconds).chopped(3);
 }
 
 QString Utility::StepValueText(int32_t value)
@@ -140,29 +152,12 @@ std::optional<int32_t> Utility::TimeStringToSeconds(const QString &text)
 
 std::optional<int32_t> Utility::HoursMinutesToSeconds(const QString &text)
 {
-    const QString t = BlanksToZeros(text);
-    const qsizetype p = t.indexOf(QLatin1Char(':'));
-    if (p < 0)
-        return std::nullopt;
-    const auto hours = WholeNumber(t.left(p));
-    const auto minutes = WholeNumber(t.mid(p + 1, 2));
-    if (!hours || !minutes || std::abs(*hours) > MaxPart)
-        return std::nullopt;
-    return InRange(*hours * 3600 + *minutes * 60);
+    return ClockTextToSeconds(text, false);
 }
 
 std::optional<int32_t> Utility::HMSToSeconds(const QString &text)
 {
-    const QString t = BlanksToZeros(text);
-    const qsizetype p = t.indexOf(QLatin1Char(':'));
-    if (p < 0)
-        return std::nullopt;
-    const auto hours = WholeNumber(t.left(p));
-    const auto minutes = WholeNumber(t.mid(p + 1, 2));
-    const auto seconds = WholeNumber(t.mid(p + 4, 2));
-    if (!hours || !minutes || !seconds || std::abs(*hours) > MaxPart)
-        return std::nullopt;
-    return InRange(*hours * 3600 + *minutes * 60 + *seconds);
+    return ClockTextToSeconds(text, true);
 }
 
 // --- Numbers and names ---

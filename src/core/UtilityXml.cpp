@@ -62,63 +62,76 @@ QString TreeText(const QDomNode &node)
 
 // --- Writers ---
 
+namespace {
+// The entity a character is written as, or null where it stands as itself.
+const char *Entity(char16_t c, bool attribute)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    // A raw carriage return would read back as a line feed.
+    case '\r': return "&#13;";
+    }
+    if (!attribute)
+        return nullptr;
+    // Attribute values read back with white space normalised otherwise.
+    switch (c) {
+    case '"': return "&quot;";
+    case '\n': return "&#10;";
+    case '\t': return "&#9;";
+    }
+    return nullptr;
+}
+
+QString Escaped(const QString &value, bool attribute)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar ch : value) {
+        if (const char *entity = Entity(ch.unicode(), attribute))
+            out += QLatin1String(entity);
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// <name attributes>content</name>, content already escaped.
+QString Element(const QString &name, const QString &attributeText, const QString &content)
+{
+    return QLatin1Char('<') + name + attributeText + QLatin1Char('>') + content + QStringLiteral("</") + name
+           + QLatin1Char('>');
+}
+}
+
 QString Utility::XMLEscapeText(const QString &value)
 {
     // The parser drops text made of white space alone; in a CDATA section it
     // reads back.
     if (!value.isEmpty() && value.trimmed().isEmpty() && !value.contains(QLatin1Char('\r')))
         return QStringLiteral("<![CDATA[") + value + QStringLiteral("]]>");
-    QString out;
-    out.reserve(value.size());
-    for (const QChar ch : value) {
-        switch (ch.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        // A raw carriage return would read back as a line feed.
-        case '\r': out += QStringLiteral("&#13;"); break;
-        default: out += ch;
-        }
-    }
-    return out;
+    return Escaped(value, false);
 }
 
 QString Utility::XMLEscapeAttribute(const QString &value)
 {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar ch : value) {
-        switch (ch.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        // Attribute values read back with white space normalised otherwise.
-        case '\r': out += QStringLiteral("&#13;"); break;
-        case '\n': out += QStringLiteral("&#10;"); break;
-        case '\t': out += QStringLiteral("&#9;"); break;
-        default: out += ch;
-        }
-    }
-    return out;
+    return Escaped(value, true);
 }
 
 QString Utility::XMLIntElement(const QString &name, int32_t value)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + QString::number(value) + QStringLiteral("</") + name
-           + QLatin1Char('>');
+    return Element(name, QString(), QString::number(value));
 }
 
 QString Utility::XMLStringElement(const QString &name, const QString &value)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + XMLEscapeText(value) + QStringLiteral("</") + name
-           + QLatin1Char('>');
+    return Element(name, QString(), XMLEscapeText(value));
 }
 
 QString Utility::XMLBoolElement(const QString &name, bool value)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + (value ? QLatin1Char('1') : QLatin1Char('0'))
-           + QStringLiteral("</") + name + QLatin1Char('>');
+    return Element(name, QString(), value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString Utility::XMLAttributeText(const QString &attributeName, const QString &value)
@@ -128,8 +141,7 @@ QString Utility::XMLAttributeText(const QString &attributeName, const QString &v
 
 QString Utility::XMLElementWithAttributes(const QString &name, const QString &attributeText, const QString &value)
 {
-    return QLatin1Char('<') + name + attributeText + QLatin1Char('>') + XMLEscapeText(value) + QStringLiteral("</")
-           + name + QLatin1Char('>');
+    return Element(name, attributeText, XMLEscapeText(value));
 }
 
 // --- Header line ---

@@ -711,3 +711,21 @@ bool TXLTable::Locate(const QString &fields, const QVariantList &values, bool ca
     }
     return false;
 }
+
+bool TXLTable::EditOrAppend(const QString &fields, const QVariantList &values, bool *found)
+{
+    const bool located = Locate(fields, values);
+    if (found)
+        *found = located;
+    if (located)
+        return Edit();
+    if (!Append())
+        return false;
+    const QStringList names = fields.split(QLatin1Char(';'));
+    if (names.size() != values.size())
+        return false;
+    for (int k = 0; k < names.size(); ++k)
+        if (!FieldByName(names[k].trimmed()).SetValue(values[k]))
+            return false;
+    return true;
+}

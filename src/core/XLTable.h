@@ -119,6 +119,11 @@ public:
         return Locate(field, QVariantList{value}, caseInsensitive);
     }
 
+    // The row whose fields equal the values (as Locate), in edit state; when
+    // there is none, a new row holding those values in those fields. found
+    // tells which. False when the dataset refuses the edit or the new row.
+    bool EditOrAppend(const QString &fields, const QVariantList &values, bool *found = nullptr);
+
     QString LastError() const { return FLastError; }
 
     // Logs through the error log unless a report is already on its way (the

@@ -19,6 +19,7 @@
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
+#include "instrument/ADSetting.h"
 #include "instrument/Adboard.h"
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
@@ -31,6 +32,7 @@
 #include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
+#include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/LogOptionsFrm.h"
 #include "setup/Notes.h"
@@ -200,7 +202,6 @@ TMainForm::~TMainForm()
         ErrorLog->SaveExperimentLog();
     Release(OpticalSystems);
     Release(MonitorForm);
-    Release(FluorescenceSystem);
     if (ADBoard)
         ADBoard->StopADBoard();
     Release(ADBoard);
@@ -682,11 +683,7 @@ void TMainForm::RunStartUp()
     LoadLastSettings();
 
     ShowProgramStatus(QStringLiteral("Creating the optical systems"));
-    OpticalSystems = new TOpticalSystems(this);
-    // The fluorescence system's scan passes come with the optical
-    // acquisition; until the optical systems make it, the window does.
-    if (!FluorescenceSystem)
-        FluorescenceSystem = new TFluorescenceSystem(this);
+    OpticalSystems = new TOpticalSystems(this); // with it the fluorescence system
 
     ShowProgramStatus(Blank);
     if (Options->LoginRequired) {
@@ -705,7 +702,8 @@ void TMainForm::RunStartUp()
     SetupExperiment();
 
     ShowProgramStatus(Blank);
-    FluorescenceSystem->SetupCells();
+    if (FluorescenceSystem)
+        FluorescenceSystem->SetupCells();
 
     MonitorForm = new TMonitorForm(MonitorPanel);
     MonitorPanel->layout()->addWidget(MonitorForm);
@@ -796,7 +794,7 @@ void TMainForm::MachineStartTimer()
         Machine->StartTime = Now();
         const QString runTime = Machine->Actual->GetRunTime();
         if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
-            const int hhmm = Machine->Actual->GetRunTimeValue();
+            const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
             Machine->SpeedRequestTime = Now() - (hhmm / 100) * 3600.0 - (hhmm % 100) * 60.0;
         } else {
             Machine->SpeedRequestTime = Now();
@@ -1368,7 +1366,7 @@ void TMainForm::UpdateOmega2T()
             Omega2T = ok && std::isfinite(seeded) ? seeded : 0.0;
             const QString runTime = Machine->Actual->GetRunTime();
             if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
-                const int hhmm = Machine->Actual->GetRunTimeValue();
+                const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
                 RunSeconds = (hhmm / 100) * 3600.0 + (hhmm % 100) * 60.0;
             }
         }
@@ -1500,27 +1498,62 @@ void TMainForm::ShowStepDisplay(bool initial)
     StepNumTxt->setText(QString::number(Steps->Current + 1));
     StepTotTxt->setText(QString::number(Steps->Count));
     RepTotTxt->setText(Utility::StepValueText(Steps->CurrentRepetitions()));
-    // The scans done, the time remaining and the running delay and interval
-    // are the step sequencer's; before a run they are the step's own values.
+    const int scanNumber = FluorescenceSystem ? FluorescenceSystem->ScanNumber : 1;
+    ScansDoneTxt->setText(QStringLiteral("Scans completed: ") + QString::number(scanNumber - 1));
+    // The time remaining of a duration and the running delay and interval are
+    // the step sequencer's; before a run they are the step's own values.
     DurationTxt->setText(Steps->CurrentRepetitions() < 0 ? QStringLiteral("Duration will be:")
                                                          : QStringLiteral("Scans in this step:"));
     const int delay = Steps->CurrentDelay();
     DelayTxt->setText(delay == -1 ? QStringLiteral("00:00:00") : Utility::SecondsToHMS(delay));
     const int interval = Steps->CurrentInterval();
     IntervalTxt->setText(interval == -1 ? QStringLiteral("00:00:00") : Utility::SecondsToHMS(interval));
+    if (TakeScans)
+        FScanNumTxt->setText(QString::number(scanNumber));
+}
+
+void TMainForm::ShowScanProgress()
+{
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs || !fs->bScanning)
+        return;
+    const double position = fs->GetPosition();
+    FBar->setValue(int(1000.0 * (fs->RadialMax - position + fs->RadialMin)));
+    FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
+                        + Utility::SecondsToHMS(fs->ElapsedTime));
+    FGainTxt->show();
+    FScanNumTxt->show();
+    FScnTxt->show();
+    const int voltage = fs->CurrentSetting ? fs->CurrentSetting->Voltage : fs->CurrentVoltage;
+    const int gain = fs->CurrentSetting ? fs->CurrentSetting->Gain : fs->CurrentGain;
+    FGainTxt->setText(QStringLiteral("Using gain ") + QString::number(qRound(voltage / 4095.0 * 100.0))
+                      + QStringLiteral("% x ") + QString::number(gain) + QStringLiteral(" for"));
+    QString cells = QStringLiteral("Cell #: ");
+    const int count = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
+    for (int i = 0; i < count; ++i) {
+        const CellData *cell = TheRotorData->GetCell(i);
+        const bool inPass = i < int(fs->bSameGain.size()) && fs->bSameGain[i];
+        const bool calibration = cell && cell->CellName == QLatin1String("Calibration");
+        const bool allCells = fs->bAllCells && cell && cell->DoScanFluorescence;
+        if (inPass || calibration || allCells)
+            cells += QString::number(i + 1) + Blank;
+    }
+    CellsBeingScannedTxt->setText(cells);
+    CellsBeingScannedTxt->show();
+    Paint(FloGrp);
 }
 
 void TMainForm::PollMachine()
 {
-    // While a pass sweeps only "RX" goes out (the data graphs come with the
-    // optical acquisition's graphs).
+    // The data graphs, refreshed as the positioner returns and while they
+    // show nothing, come with the graphs window.
     if (FluorescenceSystem && FluorescenceSystem->bScanning && !WaitingBetweenScans) {
         ShowScanProgress();
         Machine->SendCommand(QStringLiteral("RX"));
         return;
     }
-    if (!FluorescenceSystem || !FluorescenceSystem->bScanning || WaitingBetweenScans)
-        ClearScanDisplay();
+    ClearScanDisplay();
     const bool changed = Machine->Desired->SendPending;
     // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
     // interval under a second still leaves ticks for the status request.

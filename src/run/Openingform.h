@@ -241,6 +241,7 @@ public:
     void ShowWaitStatus();
     void UpdateMagnetAngleLamp();
     void ShowStepDisplay(bool initial);
+    void ShowScanProgress();
     void PollMachine();
 
     // Control states; the full rules come with the menus and the tool bar.
@@ -272,7 +273,6 @@ public:
     void MagnetAngleDone();
     void ResetScanDisplay();
     void ClearScanDisplay();
-    void ShowScanProgress();
     void ShowDelay();
     void ShowWait();
     QString DelayReasonText();

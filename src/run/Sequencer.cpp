@@ -16,6 +16,7 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "reports/Exptreport.h"
 #include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
@@ -25,10 +26,6 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
-#if __has_include("reports/Exptreport.h")
-#include "reports/Exptreport.h"
-#define ZEV_HAS_EXPERIMENT_REPORT 1
-#endif
 
 #include <QDir>
 #include <QGroupBox>
@@ -529,15 +526,10 @@ void TMainForm::SaveExperimentReport()
         return;
     Experiment->CheckDataPath();
     ShowDataPath();
-#ifdef ZEV_HAS_EXPERIMENT_REPORT
-    if (ReportFormOpen && ReportForm)
-        ReportForm->hide();
-    QString saved;
-    if (!TExptReportFrm::SaveExperimentReport(Experiment->GetExperimentID(), &saved) && ErrorLog)
+    // The report is composed afresh from the records ("Report.rtf", or
+    // "1_Report.rtf" ... when taken); an open report window is left as it is.
+    if (!TExptReportFrm::SaveExperimentReport(Experiment->GetExperimentID()) && ErrorLog)
         ErrorLog->AddError(QStringLiteral("Could not save the experiment report in ") + Experiment->GetDataPath());
-    if (ReportFormOpen && ReportForm)
-        ReportForm->close();
-#endif
 }
 
 // ---------------------------------------------------------------- forced wait and single scan
@@ -656,39 +648,6 @@ void TMainForm::ClearScanDisplay()
     for (QWidget *w : {static_cast<QWidget *>(FGainTxt), static_cast<QWidget *>(FScanNumTxt),
                        static_cast<QWidget *>(FScnTxt), static_cast<QWidget *>(CellsBeingScannedTxt)})
         w->hide();
-    if (FloGrp->isVisible())
-        FloGrp->repaint();
-}
-
-void TMainForm::ShowScanProgress()
-{
-    const TFluorescenceSystem *fs = FluorescenceSystem;
-    if (!fs)
-        return;
-    const double position = fs->GetPosition();
-    FBar->setValue(int(1000 * (fs->RadialMax - position + fs->RadialMin)));
-    FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
-    FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ") +
-                        Utility::SecondsToHMS(fs->ElapsedTime / 1000));
-    FGainTxt->show();
-    FScanNumTxt->show();
-    FScnTxt->show();
-    const int voltage = fs->CurrentSetting ? fs->CurrentSetting->Voltage : fs->CurrentVoltage;
-    FGainTxt->setText(QStringLiteral("Using gain ") + QString::number(qRound(voltage / 4095.0 * 100)) +
-                      QStringLiteral("% x ") + QString::number(fs->CurrentGain) + QStringLiteral(" for"));
-    QString cells = QStringLiteral("Cell #: ");
-    const int count = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
-    for (int i = 0; i < count; ++i) {
-        const CellData *cell = TheRotorData->GetCell(i);
-        const bool inPass = size_t(i) < fs->bSameGain.size() && fs->bSameGain[size_t(i)];
-        const bool calibration = cell && cell->CellName == QLatin1String("Calibration");
-        const bool all = fs->bAllCells && cell && cell->DoScanFluorescence;
-        if (inPass || calibration || all)
-            cells += QString::number(i + 1) + Blank;
-    }
-    CellsBeingScannedTxt->setText(cells);
-    CellsBeingScannedTxt->show();
-    FScanNumTxt->setText(QString::number(fs->ScanNumber));
     if (FloGrp->isVisible())
         FloGrp->repaint();
 }

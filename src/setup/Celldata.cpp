@@ -9,6 +9,7 @@
 #include "core/XLStatusBar.h"
 #include "instrument/ADSetting.h"
 #include "setup/Channeldata.h"
+#include "setup/UnitElement.h"
 
 #include <QDomElement>
 #include <QSqlDatabase>
@@ -49,21 +50,9 @@ void Report(const QString &text)
     LogError(text);
 }
 
-
 QString N(int v)
 {
     return QString::number(v);
-}
-
-QString Number(double v)
-{
-    return QString::number(v, 'g', 15);
-}
-
-QString UnitElement(const QString &name, const QString &units, double value)
-{
-    return Utility::XMLElementWithAttributes(name, Utility::XMLAttributeText(QStringLiteral("units"), units),
-                                             Number(value));
 }
 }
 
@@ -158,14 +147,8 @@ bool CellData::WriteDB(int setupID)
     bool result = false;
     TXLTable *cells = XLMTables ? XLMTables->Cells : nullptr;
     if (cells && XLMTables->OpenUnfiltered(cells)) {
-        if (cells->Locate(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, CellNumber})) {
-            result = cells->Edit() && cells->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(CellTypeID)
-                     && cells->Post();
-        } else {
-            result = cells->Append() && cells->FieldByName(QStringLiteral("SetupID")).SetAsInteger(setupID)
-                     && cells->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(CellTypeID)
-                     && cells->FieldByName(QStringLiteral("CellNumber")).SetAsInteger(CellNumber) && cells->Post();
-        }
+        result = cells->EditOrAppend(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, CellNumber})
+                 && cells->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(CellTypeID) && cells->Post();
         if (result)
             CellID = cells->FieldByName(QStringLiteral("CellID")).AsInteger();
         else
@@ -337,17 +320,12 @@ bool CellData::WriteGains(int experimentNumber)
         if (!CurrentGain)
             break;
         const QVariantList key{experimentNumber, CellNumber, w};
+        bool found = false;
         bool ok = XLMTables->OpenUnfiltered(gains);
-        const bool found = ok && gains->Locate(QStringLiteral("ExperimentID;CellNumber;WavelengthIndex"), key);
-        ok = ok && (found ? gains->Edit() : gains->Append());
+        ok = ok && gains->EditOrAppend(QStringLiteral("ExperimentID;CellNumber;WavelengthIndex"), key, &found);
         ok = ok && gains->FieldByName(QStringLiteral("Voltage")).SetAsInteger(CurrentGain->Voltage);
         ok = ok && gains->FieldByName(QStringLiteral("Gain")).SetAsInteger(CurrentGain->Gain);
         ok = ok && gains->FieldByName(QStringLiteral("ADInputRange")).SetAsInteger(CurrentGain->Range);
-        if (!found) {
-            ok = ok && gains->FieldByName(QStringLiteral("WavelengthIndex")).SetAsInteger(w);
-            ok = ok && gains->FieldByName(QStringLiteral("CellNumber")).SetAsInteger(CellNumber);
-            ok = ok && gains->FieldByName(QStringLiteral("ExperimentID")).SetAsInteger(experimentNumber);
-        }
         ok = ok && gains->Post();
         if (!ok) {
             gains->Cancel();

@@ -13,6 +13,7 @@
 #include "instrument/Steppingmotors.h"
 #include "run/ZEVsocket.h"
 #include "setup/Rotordata.h"
+#include "setup/UnitElement.h"
 
 #include <QDomElement>
 #include <QFile>
@@ -41,18 +42,6 @@ double FactorOf(int system)
 int SystemNumber(const QString &name)
 {
     return Definitions ? Definitions->GetSystemInt(name) : -1;
-}
-
-
-QString Number(double v)
-{
-    return QString::number(v, 'g', 15);
-}
-
-QString UnitElement(const QString &name, const QString &units, double value)
-{
-    return Utility::XMLElementWithAttributes(name, Utility::XMLAttributeText(QStringLiteral("units"), units),
-                                             Number(value));
 }
 
 // The stepper axis of a definitions number: the unit with that id, else the
@@ -253,15 +242,9 @@ bool ChannelData::WriteDB(int cellTypeID, int channelNumber)
     TXLTable *table = XLMTables->Channels;
     bool ok = XLMTables->OpenUnfiltered(table);
     if (ok) {
-        const bool found = table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber});
-        if (found) {
-            ok = table->Edit() && SetGeometry(table, *this);
-        } else {
-            ok = table->Append() && SetGeometry(table, *this);
-            ok = ok && table->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
-            ok = ok && table->FieldByName(QStringLiteral("ChannelNumber")).SetAsInteger(channelNumber);
-        }
-        ok = ok && table->Post();
+        bool found = false;
+        ok = table->EditOrAppend(KeyFields, QVariantList{cellTypeID, channelNumber}, &found)
+             && SetGeometry(table, *this) && table->Post();
         if (ok && !found)
             ChannelID = table->FieldByName(QStringLiteral("ChannelID")).AsInteger();
         if (!ok)

@@ -11,6 +11,7 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Rotordata.h"
+#include "support/SimulatedTiming.h"
 
 #include <QTimer>
 
@@ -173,14 +174,9 @@ protected:
                 cell.Channels << strip;
             E.Cells << cell;
         }
-        Board = std::make_unique<TADBoard>();
-        ADBoard = Board.get();
-        Timing = std::make_unique<RotorTiming>();
-        TheRotorTiming = Timing.get();
-        Simulator = std::make_unique<TSignalSimulator>();
-        SignalSimulator = Simulator.get();
-        Simulator->Setup();
-        Simulator->Restart(3000);
+        Sim.Install();
+        Sim.Simulator->Setup();
+        Sim.Simulator->Restart(3000);
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
         Setup(8, 2);
@@ -189,20 +185,13 @@ protected:
     {
         OpticalSystems = nullptr;
         Systems.reset();
-        SignalSimulator = nullptr;
-        Simulator.reset();
-        TheRotorTiming = nullptr;
-        Timing.reset();
-        ADBoard = nullptr;
-        Board.reset();
+        Sim.Remove();
         MagnetAngleTest::TearDown();
     }
 
     TTimingEnvironmentScope Env;
     TTimingEnvironment &E = Env.Environment;
-    std::unique_ptr<TADBoard> Board;
-    std::unique_ptr<RotorTiming> Timing;
-    std::unique_ptr<TSignalSimulator> Simulator;
+    TSimulatedTiming Sim;
     std::unique_ptr<TOpticalSystems> Systems;
 };
 

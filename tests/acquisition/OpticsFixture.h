@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "support/SqlStatements.h"
 
 #include <QList>
 #include <cstring>
@@ -120,14 +121,7 @@ protected:
         Options->Testing = on;
         Env.Environment.Settings.Testing = on;
     }
-    void Exec(const QString &sql, const QVariantList &binds = {})
-    {
-        QSqlQuery q(Db.Mdb());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
-    }
+    void Exec(const QString &sql, const QVariantList &binds = {}) { ExecSql(Db.Mdb(), sql, binds); }
     // The fluorescence detector's map: PMT on D/A channel 0 of board 1, the
     // signal on input 1, the gain bits 0 and 1 of port FIRSTPORTCL (12).
     void MapDetector()

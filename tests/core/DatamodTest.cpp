@@ -583,6 +583,7 @@ TEST_F(DatamodTest, VersionChangeRepairsTheFocusCalibration)
 {
     const int focus = FloFocusId(*Db);
     ASSERT_GT(focus, 0);
+    ASSERT_TRUE(Exec("DELETE FROM StepperData"));
     AddStepper(*Db, focus, -1.0, -2500.0);
     AddStepper(*Db, focus + 1, -1.0, -2500.0); // another axis: untouched
     EXPECT_TRUE(Db->CheckDatabaseVersion());
@@ -609,6 +610,7 @@ TEST_F(DatamodTest, VersionChangeRepairsTheFocusCalibration)
 
 TEST_F(DatamodTest, VersionChangeWithoutFocusRowAddsNoStepperRow)
 {
+    ASSERT_TRUE(Exec("DELETE FROM StepperData"));
     EXPECT_TRUE(Db->CheckDatabaseVersion());
     EXPECT_EQ(Count("SELECT count(*) FROM StepperData"), 0);
     EXPECT_TRUE(Log.Texts.isEmpty()) << Log.Texts.join('\n').toStdString();

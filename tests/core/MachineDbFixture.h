@@ -3,6 +3,7 @@
 // installed as the program's data module, with the error log captured.
 #include "LogCapture.h"
 #include "core/Datamod.h"
+#include "support/SqlStatements.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -25,23 +26,8 @@ protected:
         Db.reset();
     }
     // Runs one statement with bound values; fails the test when it fails.
-    void Exec(const QString &sql, const QVariantList &binds = {})
-    {
-        QSqlQuery q(Db->Mdb());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
-    }
-    QVariant Value(const QString &sql, const QVariantList &binds = {})
-    {
-        QSqlQuery q(Db->Mdb());
-        q.prepare(sql);
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    void Exec(const QString &sql, const QVariantList &binds = {}) { ExecSql(Db->Mdb(), sql, binds); }
+    QVariant Value(const QString &sql, const QVariantList &binds = {}) { return SqlValue(Db->Mdb(), sql, binds); }
 
     QTemporaryDir Dir;
     TLogCapture Log;

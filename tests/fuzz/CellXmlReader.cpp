@@ -1,26 +1,16 @@
 // Feeds arbitrary bytes to the cell reader as a cell file: whatever the file
 // holds, the read must end with a channel list within the limits, and the
 // cell must write XML that parses again.
-#include "core/Prompt.h"
+#include "FuzzPrompt.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 
 #include <QDomDocument>
 #include <cstdlib>
 
-namespace {
-TScriptedPrompt &Prompt()
-{
-    static TScriptedPrompt prompt;
-    static bool installed = (TPrompt::Install(&prompt), true);
-    (void)installed;
-    return prompt;
-}
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Prompt().Messages.clear();
+    FuzzPrompt().Messages.clear();
     QDomDocument doc;
     if (!doc.setContent(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size))))
         return 0;

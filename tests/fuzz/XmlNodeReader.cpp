@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the XML node readers as a document, and as a text
 // value that the writers must escape so that it reads back unchanged.
-#include "core/Prompt.h"
+#include "FuzzPrompt.h"
 #include "core/Utility.h"
 
 #include <QDomDocument>
@@ -8,13 +8,6 @@
 #include <vector>
 
 namespace {
-TScriptedPrompt &Prompt()
-{
-    static TScriptedPrompt prompt;
-    static bool installed = (TPrompt::Install(&prompt), true);
-    (void)installed;
-    return prompt;
-}
 
 bool IsXmlText(const QString &s)
 {
@@ -83,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    TScriptedPrompt &prompt = Prompt();
+    TScriptedPrompt &prompt = FuzzPrompt();
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     QDomDocument doc;
     if (doc.setContent(bytes))

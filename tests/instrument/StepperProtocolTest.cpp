@@ -274,6 +274,15 @@ TEST_F(StepperTest, StepperAxes_InitializeOnAPortThatCannotOpen)
 namespace {
 TEST_F(StepperTest, StepperAxes_RowsOfTheStepperTable)
 {
+    {
+        // A fresh machine has the fluorescence unit's two axes.
+        TSteppingMotors fresh;
+        EXPECT_EQ(fresh.FloPositioner()->GetUnitNumber(), 1);
+        EXPECT_EQ(fresh.FloPositioner()->GetOffset(), 5.85);
+        EXPECT_EQ(fresh.FloFocus()->GetUnitNumber(), 2);
+        EXPECT_EQ(fresh.FloFocus()->GetSlope(), 1.0);
+    }
+    ASSERT_TRUE(Db.ExecSQL("DELETE FROM StepperData"));
     TSteppingMotors m;
     // no rows at first: every axis appended its own, with its defaults
     TXLTable *t = Db.StepperData;

@@ -161,6 +161,8 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     Notes->WriteDB();
     RunLog->WriteDB();
 
+    EXPECT_TRUE(QFileInfo::exists(QDir(data).filePath(QStringLiteral("Report.rtf"))));
+
     // The notes, each under the run's experiment.
     const QStringList notes = NoteTexts(experiment);
     const QStringList expected{"Using method: Two steps", "Using Setup: Two cells", "Method step: 1 Rpm: 3000 Temp: 20",

@@ -51,6 +51,9 @@ protected:
     void AddSetupAndMethod(const QList<TStep> &steps, bool shutDownAtEnd = true, bool calibration = true,
                            bool scan = true)
     {
+        // In place of the fresh machine's own first set-up.
+        for (const char *table : {"Detectors", "Cells", "Setup", "RotorTypes"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         Exec("INSERT INTO RotorTypes (RotorTypeID, Type, NumberOfHoles, TopSpeed, Material, CellCenter, SerialNumber,"
              " MagnetOffset) VALUES (1, '4-Hole', 4, 60000, 'Ti', 6.5, 'R-1', 0)");
         Exec("INSERT INTO Setup (SetupID, Description, CreationDate, LastUsedDate, UserID, RotorTypeID, UseAGC) "
@@ -110,6 +113,7 @@ protected:
     {
         const int positioner = Definitions->GetSystemInt(QStringLiteral("FloPositioner"));
         const int focus = Definitions->GetSystemInt(QStringLiteral("FloFocus"));
+        Exec("DELETE FROM StepperData WHERE StepperType IN (?, ?)", {positioner, focus});
         Exec("INSERT INTO StepperData (StepperType, Offset, Slope, UnitNumber, CalibrationPoint, StepSize, Maximum, "
              "Minimum) VALUES (?, 5.85, 0.0001, 1, 10000, 100, 7.3, 5.6)",
              {positioner});

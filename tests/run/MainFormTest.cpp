@@ -169,8 +169,7 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(Form.get(), created + deferred), created + deferred);
-    // The optical systems make the fluorescence system, which takes over their hardware.
-    ASSERT_NE(FluorescenceSystem, nullptr);
+    ASSERT_NE(FluorescenceSystem, nullptr); // made by the optical systems
     EXPECT_EQ(FluorescenceSystem->parent(), OpticalSystems);
 
     // Each step's status, in order (blanks between them left out).
@@ -250,19 +249,26 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     EXPECT_FALSE(Form->UpdateTimer->isActive());
     EXPECT_TRUE(Form->MachineStartPending);
 
-    // The status comes, with the rotor already turning; the step asks for 25 C.
+    // The status comes, with the rotor already turning for 1 h 30 min; the
+    // step asks for 25 C.
     Machine->Actual->SetActualReceived(true);
     Machine->Actual->SetSpeed(QStringLiteral("5000"));
+    Machine->Actual->SetRunTime(QStringLiteral("00130"));
     Steps->Reset(); // one step
     Steps->Temperature[0] = 25;
     Drive.clear();
+    const double before = Utility::GetSeconds();
     Form->MachineStartTimer();
+    const double after = Utility::GetSeconds();
     EXPECT_FALSE(Form->MachineStart->isActive());
     EXPECT_TRUE(Form->UpdateTimer->isActive());
     EXPECT_FALSE(Form->MachineStartPending);
     ASSERT_TRUE(Drive.contains(QStringLiteral("SS")));
     EXPECT_EQ(Machine->Desired->GetTemperatureValue(), 250);
     EXPECT_TRUE(Machine->bMachineStarted);
+    // The run-start clock goes back by the drive's run time.
+    EXPECT_GE(Machine->SpeedRequestTime, before - 5400.0);
+    EXPECT_LE(Machine->SpeedRequestTime, after - 5400.0);
     bool noted = false;
     for (int i = 0; i < Notes->PendingCount(); ++i)
         noted = noted || (Notes->PendingText(i) == QLatin1String("Machine running when the program was started.")
@@ -297,6 +303,14 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
         polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
     }
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
+
+    // While a pass sweeps only the status is asked for, however long since the settings.
+    FluorescenceSystem->bScanning = true;
+    Form->LastRSTime = 0;
+    Drive.clear();
+    Form->PollMachine();
+    EXPECT_EQ(Drive, QStringList{"RX"});
+    FluorescenceSystem->bScanning = false;
     EXPECT_EQ(Form->StatusTxt->text(), Machine->StateText());
     EXPECT_EQ(Form->RpmTxt->text(), Machine->Actual->GetSpeed());
     EXPECT_EQ(Form->TempTxt->text(), Machine->GetActualTemperatureText());
@@ -325,6 +339,41 @@ TEST_F(MainFormTest, SettingsAreSentAgainWhenTheRotorIsOffItsRequest)
         EXPECT_EQ(Drive.contains(QStringLiteral("SS")), c.sent) << c.measured;
     }
     EXPECT_EQ(Machine->Desired->GetSpeedValue(), 20000);
+}
+
+TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNotedOnce)
+{
+    StartUpAndHandOver();
+    RunLog->WriteDB();
+    Experiment->ProtocolStarted = true;
+    auto noted = [](const QString &text) {
+        int n = 0;
+        for (int i = 0; i < Notes->PendingCount(); ++i)
+            n += Notes->PendingText(i) == text && Notes->PendingType(i) == TNotes::TemperatureNote;
+        return n;
+    };
+    auto events = [](int code) { return int(RunLog->EventCodes.count(code)); };
+    const QString out = QStringLiteral("Temperature out of spec after protocol started");
+    const QString back = QStringLiteral("Temperature back in spec after protocol started");
+
+    Machine->RequestedTemperature = QStringLiteral("25"); // 5 C from the actual 20.0
+    for (int tick = 0; tick < 4; ++tick) {
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+    }
+    EXPECT_EQ(noted(out), 1);
+    EXPECT_EQ(events(24), 1);
+    EXPECT_EQ(events(26), 0);
+
+    Machine->RequestedTemperature = Machine->GetActualTemperatureText();
+    for (int tick = 0; tick < 4; ++tick) {
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+    }
+    EXPECT_EQ(noted(back), 1);
+    EXPECT_EQ(events(24), 1);
+    EXPECT_EQ(events(26), 1);
+    EXPECT_TRUE(Machine->TemperatureSystem->bTemperatureOK);
 }
 
 TEST_F(MainFormTest, NotesAndRunLogAreWrittenEverySixHundredSeconds)

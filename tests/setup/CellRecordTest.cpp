@@ -74,7 +74,7 @@ TEST_F(CellRecordTest, AMissingHoleRowIsCreatedOnceAndFoundByTheNextRead)
     CellData again;
     EXPECT_TRUE(again.ReadDB(12, 3)) << Errors().join('\n').toStdString();
     EXPECT_EQ(again.GetCellID(), cell.GetCellID());
-    EXPECT_EQ(Count("SELECT count(*) FROM Cells"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM Cells WHERE SetupID = 12"), 1);
 }
 
 TEST_F(CellRecordTest, WriteDBStoresTheHoleAndItsScanFlags)

@@ -9,6 +9,7 @@
 #include "instrument/TimingEnvironment.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "support/SimulatedTiming.h"
 
 namespace {
 
@@ -56,35 +57,23 @@ protected:
             }
             E.Cells << sim;
         }
-        Board = std::make_unique<TADBoard>();
-        ADBoard = Board.get();
-        Timing = std::make_unique<RotorTiming>();
-        TheRotorTiming = Timing.get();
-        Simulator = std::make_unique<TSignalSimulator>();
-        SignalSimulator = Simulator.get();
+        Sim.Install();
         E.ActualRpm = 3000;
         E.Spinning = true;
-        Simulator->Setup();
-        Simulator->Restart(3000);
-        ASSERT_TRUE(Timing->MeasureSpeed());
+        Sim.Simulator->Setup();
+        Sim.Simulator->Restart(3000);
+        ASSERT_TRUE(Sim.Timing->MeasureSpeed());
     }
     void TearDown() override
     {
-        SignalSimulator = nullptr;
-        Simulator.reset();
-        TheRotorTiming = nullptr;
-        Timing.reset();
-        ADBoard = nullptr;
-        Board.reset();
+        Sim.Remove();
         RecordsTest::TearDown();
     }
 
     TTimingEnvironmentScope Env;
     TTimingEnvironment &E = Env.Environment;
     RotorData Rotor;
-    std::unique_ptr<TADBoard> Board;
-    std::unique_ptr<RotorTiming> Timing;
-    std::unique_ptr<TSignalSimulator> Simulator;
+    TSimulatedTiming Sim;
 };
 
 } // namespace
@@ -96,11 +85,11 @@ TEST_F(PointAcquisitionTest, ScannedCellsTakeOnePointPerChannelInTheirWindow)
     ChannelData *a = Rotor.GetCell(0)->GetChannel(0);
     ASSERT_EQ(a->GetPointCount(), 1);
     EXPECT_DOUBLE_EQ(a->GetRadius(0), 6.5);
-    const int reading = Simulator->GetReading(0, 0, 2);
+    const int reading = Sim.Simulator->GetReading(0, 0, 2);
     ASSERT_GT(reading, 0);
     EXPECT_NEAR(a->GetSignal(0), reading + 15, 8);
     EXPECT_GE(a->GetNoise(0), 0.0);
-    EXPECT_EQ(a->GetSampleCount(), 5 * Timing->AngleToSample(1.0));
+    EXPECT_EQ(a->GetSampleCount(), 5 * Sim.Timing->AngleToSample(1.0));
     EXPECT_EQ(a->GetScanData()->GetPointCount(), 1);
     EXPECT_EQ(Rotor.GetCell(0)->GetChannel(1)->GetPointCount(), 1);
     // Fluorescence off: nothing; but the calibration cell is always measured.

@@ -14,6 +14,7 @@
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
+#include "support/SqlStatements.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -71,23 +72,8 @@ protected:
         Current = nullptr;
     }
 
-    void Exec(const QString &sql, const QVariantList &binds = {})
-    {
-        QSqlQuery q(Db->Mdb());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        ASSERT_TRUE(q.exec()) << sql.toStdString() << " " << q.lastError().text().toStdString();
-    }
-    QVariant Value(const QString &sql, const QVariantList &binds = {})
-    {
-        QSqlQuery q(Db->Mdb());
-        q.prepare(sql);
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    void Exec(const QString &sql, const QVariantList &binds = {}) { ExecSql(Db->Mdb(), sql, binds); }
+    QVariant Value(const QString &sql, const QVariantList &binds = {}) { return SqlValue(Db->Mdb(), sql, binds); }
     int Count(const QString &sql, const QVariantList &binds = {}) { return Value(sql, binds).toInt(); }
 
     // A rotor type and a set-up on it; returns the SetupID.

@@ -191,6 +191,7 @@ TEST_F(RotorRecordTest, AMissingSetupRowIsNotFoundAndTheReadGoesOn)
 
 TEST_F(RotorRecordTest, AMissingRotorTypeIsCreatedOnceAndTheSetupFollowsIt)
 {
+    ASSERT_TRUE(XLMTables->ExecSQL("DELETE FROM RotorTypes")); // only the orphan's type is looked for
     const int id = AddSetup(4, "Orphan", 42);
     RotorData rotor;
     rotor.SetSetupID(id);

@@ -1,0 +1,143 @@
+#pragma once
+#include "core/Texteditor.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class ADSetting;
+class QAction;
+class QLabel;
+class QModelIndex;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
+class TIRichEditOle;
+class TXLTable;
+
+// The experiment report: one experiment described in sentences, composed
+// from the machine database and, for the current experiment, from the live
+// run objects (gains, samples, the monitor charts). The window shows the
+// current experiment's report when it opens and lets the operator pick any
+// older experiment from the list; the editor base gives it editing, search,
+// Open, Save As and printing.
+//
+// The end of a protocol and the shut-down save the report through the two
+// static operations below; they compose a fresh report of their own and never
+// touch an open window.
+class TExptReportFrm : public TRTFfrm
+{
+    Q_OBJECT
+public:
+    explicit TExptReportFrm(QWidget *parent = nullptr);
+    ~TExptReportFrm() override;
+
+    // Composes the report of that experiment afresh, whatever a report window
+    // shows, and saves it as "Report.rtf" in the experiment's data folder, or
+    // as "1_Report.rtf", "2_Report.rtf" ... when that name is taken. Never
+    // throws; a failure is logged and gives false. savedName receives the
+    // file written.
+    static bool SaveExperimentReport(int experimentNumber, QString *savedName = nullptr);
+    // At shut-down: the current experiment's report, when its data folder
+    // holds no "Report.rtf" yet. True when the file exists afterwards.
+    static bool SaveReportIfMissing();
+
+    // Reports the current experiment (button "&Current").
+    void ShowCurrentClick();
+    // Reports the experiment of the list row clicked.
+    void DBGrid2CellClick(const QModelIndex &index);
+    // Reports the given experiment into the (emptied) text.
+    void ReportExperiment(int number);
+    // Appends the sections, in order, to whatever the text holds.
+    void MakeReport();
+    // The detailed run log appended at the end; the item is disabled until
+    // another experiment is picked from the list.
+    void Add1Click();
+    // File > New: empties the text.
+    void EraseBtnClick();
+    // File > Exit: ends the program through its main window.
+    void Exit1Click();
+
+    // A new paragraph (the size is not applied: the report keeps one font).
+    void AddParagraph(const QString &text, int size, bool italic, bool bold, bool underline, bool centred);
+    // n empty paragraphs.
+    void AddBlankLines(int n);
+    // "First Last" of the user, "Unknown" when there is no such row.
+    QString GetUserName(int userID);
+
+    // The sentences, built apart from the database.
+    static QString StepText(int number, int rotorSpeed, int temperature, int delay, int repetitions, int interval);
+    static QString WaitsText(bool waitForVacuum, bool waitForTemp, int waitAfterTemp);
+    // The auto-gain description of a channel; the result's figures are read
+    // from its properties "Signal", "SignalToNoise", "Good", "WeakSignal",
+    // "SignalTooHigh", "SNTooLow" and "GainMaxedOut" (0 or false when unset).
+    static QString ChannelGainText(const ADSetting *result);
+    // Numbers as the report writes them: a whole number of a "##0" pattern,
+    // of a "###" pattern (empty for 0), and the general form.
+    static QString Pattern0(double value);
+    static QString PatternHash(double value);
+    static QString GeneralNumber(double value);
+
+    int ReportedNumber = 0;
+    bool IsCurrent() const;
+
+    QTableView *DBGrid2 = nullptr;
+    QSqlQueryModel *SubExpQuery = nullptr;
+    QLabel *StaticText3 = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QPushButton *ShowCurrent = nullptr;
+    QAction *Add1 = nullptr;
+    QAction *FileNew1 = nullptr;
+    QAction *FileExit1 = nullptr;
+    std::unique_ptr<TIRichEditOle> RichEditOle;
+
+    TXLTable *ExpTable = nullptr;
+    TXLTable *MetTable = nullptr;
+    TXLTable *StepTable = nullptr;
+    TXLTable *SetTable = nullptr;
+    TXLTable *RotTable = nullptr;
+    TXLTable *CellTable = nullptr;
+    TXLTable *CellTypeTable = nullptr;
+    TXLTable *UserTable = nullptr;
+    TXLTable *AveTable = nullptr;
+    TXLTable *RadTable = nullptr;
+    TXLTable *FloGTable = nullptr;
+    TXLTable *FloWTable = nullptr;
+    TXLTable *EmTable = nullptr;
+    TXLTable *ExTable = nullptr;
+    TXLTable *NoteTable = nullptr;
+    TXLTable *SampleTable = nullptr;
+    TXLTable *ErrTable = nullptr;
+    TXLTable *LogTable = nullptr;
+    TXLTable *LogTypeTable = nullptr;
+
+    // Opens the experiment list (newest first).
+    void OpenSubExpQuery();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void SelectExperiment();
+    void WriteHeader();
+    void WriteSetup();
+    void WriteRotor();
+    void WriteCells();
+    void WriteMethod();
+    void WriteExperimentInfo();
+    void WriteCurrentGains();
+    void WriteNotes();
+    void WriteSampleInfo(int cell);
+    void CurrentSampleInfo(int cell);
+    void WriteMachineConditions();
+    void WriteErrorLog();
+    void WriteRunLog();
+    // Filters the notes of the reported experiment of one type; true when there are any.
+    bool SelectNotes(int noteType);
+    bool Filter(TXLTable *table, const QString &filter);
+    void Clear(TXLTable *table);
+    void CloseTables();
+
+    std::vector<std::unique_ptr<TXLTable>> FTables;
+};
