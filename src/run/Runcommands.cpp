@@ -447,9 +447,10 @@ void TMainForm::OneFScanBtnClick()
         ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));
         ExpInProgTxt->show();
+        // Running before the buttons are set, which are off while it runs.
+        ManualScanTimer->start();
         UpdateControlStates();
         UpdateStartStopButtons();
-        ManualScanTimer->start();
         return;
     }
     ManualScanTimer->stop();

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -331,6 +332,29 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
         codes << e.Code;
     EXPECT_EQ(codes.count(29), 3); // the pause twice over, then the stop command
     EXPECT_FALSE(codes.contains(28));
+}
+
+// A single scan while a method runs pauses the method, sweeps every pass
+// once and gives the buttons back.
+TEST_F(MethodRun, ASingleScanPausesTheMethod)
+{
+    ASSERT_TRUE(StartUp());
+    Form->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Form->WaitingBetweenScans; }, 60000));
+    const int scans = int(RunLog->EventCodes.count(4));
+    Form->OneFScanBtnClick();
+    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Form->ManualScanTimer->isActive());
+    EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
+    EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(Form->StartBtn->isEnabled());
+    ASSERT_TRUE(Pump.RunUntil([this] { return !Form->ManualScanTimer->isActive(); }, 600000));
+    EXPECT_EQ(RunLog->EventCodes.count(4), scans + 1);
+    EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(Form->ScanTimer->isActive()); // the method stays paused
+    EXPECT_TRUE(Experiment->ExperimentPaused);
 }
 
 // A rotor speed more than 500 rpm off the step's speed during a scan ends
