@@ -29,6 +29,7 @@
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "run/ControlRules.h"
 #include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
@@ -1631,16 +1632,45 @@ void TMainForm::HideBusyClip()
 
 // ---------------------------------------------------------------- remote control
 
-bool TMainForm::IsControlEnabled(TControl, int)
+TControlState TMainForm::ControlState() const
 {
-    // The access rules per control come with the control states of the
-    // menus; until then no client may press anything.
-    return false;
+    TControlState s;
+    s.MachineStartPending = MachineStartPending;
+    s.MagnetAngleBusy = MagnetAngle && MagnetAngle->bBusy;
+    s.AngleFailed = MagnetAngle && MagnetAngle->bAngleFailed;
+    s.ManualScan = ManualScanTimer && ManualScanTimer->isActive();
+    if (Machine) {
+        s.MachineStarted = Machine->bMachineStarted;
+        s.MachineStopping = Machine->bStopping;
+        s.RotorSpinning = Machine->bRotorSpinning;
+        s.Communicating = Machine->CommunicationsOK();
+    }
+    if (Experiment) {
+        s.ExperimentStarted = Experiment->ExperimentStarted;
+        s.ExperimentPaused = Experiment->ExperimentPaused;
+        s.ProtocolStarted = Experiment->ProtocolStarted;
+    }
+    s.SedimentationVelocity = XLMethod && XLMethod->IsSedimentationVelocity;
+    return s;
 }
 
-void TMainForm::PressControl(TControl, QObject *)
+bool TMainForm::IsControlEnabled(TControl control, int accessId)
 {
-    // The click handlers come with the run commands and the menus.
+    if (!Machine || !Experiment)
+        return false;
+    // The speed, temperature, set-up, method and login handlers are not
+    // built yet: those controls stay unpressable until they are.
+    if (control != TRemoteControls::StartBtn && control != TRemoteControls::StopBtn)
+        return false;
+    return TControlRules::Enabled(control, ControlState(), accessId);
+}
+
+void TMainForm::PressControl(TControl control, QObject *)
+{
+    if (control == TRemoteControls::StartBtn)
+        StartBtnClick();
+    else if (control == TRemoteControls::StopBtn)
+        StopBtnClick();
 }
 
 QString TMainForm::RunBannerText()

@@ -14,6 +14,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QGroupBox;
+struct TControlState;
 
 // The program's main window and the owner of every long-lived service
 // object. Its creation builds the services that need no instrument; the first
@@ -308,6 +309,7 @@ public:
     static QString LampColor(const QLabel *lamp);
 
     // The remote control's side.
+    TControlState ControlState() const;
     bool IsControlEnabled(TControl control, int accessId) override;
     void PressControl(TControl control, QObject *sender) override;
     QString RunBannerText() override;

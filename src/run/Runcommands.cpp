@@ -14,6 +14,7 @@
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/Steppingmotors.h"
+#include "run/ControlRules.h"
 #include "run/Restart.h"
 #include "run/Runlog.h"
 #include "run/StopForm.h"
@@ -469,18 +470,13 @@ void TMainForm::UpdateStartStopButtons()
 {
     if (!Experiment || !Machine)
         return;
-    const bool manual = ManualScanTimer->isActive();
-    const bool running = Experiment->IsActive();
-    const bool communicating = Machine->CommunicationsOK();
-    const bool angleFailed = MagnetAngle && MagnetAngle->bAngleFailed;
-    StartBtn->setEnabled(!(running && Machine->bMachineStarted && !Machine->bStopping) && !angleFailed && !manual &&
-                         communicating);
+    // The same run rules decide a remote client's presses.
+    const TControlState state = ControlState();
+    StartBtn->setEnabled(TControlRules::StartButton(state));
     StartBtn->setText(Experiment->ExperimentPaused ? QStringLiteral("Resume") : QStringLiteral("Start"));
-    const bool stop = Machine->bRotorSpinning || Experiment->ExperimentStarted ||
-                      (Machine->bMachineStarted && communicating && !manual && !Machine->bStopping);
-    StopBtn->setEnabled(stop && !manual);
+    StopBtn->setEnabled(TControlRules::StopButton(state));
     if (StopBtn->isEnabled())
-        StopBtn->setText(running ? QStringLiteral("Stop/Pause") : QStringLiteral("Stop"));
+        StopBtn->setText(Experiment->IsActive() ? QStringLiteral("Stop/Pause") : QStringLiteral("Stop"));
 }
 
 void TMainForm::CheckRotorLimit()

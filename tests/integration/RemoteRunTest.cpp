@@ -1,0 +1,118 @@
+// The whole method run steered from a remote client on the loopback address:
+// it logs in, reads the drive and the experiment, presses Start and follows
+// the run through its notices; an account whose level has no Start is refused.
+#include "MethodRunFixture.h"
+
+namespace {
+
+class RemoteRun : public MethodRun
+{
+protected:
+    // Sends one request and returns its reply (the first message that begins
+    // with the request's target and command), empty when none came.
+    QByteArray Ask(const QByteArray &request)
+    {
+        const QList<QByteArray> parts = request.chopped(1).split(',');
+        const QByteArray head = parts.value(0) + ',' + parts.value(1) + ',';
+        const qsizetype from = Received.size();
+        Client->write(request);
+        QByteArray reply;
+        (void)QTest::qWaitFor(
+            [&] {
+                ReadClient();
+                const qsizetype at = Received.indexOf(head, from);
+                const qsizetype end = at < 0 ? -1 : Received.indexOf('>', at);
+                if (end < 0)
+                    return false;
+                reply = Received.mid(at, end - at + 1);
+                return true;
+            },
+            5000);
+        return reply;
+    }
+
+    // The notices in this order in what the client received.
+    void ExpectInOrder(const QList<QByteArray> &notices)
+    {
+        qsizetype at = 0;
+        for (const QByteArray &n : notices) {
+            const qsizetype found = Received.indexOf(n, at);
+            EXPECT_GE(found, at) << n.toStdString() << "\nreceived: " << Received.toStdString();
+            if (found >= 0)
+                at = found + n.size();
+        }
+    }
+};
+
+TEST_F(RemoteRun, AnOperatorStartsTheMethodAndFollowsItToTheEnd)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient("Operator");
+
+    // The drive at rest and the experiment not started, as the client reads them.
+    EXPECT_EQ(Ask("<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,True>");
+    EXPECT_EQ(Ask("<Machine,Is Machine Started>"), "<Machine,Is Machine Started,False>");
+    EXPECT_EQ(Ask("<Machine,Is Rotor Spinning>"), "<Machine,Is Rotor Spinning,False>");
+    EXPECT_EQ(Ask("<Machine,Get Machine Status>"), "<Machine,Get Machine Status," + Machine->StateText().toUtf8() + ">");
+    EXPECT_EQ(Ask("<Experiment,Is Experiment Started>"), "<Experiment,Is Experiment Started,False>");
+    EXPECT_EQ(Ask("<Experiment,Get Method Name>"), "<Experiment,Get Method Name,Two steps>");
+    EXPECT_EQ(Ask("<Experiment,Get Number Of Steps>"), "<Experiment,Get Number Of Steps,2>");
+    EXPECT_EQ(Ask("<Experiment,Get Method Rpm Step,1>"), "<Experiment,Get Method Rpm Step,3000>");
+    EXPECT_EQ(Ask("<ZEV,Get ZEV Status>"), "<ZEV,Get ZEV Status, >");
+    // Controls whose handlers the window does not have yet are not pressable.
+    EXPECT_EQ(Ask("<Machine,Set Desired Temperature,20>"), "<Machine,Set Desired Temperature,False>");
+
+    // Start: the answer, then the start action with its dialog answered at the instrument.
+    const int experiment = Experiment->GetExperimentID();
+    Received.clear();
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,True>");
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    const QString data = Experiment->GetDataPath();
+    EXPECT_EQ(Ask("<Experiment,Is Experiment Started>"), "<Experiment,Is Experiment Started,True>");
+    EXPECT_EQ(Ask("<Machine,Is Machine Started>"), "<Machine,Is Machine Started,True>");
+    EXPECT_EQ(Ask("<ZEV,Get ZEV Status>"), "<ZEV,Get ZEV Status,Experiment in progress>");
+    // A second Start while the method runs is refused and changes nothing.
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,False>");
+    EXPECT_EQ(Experiment->GetExperimentID(), experiment);
+
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000, [this] { ReadClient(); }));
+    ReadClient();
+    EXPECT_TRUE(Experiment->ExperimentDone);
+
+    const auto file = [&](int scan, int hole) -> QByteArray {
+        return "<Optics,New Data File," +
+               QDir(data).filePath(QStringLiteral("A%1.FI%2").arg(scan, 5, 10, QLatin1Char('0')).arg(hole)).toUtf8() +
+               ">";
+    };
+    // The answer comes before the start action's own notices: the method
+    // and its first step are set up, then the drive is started.
+    ExpectInOrder({"<Experiment,Start/Resume,True>", "<Experiment,Using Method,Using method: Two steps>",
+                   "<Experiment,Method Step,Method step: 1 Rpm: 3000 Temp: 20>", "<Machine,Start Machine>",
+                   "<Experiment,Start Taking Data>",
+                   file(1, 1), file(1, 2), file(1, 3), "<Experiment,Start Taking Data>", file(2, 1),
+                   "<Experiment,Method Step,Method step: 2 Rpm: 3000 Temp: 20>", "<Experiment,Next Method Step>",
+                   "<Experiment,Start Taking Data>", file(3, 1), "<Experiment,Start Taking Data>", file(4, 3),
+                   "<Machine,Stop Machine>"});
+    EXPECT_EQ(Ask("<Experiment,Is Experiment Done>"), "<Experiment,Is Experiment Done,True>");
+}
+
+TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient("Remote");
+    EXPECT_EQ(Ask("<Experiment,Is Experiment Started>"), "<Experiment,Is Experiment Started,False>");
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,False>");
+    EXPECT_EQ(Ask("<Experiment,Stop/Pause>"), "<Experiment,Stop/Pause,False>");
+    Pump.RunFor(60000, [this] { ReadClient(); });
+    ReadClient();
+    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Machine->bMachineStarted);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Received.contains("<Experiment,Method Step,"));
+    EXPECT_FALSE(Received.contains("<Machine,Start Machine>"));
+    // The window's own Start is untouched by the refusal.
+    EXPECT_TRUE(Form->StartBtn->isEnabled());
+}
+
+} // namespace

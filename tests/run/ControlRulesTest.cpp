@@ -1,0 +1,114 @@
+// Which pressable controls a user of each access level finds enabled, by the
+// machine and run state.
+#include "core/XLUser.h"
+#include "run/ControlRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TControl = TRemoteControls::TControl;
+
+// The states of a run the rules tell apart.
+TControlState Idle() // drive started and answering, no experiment
+{
+    TControlState s;
+    s.MachineStarted = true;
+    s.Communicating = true;
+    return s;
+}
+TControlState NotStarted() // drive answering, not started, rotor at rest
+{
+    TControlState s;
+    s.Communicating = true;
+    return s;
+}
+TControlState Running(bool velocity = false)
+{
+    TControlState s = Idle();
+    s.RotorSpinning = true;
+    s.ExperimentStarted = true;
+    s.ProtocolStarted = true;
+    s.SedimentationVelocity = velocity;
+    return s;
+}
+TControlState Paused()
+{
+    TControlState s = Running();
+    s.ExperimentPaused = true;
+    return s;
+}
+TControlState With(TControlState s, bool TControlState::*flag, bool value = true)
+{
+    s.*flag = value;
+    return s;
+}
+
+struct TCase {
+    const char *What;
+    TControl Control;
+    int Access;
+    TControlState State;
+    bool Enabled;
+};
+
+constexpr int Remote = TXLUser::RemoteAccount, Operator = TXLUser::OperatorAccount, User = TXLUser::UserAccount,
+              Admin = TXLUser::AdministratorAccount, Service = TXLUser::ServiceAccount;
+
+TEST(ControlRules, EnabledByControlLevelAndState)
+{
+    const TCase cases[] = {
+        // Start and Stop: the run rules, and no tool bar for a remote account.
+        {"start idle, operator", TControl::StartBtn, Operator, Idle(), true},
+        {"start idle, remote", TControl::StartBtn, Remote, Idle(), false},
+        {"start idle, service", TControl::StartBtn, Service, Idle(), true},
+        {"start while running", TControl::StartBtn, Admin, Running(), false},
+        {"resume while paused", TControl::StartBtn, Operator, Paused(), true},
+        {"start while the machine stops", TControl::StartBtn, Operator, With(Running(), &TControlState::MachineStopping),
+         true},
+        {"start before the drive answered", TControl::StartBtn, Admin,
+         With(Idle(), &TControlState::Communicating, false), false},
+        {"start after a failed angle", TControl::StartBtn, Admin, With(Idle(), &TControlState::AngleFailed), false},
+        {"start during a single scan", TControl::StartBtn, Admin, With(Paused(), &TControlState::ManualScan), false},
+        {"stop while running, operator", TControl::StopBtn, Operator, Running(), true},
+        {"stop while running, remote", TControl::StopBtn, Remote, Running(), false},
+        {"stop with the drive not started", TControl::StopBtn, Admin, NotStarted(), false},
+        {"stop with the rotor coasting", TControl::StopBtn, Admin,
+         With(NotStarted(), &TControlState::RotorSpinning), true},
+        {"stop during a single scan", TControl::StopBtn, Admin, With(Running(), &TControlState::ManualScan), false},
+        // Speed and temperature: the drive started; temperature not during a
+        // velocity protocol.
+        {"speed, started", TControl::RpmBtn, Operator, Idle(), true},
+        {"speed, not started", TControl::RpmBtn, Service, NotStarted(), false},
+        {"temperature, started", TControl::TBtn, User, Idle(), true},
+        {"temperature, equilibrium run", TControl::TBtn, User, Running(false), true},
+        {"temperature, velocity run", TControl::TBtn, Service, Running(true), false},
+        {"temperature, not started", TControl::TBtn, Admin, NotStarted(), false},
+        // Set-up and method buttons: an operator only before the experiment.
+        {"set-up, operator before", TControl::RtrBtn, Operator, Idle(), true},
+        {"set-up, operator during", TControl::RtrBtn, Operator, Running(), false},
+        {"method, operator during", TControl::MetBtn, Operator, Paused(), false},
+        {"method, user during", TControl::MetBtn, User, Running(), true},
+        {"method, remote", TControl::MetBtn, Remote, Idle(), false},
+        {"set-up, administrator, drive off", TControl::RtrBtn, Admin, NotStarted(), true},
+        // Login: the Experiment menu, from the user account up.
+        {"login, operator", TControl::Login1, Operator, Idle(), false},
+        {"login, remote", TControl::Login1, Remote, Idle(), false},
+        {"login, user", TControl::Login1, User, Running(), true},
+        // The locks and unknown levels.
+        {"start, machine start pending", TControl::StartBtn, Service,
+         With(Idle(), &TControlState::MachineStartPending), false},
+        {"login, machine start pending", TControl::Login1, Service,
+         With(Idle(), &TControlState::MachineStartPending), false},
+        {"stop, angle being determined", TControl::StopBtn, Service, With(Running(), &TControlState::MagnetAngleBusy),
+         false},
+        {"speed, angle being determined", TControl::RpmBtn, Service, With(Idle(), &TControlState::MagnetAngleBusy),
+         false},
+        {"start, unknown level", TControl::StartBtn, 5, Idle(), false},
+        {"start, no account", TControl::StartBtn, -1, Idle(), false},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(TControlRules::Enabled(c.Control, c.State, c.Access), c.Enabled) << c.What;
+}
+
+} // namespace
