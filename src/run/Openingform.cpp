@@ -1501,14 +1501,24 @@ void TMainForm::ShowStepDisplay(bool initial)
     RepTotTxt->setText(Utility::StepValueText(Steps->CurrentRepetitions()));
     const int scanNumber = FluorescenceSystem ? FluorescenceSystem->ScanNumber : 1;
     ScansDoneTxt->setText(QStringLiteral("Scans completed: ") + QString::number(scanNumber - 1));
-    // The time remaining of a duration and the running delay and interval are
-    // the step sequencer's; before a run they are the step's own values.
-    DurationTxt->setText(Steps->CurrentRepetitions() < 0 ? QStringLiteral("Duration will be:")
-                                                         : QStringLiteral("Scans in this step:"));
-    const int delay = Steps->CurrentDelay();
-    DelayTxt->setText(delay == -1 ? QStringLiteral("00:00:00") : Utility::SecondsToHMS(delay));
-    const int interval = Steps->CurrentInterval();
-    IntervalTxt->setText(interval == -1 ? QStringLiteral("00:00:00") : Utility::SecondsToHMS(interval));
+    const int repetitions = Steps->CurrentRepetitions();
+    if (repetitions >= 0) {
+        DurationTxt->setText(QStringLiteral("Scans in this step:"));
+    } else if (FirstScanTime < 0) {
+        DurationTxt->setText(QStringLiteral("Duration will be:"));
+    } else {
+        DurationTxt->setText(QStringLiteral("Time remaining:"));
+        RepTotTxt->setText(Utility::SecondsToShortTime(std::max(0.0, -repetitions - (Now() - FirstScanTime))));
+    }
+    // The running delay and interval as the step sequencer shows them.
+    if (Steps->CurrentDelay() == -1)
+        DelayTxt->setText(QStringLiteral("00:00:00"));
+    else
+        ShowDelay();
+    if (Steps->CurrentInterval() == -1)
+        IntervalTxt->setText(QStringLiteral("00:00:00"));
+    else
+        ShowWait();
     if (TakeScans)
         FScanNumTxt->setText(QString::number(scanNumber));
 }

@@ -319,6 +319,7 @@ bool TMainForm::NextMethodStep()
     StepFinished = false;
     ScanDone = false;
     ScanCount = 0;
+    FirstScanTime = -1.0; // this step's first scan is still to come
 
     Notes->AddNote(line, TNotes::MethodNote);
     Notify(QStringLiteral("<Experiment,Method Step,") + line + QStringLiteral(">"));
