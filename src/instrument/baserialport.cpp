@@ -3,9 +3,14 @@
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
+#include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "instrument/Stepper.h"
 #include "instrument/bastepper.h"
+#include "instrument/TThreadBalance.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 namespace {
 // Whole milliseconds of a stored delay.
@@ -173,4 +178,27 @@ int baSerialPort::Write(const uint8_t *bytes, int count)
     }
     Wait(PostWriteTime, PostWriteSleep);
     return written;
+}
+
+bool baSerialPort::EditTiming(QWidget *parent)
+{
+    auto *window = new TTThreadBalance(parent);
+    window->PreEd->setText(QString::number(PreWriteTime));
+    window->PostEd->setText(QString::number(PostWriteTime));
+    window->PreCB->setChecked(PreWriteSleep);
+    window->PostCB->setChecked(PostWriteSleep);
+    const bool ok = TPrompt::Current().Exec(window) == QDialog::Accepted;
+    if (ok) {
+        PreWriteTime = Milliseconds(TTThreadBalance::Milliseconds(window->PreEd));
+        PostWriteTime = Milliseconds(TTThreadBalance::Milliseconds(window->PostEd));
+        PreWriteSleep = window->PreCB->isChecked();
+        PostWriteSleep = window->PostCB->isChecked();
+        TRegFrm reg;
+        reg.SetPreWriteTime(PreWriteTime);
+        reg.SetPreWriteSleep(PreWriteSleep);
+        reg.SetPostWriteTime(PostWriteTime);
+        reg.SetPostWriteSleep(PostWriteSleep);
+    }
+    delete window;
+    return ok;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class Stepper;
+class QWidget;
 
 // The stepper controller's port: 9600 baud, 8N1, purged at open, with the
 // configurable pre-write and post-write delays. Replies are read on the GUI
@@ -26,6 +27,9 @@ public:
     virtual bool Open();
     bool Close();
     virtual int Write(const uint8_t *bytes, int count);
+    // "Thread balance": edits the four delays; on OK they apply to the next
+    // write and are stored in the settings. True when OK was pressed.
+    bool EditTiming(QWidget *parent = nullptr);
 
     // Told every frame as Write gets it, in testing mode too (tests watch the
     // stepper link through it).
