@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -106,8 +107,17 @@ void TStepperSettings::ShowRow()
     if (table && !table->Active())
         table->Open();
     const bool have = table && table->Active() && !table->IsEmpty();
-    for (const FieldEdit &f : std::as_const(FFields))
-        f.edit->setText(have ? table->FieldByName(QLatin1String(f.field)).AsString() : QString());
+    // In the user's number format, as the entry check reads them.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (const FieldEdit &f : std::as_const(FFields)) {
+        QString text;
+        if (have) {
+            const TXLField field = table->FieldByName(QLatin1String(f.field));
+            text = f.integer ? locale.toString(field.AsInteger()) : locale.toString(field.AsFloat(), 'g', 15);
+        }
+        f.edit->setText(text);
+    }
     SText->setText(have && Definitions ? Definitions->GetSystemString(table->FieldByName(QStringLiteral("StepperType")).AsInteger())
                                        : QString());
     FChanged = false;
@@ -151,13 +161,15 @@ bool TStepperSettings::StoreRow()
         return false;
     // Every field must hold a number before anything is written.
     QList<QVariant> values;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
     for (const FieldEdit &f : std::as_const(FFields)) {
         bool ok = false;
         const QString text = f.edit->text().trimmed();
         if (f.integer)
-            values.append(text.toInt(&ok));
+            values.append(locale.toInt(text, &ok));
         else
-            values.append(text.toDouble(&ok));
+            values.append(locale.toDouble(text, &ok));
         if (!ok) {
             TPrompt::Error(QStringLiteral("'%1' is not a valid number.").arg(f.edit->text()), windowTitle());
             f.edit->setFocus();

@@ -8,17 +8,28 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 
 namespace {
 const char *const Params[4] = {"VacParam1", "VacParam2", "VacParam3", "VacParam4"};
 
+// The user's number format without group separators, as an entry is read back.
+QLocale Numbers()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
 // "##0.###": up to three decimals, no trailing zeros.
 QString VoltText(double v)
 {
-    QString t = QString::number(v, 'f', 3);
-    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+    const QLocale locale = Numbers();
+    const QChar point = locale.decimalPoint().at(0);
+    QString t = locale.toString(v, 'f', 3);
+    while (t.contains(point) && (t.endsWith(QLatin1Char('0')) || t.endsWith(point)))
         t.chop(1);
     return t;
 }
@@ -58,7 +69,7 @@ TVacuumFrm::TVacuumFrm(TVacuumGauge &gauge, QWidget *parent) : QDialog(parent), 
     const bool have = table && table->Open() && (table->First(), !table->IsEmpty());
     for (int i = 0; i < 4; ++i) {
         FShown[i] = have ? table->FieldByName(QLatin1String(Params[i])).AsFloat() : 0.0;
-        Grid->setItem(0, i, new QTableWidgetItem(QString::number(FShown[i], 'g', 15)));
+        Grid->setItem(0, i, new QTableWidgetItem(Numbers().toString(FShown[i], 'g', 15)));
     }
     FLoading = false;
     ShowReading();
@@ -87,12 +98,12 @@ void TVacuumFrm::CellChanged(int row, int column)
         return;
     QTableWidgetItem *item = Grid->item(row, column);
     bool ok = false;
-    const double value = item ? item->text().trimmed().toDouble(&ok) : 0.0;
+    const double value = item ? Numbers().toDouble(item->text().trimmed(), &ok) : 0.0;
     if (!ok) {
         // Refused: the cell gets its previous value back.
         FLoading = true;
         if (item)
-            item->setText(QString::number(FShown[column], 'g', 15));
+            item->setText(Numbers().toString(FShown[column], 'g', 15));
         FLoading = false;
         TPrompt::Error(QStringLiteral("'%1' is not a valid floating point value").arg(item ? item->text() : QString()),
                        windowTitle());
