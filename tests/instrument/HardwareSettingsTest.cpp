@@ -1,4 +1,5 @@
 #include "InstrumentFixture.h"
+#include "core/Clock.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/XLTable.h"
@@ -222,4 +223,26 @@ TEST_F(HardwareSettingsTest, ThreadBalance_EditsStoredAndReadBack)
     TRegFrm reg;
     EXPECT_DOUBLE_EQ(reg.GetPreWriteTime(), 12.0);
     EXPECT_FALSE(reg.GetPreWriteSleep());
+}
+
+TEST_F(HardwareSettingsTest, ThreadBalance_BusyPreWriteAppliesToTheNextWrite)
+{
+    TVirtualClockScope clock;
+    During<TTThreadBalance>([&](TTThreadBalance *w) {
+        Type(w->PreEd, "3");
+        Type(w->PostEd, "0");
+        w->PreCB->setChecked(false);
+        w->PostCB->setChecked(false);
+        QTest::mouseClick(w->OKbtn, Qt::LeftButton);
+        return w->result();
+    });
+    ASSERT_TRUE(Motors->EditTiming());
+    Options->Testing = false; // the delays are only waited on a real link
+    const uint8_t frame[6] = {1, 1, 0, 0, 0, 0};
+    for (int i = 1; i <= 2; ++i) {
+        const uint32_t before = clock.Clock.TickCount();
+        Motors->Write(frame, 6);
+        EXPECT_EQ(clock.Clock.TickCount() - before, 3u) << i;
+    }
+    EXPECT_TRUE(clock.Clock.Sleeps.isEmpty()); // busy, not asleep
 }
