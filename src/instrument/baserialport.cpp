@@ -9,6 +9,7 @@
 #include "instrument/bastepper.h"
 #include "instrument/TThreadBalance.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -139,6 +140,9 @@ void baSerialPort::DeliverReply(const TStepperReply &reply)
 
 void baSerialPort::Wait(uint32_t ms, bool sleep)
 {
+    // The delays are meant to be 0 to 10 ms; a larger stored value (nothing
+    // checks the pre-write entry) would stall the program at every frame.
+    ms = std::min(ms, MaxWriteDelay);
     if (ms == 0)
         return;
     if (sleep)

@@ -38,6 +38,8 @@ public:
     QString PortName;
     bool IsOpen = false;
 
+    // Longest pre- or post-write wait, in ms.
+    static constexpr uint32_t MaxWriteDelay = 10;
     uint32_t PreWriteTime = 0;
     bool PreWriteSleep = false;
     uint32_t PostWriteTime = 0;

@@ -245,4 +245,10 @@ TEST_F(HardwareSettingsTest, ThreadBalance_BusyPreWriteAppliesToTheNextWrite)
         EXPECT_EQ(clock.Clock.TickCount() - before, 3u) << i;
     }
     EXPECT_TRUE(clock.Clock.Sleeps.isEmpty()); // busy, not asleep
+
+    // A stored pre-write time beyond the 10 ms the delays are meant for waits 10 ms only.
+    Motors->PreWriteTime = 10000;
+    const uint32_t before = clock.Clock.TickCount();
+    Motors->Write(frame, 6);
+    EXPECT_EQ(clock.Clock.TickCount() - before, baSerialPort::MaxWriteDelay);
 }
