@@ -336,11 +336,12 @@ bool TAccountManager::DeleteRecord()
     }
     if (!TPrompt::YesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirm")))
         return false;
-    Inserting = false;
-    FInsertRow = -1;
-    FNewPasswords.remove(row);
-    Model->removeRow(row);
-    if (!Model->submitAll()) {
+    // Unsaved edits are dropped first, as a delete cancels an edit, so that
+    // nothing unchecked is written with it.
+    const int userId = Model->record(row).value(QStringLiteral("UserID")).toInt();
+    CancelChanges();
+    const int target = RowOf(userId);
+    if (target < 0 || !Model->removeRow(target) || !Model->submitAll()) {
         Status(Model->lastError().text());
         return false;
     }

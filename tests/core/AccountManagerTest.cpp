@@ -170,7 +170,9 @@ TEST_F(AccountManagerTest, SeedAccountsCannotBeDeletedOthersAfterConfirmation)
     Prompt.Prompt.Answers = {QMessageBox::No};
     EXPECT_FALSE(Manager->DeleteRecord());
     EXPECT_TRUE(Field(9, "UserName").isValid());
+    Set(Manager->RowOf(5), "UserName", "Unchecked"); // an edit left unsaved is not written by the delete
     EXPECT_TRUE(Manager->DeleteRecord()); // answered Yes
+    EXPECT_EQ(Field(5, "UserName").toString(), "Remote");
     EXPECT_EQ(Prompt.Prompt.Messages.size(), 2);
     EXPECT_EQ(Manager->StatusText(), "");
     EXPECT_FALSE(Field(9, "UserName").isValid());
