@@ -1,0 +1,59 @@
+#pragma once
+#include <QDialog>
+#include <QHash>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSqlTableModel;
+class QTableView;
+
+// "Account Management": the administrator adds, edits and deletes accounts
+// under fixed rules and sets the installation's default data folder.
+// A stored password is never shown; a typed one is stored as its hash.
+class TAccountManager : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TAccountManager(QWidget *parent = nullptr);
+    ~TAccountManager() override;
+
+    // Shows the window modally as AccountManager for an administrator (or
+    // the service account); false without running it for anyone else.
+    static bool Execute(QWidget *parent = nullptr);
+
+    bool Inserting = false;
+
+    QSqlTableModel *Model = nullptr;
+    QTableView *Grid = nullptr;
+    QLineEdit *DefaultPathEdit = nullptr;
+    QLabel *StatusLine = nullptr;
+
+    // The navigator and buttons.
+    void InsertRecord();
+    bool PostData();
+    bool DeleteRecord();
+    void CancelChanges();
+    void RefreshTable();
+    void EditRecord();
+    void SelectDefaultFolder();
+    void SetDefaultDataPath();
+    void SelectRowFolder(int row);
+
+    // A newly typed password for a row (stored hashed when the row is saved).
+    void SetNewPassword(int row, const QString &password);
+    // The row of the grid holding that UserID; -1 when none.
+    int RowOf(int userId) const;
+    int Column(const char *field) const;
+    QString StatusText() const;
+
+private:
+    QString CheckSave(int row);
+    QString CheckDelete(int row, bool *refused);
+    void Status(const QString &text);
+
+    QHash<int, QString> FNewPasswords;
+    int FInsertRow = -1;
+};
+
+extern TAccountManager *AccountManager;

@@ -1,0 +1,181 @@
+#include "core/AccountManager.h"
+
+#include "AccountWindowsFixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTableView>
+
+namespace {
+
+class AccountManagerTest : public AccountWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountWindowsTest::SetUp();
+        AddAccount(9, "Alice", 2);
+        XLUser->ReadDB(1); // the administrator
+        Manager = std::make_unique<TAccountManager>();
+    }
+    void TearDown() override
+    {
+        Manager.reset();
+        AccountWindowsTest::TearDown();
+    }
+    void Set(int row, const char *field, const QVariant &value)
+    {
+        ASSERT_TRUE(Manager->Model->setData(Manager->Model->index(row, Manager->Column(field)), value));
+    }
+    int NewRow(const QString &name, int accessId, const QString &password)
+    {
+        Manager->InsertRecord();
+        const int row = Manager->Model->rowCount() - 1;
+        Set(row, "UserName", name);
+        Set(row, "AccessID", accessId);
+        if (!password.isNull())
+            Manager->SetNewPassword(row, password);
+        return row;
+    }
+    int Count(const QString &name)
+    {
+        QSqlQuery q(XLMTables->Mdb());
+        q.prepare("SELECT COUNT(*) FROM User WHERE UserName = ?");
+        q.addBindValue(name);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+    std::unique_ptr<TAccountManager> Manager;
+};
+
+TEST_F(AccountManagerTest, NewAccountGetsItsDefaultsAndOnlyAHashOfItsPassword)
+{
+    const QString folder = Dir.filePath("data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Manager->DefaultPathEdit->setText(folder);
+    Manager->SetDefaultDataPath();
+    EXPECT_EQ(RegFrm->GetDefaultDataPath(), folder);
+
+    const int row = NewRow("Bob", 1, "b0b-pass");
+    const QSqlRecord fresh = Manager->Model->record(row);
+    EXPECT_EQ(fresh.value("LastDataPath").toString(), folder);
+    EXPECT_FALSE(fresh.value("ReadOnly").toBool());
+    ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
+    EXPECT_FALSE(Manager->Inserting);
+
+    const int id = XLUser->FindUserID("Bob");
+    ASSERT_GE(id, 7);
+    const QString stored = Field(id, "Password").toString();
+    EXPECT_TRUE(PasswordHash::IsHash(stored));
+    EXPECT_FALSE(stored.contains("b0b-pass"));
+    EXPECT_TRUE(XLUser->CheckPassword("Bob", "b0b-pass"));
+
+    // No cell of the grid ever shows a stored password.
+    Manager->RefreshTable();
+    for (int r = 0; r < Manager->Model->rowCount(); ++r)
+        for (int c = 0; c < Manager->Model->columnCount(); ++c)
+            for (int role : {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole})
+                EXPECT_FALSE(Manager->Model->index(r, c).data(role).toString().startsWith(PasswordHash::Prefix));
+}
+
+TEST_F(AccountManagerTest, AdministratorSetsTheServicePassword)
+{
+    // The service account is listed for an administrator only.
+    const int row = Manager->RowOf(4);
+    ASSERT_GE(row, 0);
+    Prompt.Prompt.FileAnswers = {Dir.path()}; // its data folder, through the row's folder button
+    Manager->SelectRowFolder(row);
+    Manager->SetNewPassword(row, "has blank");
+    EXPECT_FALSE(Manager->PostData());
+    EXPECT_EQ(Manager->StatusText(), "Password must not contain white space or be NULL.");
+    Manager->SetNewPassword(row, "serv1ce");
+    ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
+    EXPECT_TRUE(XLUser->CheckPassword("Service", "serv1ce"));
+
+    XLUser->ReadDB(9); // a level-2 user sees no service row and may not open the window
+    TAccountManager other;
+    EXPECT_EQ(other.RowOf(4), -1);
+    EXPECT_FALSE(TAccountManager::Execute());
+}
+
+TEST_F(AccountManagerTest, SaveRules)
+{
+    const QString blankName = QStringLiteral("UserName: can not be NULL or contain whitespace.");
+    const QString level = QStringLiteral("AccessID must be 0, 1, or 2 for non-Administrator accounts");
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        QString status; // empty: saved
+    };
+    const QList<Case> cases = {
+        {"new level 3", [&] { NewRow("Carol", 3, "pw"); }, level},
+        {"new level -1", [&] { NewRow("Carol", -1, "pw"); }, level},
+        {"new name with a blank", [&] { NewRow("Ca rol", 1, "pw"); }, blankName},
+        {"new empty name", [&] { NewRow("", 1, "pw"); }, blankName},
+        {"new name in use", [&] { NewRow("alice", 1, "pw"); },
+         QStringLiteral("UserName: alice  already in use please select a new UserName")},
+        {"new without a password", [&] { NewRow("Carol", 1, QString()); },
+         QStringLiteral("Password must not contain white space or be NULL.")},
+        {"new with a missing folder", [&] { Set(NewRow("Carol", 2, "pw"), "LastDataPath", Dir.filePath("none")); },
+         QStringLiteral("LastDataPath must be a valid path")},
+        {"rename remote seed", [&] { Set(Manager->RowOf(5), "UserName", "Distant"); },
+         QStringLiteral("Remote seed account UserName and AccessID can not be changed.")},
+        {"remote seed first name", [&] { Set(Manager->RowOf(5), "FirstName", "Rémi"); }, QString()},
+        {"administrator level", [&] { Set(Manager->RowOf(1), "AccessID", 2); },
+         QStringLiteral("Administrator account UserName and AccessID can not be changed.")},
+        {"user seed renamed in case", [&] { Set(Manager->RowOf(6), "UserName", "user"); },
+         QStringLiteral("User seed account UserName and AccessID can not be changed.")},
+        {"own account raised to 3", [&] { Set(Manager->RowOf(9), "AccessID", 3); }, level},
+        {"own account renamed onto another", [&] { Set(Manager->RowOf(9), "UserName", "OPERATOR"); },
+         QStringLiteral("UserName: OPERATOR  already in use please select a new UserName")},
+        {"own account renamed", [&] { Set(Manager->RowOf(9), "UserName", "Alicia"); }, QString()},
+    };
+    for (const Case &c : cases) {
+        Manager->CancelChanges();
+        c.change();
+        EXPECT_EQ(Manager->PostData(), c.status.isEmpty()) << c.what;
+        EXPECT_EQ(Manager->StatusText(), c.status) << c.what;
+    }
+    EXPECT_EQ(Field(5, "FirstName").toString(), QStringLiteral("Rémi"));
+    EXPECT_EQ(Field(5, "UserName").toString(), "Remote");
+    EXPECT_EQ(Field(9, "UserName").toString(), "Alicia");
+    EXPECT_EQ(Count("Carol"), 0);
+
+    // A remote account keeps no data folder, whatever was typed.
+    Manager->CancelChanges();
+    Set(NewRow("Far", 0, "pw"), "LastDataPath", "/typed/anything");
+    ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
+    EXPECT_EQ(Field(XLUser->FindUserID("Far"), "LastDataPath").toString(), "");
+}
+
+TEST_F(AccountManagerTest, SeedAccountsCannotBeDeletedOthersAfterConfirmation)
+{
+    const struct {
+        int userId;
+        const char *status;
+    } refused[] = {{1, "Administrator account can not be deleted."}, {3, "Operator seed account can not be deleted."},
+                   {4, "Service account can not be deleted."}, {5, "Remote seed account can not be deleted."},
+                   {6, "User seed account can not be deleted."}};
+    for (const auto &c : refused) {
+        Manager->Grid->setCurrentIndex(Manager->Model->index(Manager->RowOf(c.userId), 1));
+        EXPECT_FALSE(Manager->DeleteRecord());
+        EXPECT_EQ(Manager->StatusText(), c.status);
+        EXPECT_TRUE(Field(c.userId, "UserName").isValid());
+    }
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+
+    Manager->Grid->setCurrentIndex(Manager->Model->index(Manager->RowOf(9), 1));
+    Prompt.Prompt.Answers = {QMessageBox::No};
+    EXPECT_FALSE(Manager->DeleteRecord());
+    EXPECT_TRUE(Field(9, "UserName").isValid());
+    Set(Manager->RowOf(5), "UserName", "Unchecked"); // an edit left unsaved is not written by the delete
+    EXPECT_TRUE(Manager->DeleteRecord()); // answered Yes
+    EXPECT_EQ(Field(5, "UserName").toString(), "Remote");
+    EXPECT_EQ(Prompt.Prompt.Messages.size(), 2);
+    EXPECT_EQ(Manager->StatusText(), "");
+    EXPECT_FALSE(Field(9, "UserName").isValid());
+}
+
+}
