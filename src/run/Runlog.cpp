@@ -38,18 +38,12 @@ bool TRunLog::WriteDB()
         return false;
     }
     TXLTable *t = XLMTables->RunLog;
-    TDbTransaction transaction;
-    bool ok = t->Open();
-    for (qsizetype i = 0; ok && i < EventCodes.size(); ++i) {
-        ok = t->Append() && t->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(ExperimentNumbers[i])
-             && t->FieldByName(QStringLiteral("NotesType")).SetAsInteger(EventCodes[i])
-             && t->FieldByName(QStringLiteral("TimeStamp")).SetAsString(TimeStamps[i])
-             && t->FieldByName(QStringLiteral("StepNumber")).SetAsInteger(StepNumbers[i]) && t->Post();
-    }
-    if (!ok)
-        t->Cancel();
-    ok = ok && transaction.Commit();
-    t->Close();
+    const bool ok = AppendRowsAllOrNone(t, EventCodes.size(), [this](TXLTable *row, qsizetype i) {
+        return row->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(ExperimentNumbers[i])
+               && row->FieldByName(QStringLiteral("NotesType")).SetAsInteger(EventCodes[i])
+               && row->FieldByName(QStringLiteral("TimeStamp")).SetAsString(TimeStamps[i])
+               && row->FieldByName(QStringLiteral("StepNumber")).SetAsInteger(StepNumbers[i]);
+    });
     if (!ok) {
         if (ErrorLog)
             ErrorLog->AddError(QStringLiteral("RunLog::WriteDB- the events could not be stored"));

@@ -40,3 +40,20 @@ private:
     bool FOwn = false;
     bool FDone = false;
 };
+
+// Appends count rows to table in one transaction, all or none: a failure
+// halfway must not leave rows that the next write would store a second time.
+// fillRow(table, i) sets the fields of row i after Append.
+template <typename FillRow>
+bool AppendRowsAllOrNone(TXLTable *table, qsizetype count, FillRow fillRow)
+{
+    TDbTransaction transaction;
+    bool ok = table->Open();
+    for (qsizetype i = 0; ok && i < count; ++i)
+        ok = table->Append() && fillRow(table, i) && table->Post();
+    if (!ok)
+        table->Cancel();
+    ok = ok && transaction.Commit();
+    table->Close();
+    return ok;
+}

@@ -38,20 +38,12 @@ bool TNotes::WriteDB()
     }
     TXLTable *t = XLMTables->Notes;
     const int32_t number = Experiment ? Experiment->GetExperimentID() : 0;
-    // All or none: a failure halfway must not leave rows that the next write
-    // would store a second time.
-    TDbTransaction transaction;
-    bool ok = t->Open();
-    for (qsizetype i = 0; ok && i < FNotes.size(); ++i) {
-        ok = t->Append() && t->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(number)
-             && t->FieldByName(QStringLiteral("NoteType")).SetAsInteger(FTypes[i])
-             && t->FieldByName(QStringLiteral("Note")).SetAsString(FNotes[i])
-             && t->FieldByName(QStringLiteral("TimeStamp")).SetAsString(FTimeStamps[i]) && t->Post();
-    }
-    if (!ok)
-        t->Cancel();
-    ok = ok && transaction.Commit();
-    t->Close();
+    const bool ok = AppendRowsAllOrNone(t, FNotes.size(), [this, number](TXLTable *row, qsizetype i) {
+        return row->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(number)
+               && row->FieldByName(QStringLiteral("NoteType")).SetAsInteger(FTypes[i])
+               && row->FieldByName(QStringLiteral("Note")).SetAsString(FNotes[i])
+               && row->FieldByName(QStringLiteral("TimeStamp")).SetAsString(FTimeStamps[i]);
+    });
     if (!ok) {
         if (ErrorLog)
             ErrorLog->AddError(QStringLiteral("Notes::WriteDB- the notes could not be stored for Experiment: %1").arg(number));

@@ -1,4 +1,5 @@
 #include "OpticsFixture.h"
+#include "support/ClientNotices.h"
 
 #include "acquisition/Flolaser.h"
 #include "acquisition/Flowavelength.h"
@@ -269,20 +270,7 @@ protected:
     }
 
     // Every notice sent so far, in order.
-    QStringList Notices()
-    {
-        SimpleZEVSocket->SendToAllClients("<End>");
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Received.endsWith("<End>"); }, 5000));
-        QStringList notices;
-        static const QRegularExpression message("<[^<>]*>");
-        for (auto it = message.globalMatch(Received); it.hasNext();) {
-            const QString m = it.next().captured();
-            if (m != "<End>")
-                notices << m;
-        }
-        Received.clear();
-        return notices;
-    }
+    QStringList Notices() { return TakeClientNotices(Received); }
 
     QTemporaryDir Data;
     TRunEnvironment Env;

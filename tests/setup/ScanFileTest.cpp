@@ -1,4 +1,5 @@
 #include "RecordsFixture.h"
+#include "support/ClientNotices.h"
 
 #include "acquisition/Scandata.h"
 #include "core/Registryfrm.h"
@@ -47,22 +48,8 @@ protected:
         Reg.reset();
         RecordsTest::TearDown();
     }
-    // Every notice sent so far, in order: the server's stream is closed by a
-    // marker so that nothing still on its way is missed.
-    QStringList Notices()
-    {
-        SimpleZEVSocket->SendToAllClients("<End>");
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Received.endsWith("<End>"); }, 5000));
-        QStringList notices;
-        static const QRegularExpression message("<[^<>]*>");
-        for (auto it = message.globalMatch(Received); it.hasNext();) {
-            const QString m = it.next().captured();
-            if (m != "<End>")
-                notices << m;
-        }
-        Received.clear();
-        return notices;
-    }
+    // Every notice sent so far, in order.
+    QStringList Notices() { return TakeClientNotices(Received); }
     // One channel's write as the fluorescence system makes it, scan 12.
     bool Write(ChannelData *channel, int hole, const QString &folder, int scan = 12)
     {
