@@ -30,6 +30,12 @@ uint32_t Utility::GetSeconds()
     return TickCount() / 1000;
 }
 
+bool Utility::PeriodPassed(double since, double period)
+{
+    const double now = GetSeconds();
+    return now - since >= period || now < since;
+}
+
 bool Utility::Delay(uint32_t ms)
 {
     if (ms == 0)

@@ -29,6 +29,9 @@ public:
     // --- Clock (all through TClock::Current()) ---
     // Whole seconds of the tick count; elapsed times are differences of it.
     static uint32_t GetSeconds();
+    // Whether period seconds have passed on the seconds clock since the reading
+    // since; a clock behind that reading has wrapped, and the period counts as passed.
+    static bool PeriodPassed(double since, double period);
     static uint32_t TickCount();
     // Busy wait of ms milliseconds; 0 returns false at once.
     static bool Delay(uint32_t ms);

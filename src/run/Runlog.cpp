@@ -58,7 +58,9 @@ bool TRunLog::WriteDB()
 
 void TRunLog::CheckWrite()
 {
-    if (double(Utility::GetSeconds()) - LastWriteTime >= WritePeriod)
+    // Also after the seconds clock has wrapped (every 49.7 days), or the
+    // events would stay in memory until the program closes.
+    if (Utility::PeriodPassed(LastWriteTime, WritePeriod))
         WriteDB();
 }
 

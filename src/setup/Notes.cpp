@@ -57,10 +57,7 @@ bool TNotes::WriteDB()
 
 void TNotes::CheckWrite()
 {
-    // The seconds clock wraps with the tick count; a clock behind the last
-    // write has wrapped, and the period is taken as passed.
-    const double now = Utility::GetSeconds();
-    if (now - LastWriteTime >= WritePeriod || now < LastWriteTime)
+    if (Utility::PeriodPassed(LastWriteTime, WritePeriod))
         WriteDB();
 }
 

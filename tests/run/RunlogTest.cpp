@@ -1,0 +1,48 @@
+// The run log's periodic write, on a fresh machine database.
+#include "core/Clock.h"
+#include "core/MachineDbFixture.h"
+#include "run/Runlog.h"
+
+namespace {
+
+class RunlogTest : public MachineDbTest
+{
+protected:
+    void SetUp() override
+    {
+        MachineDbTest::SetUp();
+        RunLog = &Log;
+    }
+    void TearDown() override
+    {
+        RunLog = nullptr;
+        MachineDbTest::TearDown();
+    }
+    int Stored() { return Value("SELECT COUNT(*) FROM RunLog").toInt(); }
+
+    TVirtualClockScope Clock;
+    TRunLog Log;
+};
+
+} // namespace
+
+TEST_F(RunlogTest, CheckWriteWaitsTheFullPeriodAndStillWritesAfterTheClockWraps)
+{
+    ASSERT_TRUE(Log.WriteDB()); // restarts the period
+    Log.Add(27);
+    Clock.Clock.Advance(599000);
+    Log.CheckWrite();
+    EXPECT_EQ(Stored(), 0);
+    Clock.Clock.Advance(1000);
+    Log.CheckWrite();
+    EXPECT_EQ(Stored(), 1);
+
+    // Just before the tick count wraps, then a little after it.
+    Clock.Clock.Advance((uint64_t(1) << 32) - 700000);
+    ASSERT_TRUE(Log.WriteDB());
+    Log.Add(28);
+    Clock.Clock.Advance(200000);
+    Log.CheckWrite();
+    EXPECT_EQ(Stored(), 2);
+    EXPECT_EQ(Log.PendingCount(), 0);
+}
