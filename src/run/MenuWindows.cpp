@@ -10,6 +10,15 @@ QHash<QString, TMenuOpen> &Openers()
 }
 } // namespace
 
+QString MenuItemName(const QString &caption)
+{
+    QString name;
+    for (const QChar c : caption)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            name += c;
+    return name + QLatin1Char('1');
+}
+
 void RegisterMenuWindow(const QString &itemName, TMenuOpen open)
 {
     Openers().insert(itemName, std::move(open));

@@ -19,6 +19,12 @@ class QWidget;
 // window does its action and returns nullptr.
 using TMenuOpen = std::function<QWidget *(QWidget *parent)>;
 
+// The object name of an item that its table gives no name: the caption's
+// letters and digits with "1" appended ("Cell drawings..." gives
+// "Celldrawings1", "Ed&it solution/sample information..." gives
+// "Editsolutionsampleinformation1").
+QString MenuItemName(const QString &caption);
+
 void RegisterMenuWindow(const QString &itemName, TMenuOpen open);
 // The opener of an item; an empty function when none is registered.
 TMenuOpen FindMenuWindow(const QString &itemName);
