@@ -5,6 +5,7 @@
 #include "setup/SetFullTimeFrm.h"
 
 #include <QEvent>
+#include <algorithm>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -49,7 +50,7 @@ void TZeroSpeed::TimeSetTxtClick()
     TSetFullTimeFrm entry(this);
     entry.SetTimeText(TimeSetTxt->text());
     if (TPrompt::Current().Exec(&entry) == QDialog::Accepted)
-        TimeSetTxt->setText(Utility::SecondsToHMS(entry.Seconds()));
+        TimeSetTxt->setText(Utility::SecondsToHMS(std::max(entry.GetSeconds(), 0)));
 }
 
 int TZeroSpeed::WaitSeconds() const

@@ -2,20 +2,21 @@
 
 #include "core/Numberedit.h"
 #include "core/Utility.h"
+#include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "setup/Experiment.h"
 #include "setup/Steps.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
-TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumberEdit(this))
+TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RpmSetFrm"));
     setWindowTitle(QStringLiteral("Set rotor speed"));
@@ -25,45 +26,48 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumberEd
     if (Experiment && Experiment->ExperimentPaused && Steps)
         Rpm = Steps->CurrentRotorSpeed();
 
-    TrackBar1 = new QSlider(Qt::Horizontal, this);
-    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-    TrackBar1->setRange(0, TopSpeed / 1000);
-    TrackBar1->setPageStep(1);
-    TrackBar1->setTickPosition(QSlider::TicksBelow);
-    TrackBar1->setTickInterval(5);
-    TrackBar1->setMinimumWidth(260);
+    RpmBar = new QSlider(Qt::Horizontal, this);
+    RpmBar->setObjectName(QStringLiteral("RpmBar"));
+    RpmBar->setRange(0, TopSpeed / 1000);
+    RpmBar->setTickInterval(5);
+    RpmBar->setTickPosition(QSlider::TicksBelow);
+    RpmBar->setMinimumWidth(300);
     TopSpeedTxt = new QLabel(QString::number(TopSpeed), this);
     TopSpeedTxt->setObjectName(QStringLiteral("TopSpeedTxt"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaximumWidth(80);
+    auto *barRow = new QHBoxLayout;
+    barRow->addWidget(new QLabel(QStringLiteral("0"), this));
+    barRow->addWidget(RpmBar, 1);
+    barRow->addWidget(TopSpeedTxt);
+    auto *barLabel = new QLabel(QStringLiteral("x1000 rpm"), this);
+    barLabel->setAlignment(Qt::AlignCenter);
+
+    RpmEd = new QLineEdit(this);
+    RpmEd->setObjectName(QStringLiteral("RpmEd"));
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->addWidget(new QLabel(QStringLiteral("Rotor speed:"), this));
+    fieldRow->addWidget(RpmEd);
+    fieldRow->addWidget(new QLabel(QStringLiteral("rpm"), this));
+    fieldRow->addStretch();
+
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAutoDefault(false);
+    OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-
-    auto *grid = new QGridLayout;
-    grid->addWidget(TrackBar1, 0, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("0"), this), 1, 0, Qt::AlignLeft);
-    grid->addWidget(TopSpeedTxt, 1, 1, Qt::AlignRight);
-    auto *field = new QHBoxLayout;
-    field->addWidget(new QLabel(QStringLiteral("Rotor speed:"), this));
-    field->addWidget(Edit1);
-    field->addWidget(new QLabel(QStringLiteral("x1000 rpm"), this));
-    field->addStretch();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
+
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(field);
+    layout->addLayout(barRow);
+    layout->addWidget(barLabel);
+    layout->addLayout(fieldRow);
     layout->addLayout(buttons);
 
-    Edit1->installEventFilter(this);
-    connect(TrackBar1, &QSlider::valueChanged, this, &TRpmSetFrm::TrackBar1Change);
+    FValidator = new TNumberEdit(this);
+    RpmEd->installEventFilter(this);
+    connect(RpmBar, &QSlider::valueChanged, this, &TRpmSetFrm::RpmBarChange);
     connect(OKBtn, &QPushButton::clicked, this, &TRpmSetFrm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -77,51 +81,65 @@ void TRpmSetFrm::showEvent(QShowEvent *event)
 void TRpmSetFrm::FormShow()
 {
     FBusy = true;
-    TrackBar1->setValue(Utility::Round(Rpm * 0.001));
-    Edit1->setText(QString::number(TrackBar1->value()));
+    RpmBar->setValue(Utility::Round(Rpm * 0.001));
+    // The speed as it stands, not rounded to thousands.
+    RpmEd->setText(QString::number(Rpm));
     FBusy = false;
 }
 
-void TRpmSetFrm::TrackBar1Change()
+void TRpmSetFrm::RpmBarChange(int position)
 {
     if (FBusy)
         return;
+    Rpm = position * 1000;
     FBusy = true;
-    Edit1->setText(QString::number(TrackBar1->value()));
+    RpmEd->setText(QString::number(Rpm));
     FBusy = false;
-    Rpm = TrackBar1->value() * 1000;
 }
 
-bool TRpmSetFrm::eventFilter(QObject *watched, QEvent *event)
+void TRpmSetFrm::RpmEdEnter()
 {
-    if (watched == Edit1 && !FBusy) {
-        if (event->type() == QEvent::FocusIn) {
-            FValidating = Edit1;
-            FNumber->Attach(Edit1, 0, TopSpeed / 1000, true);
-        } else if (event->type() == QEvent::FocusOut && FValidating == Edit1) {
-            Edit1Exit();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    FValidator->Attach(RpmEd, 0, TopSpeed, true);
 }
 
-void TRpmSetFrm::Edit1Exit()
+void TRpmSetFrm::RpmEdExit()
 {
-    FValidating = nullptr;
-    if (FNumber->Edit != Edit1)
-        FNumber->Attach(Edit1, 0, TopSpeed / 1000, true);
-    FNumber->Exit(); // rejected: the text it had when entered
-    if (!FNumber->IsValid())
+    if (FValidator->Edit != RpmEd)
+        RpmEdEnter();
+    FValidator->Exit();
+    bool ok = false;
+    const int rpm = RpmEd->text().trimmed().toInt(&ok);
+    if (!ok || rpm < 0 || rpm > TopSpeed)
         return;
-    Rpm = FNumber->IntValue * 1000;
+    Rpm = rpm;
+    FValidator->SavedText = RpmEd->text();
     FBusy = true;
-    TrackBar1->setValue(FNumber->IntValue);
+    RpmBar->setValue(Utility::Round(Rpm * 0.001));
     FBusy = false;
 }
 
 void TRpmSetFrm::OKBtnClick()
 {
-    if (FValidating)
-        Edit1Exit();
+    if (focusWidget() == RpmEd)
+        RpmEdExit();
     accept();
+}
+
+bool TRpmSetFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == RpmEd && !FBusy) {
+        if (event->type() == QEvent::FocusIn)
+            RpmEdEnter();
+        else if (event->type() == QEvent::FocusOut)
+            RpmEdExit();
+        else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                RpmEdExit();
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -8,30 +8,32 @@ class QPushButton;
 class QSlider;
 class TNumberEdit;
 
-// "Set rotor speed": a speed in thousands of rpm up to the current rotor's
-// top speed, on a track bar or typed. The constructor starts from the rotor's
-// actual speed while it spins, else from the speed requested from the drive,
-// or from the current step's speed while the experiment is paused; an opener
-// may set Rpm before showing it. After OK, Rpm holds the speed.
+// "Set rotor speed": a bar in thousands of rpm up to the rotor's top speed
+// and a field in rpm. Rpm holds the speed chosen, in rpm; a speed set in the
+// field stays as typed, the bar sets whole thousands.
 class TRpmSetFrm : public QDialog
 {
     Q_OBJECT
 public:
+    // Rpm starts as the rotor's actual speed while it spins, else the speed
+    // requested from the drive; while the experiment is paused, the current
+    // step's speed. An opener may set Rpm before showing.
     explicit TRpmSetFrm(QWidget *parent = nullptr);
 
-    void FormShow();
-    void TrackBar1Change();
-    void Edit1Exit();
-    void OKBtnClick();
+    int32_t TopSpeed = 0; // rpm
+    int32_t Rpm = 0;
 
-    QSlider *TrackBar1 = nullptr;  // thousands of rpm
-    QLineEdit *Edit1 = nullptr;    // thousands of rpm
-    QLabel *TopSpeedTxt = nullptr; // the top speed at the bar's end
+    QSlider *RpmBar = nullptr; // thousands of rpm
+    QLabel *TopSpeedTxt = nullptr;
+    QLineEdit *RpmEd = nullptr; // rpm
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 
-    int32_t TopSpeed = 0; // rpm
-    int32_t Rpm = 0;      // the result; a multiple of 1000 after any change here
+    void FormShow();
+    void RpmBarChange(int position);
+    void RpmEdEnter();
+    void RpmEdExit();
+    void OKBtnClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -39,6 +41,5 @@ protected:
 
 private:
     bool FBusy = false;
-    QLineEdit *FValidating = nullptr;
-    TNumberEdit *FNumber = nullptr;
+    TNumberEdit *FValidator = nullptr;
 };

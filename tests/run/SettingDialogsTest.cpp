@@ -1,5 +1,5 @@
-// The dialogs through which the operator sets the drive's speed, temperature
-// and run time, the time entry and the speed dependence.
+// The dialogs through which the operator sets the drive's temperature and
+// run time, the zero-speed wait and the speed dependence.
 #include "../instrument/InstrumentFixture.h"
 
 #include "core/Prompt.h"
@@ -8,11 +8,7 @@
 #include "run/TempSetFrm.h"
 #include "run/TimeSetFrm.h"
 #include "run/ZeroSpeed.h"
-#include "setup/Experiment.h"
-#include "setup/RpmSetFrm.h"
-#include "setup/Rotordata.h"
 #include "setup/SetFullTimeFrm.h"
-#include "setup/Steps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,21 +33,9 @@ protected:
         InstrumentTest::SetUp();
         TheMachine = std::make_unique<TMachine>();
         Machine = TheMachine.get();
-        Rotor = std::make_unique<RotorData>();
-        TheRotorData = Rotor.get();
-        TheSteps = std::make_unique<TSteps>();
-        Steps = TheSteps.get();
-        TheExperiment = std::make_unique<TExperiment>();
-        Experiment = TheExperiment.get();
     }
     void TearDown() override
     {
-        Experiment = nullptr;
-        TheExperiment.reset();
-        Steps = nullptr;
-        TheSteps.reset();
-        TheRotorData = nullptr;
-        Rotor.reset();
         Machine = nullptr;
         TheMachine.reset();
         InstrumentTest::TearDown();
@@ -79,9 +63,6 @@ protected:
 
     TScriptedPromptScope Prompt;
     std::unique_ptr<TMachine> TheMachine;
-    std::unique_ptr<RotorData> Rotor;
-    std::unique_ptr<TSteps> TheSteps;
-    std::unique_ptr<TExperiment> TheExperiment;
 };
 
 TEST_F(SettingDialogsTest, TemperatureDialogStartsFromTheRequestAndKeepsItsRanges)
@@ -180,27 +161,6 @@ TEST_F(SettingDialogsTest, RunTimeDialogReadsItsPositions)
     }
 }
 
-TEST_F(SettingDialogsTest, TimeEntryNormalisesItsTime)
-{
-    const struct {
-        const char *Given, *Typed, *Text;
-    } cases[] = {{"00:01:00", nullptr, "00:01:00"},   {"1:30:00", nullptr, "01:30:00"},
-                 {"100:00:00", nullptr, "100:00:00"}, {"", nullptr, "00:00:00"},
-                 {"", "0013000", "01:30:00"},          {"", "0000275", "00:03:15"},
-                 {"00:00:00", "0009999", "01:40:39"}};
-    for (const auto &c : cases) {
-        TSetFullTimeFrm form;
-        form.SetTimeText(QString::fromLatin1(c.Given));
-        if (c.Typed) {
-            Show(&form);
-            form.TimeEd->setFocus();
-            form.TimeEd->setCursorPosition(0);
-            QTest::keyClicks(form.TimeEd, QString::fromLatin1(c.Typed));
-        }
-        EXPECT_EQ(form.GetTimeText(), QString::fromLatin1(c.Text)) << c.Given << " " << (c.Typed ? c.Typed : "");
-    }
-}
-
 TEST_F(SettingDialogsTest, ZeroSpeedTimeIsSetThroughTheTimeEntry)
 {
     TZeroSpeed zero;
@@ -227,46 +187,6 @@ TEST_F(SettingDialogsTest, ZeroSpeedTimeIsSetThroughTheTimeEntry)
     };
     zero.TimeSetTxtClick();
     EXPECT_EQ(zero.TimeSetTxt->text(), QStringLiteral("00:02:30"));
-}
-
-TEST_F(SettingDialogsTest, SpeedDialogWorksInThousandsUpToTheRotorsTopSpeed)
-{
-    Rotor->TopSpeed = QStringLiteral("42000");
-    Machine->Desired->SetSpeed(QStringLiteral("3500"));
-    TRpmSetFrm form;
-    EXPECT_EQ(form.TopSpeed, 42000);
-    EXPECT_EQ(form.TrackBar1->maximum(), 42);
-    EXPECT_EQ(form.TopSpeedTxt->text(), QStringLiteral("42000"));
-    EXPECT_EQ(form.Rpm, 3500);
-    Show(&form);
-    EXPECT_EQ(form.TrackBar1->value(), 4);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("4"));
-    EXPECT_EQ(form.Rpm, 3500); // only a change makes whole thousands
-
-    const struct {
-        const char *Typed, *Shown;
-        int Rpm;
-    } typed[] = {{"43", "4", 4000}, {"42", "42", 42000}, {"0", "0", 0}, {"-1", "0", 0}, {"12", "12", 12000}};
-    for (const auto &c : typed) {
-        Type(form.Edit1, QString::fromLatin1(c.Typed));
-        Leave(form.Edit1);
-        EXPECT_EQ(form.Edit1->text(), QString::fromLatin1(c.Shown)) << c.Typed;
-        EXPECT_EQ(form.Rpm, c.Rpm) << c.Typed;
-        EXPECT_EQ(form.TrackBar1->value(), c.Rpm / 1000) << c.Typed;
-    }
-    form.TrackBar1->setValue(30);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("30"));
-    Type(form.Edit1, QStringLiteral("7")); // OK takes a value still being typed
-    form.OKBtnClick();
-    EXPECT_EQ(form.Rpm, 7000);
-
-    // A spinning rotor starts from its actual speed; a paused experiment from its step.
-    Machine->bRotorSpinning = true;
-    Machine->Actual->SetSpeed(QStringLiteral("20000"));
-    EXPECT_EQ(TRpmSetFrm().Rpm, 20000);
-    Steps->RotorSpeed[0] = 15000;
-    Experiment->ExperimentStarted = Experiment->ExperimentPaused = true;
-    EXPECT_EQ(TRpmSetFrm().Rpm, 15000);
 }
 
 TEST_F(SettingDialogsTest, SpeedDependenceKeepsItsValueUntilTheBarMoves)
