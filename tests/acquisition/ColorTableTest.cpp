@@ -154,3 +154,19 @@ TEST(ColorTableSelector, PicksTheTableOfItsPositionAndKeepsItAfterClosing)
 }
 
 } // namespace
+
+#include "core/Prompt.h"
+#include "run/MenuWindows.h"
+
+TEST(ColorTableSelector, ItsMenuItemRunsItModally)
+{
+    TColorTable table;
+    ColorTable = &table;
+    RegisterAllMenuWindows();
+    const TMenuOpen open = FindMenuWindow("ColorTable1");
+    ASSERT_TRUE(open);
+    TScriptedPromptScope prompt;
+    EXPECT_EQ(open(nullptr), nullptr);
+    EXPECT_EQ(prompt.Prompt.Executed, QStringList{"ColorTableSelectForm"});
+    ColorTable = nullptr;
+}
