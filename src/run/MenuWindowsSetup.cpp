@@ -3,6 +3,7 @@
 #include "setup/Cellnoteonly.h"
 #include "setup/Cellselect.h"
 #include "setup/Celltypedb.h"
+#include "setup/Doodleform.h"
 #include "setup/Rotordatafrm.h"
 #include "setup/Rotortypedb.h"
 
@@ -41,6 +42,11 @@ void RegisterSetupWindows()
     });
     RegisterMenuWindow(MenuItemName(QStringLiteral("Define new &cell characterisitics ..")), [](QWidget *parent) -> QWidget * {
         TCellType window(parent);
+        TPrompt::Current().Exec(&window);
+        return nullptr;
+    });
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Draw...")), [](QWidget *parent) -> QWidget * {
+        TDoodleForm window(parent);
         TPrompt::Current().Exec(&window);
         return nullptr;
     });
