@@ -5,6 +5,7 @@
 #include "reports/Dbstatusfrm.h"
 #include "reports/Dbtoolfrm.h"
 #include "reports/Noteviewfrm.h"
+#include "reports/Xmlexportfrm.h"
 #include "setup/Experiment.h"
 
 #include <memory>
@@ -42,4 +43,8 @@ void RegisterReportWindows()
     RegisterMenuWindow(MenuItemName(QStringLiteral("Cali&bration parameters...")), Modal<TCalParmFrm>());
     RegisterMenuWindow(MenuItemName(QStringLiteral("Database utilities...")), Modal<TDBTool>());
     RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor data base status")), Modal<TDBStatus>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Experiment XML...")), Modal<TExpXMLFrm>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Method XML...")), Modal<TMethodXMLFrm>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Setup XML...")), Modal<TSetupXMLForm>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Cell XML...")), Modal<TXMLCellDataFrm>());
 }
