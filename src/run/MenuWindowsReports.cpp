@@ -7,6 +7,7 @@
 #include "reports/Noteviewfrm.h"
 #include "reports/Rotatebitmaps.h"
 #include "reports/Versionform.h"
+#include "reports/Viewcelldwg.h"
 #include "reports/Viewoplogicals.h"
 #include "run/Openingform.h"
 #include "reports/Xmlexportfrm.h"
@@ -62,4 +63,6 @@ void RegisterReportWindows()
     RegisterMenuWindow(MenuItemName(QStringLiteral("Edit version numbers...")),
                        Modal<TVersionForm>([](QWidget *parent) { return new TVersionForm(true, parent); }));
     RegisterMenuWindow(MenuItemName(QStringLiteral("Rotate images...")), Modal<TRotateBitmaps>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Cell drawings...")), Modal<TViewCellDwgFrm>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Test cell drawing...")), Modal<TTestDrwFrm>());
 }
