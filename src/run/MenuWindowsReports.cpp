@@ -2,6 +2,8 @@
 
 #include "core/Prompt.h"
 #include "reports/Calibrationparmfrm.h"
+#include "reports/Dbstatusfrm.h"
+#include "reports/Dbtoolfrm.h"
 #include "reports/Noteviewfrm.h"
 #include "setup/Experiment.h"
 
@@ -38,4 +40,6 @@ void RegisterReportWindows()
                        }));
     RegisterMenuWindow(QStringLiteral("Runlog1"), Modal<TRunLogFrm>());
     RegisterMenuWindow(MenuItemName(QStringLiteral("Cali&bration parameters...")), Modal<TCalParmFrm>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Database utilities...")), Modal<TDBTool>());
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor data base status")), Modal<TDBStatus>());
 }
