@@ -157,6 +157,7 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     BuildWindow();
+    ConnectSettingControls();
 
     ShowStartUpLook();
 
@@ -863,7 +864,10 @@ void TMainForm::UpdateTimerTimer()
     ShowStepDisplay(false);
     UpdateControlStates();
     PollMachine();
+    const double notesWritten = Notes->LastWriteTime;
     Notes->CheckWrite();
+    if (Notes->LastWriteTime != notesWritten)
+        WriteLightSourceRunTimes();
     RunLog->CheckWrite();
     FInUpdateTick = false;
 }
@@ -1167,7 +1171,6 @@ void TMainForm::UpdateOmega2T()
     RunTimeTxt->setText(TimeSetTxt->text() == QLatin1String("Hold") ? QStringLiteral("Elapsed:")
                                                                      : QStringLiteral("Remaining:"));
     TimeElapsedTxt->setText(Machine->Actual->FormatRunTime());
-    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
 }
 
 void TMainForm::ShowRequestedSettings()
@@ -1263,7 +1266,6 @@ void TMainForm::ShowStepDisplay(bool initial)
     }
     if (!(Services->StartUpPending || Experiment->ExperimentStarted || initial))
         return;
-    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
     TTxt->setText(QString::number(Steps->CurrentTemperature()));
     SpeedTxt->setText(QString::number(Steps->CurrentRotorSpeed()));
     StepNumTxt->setText(QString::number(Steps->Current + 1));
@@ -1438,9 +1440,9 @@ bool TMainForm::IsControlEnabled(TControl control, int accessId)
 {
     if (!Machine || !Experiment)
         return false;
-    // The speed, temperature, set-up, method and login handlers are not
-    // built yet: those controls stay unpressable until they are.
-    if (control != TRemoteControls::StartBtn && control != TRemoteControls::StopBtn)
+    // The set-up, method and login handlers are not built yet: those
+    // controls stay unpressable until they are.
+    if (control == TRemoteControls::RtrBtn || control == TRemoteControls::MetBtn || control == TRemoteControls::Login1)
         return false;
     return TControlRules::Enabled(control, ControlState(), accessId);
 }
@@ -1451,6 +1453,10 @@ void TMainForm::PressControl(TControl control, QObject *)
         StartBtnClick();
     else if (control == TRemoteControls::StopBtn)
         StopBtnClick();
+    else if (control == TRemoteControls::TBtn)
+        Temperature1Click();
+    else if (control == TRemoteControls::RpmBtn)
+        Rotorspeed1Click();
 }
 
 QString TMainForm::RunBannerText()

@@ -338,7 +338,11 @@ void TMainForm::StopMethod()
 
 void TMainForm::MachineStarted()
 {
+    // A run time set before gives way to Hold, and the drive is told so.
+    if (Machine->Desired->GetRunTimeValue() != 0)
+        Machine->Desired->SendPending = true;
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+    TimeSetTxt->setText(QStringLiteral("Hold"));
     if (Machine->Start()) {
         Note(QStringLiteral("Machine started. ") + Machine->StatusLine());
         if (Testing())

@@ -28,6 +28,7 @@
 #include "instrument/Steppingmotors.h"
 #include "run/RemoteControls.h"
 #include "run/Runlog.h"
+#include "run/ServiceInterval.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
 #include "setup/Experiment.h"
@@ -298,7 +299,7 @@ void TServices::RunStartUp()
     // The server listens only after the operator starts it.
     SimpleZEVSocket->StopServer();
 
-    // The service-interval check comes with the service intervals.
+    TServiceIntFrm::CheckServiceDue(FOwner);
 
     FHost->StartUpEnds();
     StartUpPending = false;
