@@ -1,5 +1,6 @@
 #include "run/Openingform.h"
 
+#include "acquisition/Cellgraphs.h"
 #include "acquisition/Detectorangles.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
@@ -546,6 +547,11 @@ void TMainForm::StartUpBegins()
 QWidget *TMainForm::MonitorArea()
 {
     return MonitorPanel;
+}
+
+QWidget *TMainForm::GraphArea()
+{
+    return GraphPanel;
 }
 
 void TMainForm::RepaintWindow()
@@ -1329,13 +1335,15 @@ void TMainForm::ShowScanProgress()
 
 void TMainForm::PollMachine()
 {
-    // The data graphs, refreshed as the positioner returns and while they
-    // show nothing, come with the graphs window.
+    if (FluorescenceSystem && FluorescenceSystem->bCarriageReturn)
+        UpdateDataGraphs();
     if (FluorescenceSystem && FluorescenceSystem->bScanning && !State.WaitingBetweenScans) {
         ShowScanProgress();
         Machine->SendCommand(QStringLiteral("RX"));
         return;
     }
+    if (!DataGraphsShown() && Experiment && Experiment->ExperimentStarted)
+        ReloadDataGraphs();
     ClearScanDisplay();
     const bool changed = Machine->Desired->SendPending;
     // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an

@@ -296,6 +296,7 @@ public:
     void StartUpBegins() override;
     void ShowVersions() override;
     QWidget *MonitorArea() override;
+    QWidget *GraphArea() override;
     void RepaintWindow() override;
     void StartUpShown() override;
     void StartUpEnds() override;

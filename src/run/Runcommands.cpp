@@ -2,6 +2,7 @@
 // scan, the dialogs they ask through, and the operations behind them.
 #include "run/Openingform.h"
 
+#include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
@@ -259,6 +260,8 @@ void TMainForm::RestartMethod()
 {
     Note(QStringLiteral("Method restarted. ") + Machine->StatusLine());
     ClearScanDisplay();
+    if (Testing())
+        UpdateDataGraphs();
     Steps->FirstStep();
     State.ScanDone = false;
     Experiment->ExperimentPaused = false;
