@@ -213,6 +213,16 @@ TErrorLog::~TErrorLog()
 
 void TErrorLog::AddError(const QString &text)
 {
+    Store(text, true);
+}
+
+void TErrorLog::AddRecord(const QString &text)
+{
+    Store(text, false);
+}
+
+void TErrorLog::Store(const QString &text, bool popUp)
+{
     if (Observer)
         Observer(text);
     // A failure while storing an error is reported by the database module
@@ -242,7 +252,7 @@ void TErrorLog::AddError(const QString &text)
     // Every error also goes to the console (and from there to the journal).
     qWarning().noquote() << (stored ? "ErrorLog:" : "ErrorLog (not stored):") << text;
     const QString line = stamp + QStringLiteral(": ") + text;
-    if (ErrorForm)
+    if (ErrorForm && popUp)
         ErrorForm->AddLine(line);
     FAdding = false;
 }

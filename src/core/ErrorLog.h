@@ -30,6 +30,9 @@ public:
 
     // Stores the text as an error; the text is data, never a format.
     void AddError(const QString &text);
+    // The same row without the pop-up (a stream of records, such as the
+    // drive's status replies while they are logged).
+    void AddRecord(const QString &text);
     // At shut-down: the current experiment's errors, when there are any, as
     // "ErrorLog.RTF" in the experiment's data folder.
     void SaveExperimentLog();
@@ -110,6 +113,7 @@ private:
     QString OrderClause;
 
     bool FAdding = false;
+    void Store(const QString &text, bool popUp);
     std::unique_ptr<QPrinter> FPrinter;
     TFindReplaceDialog *FFindDialog = nullptr;
 };

@@ -97,6 +97,14 @@ int TADBoard::FindBoards()
     return found;
 }
 
+int TADBoard::BoardType(int board)
+{
+    int type = 0;
+    if (FLibrary.Configuration(TBoardLibrary::BoardInfo, board, 0, TBoardLibrary::BoardTypeItem, type) != 0)
+        return 0;
+    return type;
+}
+
 void TADBoard::ReadDB()
 {
     int range = Range;

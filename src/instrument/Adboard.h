@@ -26,6 +26,8 @@ public:
     ~TADBoard() override;
 
     int FindBoards();
+    // The library's type of a board; 0 when there is none.
+    int BoardType(int board);
     void ReadDB();
     bool StartADBoard();
     bool StopADBoard();

@@ -339,8 +339,9 @@ void baXLComm::DecodeMessage(const QByteArray &received)
             }
             if (!QByteArray("RSAD").contains(body[2]))
                 return;
-            if (LogStatus)
-                AddError(QStringLiteral("Machine Status: ") + QString::fromLatin1(frame));
+            // A record per reply, without the error pop-up.
+            if (LogStatus && ErrorLog)
+                ErrorLog->AddRecord(QStringLiteral("Machine Status: ") + QString::fromLatin1(frame));
             DecodeStatus(body);
         } else if (body[1] == 'S') {
             if (body.size() < 20) {

@@ -1,6 +1,8 @@
 #include "run/ControlRules.h"
 #include "core/XLUser.h"
 
+#include <QStringList>
+
 namespace {
 
 bool KnownLevel(int accessId)
@@ -8,25 +10,113 @@ bool KnownLevel(int accessId)
     return accessId >= TXLUser::RemoteAccount && accessId <= TXLUser::ServiceAccount;
 }
 
-// A remote account's tool bar is off; every other level has StartBtn and StopBtn.
-bool ToolBarFor(int accessId)
+const QStringList &MainMenus()
 {
-    return accessId >= TXLUser::OperatorAccount;
+    static const QStringList menus = {QStringLiteral("File1"),          QStringLiteral("View1"),
+                                      QStringLiteral("Method1"),        QStringLiteral("Fluorescence1"),
+                                      QStringLiteral("Hardware2"),      QStringLiteral("Administration1"),
+                                      QStringLiteral("Service1"),       QStringLiteral("N14"),
+                                      QStringLiteral("Help1")};
+    return menus;
 }
 
-// RtrBtn and MetBtn: an operator has them only while no experiment has started.
-bool SetUpButtonsFor(int accessId, const TControlState &state)
+// The tool bar and the set-up buttons on it that go with it.
+const QStringList &ToolButtons()
 {
-    if (accessId == TXLUser::OperatorAccount)
-        return !state.ExperimentStarted;
-    return accessId >= TXLUser::UserAccount;
+    static const QStringList buttons = {QStringLiteral("ToolBar1"), QStringLiteral("WizBtn"),
+                                        QStringLiteral("RtrBtn"),   QStringLiteral("MetBtn"),
+                                        QStringLiteral("ExpBtn2"),  QStringLiteral("ShowStepsBtn")};
+    return buttons;
 }
 
-// The Experiment menu (Login1): remote and operator accounts keep only File,
-// View, Help and Window.
-bool ExperimentMenuFor(int accessId)
+const QStringList &OtherControls()
 {
-    return accessId >= TXLUser::UserAccount;
+    static const QStringList controls = {
+        QStringLiteral("CellBtn"),        QStringLiteral("RpmBtn"),
+        QStringLiteral("RpmBtn2"),        QStringLiteral("Rotorspeed1"),
+        QStringLiteral("TBtn"),           QStringLiteral("TBtn2"),
+        QStringLiteral("Temperature1"),   QStringLiteral("TimeBtn"),
+        QStringLiteral("TimeBtn2"),       QStringLiteral("Runtime1"),
+        QStringLiteral("Adjustdichroicmirror1"), QStringLiteral("Turnonlaser1"),
+        QStringLiteral("Fluorescencefocusing1"), QStringLiteral("ForceMagnetAngle1"),
+        QStringLiteral("IntensityCal"),   QStringLiteral("Fileoutputpath2"),
+        QStringLiteral("StartBtn"),       QStringLiteral("StopBtn")};
+    return controls;
+}
+
+void Set(TControlStates &c, const QStringList &names, bool on)
+{
+    for (const QString &name : names)
+        c[name] = on;
+}
+
+void Set(TControlStates &c, std::initializer_list<const char *> names, bool on)
+{
+    for (const char *name : names)
+        c[QString::fromLatin1(name)] = on;
+}
+
+void MachineStateRules(TControlStates &c, const TControlState &s)
+{
+    const bool started = s.MachineStarted;
+    Set(c, {"Hardware2"}, started);
+    Set(c, {"Adjustdichroicmirror1"}, !started || s.Testing);
+    Set(c, {"TBtn", "TBtn2", "Temperature1"}, started && !(s.ProtocolStarted && s.SedimentationVelocity));
+    Set(c, {"RpmBtn", "RpmBtn2", "Rotorspeed1"}, started);
+    Set(c, {"TimeBtn", "TimeBtn2", "Runtime1"}, started && !s.ExperimentStarted);
+}
+
+void FluorescenceRules(TControlStates &c, const TControlState &s)
+{
+    const bool angleKnown = s.RotorSpinning && s.AngleDone;
+    const bool ready = s.RotorSpinning && s.SpeedRequested && s.LightStable;
+    Set(c, {"Fluorescence1"}, s.HasFluorescence);
+    Set(c, {"Turnonlaser1"}, s.VacuumForLaser && !s.LaserOn);
+    Set(c, {"CellBtn"}, angleKnown && ready);
+    Set(c, {"Fluorescencefocusing1", "ForceMagnetAngle1"}, ready);
+    Set(c, {"IntensityCal"}, angleKnown && s.LightStable);
+    if ((angleKnown || s.LightStable || ready) && !s.Testing)
+        Set(c, {"Adjustdichroicmirror1"}, false);
+}
+
+void AccessLevelRules(TControlStates &c, const TControlState &s, int accessId)
+{
+    switch (accessId) {
+    case TXLUser::RemoteAccount:
+        Set(c, MainMenus(), false);
+        Set(c, ToolButtons(), false);
+        Set(c, {"View1", "Help1", "N14"}, true);
+        break;
+    case TXLUser::OperatorAccount:
+        Set(c, MainMenus(), false);
+        Set(c, {"File1", "View1", "Help1", "N14"}, true);
+        Set(c, ToolButtons(), false);
+        Set(c, {"ToolBar1"}, true);
+        if (!s.ExperimentStarted)
+            Set(c, {"WizBtn", "RtrBtn", "MetBtn", "CellBtn", "Fluorescence1"}, true);
+        break;
+    case TXLUser::UserAccount:
+        Set(c, MainMenus(), true);
+        Set(c, {"Service1", "Administration1"}, false);
+        Set(c, ToolButtons(), true);
+        Set(c, {"Fileoutputpath2"}, true);
+        Set(c, {"Fluorescence1"}, s.HasFluorescence);
+        break;
+    case TXLUser::AdministratorAccount:
+        Set(c, MainMenus(), true);
+        Set(c, {"Service1"}, false);
+        Set(c, {"Administration1"}, true);
+        Set(c, ToolButtons(), true);
+        Set(c, {"RtrBtn", "WizBtn", "Hardware2", "Fileoutputpath2"}, true);
+        break;
+    case TXLUser::ServiceAccount:
+        Set(c, MainMenus(), true);
+        Set(c, ToolButtons(), true);
+        Set(c, {"CellBtn", "RtrBtn", "WizBtn", "Hardware2", "Fluorescence1", "Fileoutputpath2", "IntensityCal",
+                "Fluorescencefocusing1"},
+            true);
+        break;
+    }
 }
 
 } // namespace
@@ -44,26 +134,52 @@ bool TControlRules::StopButton(const TControlState &s)
     return stop && !s.ManualScan;
 }
 
+TControlStates TControlRules::States(const TControlState &s, int accessId)
+{
+    TControlStates c;
+    // Every control starts enabled, as the window is defined.
+    Set(c, MainMenus(), true);
+    Set(c, ToolButtons(), true);
+    Set(c, OtherControls(), true);
+    Set(c, {"StartBtn"}, StartButton(s));
+    Set(c, {"StopBtn"}, StopButton(s));
+    if (!KnownLevel(accessId) || s.MachineStartPending) {
+        // Everything locked.
+        for (auto it = c.begin(); it != c.end(); ++it)
+            it.value() = false;
+        return c;
+    }
+    if (s.MagnetAngleBusy) {
+        for (auto it = c.begin(); it != c.end(); ++it)
+            it.value() = false;
+        Set(c, {"File1", "Help1", "N14"}, true);
+        return c;
+    }
+    MachineStateRules(c, s);
+    FluorescenceRules(c, s);
+    AccessLevelRules(c, s, accessId);
+    return c;
+}
+
 bool TControlRules::Enabled(TRemoteControls::TControl control, const TControlState &s, int accessId)
 {
-    // Both locks leave none of these controls enabled.
-    if (!KnownLevel(accessId) || s.MachineStartPending || s.MagnetAngleBusy)
-        return false;
+    const TControlStates c = States(s, accessId);
+    const auto on = [&c](const char *name) { return c.value(QString::fromLatin1(name)); };
     switch (control) {
     case TRemoteControls::TBtn:
-        // The speed and temperature buttons follow the drive, whatever the level.
-        return s.MachineStarted && !(s.ProtocolStarted && s.SedimentationVelocity);
+        return on("TBtn");
     case TRemoteControls::RpmBtn:
-        return s.MachineStarted;
+        return on("RpmBtn");
     case TRemoteControls::RtrBtn:
+        return on("ToolBar1") && on("RtrBtn");
     case TRemoteControls::MetBtn:
-        return SetUpButtonsFor(accessId, s);
+        return on("ToolBar1") && on("MetBtn");
     case TRemoteControls::StartBtn:
-        return ToolBarFor(accessId) && StartButton(s);
+        return on("ToolBar1") && on("StartBtn");
     case TRemoteControls::StopBtn:
-        return ToolBarFor(accessId) && StopButton(s);
+        return on("ToolBar1") && on("StopBtn");
     case TRemoteControls::Login1:
-        return ExperimentMenuFor(accessId);
+        return on("Method1");
     }
     return false;
 }

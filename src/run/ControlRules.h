@@ -1,6 +1,9 @@
 #pragma once
 #include "run/RemoteControls.h"
 
+#include <QHash>
+#include <QString>
+
 // The state that decides whether the main window's pressable controls are
 // enabled: the machine, the run and the method in use.
 struct TControlState {
@@ -16,7 +19,19 @@ struct TControlState {
     bool SedimentationVelocity = false; // the method in use
     bool AngleFailed = false;           // a magnet-angle determination failed, not yet cleared
     bool ManualScan = false;            // a single scan is running
+    bool HasFluorescence = true;        // the options' fluorescence system
+    bool Testing = false;               // testing mode
+    bool AngleDone = false;             // the magnet angle is determined
+    bool LightStable = false;           // the laser's light is stable
+    bool LaserOn = false;
+    bool VacuumForLaser = false;        // the vacuum good enough for the laser
+    bool SpeedRequested = false;        // a requested speed other than 0
 };
+
+// The enabled state of each control the rules decide, by its objectName:
+// the nine menus, "ToolBar1", the set-up buttons, the speed, temperature
+// and run-time controls, some menu items, StartBtn and StopBtn.
+using TControlStates = QHash<QString, bool>;
 
 // The enable rules of the controls a remote client may press, for a user of
 // a given access level (TXLUser::TAccessLevel). The window's own refresh of
@@ -28,7 +43,12 @@ public:
     static bool StartButton(const TControlState &state);
     // StopBtn by the run state alone.
     static bool StopButton(const TControlState &state);
-    // The control as a user of that access level would find it now; an
-    // unknown access level enables nothing.
+    // Every control as a user of that access level finds it now: the locks
+    // (machine start, magnet angle), then the machine-state, fluorescence and
+    // access-level rules, a later rule overriding an earlier one. An unknown
+    // access level enables nothing.
+    static TControlStates States(const TControlState &state, int accessId);
+    // One control of the remote presses, by the same rules; a control on
+    // the tool bar needs the tool bar enabled.
     static bool Enabled(TRemoteControls::TControl control, const TControlState &state, int accessId);
 };

@@ -129,11 +129,14 @@ std::vector<TMenuItem> BuildItems()
         {"MiscMenu", nullptr, "Version information...", M},
         {"MiscMenu", nullptr, "Color Table ...", M | US},
         // Experiment
-        {"Method1", "Experimentsetupwizard1", "Experiment setup &wizard...", 0},
+        {"Method1", "Experimentsetupwizard1", "Experiment setup &wizard...", 0, nullptr, [](F &f) { f.WizBtnClick(); },
+         {}, {}, "Experimentsetupwizard1"},
         {"Method1", "Login1", "User login...", 0, nullptr, [](F &f) { f.Login1Click(); }},
-        {"Method1", "Rotorsetup1", "&Rotor setup...", 0},
+        {"Method1", "Rotorsetup1", "&Rotor setup...", 0, nullptr, [](F &f) { f.RotorBtnClick(); }, {}, {},
+         "Rotorsetup1"},
         {"Method1", "Experimentalmethod1", "Experimental &method...", S},
-        {"Method1", "Experimentalsetup1", "Edit &experiment name...", 0},
+        {"Method1", "Experimentalsetup1", "Edit &experiment name...", 0, nullptr,
+         [](F &f) { f.Experimentalsetup1Click(); }, {}, {}, "Experimentalsetup1"},
         {"Method1", "Fileoutputpath2", "Set &File output path...", P, nullptr,
          [](F &f) {
              if (Experiment)
@@ -150,8 +153,10 @@ std::vector<TMenuItem> BuildItems()
         {"Fluorescence1", "FloGains1", "Set &gains...", P | S | B, &F::SetGainsOpen},
         {"Fluorescence1", "Setradialincrement1", "Set radial increment...", P | M | US | B},
         {"Fluorescence1", "IntensityCal", "&Intensity Calibration...", P | M | B | Off},
-        {"Fluorescence1", "Fluorescencefocusing1", "F&luorescence focusing...", Off},
-        {"Fluorescence1", "Adjustdichroicmirror1", "Adjust dichroic mirror...", 0},
+        {"Fluorescence1", "Fluorescencefocusing1", "F&luorescence focusing...", Off, nullptr,
+         [](F &f) { f.Fluorescencefocusing1Click(); }, {}, {}, "Fluorescencefocusing1"},
+        {"Fluorescence1", "Adjustdichroicmirror1", "Adjust dichroic mirror...", 0, nullptr,
+         [](F &f) { f.Adjustdichroicmirror1Click(); }, {}, {}, "Adjustdichroicmirror1"},
         {"Fluorescence1", "Turnonlaser1", "Turn on laser", 0, nullptr,
          [](F &) {
              if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr) {
@@ -169,7 +174,8 @@ std::vector<TMenuItem> BuildItems()
              if (Machine && Machine->GetActualSpeed() > 0 && MagnetAngle)
                  f.StartMagnetAngle();
          }},
-        {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0},
+        {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, nullptr,
+         [](F &f) { f.Forcestepperinitialize1Click(); }},
         // Administration
         {"Administration1", "Userloginrequired1", "User login required", NoReset | Check, nullptr,
          [](F &f) {
@@ -190,12 +196,14 @@ std::vector<TMenuItem> BuildItems()
          RebuildSimulatedSamples},
         {"Administration1", "Commport1", "COM port settings...", P},
         {"Administration1", "ZEVUpdate1", "ZEV Update...", M | U},
-        {"Administration1", "OptionsMenu", "Options...", 0},
+        {"Administration1", "OptionsMenu", "Options...", 0, nullptr, [](F &f) { f.OptionsMenuClick(); }, {}, {},
+         "OptionsMenu"},
         // Service
         {"Service1", "Hardware1", "&Hardware settings", Sub},
         {"Hardware1", nullptr, "Stepping motor settings...", P | M},
         {"Hardware1", nullptr, "Set thread balance...", U},
-        {"Hardware1", "Detectors1", "View &detector signals...", 0},
+        {"Hardware1", "Detectors1", "View &detector signals...", 0, nullptr, [](F &f) { f.Detectors1Click(); }, {},
+         {}, "Detectors1"},
         {"Hardware1", nullptr, "Monitor signal &jitter...", M | NoReset},
         {"Hardware1", nullptr, "Vacuum gauge settings...", M},
         {"Hardware1", nullptr, "Light source settings...", M},
@@ -222,7 +230,7 @@ std::vector<TMenuItem> BuildItems()
         {"Service1", nullptr, "Test cell drawing...", M},
         // A running method is paused first: the sequencer stays off while
         // the window is open and would otherwise leave the run silently stopped.
-        {"Service1", "Rotateimages1", "Rotate images...", P | M | US},
+        {"Service1", "Rotateimages1", "Rotate images...", P | M | US, nullptr, {}, [](F &f) { f.HideDataGraphs(); }},
         // Window
         {"N14", "Bringtofront1", "Bring to front", Sub | NoReset},
         {"Bringtofront1", nullptr, "&Experiment report...", Hidden | NoReset, &F::ReportFormOpen},
@@ -316,6 +324,8 @@ void TMainForm::BuildMenus()
     button(RtrBtn, QStringLiteral("Rotorsetup1"));
     button(ShowStepsBtn, QStringLiteral("Experimentalmethod1"));
     button(ExpBtn2, QStringLiteral("Experimentalsetup1"));
+    connect(MetBtn, &QToolButton::clicked, this, &TMainForm::Showavailablemethods1Click);
+    connect(CellBtn, &QToolButton::clicked, this, &TMainForm::Setupcells1Click);
 }
 
 QAction *TMainForm::MenuAction(const QString &name) const

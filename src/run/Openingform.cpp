@@ -31,6 +31,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "run/ControlRules.h"
+#include "run/MenuWindows.h"
 #include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
@@ -182,11 +183,18 @@ TMainForm::~TMainForm()
 {
     UpdateTimer->stop();
     Run->StopTimers();
+    // The windows still open go first, while the services they show exist.
+    std::vector<TOpenWindow> open;
+    open.swap(FOpenWindows);
+    for (const TOpenWindow &w : open) {
+        this->*(w.Flag) = false;
+        if (w.Window) {
+            disconnect(w.Window, nullptr, this, nullptr);
+            delete w.Window.data();
+        }
+    }
+    ReportForm = nullptr;
     Services->FreeServices();
-    if (ReportFormOpen)
-        Release(ReportForm);
-    // The tool windows of the open flags are opened by the menus; they are
-    // children of the window and go with it.
     Services->DisconnectServices();
     DisconnectRunControl();
     if (XLMTables)
@@ -1465,27 +1473,65 @@ void TMainForm::PollMachine()
 
 void TMainForm::UpdateControlStates()
 {
-    // The rules per user, experiment and method come with the menus and the
-    // tool bar; until then everything but File stays locked while the drive
-    // has not answered, and the run controls stay with the run commands.
     if (Services->MachineStartPending) {
         LockAllControls();
         return;
     }
-    File1->menuAction()->setEnabled(true);
+    if (!Machine || !MagnetAngle || !TheRotorTiming)
+        return;
+    if (MagnetAngle->bBusy) {
+        LockForMagnetAngle();
+        return;
+    }
+    ApplyControlStates(TControlRules::States(ControlState(), XLUser ? XLUser->AccessID : -1));
+}
+
+void TMainForm::ApplyControlStates(const TControlStates &states)
+{
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        const QString &name = it.key();
+        if (auto *menu = menuBar()->findChild<QMenu *>(name, Qt::FindDirectChildrenOnly))
+            menu->menuAction()->setEnabled(it.value());
+        else if (MenuAction(name))
+            SetItemEnabled(name, it.value());
+        else if (auto *widget = findChild<QWidget *>(name))
+            widget->setEnabled(it.value() && ButtonAvailable(name));
+    }
+    if (states.value(QStringLiteral("ToolBar1"))) {
+        UpdateSingleScanButton();
+        UpdateQuickStartButton();
+    }
+}
+
+bool TMainForm::ButtonAvailable(const QString &button) const
+{
+    // A tool button goes through its item's handler, or its own opener.
+    static const QHash<QString, QString> items = {{QStringLiteral("WizBtn"), QStringLiteral("Experimentsetupwizard1")},
+                                                  {QStringLiteral("RtrBtn"), QStringLiteral("Rotorsetup1")},
+                                                  {QStringLiteral("ExpBtn2"), QStringLiteral("Experimentalsetup1")},
+                                                  {QStringLiteral("ShowStepsBtn"), QStringLiteral("Experimentalmethod1")}};
+    if (items.contains(button))
+        return MenuItemAvailable(items.value(button));
+    if (button == QLatin1String("MetBtn") || button == QLatin1String("CellBtn"))
+        return bool(FindMenuWindow(button));
+    return true;
 }
 
 void TMainForm::LockAllControls()
 {
-    for (QMenu *m : {View1, Method1, Fluorescence1, Administration1, Service1, Help1, N14, Hardware2})
-        m->menuAction()->setEnabled(false);
-    for (QToolButton *b : {WizBtn, RtrBtn, CellBtn, MetBtn, ExpBtn2, ShowStepsBtn, OneFScanBtn, TemperatureQuickStart})
-        b->setEnabled(false);
-    EnableSpeedControls(false);
-    EnableTemperatureControls(false);
-    EnableRunTimeControls(false);
-    StartBtn->setEnabled(false);
-    StopBtn->setEnabled(false);
+    TControlState locked;
+    locked.MachineStartPending = true;
+    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
+    OneFScanBtn->setEnabled(false);
+    TemperatureQuickStart->setEnabled(false);
+}
+
+void TMainForm::LockForMagnetAngle()
+{
+    TControlState locked;
+    locked.MagnetAngleBusy = true;
+    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
+    TemperatureQuickStart->setEnabled(false);
 }
 
 void TMainForm::EnableSpeedControls(bool on)
@@ -1549,6 +1595,15 @@ TControlState TMainForm::ControlState() const
         s.ProtocolStarted = Experiment->ProtocolStarted;
     }
     s.SedimentationVelocity = XLMethod && XLMethod->IsSedimentationVelocity;
+    s.HasFluorescence = Options && Options->HasFluorescence;
+    s.Testing = Testing();
+    s.AngleDone = MagnetAngle && MagnetAngle->bAngleChecked;
+    s.LightStable = LaserStable();
+    s.LaserOn = Laser() && Laser()->bOn;
+    if (Machine) {
+        s.VacuumForLaser = Machine->VacuumSystem->bBelow175;
+        s.SpeedRequested = !Machine->RequestedSpeed.isEmpty() && Machine->RequestedSpeed != QLatin1String("0");
+    }
     return s;
 }
 
@@ -1556,9 +1611,13 @@ bool TMainForm::IsControlEnabled(TControl control, int accessId)
 {
     if (!Machine || !Experiment)
         return false;
-    // The set-up, method and login handlers are not built yet: those
-    // controls stay unpressable until they are.
-    if (control == TRemoteControls::RtrBtn || control == TRemoteControls::MetBtn || control == TRemoteControls::Login1)
+    // A client may not log the instrument's user in or out: the login is
+    // the operator's at the instrument.
+    if (control == TRemoteControls::Login1)
+        return false;
+    if (control == TRemoteControls::RtrBtn && !ButtonAvailable(QStringLiteral("RtrBtn")))
+        return false;
+    if (control == TRemoteControls::MetBtn && !ButtonAvailable(QStringLiteral("MetBtn")))
         return false;
     return TControlRules::Enabled(control, ControlState(), accessId);
 }
@@ -1573,6 +1632,10 @@ void TMainForm::PressControl(TControl control, QObject *)
         Temperature1Click();
     else if (control == TRemoteControls::RpmBtn)
         Rotorspeed1Click();
+    else if (control == TRemoteControls::RtrBtn)
+        RunMenuItem(QStringLiteral("Rotorsetup1"));
+    else if (control == TRemoteControls::MetBtn)
+        Showavailablemethods1Click();
 }
 
 QString TMainForm::RunBannerText()

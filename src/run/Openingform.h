@@ -1,4 +1,5 @@
 #pragma once
+#include "run/ControlRules.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"
 #include "run/Services.h"
@@ -19,7 +20,6 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QGroupBox;
-struct TControlState;
 
 // The program's main window. Its service objects (TServices) are made with
 // it; the first tick of UpdateTimer has them run the deferred start-up that
@@ -203,6 +203,25 @@ public:
     // failure ends the program only at start-up (when a login is required);
     // otherwise the current user stays.
     bool RunLogin(bool atStartUp);
+    void OptionsMenuClick();
+    void WizBtnClick();
+    void Showavailablemethods1Click();
+    void Experimentalsetup1Click();
+    void RotorBtnClick();
+    void Setupcells1Click();
+    void Detectors1Click();
+    void Adjustdichroicmirror1Click();
+    void Fluorescencefocusing1Click();
+    void Forcestepperinitialize1Click();
+    // Their shared steps.
+    void PauseIfRunning();
+    void HideDataGraphs();
+    // Deletes the signal simulator; returns its simulated speed.
+    int DropSimulator();
+    void RebuildSimulation(int rpm);
+    void ShowNames();
+    void LoadMethod(int methodId);
+    void Refocus();
 
     // Handlers.
     void FormActivate();
@@ -259,6 +278,10 @@ public:
     void UpdateControlStates();
     void UpdateStartStopButtons();
     void LockAllControls();
+    void LockForMagnetAngle();
+    void ApplyControlStates(const TControlStates &states);
+    // Whether a tool button has a handler to run (its item's window or its own).
+    bool ButtonAvailable(const QString &button) const;
     void EnableSpeedControls(bool on);
     void EnableTemperatureControls(bool on);
     void EnableRunTimeControls(bool on);

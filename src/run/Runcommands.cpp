@@ -466,8 +466,9 @@ void TMainForm::UpdateStartStopButtons()
     const TControlState state = ControlState();
     StartBtn->setEnabled(TControlRules::StartButton(state));
     StartBtn->setText(Experiment->ExperimentPaused ? QStringLiteral("Resume") : QStringLiteral("Start"));
-    StopBtn->setEnabled(TControlRules::StopButton(state));
-    if (StopBtn->isEnabled())
+    const bool stop = TControlRules::StopButton(state);
+    StopBtn->setEnabled(stop);
+    if (stop)
         StopBtn->setText(Experiment->IsActive() ? QStringLiteral("Stop/Pause") : QStringLiteral("Stop"));
 }
 

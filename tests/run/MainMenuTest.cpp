@@ -2,6 +2,7 @@
 // mode: the item conventions, the registry of open windows with Window >
 // Bring to front, the control states by machine state and access level, and
 // a walk over every item and tool button.
+#include "acquisition/Magnetangle.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
@@ -23,6 +24,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QPushButton>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -157,6 +160,189 @@ TEST_F(MainMenuTest, ViewTogglesShowAndHideTheDisplays)
     EXPECT_TRUE(Form->StatusPanel->isHidden());
     Form->View1Click();
     EXPECT_FALSE(Item(QStringLiteral("Experiment1"))->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+constexpr int Remote = TXLUser::RemoteAccount, Operator = TXLUser::OperatorAccount, User = TXLUser::UserAccount,
+              Admin = TXLUser::AdministratorAccount, Service = TXLUser::ServiceAccount;
+
+struct TAccessCase {
+    int Access;
+    bool ExperimentStarted;
+    bool MachineStarted;
+    // File, View, Experiment, Administration, Service, Hardware menus; tool bar; RtrBtn; RpmBtn; TimeBtn2
+    bool File, View, Experiment, Administration, Service, Hardware, ToolBar, Rotor, Speed, RunTime;
+};
+
+class MainMenuAccess : public MainMenuTest
+{
+protected:
+    bool MenuOn(const char *name) { return Form->findChild<QMenu *>(QLatin1String(name))->menuAction()->isEnabled(); }
+};
+
+TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
+{
+    const TAccessCase cases[] = {
+        // level    exp    mach   File   View   Exp    Admin  Serv   Hard   Tool   Rotor  Speed  Time
+        {Remote, false, true, false, true, false, false, false, false, false, false, true, true},
+        {Remote, true, false, false, true, false, false, false, false, false, false, false, false},
+        {Operator, false, true, true, true, false, false, false, false, true, true, true, true},
+        {Operator, true, true, true, true, false, false, false, false, true, false, true, false},
+        {Operator, true, false, true, true, false, false, false, false, true, false, false, false},
+        {User, false, false, true, true, true, false, false, true, true, true, false, false},
+        {User, true, true, true, true, true, false, false, true, true, true, true, false},
+        {Admin, false, true, true, true, true, true, false, true, true, true, true, true},
+        {Admin, true, false, true, true, true, true, false, true, true, true, false, false},
+        {Service, false, true, true, true, true, true, true, true, true, true, true, true},
+        {Service, true, false, true, true, true, true, true, true, true, true, false, false},
+    };
+    for (const TAccessCase &c : cases) {
+        XLUser->AccessID = c.Access;
+        Experiment->ExperimentStarted = c.ExperimentStarted;
+        Machine->bMachineStarted = c.MachineStarted;
+        Form->UpdateControlStates();
+        const std::string what = "level " + std::to_string(c.Access) + (c.ExperimentStarted ? " started" : "")
+                               + (c.MachineStarted ? " machine" : "");
+        EXPECT_EQ(MenuOn("File1"), c.File) << what;
+        EXPECT_EQ(MenuOn("View1"), c.View) << what;
+        EXPECT_EQ(MenuOn("Method1"), c.Experiment) << what;
+        EXPECT_EQ(MenuOn("Administration1"), c.Administration) << what;
+        EXPECT_EQ(MenuOn("Service1"), c.Service) << what;
+        EXPECT_EQ(MenuOn("Hardware2"), c.Hardware) << what;
+        EXPECT_EQ(Form->ToolBar1->isEnabled(), c.ToolBar) << what;
+        EXPECT_EQ(Form->RtrBtn->isEnabled(), c.Rotor) << what;
+        EXPECT_EQ(Form->RpmBtn->isEnabled(), c.Speed) << what;
+        EXPECT_EQ(Form->TimeBtn2->isEnabled(), c.RunTime) << what;
+        // The remote presses follow the same rules; the login never.
+        EXPECT_EQ(Form->IsControlEnabled(TRemoteControls::RpmBtn, c.Access), c.Speed) << what;
+        EXPECT_EQ(Form->IsControlEnabled(TRemoteControls::RtrBtn, c.Access), c.Rotor && c.ToolBar) << what;
+        EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::Login1, c.Access)) << what;
+    }
+    Experiment->ExperimentStarted = false;
+}
+
+TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
+{
+    XLUser->AccessID = Service;
+    Machine->bMachineStarted = true;
+    const char *menus[] = {"File1", "View1", "Method1", "Fluorescence1", "Hardware2", "Administration1",
+                           "Service1", "N14", "Help1"};
+
+    Form->Services->MachineStartPending = true;
+    Form->UpdateControlStates();
+    for (const char *menu : menus)
+        EXPECT_FALSE(MenuOn(menu)) << menu;
+    for (QWidget *w : std::initializer_list<QWidget *>{Form->RtrBtn, Form->WizBtn, Form->CellBtn, Form->RpmBtn,
+                                                       Form->TBtn, Form->TimeBtn2, Form->StartBtn, Form->StopBtn})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    Form->Services->MachineStartPending = false;
+
+    MagnetAngle->bBusy = true;
+    Form->UpdateControlStates();
+    for (const char *menu : menus) {
+        const bool open = QByteArray(menu) == "File1" || QByteArray(menu) == "Help1" || QByteArray(menu) == "N14";
+        EXPECT_EQ(MenuOn(menu), open) << menu;
+    }
+    EXPECT_FALSE(Form->RpmBtn->isEnabled());
+    EXPECT_FALSE(Form->StartBtn->isEnabled());
+    MagnetAngle->bBusy = false;
+    Form->UpdateControlStates();
+    EXPECT_TRUE(MenuOn("Service1"));
+}
+
+TEST_F(MainMenuAccess, AFailedReloginKeepsTheUserAndTheProgram)
+{
+    XLUser->AccessID = Service;
+    Options->LoginRequired = true;
+    Form->RunMenuItem(QStringLiteral("Login1")); // the login window is closed unanswered
+    EXPECT_FALSE(Form->Services->Terminating);
+    EXPECT_EQ(XLUser->AccessID, Service);
+    ASSERT_FALSE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_EQ(Prompt.Prompt.Messages.last().text, QStringLiteral("Program will use last user settings"));
+    Options->LoginRequired = false;
+}
+
+// Every item and tool button at the service level: each opens its window
+// (closed again at once) or does its action; none crashes or hangs.
+TEST_F(MainMenuAccess, EveryItemAndButtonAtTheServiceLevel)
+{
+    XLUser->AccessID = Service;
+    Machine->bMachineStarted = true;
+    Form->UpdateControlStates();
+    // A window that waits on its own is closed as soon as it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(100);
+    const auto closeShown = [this] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != Form.get() && w->isVisible())
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    int ran = 0;
+    for (const TMenuItem &item : MainMenuItems()) {
+        const QString name = item.ObjectName();
+        QAction *action = Item(name);
+        if ((item.Flags & MenuSubmenu) || name == QLatin1String("Exit1") || !action->isEnabled())
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        action->trigger();
+        closeShown();
+        ++ran;
+        XLUser->AccessID = Service; // an item may change the user (the login)
+        Form->UpdateControlStates();
+    }
+    EXPECT_GT(ran, 40);
+    for (QToolButton *b : {Form->WizBtn, Form->RtrBtn, Form->CellBtn, Form->MetBtn, Form->ExpBtn2, Form->ShowStepsBtn})
+        if (b->isEnabled()) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            b->click();
+            closeShown();
+        }
+    // Exit asks first; the answer No keeps the program.
+    bool asked = false;
+    Prompt.Prompt.OnExec = [&asked](QDialog *dialog) {
+        asked = asked || dialog->inherits("TExitYesNoFrm");
+        return int(QDialog::Rejected);
+    };
+    Item(QStringLiteral("Exit1"))->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(Form->Services->Terminating);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray DriveFrame(const QByteArray &body)
+{
+    unsigned sum = 2;
+    for (char c : body)
+        sum += static_cast<unsigned char>(c);
+    return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
+}
+
+TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
+{
+    QStringList stored;
+    TErrorLog::Observer = [&stored](const QString &text) { stored << text; };
+    const QStringList shown = ErrorForm->Lines();
+    const QByteArray reply = DriveFrame("SXS300001302001231299");
+
+    Machine->DecodeMessage(reply); // not logged while the item is off
+    Item(QStringLiteral("Logstatusmessages1"))->trigger();
+    ASSERT_TRUE(Machine->LogStatus);
+    Machine->DecodeMessage(reply);
+    TErrorLog::Observer = {};
+
+    EXPECT_EQ(stored, QStringList{QStringLiteral("Machine Status: ") + QString::fromLatin1(reply)});
+    EXPECT_EQ(ErrorForm->Lines(), shown);
 }
 
 } // namespace
