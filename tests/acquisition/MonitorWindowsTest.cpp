@@ -152,6 +152,7 @@ TEST_F(OpticsTest, AnAxisThatIsNotInstalledKeepsItsDash)
 {
     TSteppingMotors none;
     TSteppingMotors *installed = SteppingMotors;
+    qDeleteAll(none.Units);
     none.Units.clear();
     SteppingMotors = &none;
     TStepperStatFrm form;
