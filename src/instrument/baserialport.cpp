@@ -42,14 +42,9 @@ baSerialPort::~baSerialPort()
     Units.clear();
 }
 
-bool baSerialPort::Testing()
-{
-    return !Options || Options->Testing;
-}
-
 bool baSerialPort::Open()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         IsOpen = true;
         return true;
     }
@@ -80,7 +75,7 @@ bool baSerialPort::Open()
 
 bool baSerialPort::Close()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         IsOpen = false;
         return true;
     }
@@ -159,7 +154,7 @@ int baSerialPort::Write(const uint8_t *bytes, int count)
         if (WriteObserver)
             WriteObserver(LastFrame);
     }
-    if (Testing())
+    if (TestingMode())
         return count;
     if (!bytes || count <= 0)
         return 0;
