@@ -6,6 +6,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
+#include "core/RunEvents.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
@@ -105,9 +106,9 @@ void TMainForm::Rotorspeed1Click()
                                TNotes::MethodNote);
         }
         if (RpmSetTxt->text() != Machine->RequestedSpeed)
-            AddRunLog(22);
+            AddRunLog(RunEvent::RotorSpeedChanged);
         RpmSetTxt->setText(Machine->RequestedSpeed);
-        if (Options && Options->Testing) {
+        if (TestingMode()) {
             UpdateStatus();
             ShowVacuum();
         }
@@ -137,7 +138,7 @@ void TMainForm::Temperature1Click()
                                            .arg(Steps->Current)
                                            .arg(shown, chosen),
                                        TNotes::MethodNote);
-                        AddRunLog(24);
+                        AddRunLog(RunEvent::TemperatureChanged);
                     }
                 }
             }
@@ -184,7 +185,7 @@ void TMainForm::TemperatureQuickStartClick()
         + QLatin1Char(' ') + Machine->StatusLine();
     Notes->AddNote(note, TNotes::GeneralNote);
     Steps->SetTemperature(Steps->Current, temperature);
-    AddRunLog(24);
+    AddRunLog(RunEvent::TemperatureChanged);
     ShowRequestedTemperature();
     Machine->SendSettings();
     UpdateStartStopButtons();
