@@ -750,5 +750,7 @@ void TMainForm::HideDelayClip()
 void TMainForm::ShowRunBanner()
 {
     ExpInProgTxt->show();
+    // The experiment status display stays hidden until a run has started.
+    StatusPanel->show();
     UpdateRunBanner();
 }
