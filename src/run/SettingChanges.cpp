@@ -70,13 +70,21 @@ void TMainForm::ConnectSettingControls()
     const struct {
         const char *Name;
         void (TMainForm::*Handler)();
-    } controls[] = {{"RpmBtn", &TMainForm::Rotorspeed1Click},    {"RpmBtn2", &TMainForm::Rotorspeed1Click},
-                    {"TBtn", &TMainForm::Temperature1Click},     {"TBtn2", &TMainForm::Temperature1Click},
-                    {"TimeBtn", &TMainForm::Runtime1Click},      {"TimeBtn2", &TMainForm::Runtime1Click},
-                    {"TemperatureQuickStart", &TMainForm::TemperatureQuickStartClick}};
-    for (const auto &c : controls)
-        for (QAbstractButton *button : findChildren<QAbstractButton *>(QLatin1String(c.Name)))
+        const char *Hint;
+    } controls[] = {{"RpmBtn", &TMainForm::Rotorspeed1Click, "Select the desired rotor speed"},
+                    {"RpmBtn2", &TMainForm::Rotorspeed1Click, "Set desired rotor speed"},
+                    {"TBtn", &TMainForm::Temperature1Click, "Select the desired temperature"},
+                    {"TBtn2", &TMainForm::Temperature1Click, "Set desired temperature"},
+                    {"TimeBtn", &TMainForm::Runtime1Click, "Set desired run time"},
+                    {"TimeBtn2", &TMainForm::Runtime1Click, "Set how long to run the centrifuge"},
+                    {"TemperatureQuickStart", &TMainForm::TemperatureQuickStartClick, nullptr}};
+    for (const auto &c : controls) {
+        for (QAbstractButton *button : findChildren<QAbstractButton *>(QLatin1String(c.Name))) {
             connect(button, &QAbstractButton::clicked, this, c.Handler, Qt::UniqueConnection);
+            if (c.Hint)
+                button->setToolTip(QLatin1String(c.Hint));
+        }
+    }
 }
 
 void TMainForm::Rotorspeed1Click()
