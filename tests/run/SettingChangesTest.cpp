@@ -62,10 +62,10 @@ protected:
             return result;
         };
     }
-    bool SentSettings(const char *part) const
+    bool SentSettings(const char *text) const
     {
         for (const QByteArray &frame : DriveFrames)
-            if (frame.contains("SS") && frame.contains(part))
+            if (frame.contains("SS") && frame.contains(text))
                 return true;
         return false;
     }
