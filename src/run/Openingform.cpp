@@ -7,6 +7,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -17,6 +18,8 @@
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
+#include "core/RunEvents.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
@@ -146,11 +149,6 @@ void Paint(QWidget *widget)
         widget->repaint();
 }
 
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
-
 TFloLaser *Laser()
 {
     return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
@@ -158,7 +156,7 @@ TFloLaser *Laser()
 
 bool LaserStable()
 {
-    return OpticalSystems && OpticalSystems->IsLightStable(2);
+    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
 }
 }
 
@@ -636,7 +634,7 @@ void TMainForm::ShowProgramStatus(const QString &text)
 void TMainForm::ShowVersions()
 {
     QString caption = QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + Services->ProgramVersion;
-    if (Testing())
+    if (TestingMode())
         caption += QStringLiteral("  (TESTING MODE)");
     setWindowTitle(caption);
     Paint(this);
@@ -737,13 +735,13 @@ void TMainForm::LoadLastSettings()
     const bool open = t->Open();
     if (open)
         t->First();
-    const QString acceleration = QString::number(open ? t->FieldByName(QStringLiteral("Acceleration")).AsInteger() : 0);
-    const QString deceleration = QString::number(open ? t->FieldByName(QStringLiteral("Deceleration")).AsInteger() : 0);
+    const QString acceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Acceleration).AsInteger() : 0);
+    const QString deceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Deceleration).AsInteger() : 0);
     desired->SetAnAcceleration(acceleration);
     desired->SetAcceleration(acceleration);
     desired->SetAnDeceleration(deceleration);
     desired->SetDeceleration(deceleration);
-    const double temperature = open ? t->FieldByName(QStringLiteral("Temperature")).AsFloat() : 0.0;
+    const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
     Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
     desired->SetTemperatureText(Machine->RequestedTemperature);
     ShowRequestedTemperature();
@@ -773,7 +771,7 @@ void TMainForm::SetupExperiment()
         TheRotorData->ReadDB();
     if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
         TheSamples->Build();
-    if (Testing() && TheSamples)
+    if (TestingMode() && TheSamples)
         TheSamples->SetCalibrationSeries();
 
     ShowProgramStatus(QStringLiteral("Get speed factors"));
@@ -782,7 +780,7 @@ void TMainForm::SetupExperiment()
     ShowProgramStatus(QStringLiteral("Initialize signal simulator"));
     if (SignalSimulator)
         SignalSimulator->Setup();
-    if (Testing() && TheSamples)
+    if (TestingMode() && TheSamples)
         TheSamples->SetCalibrationSeries();
 
     ShowDataPath();
@@ -1007,7 +1005,7 @@ bool TMainForm::CheckRotorTiming()
     if (!TheRotorTiming->SpeedValid && Machine->GetActualSpeed() > 0)
         return false;
     if (TheRotorTiming->Rpm == 0 && Machine->bRotorSpinning) {
-        RunLog->Add(23);
+        RunLog->Add(RunEvent::RotorStopped);
         Machine->bRotorSpinning = false;
     }
     Machine->bRotorSpinning = Machine->GetActualSpeed() > 0;
@@ -1104,14 +1102,14 @@ bool TMainForm::CheckTemperatureSpec()
         State.TempEquilibrating = false;
         State.TempReachedTime = -1.0;
         if (State.TempInSpecLogged) {
-            RunLog->Add(26);
+            RunLog->Add(RunEvent::TemperatureToleranceChanged);
             State.TempInSpecLogged = false;
         }
         return false;
     }
     if (!inside) {
         if (!State.TempOutOfSpecNoted) {
-            RunLog->Add(24);
+            RunLog->Add(RunEvent::TemperatureChanged);
             Notes->AddNote(QStringLiteral("Temperature out of spec after protocol started"), TNotes::TemperatureNote);
             State.TempOutOfSpecNoted = true;
         }
@@ -1120,7 +1118,7 @@ bool TMainForm::CheckTemperatureSpec()
     if (protocol) {
         ts->bTemperatureOK = true;
         if (State.TempOutOfSpecNoted) {
-            RunLog->Add(26);
+            RunLog->Add(RunEvent::TemperatureToleranceChanged);
             Notes->AddNote(QStringLiteral("Temperature back in spec after protocol started"), TNotes::TemperatureNote);
             State.TempOutOfSpecNoted = false;
         }
@@ -1141,7 +1139,7 @@ void TMainForm::CheckTemperatureReached()
     }
     if (!State.TempInSpecLogged) {
         State.TempInSpecLogged = true;
-        RunLog->Add(26);
+        RunLog->Add(RunEvent::TemperatureToleranceChanged);
     }
 }
 
@@ -1266,7 +1264,7 @@ void TMainForm::UpdateOmega2T()
         Machine->Omega2TText = XLData::FormatExponent(State.Omega2T);
         State.RunSeconds += elapsed;
         Machine->ElapsedText = QString::number(qint64(State.RunSeconds)).rightJustified(7, QLatin1Char('0'));
-        if (Testing()) {
+        if (TestingMode()) {
             // The simulated drive reports the same: mantissa digits and exponent.
             const QString w = Machine->Omega2TText;
             const int e = w.indexOf(QLatin1Char('E'));
