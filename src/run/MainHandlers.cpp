@@ -33,11 +33,6 @@
 namespace {
 const QString Blank = QStringLiteral(" ");
 
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
-
 void ResetLaserIdleTime()
 {
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
@@ -113,7 +108,7 @@ void TMainForm::RebuildSimulation(int rpm)
     SignalSimulator->Restart(rpm);
     if (TheSamples && TheRotorData && TheSamples->List.size() != TheRotorData->TotalChannels())
         TheSamples->Build();
-    if (Testing() && TheSamples)
+    if (TestingMode() && TheSamples)
         TheSamples->SetCalibrationSeries();
 }
 
@@ -140,7 +135,7 @@ void TMainForm::LoadMethod(int methodId)
 void TMainForm::Refocus()
 {
     if (!SetFloFocus())
-        ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
+        AddError(QStringLiteral("Unable to set fluorescence focus position"));
 }
 
 // ---------------------------------------------------------------- handlers

@@ -1594,7 +1594,7 @@ TControlState TMainForm::ControlState() const
     }
     s.SedimentationVelocity = XLMethod && XLMethod->IsSedimentationVelocity;
     s.HasFluorescence = Options && Options->HasFluorescence;
-    s.Testing = Testing();
+    s.Testing = TestingMode();
     s.AngleDone = MagnetAngle && MagnetAngle->bAngleChecked;
     s.LightStable = LaserStable();
     s.LaserOn = Laser() && Laser()->bOn;
