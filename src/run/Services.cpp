@@ -14,6 +14,7 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
@@ -59,11 +60,6 @@ template <class T> void Release(T *&object)
 double Now()
 {
     return Utility::GetSeconds();
-}
-
-bool Testing()
-{
-    return !Options || Options->Testing;
 }
 
 TFloLaser *Laser()
@@ -123,7 +119,7 @@ void TServices::ConnectServices(TRemoteControls *controls)
         if (RunLog)
             RunLog->Add(code);
     };
-    TMachine::SendToAllClients = [](const QString &text) {
+    Notices::ClientHook = [](const QString &text) {
         if (SimpleZEVSocket)
             SimpleZEVSocket->SendToAllClients(text);
     };
@@ -147,7 +143,7 @@ void TServices::ConnectServices(TRemoteControls *controls)
 void TServices::DisconnectServices()
 {
     TMachine::RunLogAdd = {};
-    TMachine::SendToAllClients = {};
+    Notices::ClientHook = {};
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
@@ -297,7 +293,7 @@ void TServices::RunStartUp()
 
     MagnetAngle = new TSynchroFrm(owner);
 
-    if (Testing()) {
+    if (TestingMode()) {
         // The simulated drive starts at 20.0 C.
         Machine->RequestedTemperature = QStringLiteral("20.0");
         Machine->Actual->SetTemperatureText(Machine->RequestedTemperature);

@@ -1,6 +1,7 @@
 #include "run/ZEVsocket.h"
 
 #include "core/Datamod.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
