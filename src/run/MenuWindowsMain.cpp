@@ -22,9 +22,11 @@
 #include "instrument/SimOpt.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/StepperSettings.h"
+#include "instrument/Steppingmotors.h"
 #include "instrument/TimingEnvironment.h"
 #include "instrument/VacuumFrm.h"
 #include "reports/Exptreport.h"
+#include "run/Openingform.h"
 #include "run/ZEVsocket.h"
 #include "setup/Experiment.h"
 #include "setup/NotesForm.h"
@@ -148,6 +150,25 @@ void RegisterMainWindows()
     RegisterMenuWindow(QStringLiteral("Serversocket1"), [](QWidget *) -> QWidget * {
         if (SimpleZEVSocket)
             TPrompt::Current().Show(SimpleZEVSocket);
+        return nullptr;
+    });
+
+    // The drive's settings and the service reminders: handlers of the main window.
+    const auto handler = [](void (TMainForm::*click)()) -> TMenuOpen {
+        return [click](QWidget *) -> QWidget * {
+            if (MainForm)
+                (MainForm->*click)();
+            return nullptr;
+        };
+    };
+    RegisterMenuWindow(QStringLiteral("Rotorspeed1"), handler(&TMainForm::Rotorspeed1Click));
+    RegisterMenuWindow(QStringLiteral("Temperature1"), handler(&TMainForm::Temperature1Click));
+    RegisterMenuWindow(QStringLiteral("Runtime1"), handler(&TMainForm::Runtime1Click));
+    RegisterMenuWindow(name("Service interval..."), handler(&TMainForm::Serviceinterval1Click));
+    // The stepper port's write timing.
+    RegisterMenuWindow(name("Set thread balance..."), [](QWidget *parent) -> QWidget * {
+        if (SteppingMotors)
+            SteppingMotors->EditTiming(parent);
         return nullptr;
     });
 }
