@@ -17,8 +17,7 @@ namespace {
 
 void LogError(const QString &text)
 {
-    if (ErrorLog)
-        ErrorLog->AddError(text);
+    AddError(text);
 }
 
 // The first value of a query with bound values; invalid when there is none.
