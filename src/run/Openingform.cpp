@@ -180,17 +180,10 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
-    // The tool windows still open go first, while the registry that their
-    // destruction updates still exists.
-    std::vector<QPointer<QWidget>> open;
-    for (const TOpenWindow &w : FOpenWindows)
-        open.emplace_back(w.Window);
-    for (const QPointer<QWidget> &window : open)
-        delete window.data();
-    FOpenWindows.clear();
     UpdateTimer->stop();
     Run->StopTimers();
-    // The windows still open go first, while the services they show exist.
+    // The tool windows still open go first, while the services they show and
+    // the registry their destruction would update exist.
     std::vector<TOpenWindow> open;
     open.swap(FOpenWindows);
     for (const TOpenWindow &w : open) {
