@@ -55,6 +55,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -178,6 +179,14 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    // The tool windows still open go first, while the registry that their
+    // destruction updates still exists.
+    std::vector<QPointer<QWidget>> open;
+    for (const TOpenWindow &w : FOpenWindows)
+        open.emplace_back(w.Window);
+    for (const QPointer<QWidget> &window : open)
+        delete window.data();
+    FOpenWindows.clear();
     UpdateTimer->stop();
     Run->StopTimers();
     Services->FreeServices();
