@@ -44,6 +44,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -494,6 +496,9 @@ void TMainForm::ShowStartUpLook()
 
 void TMainForm::FormActivate()
 {
+    // A window that has closed is not brought back, nor its polling.
+    if (FClosing)
+        return;
     setVisible(true);
     // Not while the start-up, the wait for the drive or the close query
     // runs: a tick then would run the start-up a second time, poll before the
@@ -678,8 +683,13 @@ void TMainForm::ApplyMethodSettings()
 {
     if (Machine)
         Machine->TemperatureSystem->bTemperatureOK = false;
-    if (Machine)
-        Machine->RequestedTemperature = QString::number(Steps->CurrentTemperature());
+    // No step, no temperature: the request stays what the drive has, as
+    // RequestStepTemperature does; -1 is outside the drive's range.
+    if (Machine) {
+        const int temperature = Steps->CurrentTemperature();
+        Machine->RequestedTemperature =
+            QString::number(temperature != -1 ? temperature : Machine->Desired->GetTemperatureValue() / 10);
+    }
     State.WaitForTemp = XLMethod->WaitForTemp;
     State.TempEquilibrated = !State.WaitForTemp;
     State.TempEquilibrating = false;
@@ -760,10 +770,25 @@ bool TMainForm::FormCloseQuery()
     ScanTimer->stop();
     UpdateRunBanner();
 
-    // Saving the experiment report when "Report.rtf" is missing comes with
-    // the experiment report.
+    // A run that has put data in its folder (started, or ended before this
+    // close) gets its report when that folder holds none yet.
+    const QDir data(Experiment ? Experiment->GetDataPath() : QString());
+    if (Experiment && !Experiment->GetDataPath().isEmpty() && data.exists()
+        && !QFileInfo::exists(data.filePath(QStringLiteral("Report.rtf")))) {
+        ShowProgramStatus(QStringLiteral("Saving experiment report"));
+        SaveExperimentReport();
+    }
 
     ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
+    if (FCloseUnasked) {
+        // No one is there to answer: everything is kept.
+        Notes->WriteDB();
+        RunLog->WriteDB();
+        FInCloseQuery = false;
+        if (Experiment)
+            Experiment->ExperimentDone = false;
+        return true;
+    }
     if (XLUser && XLUser->AccessID > TXLUser::OperatorAccount) {
         ApplyLogPreferences();
     } else {
@@ -805,6 +830,21 @@ void TMainForm::ApplyLogPreferences()
         RunLog->DeleteExperiment(number);
     if (!dialog.KeepExperiment() && Experiment)
         Experiment->RemoveAllRecords(number);
+}
+
+void TMainForm::CloseOnSignal()
+{
+    if (FClosing)
+        return;
+    if (Services->StartUpPending || FInCloseQuery) {
+        QTimer::singleShot(500, this, &TMainForm::CloseOnSignal);
+        return;
+    }
+    FCloseUnasked = true;
+    const bool closed = close();
+    FCloseUnasked = false;
+    if (closed)
+        QCoreApplication::exit(0);
 }
 
 void TMainForm::FormClose()
@@ -888,6 +928,8 @@ bool TMainForm::CheckRotorTiming()
         return false;
     if (TheRotorTiming->Rpm == 0 && Machine->bRotorSpinning) {
         RunLog->Add(23);
+        // The revolutions counted belong to the run that has ended.
+        TheRotorTiming->PulseCount = 0;
         Machine->bRotorSpinning = false;
     }
     Machine->bRotorSpinning = Machine->GetActualSpeed() > 0;
@@ -1258,6 +1300,7 @@ void TMainForm::ShowStepDisplay(bool initial)
         for (QLabel *l : {TTxt, SpeedTxt, StepNumTxt, StepTotTxt, RepTotTxt, DelayTxt, IntervalTxt, FScanNumTxt,
                           ScansDoneTxt})
             l->clear();
+        ClearScanDisplay();
         RpmSetTxt->setText(Machine->RequestedSpeed);
         return;
     }
@@ -1299,10 +1342,13 @@ void TMainForm::ShowScanProgress()
     if (!fs || !fs->bScanning)
         return;
     const double position = fs->GetPosition();
-    FBar->setValue(int(1000.0 * (fs->RadialMax - position + fs->RadialMin)));
+    // The share of the pass's steps taken, whichever way the axis sweeps.
+    const int steps = qMax(1, fs->StepCount);
+    FBar->setValue(qBound(0, int(1000.0 * fs->StepCounter / steps), 1000));
     FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    // ElapsedTime is in milliseconds; the display is the pass's time in seconds.
     FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
-                        + Utility::SecondsToHMS(fs->ElapsedTime));
+                        + Utility::SecondsToHMS(fs->ElapsedTime / 1000));
     FGainTxt->show();
     FScanNumTxt->show();
     FScnTxt->show();

@@ -165,6 +165,10 @@ public:
     // True when the close may go on.
     bool FormCloseQuery();
     void FormClose();
+    // A close the system asks for (SIGTERM, SIGINT, SIGHUP: a log-out, a
+    // service stop): the close sequence without its questions, then the
+    // program ends with success. Waits for a running start-up or close query.
+    void CloseOnSignal();
 
     // Start-up and shut-down.
     void ShowStartUpLook();
@@ -252,6 +256,9 @@ public:
     void StopBtnClick();
     void OneFScanBtnClick();
     bool PrepareMethodStart();
+    // Whether a fresh start of the method may go on: it has steps and its
+    // data folder (made now) can be written; otherwise the operator is told why.
+    bool MethodCanStart();
     void PauseMethod();
     void ResumeMethod();
     void RestartMethod();
@@ -305,6 +312,7 @@ private:
     bool FInUpdateTick = false;
     bool FClosing = false;
     bool FInCloseQuery = false;
+    bool FCloseUnasked = false;
     bool FLeakWarned = false;
     bool FRefocusPending = false;
 };

@@ -259,7 +259,8 @@ void TServices::RunStartUp()
     } else {
         XLUser->SwitchToAdministrator();
     }
-    Experiment->SetUserDataDirectory();
+    // The run belongs to the user now current, with that user's folder.
+    Experiment->SetCurrentUser();
 
     Q_EMIT Status(QStringLiteral("Initialize the experiment"));
     Experiment->StartForUser();

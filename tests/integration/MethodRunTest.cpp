@@ -2,6 +2,7 @@
 // testing mode, under the virtual clock: two steps at 3000 rpm, two scans
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
+#include "support/Unrtf.h"
 
 namespace {
 
@@ -27,7 +28,17 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     Notes->WriteDB();
     RunLog->WriteDB();
 
-    EXPECT_TRUE(QFileInfo::exists(QDir(data).filePath(QStringLiteral("Report.rtf"))));
+    // The report saved at the end holds the run's notes and its user.
+    const QString report = QDir(data).filePath(QStringLiteral("Report.rtf"));
+    ASSERT_TRUE(QFileInfo::exists(report));
+    if (HaveUnrtf()) {
+        const QString text = UnrtfText(report);
+        EXPECT_TRUE(text.contains("Method started. Machine: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Method step: 2 Rpm: 3000 Temp: 20"));
+        EXPECT_FALSE(text.contains("No method notes were saved"));
+        EXPECT_FALSE(text.contains("Produced by: Unknown"));
+        EXPECT_FALSE(text.contains("conducted by Unknown"));
+    }
 
     // The notes, each under the run's experiment.
     const QStringList notes = NoteTexts(experiment);

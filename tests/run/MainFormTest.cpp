@@ -10,6 +10,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/CloseSignals.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -43,11 +44,14 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -202,9 +206,18 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     EXPECT_EQ(Form->Services->DatabaseVersion, QStringLiteral("1.0"));
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("20.0"));
     EXPECT_DOUBLE_EQ(Machine->GetActualTemperature(), 20.0);
-    EXPECT_TRUE(Notes->PendingText(0).startsWith(QStringLiteral("Program started. ")));
-    EXPECT_EQ(Notes->PendingType(0), TNotes::GeneralNote);
+    Notes->WriteDB();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started. %' "
+                                   "AND NoteType = %1")
+                        .arg(TNotes::GeneralNote)),
+              1);
     EXPECT_EQ(XLUser->AccessID, TXLUser::AdministratorAccount); // no login required
+    // The new experiment is the administrator's, not user 0's.
+    EXPECT_GT(XLUser->UserID, 0);
+    EXPECT_EQ(Experiment->GetUserID(), XLUser->UserID);
+    EXPECT_EQ(Count(QStringLiteral("SELECT UserID FROM Experiment WHERE ExperimentNumber = %1")
+                        .arg(Experiment->GetExperimentID())),
+              XLUser->UserID);
     EXPECT_FALSE(SimpleZEVSocket->IsServing());
     EXPECT_TRUE(Form->StartUpPanel->isHidden());
 
@@ -346,13 +359,17 @@ TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNote
     StartUpAndHandOver();
     RunLog->WriteDB();
     Experiment->ProtocolStarted = true;
-    auto noted = [](const QString &text) {
-        int n = 0;
-        for (int i = 0; i < Notes->PendingCount(); ++i)
-            n += Notes->PendingText(i) == text && Notes->PendingType(i) == TNotes::TemperatureNote;
-        return n;
+    // What was noted and logged, buffered or already stored.
+    auto noted = [this](const QString &text) {
+        Notes->WriteDB();
+        return Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = '%1' AND NoteType = %2")
+                         .arg(text)
+                         .arg(TNotes::TemperatureNote));
     };
-    auto events = [](int code) { return int(RunLog->EventCodes.count(code)); };
+    auto events = [this](int code) {
+        RunLog->WriteDB();
+        return Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = %1").arg(code));
+    };
     const QString out = QStringLiteral("Temperature out of spec after protocol started");
     const QString back = QStringLiteral("Temperature back in spec after protocol started");
 
@@ -376,36 +393,25 @@ TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNote
     EXPECT_TRUE(Machine->TemperatureSystem->bTemperatureOK);
 }
 
-TEST_F(MainFormTest, NotesAndRunLogAreWrittenEverySixHundredSeconds)
+TEST_F(MainFormTest, NotesAndRunLogReachTheDatabaseWithinAFewSeconds)
 {
     StartUpAndHandOver();
-    const QString notes = QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes");
-    const QString events = QStringLiteral("SELECT COUNT(*) FROM RunLog");
-    QList<uint32_t> noteWrites, eventWrites;
-    int noteRows = Count(notes), eventRows = Count(events);
-    while (Utility::GetSeconds() < 1900) {
+    const QString notes = QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'tick'");
+    const QString events = QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 24");
+    // A note and an event every polling tick: each is stored at most a few
+    // seconds later, so a crash loses no more than that.
+    for (int tick = 1; tick <= 12; ++tick) {
         Notes->AddNote(QStringLiteral("tick"), TNotes::GeneralNote);
         RunLog->Add(24);
-        Clock.Clock.Advance(25000);
+        Clock.Clock.Advance(2500);
         Form->UpdateTimerTimer();
-        if (Count(notes) > noteRows)
-            noteWrites << Utility::GetSeconds();
-        if (Count(events) > eventRows)
-            eventWrites << Utility::GetSeconds();
-        noteRows = Count(notes);
-        eventRows = Count(events);
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+        EXPECT_EQ(Count(notes), tick) << tick;
+        EXPECT_EQ(Count(events), tick) << tick;
     }
-    // The run log's first write waits for 600 s on the seconds clock, and
-    // both write 600 s after their previous write.
-    ASSERT_EQ(eventWrites.size(), 3);
-    EXPECT_GE(eventWrites[0], 600u);
-    EXPECT_LT(eventWrites[0], 625u);
-    for (const QList<uint32_t> &writes : {noteWrites, eventWrites})
-        for (qsizetype i = 1; i < writes.size(); ++i) {
-            EXPECT_GE(writes[i] - writes[i - 1], 600u);
-            EXPECT_LT(writes[i] - writes[i - 1], 625u);
-        }
-    EXPECT_GE(noteWrites.size(), 2);
 }
 
 TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheLogs)
@@ -459,6 +465,81 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
                             static_cast<QObject *>(Options), static_cast<QObject *>(RunLog),
                             static_cast<QObject *>(ErrorLog)})
         EXPECT_EQ(global, nullptr);
+}
+
+TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
+{
+    TCloseSignals handlers;
+    QObject::connect(&handlers, &TCloseSignals::CloseRequested, Form.get(), [this] { Form->CloseOnSignal(); });
+    // During the start-up the close waits for its end.
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QTest::qWait(100);
+    EXPECT_EQ(Machine, nullptr); // the start-up has not run, and nothing closed
+    StartUpAndHandOver();
+    TFloLaser *laser = OpticalSystems->FluorescenceLaser();
+    laser->bOn = true;
+    Notes->AddNote(QStringLiteral("last words"), TNotes::GeneralNote);
+    RunLog->Add(27);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !laser->bOn; }, 5000));
+
+    EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()); // nothing asked
+    EXPECT_FALSE(OpticalSystems->IsPMTOn(2));
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'last words'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27")), 1);
+    EXPECT_EQ(Statuses.last(), QStringLiteral("Parking stepping motors"));
+}
+
+TEST_F(MainFormTest, ScanProgressIsTheShareOfThePassDoneAndItsTimeInSeconds)
+{
+    StartUpAndHandOver();
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    fs->bScanning = true;
+    fs->StepCount = 80;
+    const struct {
+        int Steps;
+        uint32_t ElapsedMs;
+        int Bar;
+        const char *Time;
+    } cases[] = {{0, 400, 0, "Time: 00:00:00"}, {20, 12500, 250, "Time: 00:00:12"}, {80, 3723000, 1000, "Time: 01:02:03"}};
+    for (const auto &c : cases) {
+        fs->StepCounter = c.Steps;
+        fs->ElapsedTime = c.ElapsedMs;
+        Form->ShowScanProgress();
+        EXPECT_EQ(Form->FBar->value(), c.Bar) << c.Steps;
+        EXPECT_TRUE(Form->FStatusTxt->text().endsWith(QLatin1String(c.Time))) << Form->FStatusTxt->text().toStdString();
+    }
+    fs->bScanning = false;
+}
+
+TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
+{
+    StartUpAndHandOver();
+    FluorescenceSystem->bScanning = true;
+    FluorescenceSystem->StepCount = 10;
+    FluorescenceSystem->StepCounter = 5;
+    Form->ShowScanProgress();
+    FluorescenceSystem->bScanning = false;
+    ASSERT_EQ(Form->FBar->value(), 500);
+    Experiment->ExperimentDone = true;
+    Form->ShowStepDisplay(false);
+    EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
+    EXPECT_EQ(Form->FStatusTxt->text(), QStringLiteral("Not scanning"));
+    EXPECT_TRUE(Form->StepNumTxt->text().isEmpty());
+}
+
+TEST_F(MainFormTest, TheRotorAtRestZeroesTheRevolutionsCounted)
+{
+    StartUpAndHandOver();
+    TheRotorTiming->Busy = true; // the last measurement stands
+    TheRotorTiming->Rpm = 0;
+    TheRotorTiming->PulseCount = 7;
+    Machine->bRotorSpinning = true;
+    Form->CheckRotorTiming();
+    EXPECT_EQ(TheRotorTiming->PulseCount, 0);
+    EXPECT_FALSE(Machine->bRotorSpinning);
+    EXPECT_EQ(RunLog->EventCodes.count(23), 1);
+    TheRotorTiming->Busy = false;
 }
 
 TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
