@@ -219,7 +219,14 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Form->State.WaitingBetweenScans; }, 60000));
-    const int scans = int(RunLog->EventCodes.count(4));
+    const int experiment = Experiment->GetExperimentID();
+    // Scans ended, logged or still buffered.
+    const auto scansEnded = [&] {
+        RunLog->WriteDB();
+        const QList<TEvent> events = Events(experiment);
+        return int(std::count_if(events.begin(), events.end(), [](const TEvent &e) { return e.Code == 4; }));
+    };
+    const int scans = scansEnded();
     Form->OneFScanBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
     EXPECT_TRUE(Form->ManualScanTimer->isActive());
@@ -227,7 +234,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Stop"));
     EXPECT_FALSE(Form->StartBtn->isEnabled());
     ASSERT_TRUE(Pump.RunUntil([this] { return !Form->ManualScanTimer->isActive(); }, 600000));
-    EXPECT_EQ(RunLog->EventCodes.count(4), scans + 1);
+    EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Start"));
     EXPECT_FALSE(Form->ScanTimer->isActive()); // the method stays paused
     EXPECT_TRUE(Experiment->ExperimentPaused);
