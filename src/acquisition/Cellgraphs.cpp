@@ -60,6 +60,31 @@ QToolButton *Button(const QString &text, const char *name, const QString &hint, 
 }
 } // namespace
 
+void UpdateDataGraphs()
+{
+    if (DataGraphs)
+        DataGraphs->UpdateGraphs();
+}
+
+void ReloadDataGraphs()
+{
+    if (DataGraphs) {
+        DataGraphs->GraphsLoaded = false;
+        DataGraphs->UpdateGraphs();
+    }
+}
+
+void HideDataGraphs()
+{
+    if (DataGraphs)
+        DataGraphs->HideGraphs();
+}
+
+bool DataGraphsShown()
+{
+    return DataGraphs && DataGraphs->GraphsShown;
+}
+
 TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("DataGraphs"));

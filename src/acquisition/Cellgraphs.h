@@ -124,3 +124,12 @@ private:
 };
 
 extern TDataGraphs *DataGraphs;
+
+// What run control does to the data graphs, when they exist: shows them again
+// (the curves load when they have not since the last reset), loads the newest
+// files (the loaded mark cleared first), or resets them before a set-up window.
+void UpdateDataGraphs();
+void ReloadDataGraphs();
+void HideDataGraphs();
+// Whether they show scans (false when they do not exist).
+bool DataGraphsShown();

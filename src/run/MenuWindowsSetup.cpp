@@ -2,7 +2,10 @@
 #include "core/Prompt.h"
 #include "setup/Cellnoteonly.h"
 #include "setup/Cellselect.h"
+#include "setup/Celltypedb.h"
+#include "setup/Doodleform.h"
 #include "setup/Rotordatafrm.h"
+#include "setup/Rotortypedb.h"
 
 // The openers of the main-menu items for rotor set-ups, rotor and cell types, drawings, cell notes.
 void RegisterSetupWindows()
@@ -30,5 +33,21 @@ void RegisterSetupWindows()
         window->CellNumber = 1;
         TPrompt::Current().Show(window);
         return window;
+    });
+
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Define new &rotor characteristics...")), [](QWidget *parent) -> QWidget * {
+        TRotorType window(parent);
+        TPrompt::Current().Exec(&window);
+        return nullptr;
+    });
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Define new &cell characterisitics ..")), [](QWidget *parent) -> QWidget * {
+        TCellType window(parent);
+        TPrompt::Current().Exec(&window);
+        return nullptr;
+    });
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Draw...")), [](QWidget *parent) -> QWidget * {
+        TDoodleForm window(parent);
+        TPrompt::Current().Exec(&window);
+        return nullptr;
     });
 }

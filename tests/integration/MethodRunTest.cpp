@@ -4,6 +4,10 @@
 #include "MethodRunFixture.h"
 #include "support/Unrtf.h"
 
+#include "acquisition/Cellgraphs.h"
+
+#include <QtCharts/QLineSeries>
+
 namespace {
 
 TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
@@ -17,9 +21,27 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(QDir(data).exists());
 
+    // The docked data graphs follow the run: the most scans of cell 1 they
+    // showed, and the most points their curves held at once.
+    ASSERT_NE(DataGraphs, nullptr);
+    EXPECT_EQ(DataGraphs->parentWidget(), Form->GraphPanel);
+    int graphedScans = 0;
+    qsizetype graphedPoints = 0;
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
-                              2 * 3600 * 1000, [this] { ReadClient(); }));
+                              2 * 3600 * 1000, [&] {
+                                  ReadClient();
+                                  if (DataGraphs->GraphsShown)
+                                      graphedScans = std::max(graphedScans, DataGraphs->ScanCount);
+                                  qsizetype points = 0;
+                                  for (const auto *curve : DataGraphs->Curves())
+                                      points += curve->count();
+                                  graphedPoints = std::max(graphedPoints, points);
+                              }));
     ReadClient();
+    // Scans 1 to 3 were shown while the run went on; the last one only until
+    // the protocol's end set up the next experiment, whose channels hold no files.
+    EXPECT_GE(graphedScans, 3);
+    EXPECT_GE(graphedPoints, 4 * 10);
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
