@@ -30,12 +30,6 @@ const QString CalibrationName = QStringLiteral("Calibration");
 constexpr double DefaultRadialMin = 5.6;
 constexpr double DefaultRadialMax = 7.3;
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 baStepper *Controller()
 {
     return SteppingMotors ? SteppingMotors : baStepper::Instance;
@@ -373,7 +367,7 @@ void TFluorescenceSystem::ScanFinished()
     const QString folder = Experiment ? Experiment->GetDataPath() : QString();
     if (!WriteDataFile(QStringLiteral(" "), ChannelData::FormatTemperature(temperature), ChannelData::FormatSpeed(speed),
                        driveText1, driveText2, QStringLiteral("488"), folder))
-        LogError(QStringLiteral("Failure to write fluorescence data file."));
+        AddError(QStringLiteral("Failure to write fluorescence data file."));
 
     if (MoreToScan())
         ++PassNumber;
@@ -410,7 +404,7 @@ bool TFluorescenceSystem::WriteDataFile(const QString &header, const QString &te
             const int before = channel->GetScanFiles().size();
             if (!channel->WriteScanFile(SystemNumber, line, cellText, temperature, speed, driveText1, driveText2,
                                         fixedText, prefix + channel->GetChannelName() + scan)) {
-                LogError(QStringLiteral("FluorescenceSystem->WriteDataFile Cell: ") + cellText + QStringLiteral("Chan: ") +
+                AddError(QStringLiteral("FluorescenceSystem->WriteDataFile Cell: ") + cellText + QStringLiteral("Chan: ") +
                          channel->GetChannelName());
                 result = false;
             } else if (channel->GetScanFiles().size() > before) {
