@@ -442,9 +442,18 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (StartUpPanel) {
-        StartUpPanel->setGeometry(rect());
+        StartUpPanel->setGeometry(StartUpPanelArea());
         StartUpPanel->raise();
     }
+}
+
+QRect TMainForm::StartUpPanelArea() const
+{
+    // The whole window but the status line, where the start-up's steps are told.
+    QRect area = rect();
+    if (statusBar() && statusBar()->isVisible())
+        area.setBottom(statusBar()->geometry().top() - 1);
+    return area;
 }
 
 double TMainForm::Now()
@@ -487,10 +496,13 @@ void TMainForm::ShowStartUpLook()
     EnableRunTimeControls(false);
     StartBtn->setEnabled(false);
     StopBtn->setEnabled(false);
-    StartUpPanel->setGeometry(rect());
+    StartUpPanel->setGeometry(StartUpPanelArea());
     StartUpPanel->show();
     StartUpPanel->raise();
-    RunClip(StartUpAnimation, true);
+    // The start-up blocks the event loop: a step bar, moved and repainted at
+    // each status, shows its progress where a busy animation would stand still.
+    StartUpAnimation->setRange(0, StartUpSteps);
+    StartUpAnimation->setValue(0);
     Paint(StartUpPanel);
     LoadClips();
     Paint(this);
@@ -524,6 +536,10 @@ void TMainForm::ShowProgramStatus(const QString &text)
         return;
     ProgramStatusTxt->setText(text);
     Paint(ProgramStatusTxt);
+    if (StartUpPanel->isVisible() && text != Blank) {
+        StartUpAnimation->setValue(qMin(StartUpAnimation->value() + 1, StartUpAnimation->maximum()));
+        Paint(StartUpAnimation);
+    }
     if (StatusObserver)
         StatusObserver(text);
 }
@@ -572,6 +588,10 @@ void TMainForm::StartUpShown()
 
 void TMainForm::StartUpEnds()
 {
+    // What arrived while the start-up blocked is handled while it still
+    // counts as running: a close asked for meanwhile is refused now, not
+    // carried out once the start-up is over.
+    QCoreApplication::processEvents();
     showMaximized();
     UpdateTimer->stop();
     Paint(this);
@@ -582,7 +602,7 @@ void TMainForm::StartUpEnds()
     ExpInProgTxt->setText(QStringLiteral("Initializing systems"));
     ExpInProgTxt->show();
 
-    RunClip(StartUpAnimation, false);
+    StartUpAnimation->setValue(StartUpAnimation->maximum());
     StartUpPanel->hide();
     Paint(this);
 
@@ -894,6 +914,15 @@ void TMainForm::UpdateTimerTimer()
     if (WizardBusy || FInUpdateTick)
         return;
     FInUpdateTick = true;
+    // A silent drive link is said on the status line while it lasts.
+    if (Machine->CheckLink()) {
+        ShowProgramStatus(QStringLiteral("No reply from the centrifuge drive for more than %1 s: check its cable and power")
+                              .arg(TMachine::SilenceLimitMs / 1000));
+        FLinkSilentShown = true;
+    } else if (FLinkSilentShown) {
+        ShowProgramStatus(Blank);
+        FLinkSilentShown = false;
+    }
     RecoverZeroRpm();
     Machine->CheckSpeed();
     UpdateStatusLights();
@@ -1169,7 +1198,10 @@ void TMainForm::RefocusAfterPowerOn()
 
 void TMainForm::ShowMachineState()
 {
-    StatusTxt->setText(Machine->CommunicationsOK() ? Machine->StateText() : QStringLiteral("Initializing"));
+    if (Machine->LinkSilent())
+        StatusTxt->setText(QStringLiteral("No reply from drive"));
+    else
+        StatusTxt->setText(Machine->CommunicationsOK() ? Machine->StateText() : QStringLiteral("Initializing"));
     if (Machine->Shutdown) {
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
         ErrorLog->AddError(text);

@@ -4,6 +4,7 @@
 #include "run/Services.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -327,6 +328,10 @@ private:
     bool FClosing = false;
     bool FInCloseQuery = false;
     bool FCloseUnasked = false;
+    bool FLinkSilentShown = false;
+    // The start-up's statuses, for its step bar.
+    static constexpr int StartUpSteps = 24;
+    QRect StartUpPanelArea() const;
     bool FLeakWarned = false;
     bool FRefocusPending = false;
 };

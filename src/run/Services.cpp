@@ -14,7 +14,9 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
+#include "core/Login.h"
 #include "core/Options.h"
+#include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
@@ -40,8 +42,10 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -259,9 +263,14 @@ void TServices::RunStartUp()
 
     Q_EMIT Status(Blank);
     if (Options->LoginRequired) {
-        // The login window comes with the account windows of the main menu;
-        // until then the default operator account stays current, never an
-        // administrator without a login.
+        if (!StartUpLogin()) {
+            // The program ends: the close accepts at once, and nothing more
+            // of the start-up runs.
+            FStartUpRunning = false;
+            QMetaObject::invokeMethod(owner, &QWidget::close, Qt::QueuedConnection);
+            QCoreApplication::exit(0);
+            return;
+        }
     } else {
         XLUser->SwitchToAdministrator();
     }
@@ -314,6 +323,22 @@ void TServices::RunStartUp()
     FHost->StartUpEnds();
     StartUpPending = false;
     FStartUpRunning = false;
+}
+
+bool TServices::StartUpLogin()
+{
+    int userId = -1;
+    if (TLogin::Execute(true, FOwner, &userId) == TLogin::ResultOK) {
+        // The login window made the account the current user.
+        Notes->AddNote(QStringLiteral("User login: ") + XLUser->UserName + QStringLiteral(". Access level: ")
+                           + QString::number(XLUser->AccessID),
+                       TNotes::LoginNote);
+        return true;
+    }
+    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Login failure"), QStringLiteral("Program will close"),
+                               QMessageBox::Ok, QMessageBox::Ok);
+    Terminating = true;
+    return false;
 }
 
 void TServices::MachineStartTimer()

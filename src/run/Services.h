@@ -74,6 +74,10 @@ public:
     // One tick of MachineStart.
     void MachineStartTimer();
     bool SetFloFocus();
+    // The login of a start-up that requires one: true after a login (noted);
+    // otherwise "Program will close" is said, Terminating is set and false
+    // is returned.
+    bool StartUpLogin();
 
 Q_SIGNALS:
     void Status(const QString &text);

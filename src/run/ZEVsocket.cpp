@@ -893,7 +893,8 @@ void TSimpleZEVSocket::HandleMachine(QIODevice *socket, const TRemoteMessage &me
         SendBool(socket, message, Machine->bMachineStarted);
         break;
     case MacIsXLAConnected:
-        SendBool(socket, message, Machine->CommunicationsOK());
+        // A link fallen silent is not connected, whatever was received before.
+        SendBool(socket, message, Machine->Connected());
         break;
     default:
         break;

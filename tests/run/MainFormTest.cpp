@@ -17,7 +17,9 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
+#include "core/Login.h"
 #include "core/Options.h"
+#include "core/PasswordHash.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
@@ -41,7 +43,13 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QDialog>
+#include <QStatusBar>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -540,6 +548,128 @@ TEST_F(MainFormTest, TheRotorAtRestZeroesTheRevolutionsCounted)
     EXPECT_FALSE(Machine->bRotorSpinning);
     EXPECT_EQ(RunLog->EventCodes.count(23), 1);
     TheRotorTiming->Busy = false;
+}
+
+TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheStatusLineAndTheMachineDisplay)
+{
+    StartUpAndHandOver();
+    Form->UpdateTimerTimer();
+    ASSERT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
+    // As if a drive had answered, then fallen silent.
+    Options->Testing = false;
+    Machine->StatusEverReceived = true;
+    Machine->LastStatusTick = Utility::TickCount();
+    Clock.Clock.Advance(TMachine::SilenceLimitMs);
+    Form->UpdateTimerTimer();
+    EXPECT_EQ(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
+    EXPECT_TRUE(Statuses.contains(
+        QStringLiteral("No reply from the centrifuge drive for more than 10 s: check its cable and power")));
+    // Replies again: the line is cleared.
+    Machine->LastStatusTick = Utility::TickCount();
+    Statuses.clear();
+    Form->UpdateTimerTimer();
+    EXPECT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
+    EXPECT_TRUE(Statuses.contains(QStringLiteral(" ")));
+    Options->Testing = true;
+}
+
+// "Login required": the start-up asks who works before the experiment is made.
+class StartUpLoginTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        QSqlQuery q(Db->Mdb());
+        ASSERT_TRUE(q.prepare("UPDATE User SET Password = ? WHERE UserName = 'Operator'"));
+        q.addBindValue(PasswordHash::Make(QStringLiteral("0perator"), 10));
+        ASSERT_TRUE(q.exec());
+        Options->LoginRequired = true;
+    }
+    // The login window answered with a name and password, or cancelled.
+    void Answer(const QString &name, const QString &password)
+    {
+        Prompt.Prompt.OnExec = [=](QDialog *dialog) {
+            if (dialog->objectName() != QLatin1String("Login"))
+                return int(QDialog::Accepted);
+            auto *login = static_cast<TLogin *>(dialog);
+            if (name.isEmpty())
+                return int(TLogin::ResultAbort);
+            login->UserCombo->setEditText(name);
+            login->PasswordEdit->setText(password);
+            login->OKButton->click();
+            return login->result();
+        };
+    }
+};
+
+TEST_F(StartUpLoginTest, TheUserWhoLogsInOwnsTheExperiment)
+{
+    Answer(QStringLiteral("Operator"), QStringLiteral("0perator"));
+    StartUp();
+    ASSERT_FALSE(Form->Services->StartUpPending);
+    EXPECT_EQ(Prompt.Prompt.Executed.first(), QStringLiteral("Login"));
+    EXPECT_EQ(XLUser->UserName, QStringLiteral("Operator"));
+    EXPECT_EQ(XLUser->AccessID, TXLUser::OperatorAccount); // not the administrator
+    EXPECT_EQ(Experiment->GetUserID(), XLUser->UserID);
+    Notes->WriteDB();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE NoteType = 1 AND "
+                                   "Note = 'User login: Operator. Access level: 1'")),
+              1);
+}
+
+TEST_F(StartUpLoginTest, AFailedLoginClosesTheProgram)
+{
+    Answer(QString(), QString());
+    StartUp();
+    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+    EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Login failure"));
+    EXPECT_EQ(Prompt.Prompt.Messages[0].text, QStringLiteral("Program will close"));
+    EXPECT_TRUE(Form->Services->Terminating);
+    EXPECT_EQ(Experiment->GetUserID(), 0); // no run was given to anyone
+    EXPECT_EQ(MagnetAngle, nullptr);         // the rest of the start-up did not run
+    QCoreApplication::processEvents();       // the queued close
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
+}
+
+TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanwhile)
+{
+    Form->resize(1280, 800);
+    Form->show();
+    struct TSeen {
+        QString Status;
+        bool LineVisible;
+        int Bar;
+    };
+    QList<TSeen> seen;
+    bool closeAsked = false;
+    TMainForm::StatusObserver = [&](const QString &text) {
+        if (text == QLatin1String(" ") || !Form->StartUpPanel->isVisible())
+            return;
+        const QRect panel = Form->StartUpPanel->geometry();
+        const QRect line = Form->ProgramStatusTxt->geometry().translated(Form->statusBar()->pos());
+        seen << TSeen{text, Form->ProgramStatusTxt->isVisible() && !panel.intersects(line),
+                      Form->StartUpAnimation->value()};
+        if (!closeAsked) {
+            closeAsked = true;
+            QCoreApplication::postEvent(Form.get(), new QCloseEvent);
+        }
+    };
+    StartUp();
+    TMainForm::StatusObserver = {};
+    ASSERT_GE(seen.size(), 10);
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i].LineVisible) << seen[i].Status.toStdString();
+        if (i > 0) {
+            EXPECT_GT(seen[i].Bar, seen[i - 1].Bar) << seen[i].Status.toStdString();
+        }
+    }
+    // The close asked for during the start-up was refused, not kept for later.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
+    EXPECT_TRUE(Form->StartUpPanel->isHidden());
 }
 
 TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)

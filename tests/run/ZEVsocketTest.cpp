@@ -417,6 +417,20 @@ TEST_F(RemoteRecordsTest, TemperatureStableIsTheRunsToleranceTestAndRecordsNothi
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RunLog").toInt(), 0);
 }
 
+TEST_F(RemoteRecordsTest, ASilentDriveLinkReadsAsNotConnected)
+{
+    QBuffer *client = LoggedIn();
+    Options->Testing = false;
+    Machine->Actual->SetActualReceived(true);
+    Machine->Desired->SetDesiredReceived(true);
+    Machine->StatusEverReceived = true;
+    Machine->LastStatusTick = Utility::TickCount();
+    EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,True>");
+    Clock.Clock.Advance(TMachine::SilenceLimitMs);
+    EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,False>");
+    Options->Testing = true;
+}
+
 TEST_F(RemoteRecordsTest, NotesFromClientsNameTheAccountAndAreWrittenAtOnce)
 {
     QBuffer *client = LoggedIn();
