@@ -12,7 +12,6 @@
 #include "instrument/Steppingmotors.h"
 #include "reports/Richeditole.h"
 #include "reports/RtfWriter.h"
-#include "run/Openingform.h"
 #include "run/Runlog.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
@@ -188,10 +187,6 @@ TExptReportFrm::~TExptReportFrm()
     if (RichEditOle)
         RichEditOle->CloseObjects(false);
     RichEditOle.reset();
-    if (MainForm && MainForm->ReportForm == this) {
-        MainForm->ReportForm = nullptr;
-        MainForm->ReportFormOpen = false;
-    }
     CloseTables();
 }
 
@@ -273,10 +268,6 @@ void TExptReportFrm::closeEvent(QCloseEvent *event)
 {
     if (RichEditOle)
         RichEditOle->CloseObjects(false);
-    if (MainForm && MainForm->ReportForm == this) {
-        MainForm->ReportForm = nullptr;
-        MainForm->ReportFormOpen = false;
-    }
     CloseTables();
     TRTFfrm::closeEvent(event);
 }
@@ -336,8 +327,9 @@ void TExptReportFrm::EraseBtnClick()
 
 void TExptReportFrm::Exit1Click()
 {
-    if (MainForm)
-        MainForm->close();
+    // Exit ends the program: the report's owner is the main window.
+    if (QWidget *owner = parentWidget())
+        owner->window()->close();
     else
         close();
 }

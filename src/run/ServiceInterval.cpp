@@ -198,8 +198,7 @@ void TServiceIntFrm::CheckServiceDue(QWidget *parent)
             continue;
         const QString due = QLatin1String(check.What) + QStringLiteral(" service due");
         TPrompt::Current().Message(TPrompt::Information, QString(), due + QStringLiteral(". Contact ") + contact);
-        if (ErrorLog)
-            ErrorLog->AddError(due);
+        AddError(due);
     }
 }
 
@@ -294,8 +293,8 @@ void TServiceIntFrm::BitBtn3Click()
                 table->Cancel();
         }
         XLMTables->ClearTableFilter(table);
-        if (!ok && ErrorLog)
-            ErrorLog->AddError(QStringLiteral("Service interval: the fluorescence source's run time could not be reset"));
+        if (!ok)
+            AddError(QStringLiteral("Service interval: the fluorescence source's run time could not be reset"));
     }
     // The laser counts on from 0, and does not write its old hours back.
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr) {

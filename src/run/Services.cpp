@@ -15,6 +15,7 @@
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
 #include "core/Login.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -63,11 +64,6 @@ template <class T> void Release(T *&object)
 double Now()
 {
     return Utility::GetSeconds();
-}
-
-bool Testing()
-{
-    return !Options || Options->Testing;
 }
 
 TFloLaser *Laser()
@@ -127,7 +123,7 @@ void TServices::ConnectServices(TRemoteControls *controls)
         if (RunLog)
             RunLog->Add(code);
     };
-    TMachine::SendToAllClients = [](const QString &text) {
+    Notices::ClientHook = [](const QString &text) {
         if (SimpleZEVSocket)
             SimpleZEVSocket->SendToAllClients(text);
     };
@@ -151,7 +147,7 @@ void TServices::ConnectServices(TRemoteControls *controls)
 void TServices::DisconnectServices()
 {
     TMachine::RunLogAdd = {};
-    TMachine::SendToAllClients = {};
+    Notices::ClientHook = {};
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
@@ -307,7 +303,7 @@ void TServices::RunStartUp()
 
     MagnetAngle = new TSynchroFrm(owner);
 
-    if (Testing()) {
+    if (TestingMode()) {
         // The simulated drive starts at 20.0 C.
         Machine->RequestedTemperature = QStringLiteral("20.0");
         Machine->Actual->SetTemperatureText(Machine->RequestedTemperature);

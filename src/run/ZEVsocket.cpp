@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Datamod.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"

@@ -18,6 +18,7 @@
 #include "core/ErrorLog.h"
 #include "core/XLUser.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,10 +62,10 @@ protected:
             return result;
         };
     }
-    bool SentSettings(const char *part) const
+    bool SentSettings(const char *text) const
     {
         for (const QByteArray &frame : DriveFrames)
-            if (frame.contains("SS") && frame.contains(part))
+            if (frame.contains("SS") && frame.contains(text))
                 return true;
         return false;
     }
@@ -333,6 +334,31 @@ TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
     Machine->bMachineStarted = false;
     EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::RpmBtn, TXLUser::ServiceAccount));
+}
+
+TEST_F(SettingChangesTest, MenuItemsOpenTheirWindows)
+{
+    // As a started machine has them.
+    Form->EnableSpeedControls(true);
+    Form->EnableTemperatureControls(true);
+    Form->EnableRunTimeControls(true);
+    Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
+    const struct {
+        const char *Item, *Window;
+    } cases[] = {{"Rotorspeed1", "RpmSetFrm"},
+                 {"Temperature1", "TempSetFrm"},
+                 {"Runtime1", "TimeSetFrm"},
+                 {"Serviceinterval1", "ServiceIntFrm"},
+                 {"Setthreadbalance1", "TThreadBalance"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Item);
+        auto *item = Form->findChild<QAction *>(QLatin1String(c.Item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        Prompt.Prompt.Executed.clear();
+        item->trigger();
+        EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QLatin1String(c.Window)});
+    }
 }
 
 TEST_F(SettingChangesTest, LaserRunTimeIsWrittenWithTheNotes)
