@@ -3,6 +3,7 @@
 // Start/Stop refresh) and the registry of open windows.
 #include "run/MainMenu.h"
 
+#include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
@@ -23,6 +24,8 @@
 #include "setup/Samples.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLayout>
 #include <QActionGroup>
 #include <QHash>
 #include <QMenu>
@@ -87,12 +90,11 @@ std::vector<TMenuItem> BuildItems()
         {"View1", "Monitor1", "Machine monitor display ", Check | Ticked, nullptr,
          [](F &f) { f.ToggleDisplay(QStringLiteral("Monitor1")); }},
         {"View1", "Viewdatagraphs1", "Data graphs", Sub},
-        {"Viewdatagraphs1", "Hide1", "Hide", Check, nullptr, [](F &f) { f.DataGraphsPlace(QStringLiteral("Hide1")); },
-         {}, {}, "Viewdatagraphs1"},
+        {"Viewdatagraphs1", "Hide1", "Hide", Check, nullptr, [](F &f) { f.DataGraphsPlace(QStringLiteral("Hide1")); }},
         {"Viewdatagraphs1", "Undocked1", "Undocked", Check, nullptr,
-         [](F &f) { f.DataGraphsPlace(QStringLiteral("Undocked1")); }, {}, {}, "Viewdatagraphs1"},
+         [](F &f) { f.DataGraphsPlace(QStringLiteral("Undocked1")); }},
         {"Viewdatagraphs1", "Docked1", "Docked", Check | Ticked, nullptr,
-         [](F &f) { f.DataGraphsPlace(QStringLiteral("Docked1")); }, {}, {}, "Viewdatagraphs1"},
+         [](F &f) { f.DataGraphsPlace(QStringLiteral("Docked1")); }},
         {"View1", "NotesMenu", "Notes", Sub},
         {"NotesMenu", nullptr, "Ed&it solution/sample information...", M, nullptr, {}, {}, RebuildSimulatedSamples},
         {"NotesMenu", "Addcellsamplenote1", "E&dit notes for cells...", M},
@@ -302,6 +304,8 @@ void TMainForm::BuildMenus()
     if (QMenu *front = menus.value(QStringLiteral("Bringtofront1")))
         connect(front, &QMenu::aboutToShow, this, &TMainForm::FillBringToFront);
     connect(View1, &QMenu::aboutToShow, this, &TMainForm::View1Click);
+    if (QMenu *graphs = menus.value(QStringLiteral("Viewdatagraphs1")))
+        connect(graphs, &QMenu::aboutToShow, this, &TMainForm::Viewdatagraphs1Click);
     connect(Method1, &QMenu::aboutToShow, this, &TMainForm::Method1Click);
     connect(Administration1, &QMenu::aboutToShow, this, &TMainForm::Administration1Click);
     connect(Service1, &QMenu::aboutToShow, this, &TMainForm::Service1Click);
@@ -495,12 +499,36 @@ void TMainForm::ToggleDisplay(const QString &item)
 
 void TMainForm::DataGraphsPlace(const QString &item)
 {
-    // The data graphs come with their window; until then the area stays as it is.
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("Viewdatagraphs1"));
-    if (!open)
-        return;
     MenuAction(item)->setChecked(true);
-    GraphPanel->setVisible(item == QLatin1String("Docked1"));
+    if (!DataGraphs)
+        return;
+    if (item == QLatin1String("Docked1")) {
+        // Back into the client area, without border icons, the name panel hidden.
+        DataGraphs->setParent(GraphPanel);
+        DataGraphs->setWindowFlags(Qt::Widget);
+        GraphPanel->layout()->addWidget(DataGraphs);
+        DataGraphs->showNormal();
+        NamePanel->hide();
+        GraphPanel->show();
+    } else if (item == QLatin1String("Undocked1")) {
+        // A free window with its system menu, minimise and maximise icons.
+        DataGraphs->setParent(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                                           | Qt::WindowCloseButtonHint);
+        DataGraphs->showNormal();
+        NamePanel->show();
+    } else {
+        DataGraphs->hide();
+        NamePanel->show();
+    }
+}
+
+void TMainForm::Viewdatagraphs1Click()
+{
+    // The graphs closed or hidden elsewhere: the menu says so.
+    if (!DataGraphs || !DataGraphs->isVisible()) {
+        MenuAction(QStringLiteral("Hide1"))->setChecked(true);
+        NamePanel->show();
+    }
 }
 
 void TMainForm::Errordisplayvisible1Click()

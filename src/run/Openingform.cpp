@@ -7,6 +7,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -751,13 +752,13 @@ void TMainForm::LoadLastSettings()
     const bool open = t->Open();
     if (open)
         t->First();
-    const QString acceleration = QString::number(open ? t->FieldByName(QStringLiteral("Acceleration")).AsInteger() : 0);
-    const QString deceleration = QString::number(open ? t->FieldByName(QStringLiteral("Deceleration")).AsInteger() : 0);
+    const QString acceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Acceleration).AsInteger() : 0);
+    const QString deceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Deceleration).AsInteger() : 0);
     desired->SetAnAcceleration(acceleration);
     desired->SetAcceleration(acceleration);
     desired->SetAnDeceleration(deceleration);
     desired->SetDeceleration(deceleration);
-    const double temperature = open ? t->FieldByName(QStringLiteral("Temperature")).AsFloat() : 0.0;
+    const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
     Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
     desired->SetTemperatureText(Machine->RequestedTemperature);
     ShowRequestedTemperature();

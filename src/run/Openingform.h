@@ -195,6 +195,7 @@ public:
     void Service1Click();
     void ToggleDisplay(const QString &item);
     void DataGraphsPlace(const QString &item);
+    void Viewdatagraphs1Click();
     void Errordisplayvisible1Click();
     void Displayupdates1Click();
 

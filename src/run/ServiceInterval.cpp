@@ -3,6 +3,7 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Numberedit.h"
@@ -162,7 +163,7 @@ double TServiceIntFrm::SourceRunTime(int system)
     TXLTable *table = XLMTables->LightSources;
     double seconds = 0.0;
     if (XLMTables->SetTableFilter(table, QStringLiteral("System = ") + QString::number(system)) && !table->IsEmpty())
-        seconds = table->FieldByName(QStringLiteral("RunTime")).AsFloat();
+        seconds = table->FieldByName(DBField::LightSources::RunTime).AsFloat();
     XLMTables->ClearTableFilter(table);
     return seconds;
 }
@@ -288,7 +289,7 @@ void TServiceIntFrm::BitBtn3Click()
         TXLTable *table = XLMTables->LightSources;
         bool ok = XLMTables->SetTableFilter(table, QStringLiteral("System = ") + QString::number(FluorescenceSystem));
         if (ok && !table->IsEmpty()) {
-            ok = table->Edit() && table->FieldByName(QStringLiteral("RunTime")).SetAsFloat(0.0) && table->Post();
+            ok = table->Edit() && table->FieldByName(DBField::LightSources::RunTime).SetAsFloat(0.0) && table->Post();
             if (!ok)
                 table->Cancel();
         }

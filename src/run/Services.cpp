@@ -7,6 +7,7 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Clock.h"
 #include "core/Definitions.h"
@@ -202,7 +203,7 @@ void TServices::ReadVersions()
 {
     TXLTable *versions = XLMTables->Versions;
     XLMTables->SetTableFilter(versions, QStringLiteral("VersionID = 10"));
-    DatabaseVersion = versions->FieldByName(QStringLiteral("Version")).AsString();
+    DatabaseVersion = versions->FieldByName(DBField::Versions::Version).AsString();
     XLMTables->ClearTableFilter(versions);
     ProgramVersion = Utility::GetProductVersion();
     FHost->ShowVersions();

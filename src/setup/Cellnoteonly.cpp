@@ -1,4 +1,5 @@
 #include "setup/Cellnoteonly.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
@@ -277,10 +278,10 @@ void TCellNotesPart::AddNoteBtnClick()
         t->Close();
         t->SetFiltered(false);
         ok = t->Open() && t->Append()
-             && t->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(CurrentExperimentNumber())
-             && t->FieldByName(QStringLiteral("NoteType")).SetAsInteger(FCellNumber + 7)
-             && t->FieldByName(QStringLiteral("Note")).SetAsString(note)
-             && t->FieldByName(QStringLiteral("TimeStamp")).SetAsString(Utility::StampText()) && t->Post();
+             && t->FieldByName(DBField::ExperimentNotes::ExperimentNumber).SetAsInteger(CurrentExperimentNumber())
+             && t->FieldByName(DBField::ExperimentNotes::NoteType).SetAsInteger(FCellNumber + 7)
+             && t->FieldByName(DBField::ExperimentNotes::Note).SetAsString(note)
+             && t->FieldByName(DBField::ExperimentNotes::TimeStamp).SetAsString(Utility::StampText()) && t->Post();
         if (!ok)
             t->Cancel();
         t->Close();

@@ -8,6 +8,7 @@
 #include "core/Errorfrm.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
+#include "acquisition/Cellgraphs.h"
 #include "core/XLUser.h"
 #include "instrument/Machine.h"
 #include "run/MainMenu.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
@@ -157,6 +159,31 @@ TEST_F(MainMenuTest, ViewTogglesShowAndHideTheDisplays)
     EXPECT_TRUE(Form->StatusPanel->isHidden());
     Form->View1Click();
     EXPECT_FALSE(Item(QStringLiteral("Experiment1"))->isChecked());
+}
+
+TEST_F(MainMenuTest, TheDataGraphsUndockAndDockAgainWithoutBorderIcons)
+{
+    ASSERT_NE(DataGraphs, nullptr);
+    EXPECT_EQ(DataGraphs->parentWidget(), Form->GraphPanel);
+    EXPECT_TRUE(Item(QStringLiteral("Docked1"))->isChecked());
+    ASSERT_TRUE(Item(QStringLiteral("Undocked1"))->isEnabled());
+    Item(QStringLiteral("Undocked1"))->trigger();
+    EXPECT_TRUE(DataGraphs->isWindow()) << DataGraphs->windowFlags();
+    EXPECT_TRUE(DataGraphs->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_FALSE(Form->NamePanel->isHidden());
+    Item(QStringLiteral("Docked1"))->trigger();
+    EXPECT_FALSE(DataGraphs->isWindow());
+    EXPECT_EQ(DataGraphs->parentWidget(), Form->GraphPanel);
+    EXPECT_FALSE(DataGraphs->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_TRUE(Form->NamePanel->isHidden());
+    EXPECT_TRUE(Item(QStringLiteral("Docked1"))->isChecked());
+    EXPECT_FALSE(Item(QStringLiteral("Undocked1"))->isChecked());
+
+    // Hidden (or closed) elsewhere, the menu ticks "Hide" when it opens.
+    DataGraphs->HideBtnClick();
+    Form->Viewdatagraphs1Click();
+    EXPECT_TRUE(Item(QStringLiteral("Hide1"))->isChecked());
+    EXPECT_FALSE(Form->NamePanel->isHidden());
 }
 
 } // namespace
