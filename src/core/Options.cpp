@@ -4,7 +4,6 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
-#include "core/PasswordHash.h"
 #include "core/Registryfrm.h"
 #include "core/XLUser.h"
 
