@@ -231,6 +231,7 @@ public:
     void LoadLastSettings() override;
     void ShowRequestedTemperature();
     void RequestStepTemperature() override;
+    bool StartUpLogin() override { return RunLogin(true); }
     bool SetFloFocus();
     void ApplyLogPreferences();
 

@@ -15,10 +15,8 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
-#include "core/Login.h"
 #include "core/Notices.h"
 #include "core/Options.h"
-#include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
@@ -47,7 +45,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -260,11 +257,11 @@ void TServices::RunStartUp()
 
     Q_EMIT Status(Blank);
     if (Options->LoginRequired) {
-        if (!StartUpLogin()) {
-            // The program ends: the close accepts at once, and nothing more
-            // of the start-up runs.
+        if (!FHost->StartUpLogin()) {
+            // "Program will close": the window has closed, nothing more of
+            // the start-up runs and the program ends.
+            Terminating = true;
             FStartUpRunning = false;
-            QMetaObject::invokeMethod(owner, &QWidget::close, Qt::QueuedConnection);
             QCoreApplication::exit(0);
             return;
         }
@@ -320,22 +317,6 @@ void TServices::RunStartUp()
     FHost->StartUpEnds();
     StartUpPending = false;
     FStartUpRunning = false;
-}
-
-bool TServices::StartUpLogin()
-{
-    int userId = -1;
-    if (TLogin::Execute(true, FOwner, &userId) == TLogin::ResultOK) {
-        // The login window made the account the current user.
-        Notes->AddNote(QStringLiteral("User login: ") + XLUser->UserName + QStringLiteral(". Access level: ")
-                           + QString::number(XLUser->AccessID),
-                       TNotes::LoginNote);
-        return true;
-    }
-    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Login failure"), QStringLiteral("Program will close"),
-                               QMessageBox::Ok, QMessageBox::Ok);
-    Terminating = true;
-    return false;
 }
 
 void TServices::MachineStartTimer()
