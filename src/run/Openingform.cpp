@@ -1373,9 +1373,10 @@ void TMainForm::UpdateSingleScanButton()
 
 void TMainForm::UpdateQuickStartButton()
 {
-    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK && !State.WaitingForZeroRpm && LaserStable()
-                                      && Experiment->ExperimentStarted && !Experiment->ProtocolStarted
-                                      && XLUser->AccessID > TXLUser::OperatorAccount);
+    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK
+                                      && !(FluorescenceSystem && FluorescenceSystem->IsPassRunning())
+                                      && !State.WaitingForZeroRpm && LaserStable() && Experiment->ExperimentStarted
+                                      && !Experiment->ProtocolStarted && XLUser->AccessID > TXLUser::OperatorAccount);
 }
 
 void TMainForm::ShowWaitStatus()

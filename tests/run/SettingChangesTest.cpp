@@ -3,6 +3,7 @@
 #include "../integration/RunFixture.h"
 
 #include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Registryfrm.h"
@@ -319,6 +320,42 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
         EXPECT_TRUE(LastNote().startsWith(QStringLiteral("User override of temperature to: ") + requested + QLatin1Char(' ')))
             << LastNote().toStdString();
     }
+}
+
+TEST_F(SettingChangesTest, ManualStartIsForUsersWhileTheRunWaits)
+{
+    TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+    ASSERT_NE(laser, nullptr);
+    const struct {
+        const char *Name;
+        int Access;
+        bool Vacuum, Pass, ZeroRpm, Stable, Started, Protocol;
+        bool On;
+    } cases[] = {
+        {"user, waiting for the temperature", TXLUser::UserAccount, true, false, false, true, true, false, true},
+        {"service account", TXLUser::ServiceAccount, true, false, false, true, true, false, true},
+        {"operator", TXLUser::OperatorAccount, true, false, false, true, true, false, false},
+        {"remote", TXLUser::RemoteAccount, true, false, false, true, true, false, false},
+        {"no vacuum", TXLUser::UserAccount, false, false, false, true, true, false, false},
+        {"a pass is scanning", TXLUser::UserAccount, true, true, false, true, true, false, false},
+        {"waiting for zero rpm", TXLUser::UserAccount, true, false, true, true, true, false, false},
+        {"laser not stable", TXLUser::UserAccount, true, false, false, false, true, false, false},
+        {"no experiment", TXLUser::UserAccount, true, false, false, true, false, false, false},
+        {"protocol under way", TXLUser::UserAccount, true, false, false, true, true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        XLUser->AccessID = c.Access;
+        Machine->VacuumSystem->bVacuumOK = c.Vacuum;
+        FluorescenceSystem->bScanning = c.Pass;
+        Form->State.WaitingForZeroRpm = c.ZeroRpm;
+        laser->bLightStable = c.Stable;
+        Experiment->ExperimentStarted = c.Started;
+        Experiment->ProtocolStarted = c.Protocol;
+        Form->UpdateQuickStartButton();
+        EXPECT_EQ(Form->TemperatureQuickStart->isEnabled(), c.On);
+    }
+    FluorescenceSystem->bScanning = false;
 }
 
 TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
