@@ -57,6 +57,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -180,6 +181,14 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    // The tool windows still open go first, while the registry that their
+    // destruction updates still exists.
+    std::vector<QPointer<QWidget>> open;
+    for (const TOpenWindow &w : FOpenWindows)
+        open.emplace_back(w.Window);
+    for (const QPointer<QWidget> &window : open)
+        delete window.data();
+    FOpenWindows.clear();
     UpdateTimer->stop();
     Run->StopTimers();
     Services->FreeServices();
@@ -1486,7 +1495,10 @@ void TMainForm::ShowScanProgress()
     // The share of the pass's steps taken, whichever way the axis sweeps.
     const int steps = qMax(1, fs->StepCount);
     FBar->setValue(qBound(0, int(1000.0 * fs->StepCounter / steps), 1000));
-    FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    // Called every scan tick: a style sheet applied again re-polishes the label.
+    static const QString scanning = QStringLiteral("color: yellow; background-color: green;");
+    if (FStatusTxt->styleSheet() != scanning)
+        FStatusTxt->setStyleSheet(scanning);
     // ElapsedTime is in milliseconds; the display is the pass's time in seconds.
     FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
                         + Utility::SecondsToHMS(fs->ElapsedTime / 1000));
@@ -1509,7 +1521,7 @@ void TMainForm::ShowScanProgress()
     }
     CellsBeingScannedTxt->setText(cells);
     CellsBeingScannedTxt->show();
-    Paint(FloGrp);
+    FloGrp->update(); // painted by the event loop, not inside the scan tick
 }
 
 void TMainForm::PollMachine()
