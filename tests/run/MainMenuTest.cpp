@@ -294,11 +294,13 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
 
 TEST_F(MainMenuAccess, AFailedReloginKeepsTheUserAndTheProgram)
 {
-    XLUser->AccessID = Service;
+    const int level = XLUser->AccessID;
+    const QString user = XLUser->GetUserNameByID();
     Options->LoginRequired = true;
     Form->RunMenuItem(QStringLiteral("Login1")); // the login window is closed unanswered
     EXPECT_FALSE(Form->Services->Terminating);
-    EXPECT_EQ(XLUser->AccessID, Service);
+    EXPECT_EQ(XLUser->AccessID, level);
+    EXPECT_EQ(XLUser->GetUserNameByID(), user);
     ASSERT_FALSE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(Prompt.Prompt.Messages.last().text, QStringLiteral("Program will use last user settings"));
     Options->LoginRequired = false;
