@@ -5,8 +5,8 @@
 #include "core/Errorfrm.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
-#include "reports/RtfReader.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfReader.h"
+#include "core/RtfWriter.h"
 
 #include <QAction>
 #include <QCheckBox>

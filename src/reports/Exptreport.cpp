@@ -12,7 +12,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "reports/Richeditole.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfWriter.h"
 #include "run/Runlog.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"

@@ -135,6 +135,12 @@ void TServices::ConnectServices(TRemoteControls *controls)
     TTemperatureSystem::ExperimentWaiting = [] {
         return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
     };
+    TMonitorForm::RunFlags = []() -> std::optional<TMonitorForm::TRunFlags> {
+        if (!Experiment)
+            return std::nullopt;
+        return TMonitorForm::TRunFlags{Experiment->ExperimentStarted, Experiment->ExperimentPaused,
+                                       Experiment->ExperimentDone};
+    };
     Options->ReadInputBit = [](int board, int port, int bit) {
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
@@ -148,6 +154,7 @@ void TServices::DisconnectServices()
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
+    TMonitorForm::RunFlags = {};
 }
 
 void TServices::FreeServices()

@@ -211,10 +211,10 @@ bool CellData::ReadCellType(int cellTypeID)
     return result;
 }
 
-void CellData::WriteCellType(int cellTypeID)
+bool CellData::WriteCellType(int cellTypeID)
 {
     if (!XLMTables)
-        return;
+        return false;
     // All or nothing: a failure halfway must not leave the type without its rows.
     QSqlDatabase db = XLMTables->Mdb();
     const bool own = db.isOpen() && db.transaction();
@@ -250,6 +250,7 @@ void CellData::WriteCellType(int cellTypeID)
     if (!ok)
         AddError(QStringLiteral("CellData::WriteCellType, cell type: ") + N(cellTypeID)
                  + QStringLiteral(" was not stored"));
+    return ok;
 }
 
 void CellData::NewCellType()

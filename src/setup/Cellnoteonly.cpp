@@ -29,12 +29,6 @@
 
 namespace {
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 int CurrentExperimentNumber()
 {
     return Experiment ? Experiment->GetExperimentID() : 0;
@@ -229,7 +223,7 @@ void TCellNotesPart::ApplyFilter()
     NotesTable->setFilter(NoteFilter());
     NotesTable->setSort(NotesTable->fieldIndex(QStringLiteral("NotesID")), Qt::AscendingOrder);
     if (!NotesTable->select())
-        LogError(QStringLiteral("CellNote, reading the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
+        AddError(QStringLiteral("CellNote, reading the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
                  + NotesTable->lastError().text());
     SetGridEnabled();
 }
@@ -245,7 +239,7 @@ bool TCellNotesPart::Post()
         return true;
     if (NotesTable->submitAll())
         return true;
-    LogError(QStringLiteral("CellNote, storing the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
+    AddError(QStringLiteral("CellNote, storing the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
              + NotesTable->lastError().text());
     TPrompt::Error(QStringLiteral("The note could not be stored."), QStringLiteral("Cell notes"));
     return false;
@@ -287,7 +281,7 @@ void TCellNotesPart::AddNoteBtnClick()
         t->Close();
     }
     if (!ok) {
-        LogError(QStringLiteral("CellNote, the note could not be stored for cell ") + QString::number(FCellNumber));
+        AddError(QStringLiteral("CellNote, the note could not be stored for cell ") + QString::number(FCellNumber));
         TPrompt::Error(QStringLiteral("The note could not be stored."), QStringLiteral("Cell notes"));
     }
     ApplyFilter();

@@ -1,13 +1,13 @@
-#include "instrument/ProgramTimingEnvironment.h"
+#include "run/ProgramTimingEnvironment.h"
 
+#include "acquisition/Opticalsystems.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/FlashBox.h"
 #include "core/Options.h"
 #include "core/Registryfrm.h"
-#include "acquisition/Opticalsystems.h"
-#include "core/FlashBox.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
@@ -252,4 +252,10 @@ void TProgramTimingEnvironment::Notice(const QString &caption, const QString &te
         FlashBox->Notify(caption, text);
     else
         TTimingEnvironment::Notice(caption, text);
+}
+
+TTimingEnvironment &ProgramTimingEnvironment()
+{
+    static TProgramTimingEnvironment program;
+    return program;
 }
