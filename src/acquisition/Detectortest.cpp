@@ -40,6 +40,18 @@ QLabel *Label(const QString &text, const char *name, QWidget *parent)
 // A bar is grabbed within this many pixels of its line.
 constexpr double GrabDistance = 6.0;
 
+// 1, 2 or 5 times a power of ten, at least the step asked for.
+double NiceStep(double step)
+{
+    if (!(step > 0))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= step)
+            return m * power;
+    return 10 * power;
+}
+
 } // namespace
 
 TDetTest::TDetTest(QWidget *owner) : QDialog(owner)
@@ -308,15 +320,8 @@ void TDetTest::PlotSignals()
 
     const double baseline = TheRotorTiming ? TheRotorTiming->Baseline : 0;
     const double right = std::max(n - 1, 1);
-    for (int s = 0; s < 7; ++s) {
-        if (s < 5)
-            Series[s]->replace(FPoints[s]);
-        Series[s]->setVisible(shown[s]);
-    }
     const double rtp = baseline + (Options ? Options->RtpDiscriminator : 0);
     const double xform = baseline + (Options ? Options->XformDiscriminator : 0);
-    PlaceBar(Series[5], rtp, right);
-    PlaceBar(Series[6], xform, right);
     if (shown[5]) {
         low = std::min(low, rtp);
         high = std::max(high, rtp);
@@ -326,14 +331,37 @@ void TDetTest::PlotSignals()
         high = std::max(high, xform);
     }
 
-    // The left (and with it the right) axis fits what is shown.
+    // The left (and with it the right) axis fits what is shown, on round
+    // numbers, so that block after block of a steady signal keeps its range.
+    double leftMin = LeftAxis->min(), leftMax = LeftAxis->max();
+    int ticks = LeftAxis->tickCount();
     if (low <= high) {
         const double margin = std::max(1.0, (high - low) * 0.05);
-        LeftAxis->setRange(low - margin, high + margin);
-        LeftAxis->applyNiceNumbers();
+        const double step = NiceStep((high - low + 2 * margin) / 8);
+        leftMin = std::floor((low - margin) / step) * step;
+        leftMax = std::ceil((high + margin) / step) * step;
+        ticks = static_cast<int>(std::lround((leftMax - leftMin) / step)) + 1;
     }
-    if (!FZoomed && n > 0)
-        BottomAxis->setRange(0, right);
+    const bool bottomChanges = !FZoomed && n > 0 && (BottomAxis->min() != 0 || BottomAxis->max() != right);
+    if (leftMin != LeftAxis->min() || leftMax != LeftAxis->max() || bottomChanges) {
+        // Every change of an axis range recomputes each curve's geometry:
+        // the curves are emptied first, the axes set, and only then filled.
+        for (int s = 0; s < 5; ++s)
+            if (Series[s]->count() > 0)
+                Series[s]->clear();
+        LeftAxis->setTickCount(ticks);
+        RightAxis->setTickCount(ticks);
+        LeftAxis->setRange(leftMin, leftMax);
+        if (bottomChanges)
+            BottomAxis->setRange(0, right);
+    }
+    PlaceBar(Series[5], rtp, right);
+    PlaceBar(Series[6], xform, right);
+    for (int s = 0; s < 7; ++s) {
+        if (s < 5 && shown[s])
+            Series[s]->replace(FPoints[s]);
+        Series[s]->setVisible(shown[s]);
+    }
     FPlotting = false;
     UpdateLevelTexts();
 }
