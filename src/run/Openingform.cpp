@@ -55,6 +55,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -178,6 +179,14 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    // The tool windows still open go first, while the registry that their
+    // destruction updates still exists.
+    std::vector<QPointer<QWidget>> open;
+    for (const TOpenWindow &w : FOpenWindows)
+        open.emplace_back(w.Window);
+    for (const QPointer<QWidget> &window : open)
+        delete window.data();
+    FOpenWindows.clear();
     UpdateTimer->stop();
     Run->StopTimers();
     Services->FreeServices();
@@ -1409,7 +1418,10 @@ void TMainForm::ShowScanProgress()
         return;
     const double position = fs->GetPosition();
     FBar->setValue(int(1000.0 * (fs->RadialMax - position + fs->RadialMin)));
-    FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    // Called every scan tick: a style sheet applied again re-polishes the label.
+    static const QString scanning = QStringLiteral("color: yellow; background-color: green;");
+    if (FStatusTxt->styleSheet() != scanning)
+        FStatusTxt->setStyleSheet(scanning);
     FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
                         + Utility::SecondsToHMS(fs->ElapsedTime));
     FGainTxt->show();
@@ -1431,7 +1443,7 @@ void TMainForm::ShowScanProgress()
     }
     CellsBeingScannedTxt->setText(cells);
     CellsBeingScannedTxt->show();
-    Paint(FloGrp);
+    FloGrp->update(); // painted by the event loop, not inside the scan tick
 }
 
 void TMainForm::PollMachine()

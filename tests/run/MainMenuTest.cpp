@@ -186,4 +186,16 @@ TEST_F(MainMenuTest, TheDataGraphsUndockAndDockAgainWithoutBorderIcons)
     EXPECT_FALSE(Form->NamePanel->isHidden());
 }
 
+TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)
+{
+    Item(QStringLiteral("Monitorscanlogicals1"))->trigger();
+    Item(QStringLiteral("Monitorstepperstatus1"))->trigger();
+    ASSERT_TRUE(Form->ScanLogicalsOpen);
+    ASSERT_TRUE(Form->StepperStatusOpen);
+    QPointer<QWidget> open = Form->findChild<QDialog *>(QStringLiteral("WatchScanLogicals"));
+    ASSERT_FALSE(open.isNull());
+    Form.reset();
+    EXPECT_TRUE(open.isNull());
+}
+
 } // namespace
