@@ -282,6 +282,10 @@ void TDetTest::PlotSignals()
         last = std::min(static_cast<int>(std::trunc(BottomAxis->max())), n);
     }
 
+    // The board splits a block's channels when they are first asked for: the
+    // buffers are asked for again at every drawing.
+    for (int c = 0; c < 4; ++c)
+        ChannelBuffers[c] = ADBoard ? ADBoard->GetChannelBuffer(c) : nullptr;
     for (QList<QPointF> &points : FPoints)
         points.clear();
     const int timing = TimingChannel();
