@@ -42,15 +42,10 @@ constexpr unsigned M = MenuModal, S = MenuShown, P = MenuPause, U = MenuPoll, US
                    NoReset = MenuNoReset, Check = MenuCheckable, Ticked = MenuChecked, Off = MenuDisabled,
                    Sub = MenuSubmenu, Hidden = MenuHidden;
 
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
-
 // After a change of samples or simulation settings the simulated signals follow.
 void RebuildSimulatedSamples(TMainForm &)
 {
-    if (!Testing())
+    if (!TestingMode())
         return;
     if (TheSamples)
         TheSamples->SetCalibrationSeries();
