@@ -128,12 +128,11 @@ int TMagnetAngle::FindCalibrationCell() const
 {
     if (!TheRotorData)
         return -1;
-    int hole = -1;
     const QList<CellData *> &cells = TheRotorData->GetCells();
     for (int i = 0; i < cells.size(); ++i)
         if (cells[i]->CellName == CalibrationName)
-            hole = i;
-    return hole;
+            return i;
+    return -1;
 }
 
 double TMagnetAngle::GetCalibrationRadius() const
