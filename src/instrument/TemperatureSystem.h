@@ -20,7 +20,7 @@ public:
     double GetActual() const { return Actual; }
     double GetDifference() const { return Difference; }
 
-    static constexpr double Tolerance = 0.1;
+    double Tolerance = 0.1; // C; the temperature dialog sets it
     bool bTemperatureOK = false;
     // The simulation's step counter (every third update moves a tenth).
     int StepCounter = 0;

@@ -149,97 +149,32 @@ bool LaserStable()
 }
 }
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(this)), State(Run->State)
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("AU ZEV"));
+    connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     BuildWindow();
 
     ShowStartUpLook();
 
-    Definitions = new TDefinitions(this);
-    Averaging = new TAveraging(this);
-    ErrorForm = new TErrorForm(this);
-    ErrorLog = new TErrorLog(this);
-    RegFrm = new TRegFrm(this);
-    RegFrm->hide();
-    RegFrm->WriteMissingDefaults();
-    Options = new TOptions(this);
-    if (!Options->HasFluorescence) {
-        Options->HasFluorescence = true;
-        Options->Save();
-    }
-    // The board scan decides testing mode and stores it in the options.
-    ADBoard = new TADBoard(this);
-    XLUser = new TXLUser(this);
-    XLMethod = new TXLMethod(this);
-    Steps = new TSteps(this);
-    XLStatusBar = new TXLStatusBar(this);
-    XLStatusBar->SetStatusBar(ProgramStatusTxt);
-    SpeedFactor = new TSpeedFactor(this);
-    FlashBox = new TFlashBox(this);
-    FlashBox->hide();
-    DetectorAngles = new TDetectorAngles(this);
-    TheUtility = new Utility(this);
-    GraphUtil = new TGraphUtil(this);
-    Notes = new TNotes(this);
-    RunLog = new TRunLog(this);
-    // The colour tables come with the data graphs.
-    SimpleZEVSocket = new TSimpleZEVSocket(this);
-    ConnectServices();
+    Services->CreateServices(ProgramStatusTxt);
+    Services->ConnectServices(this);
     // The program shows the window once it is made (tests make it hidden).
 }
 
 TMainForm::~TMainForm()
 {
     UpdateTimer->stop();
-    ScanTimer->stop();
-    ManualScanTimer->stop();
-    ForcedWaitTimer->stop();
-    MachineStart->stop();
-
-    if (ErrorLog)
-        ErrorLog->SaveExperimentLog();
-    Release(OpticalSystems);
-    Release(MonitorForm);
-    if (ADBoard)
-        ADBoard->StopADBoard();
-    Release(ADBoard);
-    Release(COMPorts);
-    Release(Machine);
-    Release(SignalSimulator);
-    Release(TheRotorData);
-    Release(SimpleZEVSocket);
-    Release(RegFrm);
-    Release(TheSamples);
-    Release(Averaging);
-    Release(TheRotorTiming);
-    Release(Experiment);
-    Release(SteppingMotors);
-    Release(XLUser);
-    Release(XLMethod);
-    Release(Steps);
-    Release(XLStatusBar);
-    Release(SpeedFactor);
-    Release(FlashBox);
-    Release(DetectorAngles);
-    Release(MagnetAngle);
-    Release(TheUtility);
-    Release(GraphUtil);
-    Release(Notes);
-    Release(RunLog);
-    Release(Definitions);
-    Release(Options);
-    if (ErrorLog)
-        ErrorLog->close();
-    Release(ErrorLog);
-    Release(ErrorForm);
+    Run->StopTimers();
+    Services->FreeServices();
     if (ReportFormOpen)
         Release(ReportForm);
     // The tool windows of the open flags are opened by the menus; they are
     // children of the window and go with it.
-    DisconnectServices();
+    Services->DisconnectServices();
     DisconnectRunControl();
     if (XLMTables)
         XLMTables->CloseAllTables();
@@ -488,12 +423,13 @@ void TMainForm::BuildWindow()
     startUp->addStretch();
 
     UpdateTimer = NewTimer(this, "UpdateTimer", 2500);
-    ScanTimer = NewTimer(this, "ScanTimer", 300);
-    ManualScanTimer = NewTimer(this, "ManualScanTimer", 300);
-    ForcedWaitTimer = NewTimer(this, "ForcedWaitTimer", 1000);
-    MachineStart = NewTimer(this, "MachineStart", 500);
+    ScanTimer = Run->ScanTimer;
+    ManualScanTimer = Run->ManualScanTimer;
+    ForcedWaitTimer = Run->ForcedWaitTimer;
+    MachineStart = Services->MachineStart;
+    Run->UpdateTimer = UpdateTimer;
+    Run->StartUpPending = [this] { return Services->StartUpPending; };
     connect(UpdateTimer, &QTimer::timeout, this, &TMainForm::UpdateTimerTimer);
-    connect(MachineStart, &QTimer::timeout, this, &TMainForm::MachineStartTimer);
     // ScanTimer, ManualScanTimer and ForcedWaitTimer drive the step sequencer.
     ConnectRunControl();
 }
@@ -505,43 +441,6 @@ void TMainForm::resizeEvent(QResizeEvent *event)
         StartUpPanel->setGeometry(rect());
         StartUpPanel->raise();
     }
-}
-
-void TMainForm::ConnectServices()
-{
-    // The drive model tells the run log, the remote clients and the optics.
-    TMachine::RunLogAdd = [](int code) {
-        if (RunLog)
-            RunLog->Add(code);
-    };
-    TMachine::SendToAllClients = [](const QString &text) {
-        if (SimpleZEVSocket)
-            SimpleZEVSocket->SendToAllClients(text);
-    };
-    TMachine::PMTOff = [] {
-        if (OpticalSystems)
-            OpticalSystems->PMTOff();
-    };
-    TMachine::LaserOffFor = [](int system) {
-        if (OpticalSystems)
-            OpticalSystems->LaserOffFor(system);
-    };
-    TTemperatureSystem::ExperimentWaiting = [] {
-        return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
-    };
-    Options->ReadInputBit = [](int board, int port, int bit) {
-        return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
-    };
-    SimpleZEVSocket->SetControls(this);
-}
-
-void TMainForm::DisconnectServices()
-{
-    TMachine::RunLogAdd = {};
-    TMachine::SendToAllClients = {};
-    TMachine::PMTOff = {};
-    TMachine::LaserOffFor = {};
-    TTemperatureSystem::ExperimentWaiting = {};
 }
 
 double TMainForm::Now()
@@ -599,7 +498,7 @@ void TMainForm::FormActivate()
     // Not while the start-up, the wait for the drive or the close query
     // runs: a tick then would run the start-up a second time, poll before the
     // drive has answered, or poll behind the close question.
-    if (FStartUpRunning || MachineStart->isActive() || FInCloseQuery)
+    if (Services->StartUpRunning() || MachineStart->isActive() || FInCloseQuery)
         return;
     UpdateTimer->start();
 }
@@ -622,14 +521,9 @@ void TMainForm::ShowProgramStatus(const QString &text)
         StatusObserver(text);
 }
 
-void TMainForm::ReadVersions()
+void TMainForm::ShowVersions()
 {
-    TXLTable *versions = XLMTables->Versions;
-    XLMTables->SetTableFilter(versions, QStringLiteral("VersionID = 10"));
-    DatabaseVersion = versions->FieldByName(QStringLiteral("Version")).AsString();
-    XLMTables->ClearTableFilter(versions);
-    ProgramVersion = Utility::GetProductVersion();
-    QString caption = QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + ProgramVersion;
+    QString caption = QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + Services->ProgramVersion;
     if (Testing())
         caption += QStringLiteral("  (TESTING MODE)");
     setWindowTitle(caption);
@@ -638,126 +532,54 @@ void TMainForm::ReadVersions()
 
 void TMainForm::RunStartUp()
 {
-    if (FStartUpRunning)
-        return;
-    FStartUpRunning = true;
+    Services->RunStartUp();
+}
+
+void TMainForm::StartUpBegins()
+{
     UpdateTimer->stop();
     ScanTimer->stop();
     ShowStartUpLook();
-    ReadVersions();
+}
 
-    Notes->AddNote(QStringLiteral("Program started. ") + Utility::StampText(), TNotes::GeneralNote);
-    if (XLMTables->CheckDatabaseVersion())
-        Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
-                           + QStringLiteral(" to: ") + ProgramVersion,
-                       TNotes::GeneralNote);
+QWidget *TMainForm::MonitorArea()
+{
+    return MonitorPanel;
+}
 
-    Machine = new TMachine(this);
-    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
-    Machine->Desired->SetSpeed(QStringLiteral("0"));
-    Machine->Actual->SetSpeed(QStringLiteral("0"));
-
-    SteppingMotors = new TSteppingMotors(this);
-    COMPorts = new TCOMPorts(this);
-
-    ShowProgramStatus(QStringLiteral("Get stepper settings from DB"));
-    SteppingMotors->ReadDB();
-
-    ShowProgramStatus(QStringLiteral("Get rotor, cell and centerpiece settings"));
-    TheRotorData = new RotorData(this);
-    TheSamples = new Samples(this);
-
-    ShowProgramStatus(Blank);
-    ShowProgramStatus(QStringLiteral("Setup synchronizing hardware and software"));
-    TheRotorTiming = new RotorTiming(this);
-    SignalSimulator = new TSignalSimulator(this);
-    TheRotorTiming->SetSampleRate(0);
-
-    ShowProgramStatus(QStringLiteral("Create a new experiment entry in the DB"));
-    Experiment = new TExperiment(this);
-
-    ShowProgramStatus(QStringLiteral("Start the AD board"));
-    ADBoard->StartADBoard();
-    COMPorts->OpenAll();
-
-    ShowProgramStatus(QStringLiteral("Get the last XL settings"));
-    LoadLastSettings();
-
-    ShowProgramStatus(QStringLiteral("Creating the optical systems"));
-    OpticalSystems = new TOpticalSystems(this); // with it the fluorescence system
-
-    ShowProgramStatus(Blank);
-    if (Options->LoginRequired) {
-        // The login window comes with the account windows of the main menu;
-        // until then the default operator account stays current, never an
-        // administrator without a login.
-    } else {
-        XLUser->SwitchToAdministrator();
-    }
-    Experiment->SetUserDataDirectory();
-
-    ShowProgramStatus(QStringLiteral("Initialize the experiment"));
-    Experiment->StartForUser();
-
-    ShowProgramStatus(QStringLiteral("Set up the experiment"));
-    SetupExperiment();
-
-    ShowProgramStatus(Blank);
-    if (FluorescenceSystem)
-        FluorescenceSystem->SetupCells();
-
-    MonitorForm = new TMonitorForm(MonitorPanel);
-    MonitorPanel->layout()->addWidget(MonitorForm);
-    MonitorForm->setVisible(true);
-    MonitorForm->FormResize();
-
-    ShowProgramStatus(QStringLiteral("Creating the graph window."));
+void TMainForm::RepaintWindow()
+{
     Paint(this);
-    // The data graphs come with the optical acquisition's graphs (GraphPanel
-    // holds them docked).
+}
 
-    ShowProgramStatus(Blank);
+void TMainForm::StartUpShown()
+{
     ShowStepDisplay(true);
+    State.LastRSTime = Now();
+}
 
-    LastRSTime = Now();
-
-    MagnetAngle = new TSynchroFrm(this);
-
-    if (Testing()) {
-        // The simulated drive starts at 20.0 C.
-        Machine->RequestedTemperature = QStringLiteral("20.0");
-        Machine->Actual->SetTemperatureText(Machine->RequestedTemperature);
-    }
-
+void TMainForm::StartUpEnds()
+{
     showMaximized();
     UpdateTimer->stop();
     Paint(this);
     UpdateTimer->stop();
-
-    // The rotor set-up window (RotorBtnClick) comes with the set-up windows.
 
     ExpInProgTxt->setEnabled(true);
     ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: blue;"));
     ExpInProgTxt->setText(QStringLiteral("Initializing systems"));
     ExpInProgTxt->show();
 
-    // The server listens only after the operator starts it.
-    SimpleZEVSocket->StopServer();
-
-    // The service-interval check comes with the service intervals.
-
     RunClip(StartUpAnimation, false);
     StartUpPanel->hide();
     Paint(this);
 
     UpdateTimer->start();
-    StartUpPending = false;
-    FStartUpRunning = false;
 }
 
 void TMainForm::BeginMachineStart()
 {
-    FirstPollPending = false;
+    Services->FirstPollPending = false;
     UpdateTimer->stop();
     MachineStart->start();
     File1->menuAction()->setEnabled(true);
@@ -765,53 +587,11 @@ void TMainForm::BeginMachineStart()
 
 void TMainForm::MachineStartTimer()
 {
-    if (!FMachineStartCalled) {
-        FMachineStartCalled = true;
-        FMachineStartFirst = Now();
-    }
-    ShowProgramStatus(QStringLiteral("Waiting to receive Machine status: ")
-                      + Utility::SecondsToHMS(Now() - FMachineStartFirst));
-    if (FMachineStartCount == 20) {
-        Machine->SendCommand(QStringLiteral("RS"));
-        FMachineStartCount = 0;
-    }
-    if (FMachineStartCount == 5 || FMachineStartCount == 10 || FMachineStartCount == 15)
-        Machine->SendCommand(QStringLiteral("RX"));
-    ++FMachineStartCount;
+    Services->MachineStartTimer();
+}
 
-    if (!Machine->CommunicationsOK())
-        return;
-
-    ShowProgramStatus(QStringLiteral("Initializing the stepper COM Port and steppers"));
-    SteppingMotors->Initialize();
-    ShowProgramStatus(Blank);
-    MachineStart->stop();
-    Machine->RequestedSpeed = Machine->Desired->GetSpeed();
-    RequestStepTemperature();
-    if (Machine->GetActualSpeed() != 0) {
-        // The rotor was already turning.
-        Machine->bStopping = false;
-        Machine->bMachineStarted = true;
-        Machine->StartTime = Now();
-        const QString runTime = Machine->Actual->GetRunTime();
-        if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
-            const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
-            Machine->SpeedRequestTime = Now() - (hhmm / 100) * 3600.0 - (hhmm % 100) * 60.0;
-        } else {
-            Machine->SpeedRequestTime = Now();
-        }
-        Notes->AddNote(QStringLiteral("Machine running when the program was started."), TNotes::GeneralNote);
-    } else {
-        Machine->RequestedSpeed = QStringLiteral("0");
-        Machine->SendSettings();
-    }
-    if (Options->HasFluorescence) {
-        if (!SetFloFocus())
-            ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
-        ShowProgramStatus(Blank);
-        if (TFloLaser *laser = Laser())
-            laser->ResetControlBit();
-    }
+void TMainForm::MachineStartHandOver()
+{
     UpdateStatus();
     if (StatusTxt->text() == QLatin1String("Running"))
         Machine->bMachineStarted = true;
@@ -819,9 +599,12 @@ void TMainForm::MachineStartTimer()
     InitAVI->hide();
     HideRunBanner();
     ShowProgramStatus(Blank);
-    if (!StartUpPending)
+    if (!Services->StartUpPending)
         UpdateTimer->start();
-    MachineStartPending = false;
+}
+
+void TMainForm::MachineStartDone()
+{
     UpdateControlStates();
     UpdateStartStopButtons();
 }
@@ -886,7 +669,7 @@ void TMainForm::SetupExperiment()
         TheSamples->SetCalibrationSeries();
 
     ShowDataPath();
-    if (!StartUpPending)
+    if (!Services->StartUpPending)
         UpdateControlStates();
     HideBusyClip();
 }
@@ -897,11 +680,11 @@ void TMainForm::ApplyMethodSettings()
         Machine->TemperatureSystem->bTemperatureOK = false;
     if (Machine)
         Machine->RequestedTemperature = QString::number(Steps->CurrentTemperature());
-    WaitForTemp = XLMethod->WaitForTemp;
-    TempEquilibrated = !WaitForTemp;
-    TempEquilibrating = false;
-    TemperatureOverride = false;
-    TempReachedTime = -1.0;
+    State.WaitForTemp = XLMethod->WaitForTemp;
+    State.TempEquilibrated = !State.WaitForTemp;
+    State.TempEquilibrating = false;
+    State.TemperatureOverride = false;
+    State.TempReachedTime = -1.0;
     if (Machine)
         Machine->VacuumSystem->bWaitVacuum = XLMethod->WaitForVacuum;
 }
@@ -925,20 +708,7 @@ void TMainForm::RequestStepTemperature()
 
 bool TMainForm::SetFloFocus()
 {
-    ShowProgramStatus(QStringLiteral("Set the fluorescence objective lens position- takes 3 seconds"));
-    Stepper *focus = SteppingMotors && Definitions
-                         ? SteppingMotors->FindUnit(Definitions->GetSystemInt(QStringLiteral("FloFocus")))
-                         : nullptr;
-    const double point = focus ? focus->GetCalibrationPoint() : 0.0;
-    if (!focus || !SteppingMotors->MoveAbsolute(focus->GetUnitNumber(), baStepper::ToMicrosteps(point))) {
-        ErrorLog->AddError(QStringLiteral("Moving flo focus to position: ") + QString::number(point));
-        return false;
-    }
-    TClock::Current().Sleep(3000);
-    focus->ToUnits(int(point));
-    focus->SetPosition(point);
-    ShowProgramStatus(Blank);
-    return true;
+    return Services->SetFloFocus();
 }
 
 void TMainForm::ShowDataPath()
@@ -950,7 +720,7 @@ void TMainForm::ShowDataPath()
 
 void TMainForm::UpdateRunBanner()
 {
-    if (StartUpPending || ExpInProgTxt->isHidden() || !Experiment)
+    if (Services->StartUpPending || ExpInProgTxt->isHidden() || !Experiment)
         return;
     if (Experiment->ExperimentPaused) {
         ExpInProgTxt->setText(QStringLiteral("Experiment paused"));
@@ -980,9 +750,9 @@ void TMainForm::HideRunBanner()
 bool TMainForm::FormCloseQuery()
 {
     // A failed login ends the program whatever state it is in.
-    if (Terminating)
+    if (Services->Terminating)
         return true;
-    if (StartUpPending)
+    if (Services->StartUpPending)
         return false;
     UpdateTimer->stop();
     FInCloseQuery = true;
@@ -1007,8 +777,8 @@ bool TMainForm::FormCloseQuery()
     const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::UpdateStatusLights = {};
     FInCloseQuery = false;
-    if (!yes && !Terminating) {
-        if (!StartUpPending)
+    if (!yes && !Services->Terminating) {
+        if (!Services->StartUpPending)
             UpdateTimer->start();
         if (scanning)
             ScanTimer->start();
@@ -1069,9 +839,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::UpdateTimerTimer()
 {
-    if (StartUpPending) {
+    if (Services->StartUpPending) {
         RunStartUp();
-        if (StartUpPending)
+        if (Services->StartUpPending)
             return;
     }
     if (WizardBusy || FInUpdateTick)
@@ -1100,11 +870,11 @@ void TMainForm::UpdateTimerTimer()
 
 void TMainForm::RecoverZeroRpm()
 {
-    if (WaitingForZeroRpm && Machine->GetActualSpeed() == 0) {
+    if (State.WaitingForZeroRpm && Machine->GetActualSpeed() == 0) {
         Machine->bRotorSpinning = false;
-        WaitingForZeroRpm = false;
+        State.WaitingForZeroRpm = false;
         ForcedWaitTimer->start();
-        ForcedWaitStart = Now();
+        State.ForcedWaitStart = Now();
     }
 }
 
@@ -1152,10 +922,10 @@ void TMainForm::UpdateStatusLights()
 
 void TMainForm::UpdateStatus()
 {
-    if (FirstPollPending) {
-        Omega2T = 0.0;
-        RunSeconds = 0.0;
-        LastStatusTime = Now();
+    if (Services->FirstPollPending) {
+        State.Omega2T = 0.0;
+        State.RunSeconds = 0.0;
+        State.LastStatusTime = Now();
     }
     RpmTxt->setText(Machine->Actual->GetSpeed());
     BarRpmTxt->setText(Machine->Actual->GetSpeed());
@@ -1172,10 +942,10 @@ void TMainForm::UpdateStatus()
     UpdateQuickStartButton();
     ShowDelay();
     ShowWait();
-    if (!DelayShown && !WaitShown)
+    if (!State.DelayShown && !State.WaitShown)
         ShowWaitStatus();
     RefocusAfterPowerOn();
-    LastStatusTime = Now();
+    State.LastStatusTime = Now();
 }
 
 void TMainForm::UpdateRpmLight()
@@ -1195,7 +965,7 @@ void TMainForm::TemperatureTick()
     ShowTemperature();
     if (!Machine->VacuumSystem->bVacuumOK)
         return;
-    if (!WaitForTemp) {
+    if (!State.WaitForTemp) {
         Machine->TemperatureSystem->bTemperatureOK = true;
         return;
     }
@@ -1211,28 +981,28 @@ bool TMainForm::CheckTemperatureSpec()
     const bool protocol = Experiment && Experiment->ProtocolStarted;
     if (!inside && !protocol) {
         ts->bTemperatureOK = false;
-        TempEquilibrating = false;
-        TempReachedTime = -1.0;
-        if (TempInSpecLogged) {
+        State.TempEquilibrating = false;
+        State.TempReachedTime = -1.0;
+        if (State.TempInSpecLogged) {
             RunLog->Add(26);
-            TempInSpecLogged = false;
+            State.TempInSpecLogged = false;
         }
         return false;
     }
     if (!inside) {
-        if (!TempOutOfSpecNoted) {
+        if (!State.TempOutOfSpecNoted) {
             RunLog->Add(24);
             Notes->AddNote(QStringLiteral("Temperature out of spec after protocol started"), TNotes::TemperatureNote);
-            TempOutOfSpecNoted = true;
+            State.TempOutOfSpecNoted = true;
         }
         return true;
     }
     if (protocol) {
         ts->bTemperatureOK = true;
-        if (TempOutOfSpecNoted) {
+        if (State.TempOutOfSpecNoted) {
             RunLog->Add(26);
             Notes->AddNote(QStringLiteral("Temperature back in spec after protocol started"), TNotes::TemperatureNote);
-            TempOutOfSpecNoted = false;
+            State.TempOutOfSpecNoted = false;
         }
     }
     return true;
@@ -1243,28 +1013,28 @@ void TMainForm::CheckTemperatureReached()
     Machine->UpdateTemperature();
     if (!Machine->TemperatureSystem->IsTemperatureOK())
         return;
-    if (Experiment->ExperimentStarted && !Experiment->ProtocolStarted && !TempEquilibrating && !TempEquilibrated) {
-        TempReachedTime = Now();
+    if (Experiment->ExperimentStarted && !Experiment->ProtocolStarted && !State.TempEquilibrating && !State.TempEquilibrated) {
+        State.TempReachedTime = Now();
         Machine->TemperatureSystem->bTemperatureOK = false;
-        TempEquilibrating = true;
-        TempEquilibrated = false;
+        State.TempEquilibrating = true;
+        State.TempEquilibrated = false;
     }
-    if (!TempInSpecLogged) {
-        TempInSpecLogged = true;
+    if (!State.TempInSpecLogged) {
+        State.TempInSpecLogged = true;
         RunLog->Add(26);
     }
 }
 
 void TMainForm::CheckEquilibration()
 {
-    if (TempEquilibrated || !TempEquilibrating || TempReachedTime < 0)
+    if (State.TempEquilibrated || !State.TempEquilibrating || State.TempReachedTime < 0)
         return;
     if (TFloLaser *laser = Laser())
         laser->ResetIdleTime();
     const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
-    if (Now() - TempReachedTime >= wait) {
-        TempEquilibrating = false;
-        TempEquilibrated = true;
+    if (Now() - State.TempReachedTime >= wait) {
+        State.TempEquilibrating = false;
+        State.TempEquilibrated = true;
         Machine->TemperatureSystem->bTemperatureOK = true;
     }
 }
@@ -1308,7 +1078,7 @@ void TMainForm::CheckPower()
         if (MagnetAngle)
             MagnetAngle->bAngleChecked = false;
         if (!Machine->bSystemBoxOn)
-            PowerWasOff = true;
+            State.PowerWasOff = true;
     } else if (counting && FlashBox->windowTitle() == caption) {
         FlashBox->hide();
         FlashBox->Timer1->stop();
@@ -1317,7 +1087,7 @@ void TMainForm::CheckPower()
 
 void TMainForm::ReinitializeAfterPowerOn()
 {
-    if (!PowerWasOff || !Machine->bSystemBoxOn || !Machine->bPowerOn)
+    if (!State.PowerWasOff || !Machine->bSystemBoxOn || !Machine->bPowerOn)
         return;
     COMPorts->InitializeSteppers();
     Options->Load();
@@ -1332,7 +1102,7 @@ void TMainForm::ReinitializeAfterPowerOn()
         MagnetAngle->bAngleChecked = false;
     // Once re-initialised the power counts as back, whatever the method
     // uses; the focus follows when the method uses fluorescence.
-    PowerWasOff = false;
+    State.PowerWasOff = false;
     FRefocusPending = true;
 }
 
@@ -1360,22 +1130,22 @@ void TMainForm::ShowMachineState()
 void TMainForm::UpdateOmega2T()
 {
     if (Machine->bRotorSpinning) {
-        const double elapsed = Now() - LastStatusTime;
-        if (Omega2T == 0.0 && Machine->CommunicationsOK()) {
+        const double elapsed = Now() - State.LastStatusTime;
+        if (State.Omega2T == 0.0 && Machine->CommunicationsOK()) {
             bool ok = false;
             const double seeded = Machine->Actual->FormatOmega2T().toDouble(&ok);
-            Omega2T = ok && std::isfinite(seeded) ? seeded : 0.0;
+            State.Omega2T = ok && std::isfinite(seeded) ? seeded : 0.0;
             const QString runTime = Machine->Actual->GetRunTime();
             if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
                 const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
-                RunSeconds = (hhmm / 100) * 3600.0 + (hhmm % 100) * 60.0;
+                State.RunSeconds = (hhmm / 100) * 3600.0 + (hhmm % 100) * 60.0;
             }
         }
         const double omega = Machine->GetActualSpeed() * M_PI / 30.0;
-        Omega2T += elapsed * omega * omega;
-        Machine->Omega2TText = XLData::FormatExponent(Omega2T);
-        RunSeconds += elapsed;
-        Machine->ElapsedText = QString::number(qint64(RunSeconds)).rightJustified(7, QLatin1Char('0'));
+        State.Omega2T += elapsed * omega * omega;
+        Machine->Omega2TText = XLData::FormatExponent(State.Omega2T);
+        State.RunSeconds += elapsed;
+        Machine->ElapsedText = QString::number(qint64(State.RunSeconds)).rightJustified(7, QLatin1Char('0'));
         if (Testing()) {
             // The simulated drive reports the same: mantissa digits and exponent.
             const QString w = Machine->Omega2TText;
@@ -1390,8 +1160,8 @@ void TMainForm::UpdateOmega2T()
     } else {
         Machine->Omega2TText = XLData::FormatExponent(0.0);
         Machine->ElapsedText = QStringLiteral("0000000");
-        Omega2T = 0.0;
-        RunSeconds = 0.0;
+        State.Omega2T = 0.0;
+        State.RunSeconds = 0.0;
     }
     W2Txt->setText(Machine->Omega2TText);
     RunTimeTxt->setText(TimeSetTxt->text() == QLatin1String("Hold") ? QStringLiteral("Elapsed:")
@@ -1413,14 +1183,14 @@ void TMainForm::ShowRequestedSettings()
 
 void TMainForm::UpdateSingleScanButton()
 {
-    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !WaitingForZeroRpm
+    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !State.WaitingForZeroRpm
                             && TheRotorTiming && TheRotorTiming->AtSpeed() && MagnetAngle
                             && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy && LaserStable());
 }
 
 void TMainForm::UpdateQuickStartButton()
 {
-    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK && !WaitingForZeroRpm && LaserStable()
+    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK && !State.WaitingForZeroRpm && LaserStable()
                                       && Experiment->ExperimentStarted && !Experiment->ProtocolStarted
                                       && XLUser->AccessID > TXLUser::OperatorAccount);
 }
@@ -1434,20 +1204,20 @@ void TMainForm::ShowWaitStatus()
     if (vs->bPumpDown) {
         first = QStringLiteral("Pumpdown in progress");
         second = QStringLiteral("Time pumping: ") + Utility::SecondsToHMS(Now() - vs->PumpDownStart);
-    } else if (!TempEquilibrated && TempReachedTime >= 0) {
+    } else if (!State.TempEquilibrated && State.TempReachedTime >= 0) {
         const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
         first = QStringLiteral("Wait for stable temperature");
-        second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - TempReachedTime)));
+        second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - State.TempReachedTime)));
     } else if (!ts->bTemperatureOK) {
         first = QStringLiteral("Waiting to reach ") + TempSetTxt->text() + QStringLiteral(" C");
         XLData d;
         d.SetTemperature(ts->GetDifference());
         second = QStringLiteral("Now ") + d.FormatTemperature() + QStringLiteral(" C different.");
-    } else if (WaitingForZeroRpm) {
+    } else if (State.WaitingForZeroRpm) {
         second = QStringLiteral("Waiting for zero rpm");
-    } else if (ForcedWaitActive) {
+    } else if (State.ForcedWaitActive) {
         second = QStringLiteral("Requested user wait: ")
-               + Utility::SecondsToHMS(qMax(0.0, double(ForcedWait) - (Now() - ForcedWaitStart)));
+               + Utility::SecondsToHMS(qMax(0.0, double(State.ForcedWait) - (Now() - State.ForcedWaitStart)));
     } else if (XLMethod->UseFluorescence && !LaserStable()) {
         TFloLaser *laser = Laser();
         if (laser)
@@ -1491,7 +1261,7 @@ void TMainForm::ShowStepDisplay(bool initial)
         RpmSetTxt->setText(Machine->RequestedSpeed);
         return;
     }
-    if (!(StartUpPending || Experiment->ExperimentStarted || initial))
+    if (!(Services->StartUpPending || Experiment->ExperimentStarted || initial))
         return;
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
     TTxt->setText(QString::number(Steps->CurrentTemperature()));
@@ -1504,11 +1274,11 @@ void TMainForm::ShowStepDisplay(bool initial)
     const int repetitions = Steps->CurrentRepetitions();
     if (repetitions >= 0) {
         DurationTxt->setText(QStringLiteral("Scans in this step:"));
-    } else if (FirstScanTime < 0) {
+    } else if (State.FirstScanTime < 0) {
         DurationTxt->setText(QStringLiteral("Duration will be:"));
     } else {
         DurationTxt->setText(QStringLiteral("Time remaining:"));
-        RepTotTxt->setText(Utility::SecondsToShortTime(std::max(0.0, -repetitions - (Now() - FirstScanTime))));
+        RepTotTxt->setText(Utility::SecondsToShortTime(std::max(0.0, -repetitions - (Now() - State.FirstScanTime))));
     }
     // The running delay and interval as the step sequencer shows them.
     if (Steps->CurrentDelay() == -1)
@@ -1519,7 +1289,7 @@ void TMainForm::ShowStepDisplay(bool initial)
         IntervalTxt->setText(QStringLiteral("00:00:00"));
     else
         ShowWait();
-    if (TakeScans)
+    if (State.TakeScans)
         FScanNumTxt->setText(QString::number(scanNumber));
 }
 
@@ -1559,7 +1329,7 @@ void TMainForm::PollMachine()
 {
     // The data graphs, refreshed as the positioner returns and while they
     // show nothing, come with the graphs window.
-    if (FluorescenceSystem && FluorescenceSystem->bScanning && !WaitingBetweenScans) {
+    if (FluorescenceSystem && FluorescenceSystem->bScanning && !State.WaitingBetweenScans) {
         ShowScanProgress();
         Machine->SendCommand(QStringLiteral("RX"));
         return;
@@ -1569,10 +1339,10 @@ void TMainForm::PollMachine()
     // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
     // interval under a second still leaves ticks for the status request.
     const double threshold = std::max(5.0, std::trunc(UpdateTimer->interval() / 1000.0) * 5.0);
-    if (changed || FirstPollPending || Now() - LastRSTime >= threshold) {
+    if (changed || Services->FirstPollPending || Now() - State.LastRSTime >= threshold) {
         Machine->SendCommand(QStringLiteral("RS"));
-        LastRSTime = Now();
-        if (FirstPollPending)
+        State.LastRSTime = Now();
+        if (Services->FirstPollPending)
             BeginMachineStart();
     } else {
         Machine->SendCommand(QStringLiteral("RX"));
@@ -1586,7 +1356,7 @@ void TMainForm::UpdateControlStates()
     // The rules per user, experiment and method come with the menus and the
     // tool bar; until then everything but File stays locked while the drive
     // has not answered, and the run controls stay with the run commands.
-    if (MachineStartPending) {
+    if (Services->MachineStartPending) {
         LockAllControls();
         return;
     }
@@ -1645,7 +1415,7 @@ void TMainForm::HideBusyClip()
 TControlState TMainForm::ControlState() const
 {
     TControlState s;
-    s.MachineStartPending = MachineStartPending;
+    s.MachineStartPending = Services->MachineStartPending;
     s.MagnetAngleBusy = MagnetAngle && MagnetAngle->bBusy;
     s.AngleFailed = MagnetAngle && MagnetAngle->bAngleFailed;
     s.ManualScan = ManualScanTimer && ManualScanTimer->isActive();

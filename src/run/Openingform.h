@@ -1,5 +1,7 @@
 #pragma once
 #include "run/RemoteControls.h"
+#include "run/RunControl.h"
+#include "run/Services.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -16,31 +18,30 @@ class QToolButton;
 class QGroupBox;
 struct TControlState;
 
-// The program's main window and the owner of every long-lived service
-// object. Its creation builds the services that need no instrument; the first
-// tick of UpdateTimer runs the deferred start-up that brings up the drive
-// model, the steppers, the rotor set-up, the board and the optics; the
-// machine-start timer then waits for the drive's first status and settings
-// and hands over to the polling of UpdateTimer. Closing it switches the
-// optics off, parks the steppers and writes what is buffered.
+// The program's main window. Its service objects (TServices) are made with
+// it; the first tick of UpdateTimer has them run the deferred start-up that
+// brings up the drive model, the steppers, the rotor set-up, the board and
+// the optics; their machine-start timer then waits for the drive's first
+// status and settings and hands over to the polling of UpdateTimer. The run
+// state and the sequencer's timers are the run control's (TRunControl).
+// Closing the window switches the optics off, parks the steppers and writes
+// what is buffered.
 //
 // Handlers keep the names of their controls and events (UpdateTimerTimer,
 // MachineStartTimer); tests call them directly.
-class TMainForm : public QMainWindow, public TRemoteControls
+class TMainForm : public QMainWindow, public TRemoteControls, public TStartUpHost
 {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // Lifecycle.
-    bool StartUpPending = true;
-    bool Terminating = false;
-    QString ProgramVersion;
-    QString DatabaseVersion;
-    double LastRSTime = 0.0;
-    bool MachineStartPending = true;
-    bool FirstPollPending = true;
+    // The service objects, the deferred start-up and the machine start.
+    TServices *Services = nullptr;
+    // The run state and the run's timers.
+    TRunControl *Run = nullptr;
+    TRunState &State;
+
     bool WizardBusy = false;
     QWidget *ReportForm = nullptr;
     bool ReportFormOpen = false;
@@ -50,44 +51,8 @@ public:
     bool OpLogicalsOpen = false;
     bool ScanLogicalsOpen = false;
     bool MachineFlagsOpen = false;
-
-    // Drive polling and displays.
-    bool PowerWasOff = false;
-    double LastStatusTime = 0.0;
-    double Omega2T = 0.0;
-    double RunSeconds = 0.0;
-
-    // Run state that the polling reads; the step sequencer and the run
-    // commands write it.
-    bool WaitForTemp = false;
-    bool TempEquilibrated = true;
-    bool TempEquilibrating = false;
-    bool TemperatureOverride = false;
-    double TempReachedTime = -1.0;
-    bool TempInSpecLogged = false;
-    bool TempOutOfSpecNoted = false;
-    bool WaitingForZeroRpm = false;
-    bool ForcedWaitActive = false;
-    double ForcedWaitStart = 0.0;
-    int ForcedWait = 0; // s
-    bool DelayShown = false;
-    bool WaitShown = false;
-    bool TakeScans = false;
-    bool WaitingBetweenScans = false;
-    bool TemperatureOK = false; // the temperature-OK flag of the run
-
-    // The step sequencer's own run state (Sequencer.cpp).
-    bool StepFinished = false;
-    bool ScanDone = false;
-    bool StepDelayPending = false;
-    int StepSpeed = 0;
-    int ScanCount = 0;
-    double FirstScanTime = -1.0;
-    double StepStartTime = 0.0;
-    double ScanStartTime = 0.0;
-    double ProtocolStartTime = 0.0;
-
-    // Timers (all off at creation).
+    // Timers (all off at creation): the drive's polling is the window's; the
+    // others are the run control's and the services'.
     QTimer *UpdateTimer = nullptr;
     QTimer *ScanTimer = nullptr;
     QTimer *ManualScanTimer = nullptr;
@@ -209,12 +174,11 @@ public:
     void UpdateRunBanner();
     void HideRunBanner();
     void ShowDataPath();
-    void ReadVersions();
-    void SetupExperiment();
+    void SetupExperiment() override;
     void ApplyMethodSettings();
-    void LoadLastSettings();
+    void LoadLastSettings() override;
     void ShowRequestedTemperature();
-    void RequestStepTemperature();
+    void RequestStepTemperature() override;
     bool SetFloFocus();
     void ApplyLogPreferences();
 
@@ -315,6 +279,16 @@ public:
     QString RunBannerText() override;
     bool IsAtSpeed(int rpm) override;
 
+    // The start-up's window steps.
+    void StartUpBegins() override;
+    void ShowVersions() override;
+    QWidget *MonitorArea() override;
+    void RepaintWindow() override;
+    void StartUpShown() override;
+    void StartUpEnds() override;
+    void MachineStartHandOver() override;
+    void MachineStartDone() override;
+
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -325,21 +299,14 @@ private:
     // The sequencer's timers and the magnet-angle engine's failure report.
     void ConnectRunControl();
     void DisconnectRunControl();
-    void ConnectServices();
-    void DisconnectServices();
     static void SetLamp(QLabel *lamp, const QString &color);
     static double Now();
 
-    bool FStartUpRunning = false;
     bool FInUpdateTick = false;
     bool FClosing = false;
     bool FInCloseQuery = false;
     bool FLeakWarned = false;
     bool FRefocusPending = false;
-    // The machine-start timer's own values, kept for the life of the program.
-    bool FMachineStartCalled = false;
-    double FMachineStartFirst = 0.0;
-    int FMachineStartCount = 0;
 };
 
 extern TMainForm *MainForm;

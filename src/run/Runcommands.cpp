@@ -75,10 +75,8 @@ void TMainForm::StartBtnClick()
 {
     ResetLaserIdleTime();
     QString note;
-    const bool scanning = ScanTimer->isActive();
-    ScanTimer->stop();
+    TPollingPause pause(*Run, TPollingPause::PollingAndScan);
     UpdateRunBanner();
-    UpdateTimer->stop();
 
     bool runSequencer = false;
     TStrtFrm dialog(this);
@@ -87,10 +85,6 @@ void TMainForm::StartBtnClick()
         if (!dialog.StartRotorChk->isChecked()) {
             UpdateRunBanner();
             UpdateStatus();
-            if (!StartUpPending)
-                UpdateTimer->start();
-            if (scanning)
-                ScanTimer->start();
             return;
         }
         if (dialog.StartScanChk->isChecked()) {
@@ -123,11 +117,8 @@ void TMainForm::StartBtnClick()
         Note(note);
     // A method that could not start (or a resume that ended the run) leaves
     // the sequencer off.
-    if (runSequencer ? Experiment->IsActive() && !ForcedWaitActive : scanning)
-        ScanTimer->start();
+    pause.RestoreScan(runSequencer ? Experiment->IsActive() && !State.ForcedWaitActive : pause.WasScanning());
     UpdateRunBanner();
-    if (!StartUpPending)
-        UpdateTimer->start();
 }
 
 bool TMainForm::PrepareMethodStart()
@@ -138,14 +129,14 @@ bool TMainForm::PrepareMethodStart()
     Machine->bStopping = false;
     if (FluorescenceSystem)
         FluorescenceSystem->SetupCells();
-    TakeScans = Options->HasFluorescence && FluorescenceSystem && !FluorescenceSystem->bNothingToScan;
+    State.TakeScans = Options->HasFluorescence && FluorescenceSystem && !FluorescenceSystem->bNothingToScan;
     Experiment->ExperimentStarted = true;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = false;
     ApplyMethodSettings();
-    StepDelayPending = true;
-    WaitingBetweenScans = false;
+    State.StepDelayPending = true;
+    State.WaitingBetweenScans = false;
     // The first step that this rotor may run (too fast ones are skipped).
     Steps->FirstStep();
     if (!NextMethodStep())
@@ -157,30 +148,29 @@ bool TMainForm::PrepareMethodStart()
 
 void TMainForm::ZeroSpeedCheck()
 {
-    UpdateTimer->stop();
+    TPollingPause pause(*Run, TPollingPause::Polling);
     const bool inSpec = CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     TZeroSpeed dialog(this);
     if (TPrompt::Current().Exec(&dialog) == QMessageBox::Yes) {
-        ForcedWaitActive = true;
-        WaitingForZeroRpm = true;
-        StepDelayPending = true;
+        State.ForcedWaitActive = true;
+        State.WaitingForZeroRpm = true;
+        State.StepDelayPending = true;
         Machine->RequestedSpeed = QStringLiteral("0");
         const int ms = std::max(1000, dialog.WaitSeconds() * 1000);
         ForcedWaitTimer->setInterval(ms);
-        ForcedWait = ms / 1000;
-        ForcedWaitStart = Now();
+        State.ForcedWait = ms / 1000;
+        State.ForcedWaitStart = Now();
         note += QStringLiteral("rotor speed set to 0, with wait of: ") + Utility::SecondsToHMS(ms / 1000);
     } else {
-        WaitingForZeroRpm = false;
-        StepDelayPending = true;
+        State.WaitingForZeroRpm = false;
+        State.StepDelayPending = true;
         Machine->RequestedSpeed = QString::number(Steps->CurrentRotorSpeed());
         note += QStringLiteral("go to rotor speed.");
         // Overriding the step temperature comes with the temperature commands.
     }
     Note(note);
     RpmSetTxt->setText(Machine->RequestedSpeed);
-    UpdateTimer->start();
 }
 
 bool TMainForm::ResumeOrRestart()
@@ -188,7 +178,7 @@ bool TMainForm::ResumeOrRestart()
     TVacuumSystem *vs = Machine->VacuumSystem;
     const bool canResume =
         Experiment->IsActive() || (Machine->bRotorSpinning && Experiment->ExperimentStarted && vs->bVacuumOK &&
-                                   Machine->TemperatureSystem->bTemperatureOK && !WaitingForZeroRpm);
+                                   Machine->TemperatureSystem->bTemperatureOK && !State.WaitingForZeroRpm);
     if (!canResume && !Experiment->ProtocolStarted) {
         CheckCanResume();
         UpdateRunBanner();
@@ -204,15 +194,15 @@ bool TMainForm::ResumeOrRestart()
         ResumeMethod();
     if (Machine->bRotorSpinning && restart)
         ZeroSpeedCheck();
-    if (!WaitingForZeroRpm && !ForcedWaitTimer->isActive()) {
+    if (!State.WaitingForZeroRpm && !ForcedWaitTimer->isActive()) {
         if (!NextMethodStep())
             return false;
-        if (XLData::TextToInt(Machine->RequestedSpeed) != StepSpeed)
-            Machine->SetSpeed(StepSpeed);
+        if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed)
+            Machine->SetSpeed(State.StepSpeed);
         Experiment->VerifyDataPath(!restart);
         ShowDataPath();
-        StepDelayPending = true;
-        WaitingBetweenScans = false;
+        State.StepDelayPending = true;
+        State.WaitingBetweenScans = false;
     }
     UpdateControlStates();
     UpdateStartStopButtons();
@@ -236,8 +226,8 @@ bool TMainForm::CheckCanResume()
     Experiment->ExperimentStarted = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
-    DelayShown = false;
-    WaitShown = false;
+    State.DelayShown = false;
+    State.WaitShown = false;
     ClearScanDisplay();
     ShowProgramStatus(QString());
     return false;
@@ -251,7 +241,7 @@ void TMainForm::ResumeMethod()
     if (FluorescenceSystem)
         FluorescenceSystem->PassNumber = 1;
     ClearScanDisplay();
-    ScanDone = true;
+    State.ScanDone = true;
     Experiment->ExperimentPaused = false;
     if (FluorescenceSystem && Machine->TemperatureSystem->bTemperatureOK && Machine->VacuumSystem->bVacuumOK &&
         LaserStable()) {
@@ -270,7 +260,7 @@ void TMainForm::RestartMethod()
     Note(QStringLiteral("Method restarted. ") + Machine->StatusLine());
     ClearScanDisplay();
     Steps->FirstStep();
-    ScanDone = false;
+    State.ScanDone = false;
     Experiment->ExperimentPaused = false;
     Experiment->ProtocolStarted = false;
     ScanTimer->start();
@@ -281,10 +271,8 @@ void TMainForm::RestartMethod()
 void TMainForm::StopBtnClick()
 {
     ResetLaserIdleTime();
-    const bool scanning = ScanTimer->isActive();
-    ScanTimer->stop();
+    TPollingPause pause(*Run, TPollingPause::PollingAndScan);
     UpdateRunBanner();
-    UpdateTimer->stop();
 
     TStopForm dialog(this);
     dialog.FormShow();
@@ -305,11 +293,8 @@ void TMainForm::StopBtnClick()
     Machine->SendSettings();
     UpdateStatus();
     // A run that neither stopped nor paused goes on.
-    if (scanning && Experiment->IsActive())
-        ScanTimer->start();
+    pause.RestoreScan(pause.WasScanning() && Experiment->IsActive());
     UpdateRunBanner();
-    if (!StartUpPending)
-        UpdateTimer->start();
 }
 
 void TMainForm::PauseMethod()
@@ -340,8 +325,8 @@ void TMainForm::StopMethod()
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = true;
-    DelayShown = false;
-    WaitShown = false;
+    State.DelayShown = false;
+    State.WaitShown = false;
     ClearScanDisplay();
     ShowProgramStatus(QString());
     // Noted before the end of the protocol makes the next experiment record.
@@ -374,7 +359,7 @@ void TMainForm::MachineStopped()
     }
     if (SteppingMotors)
         SteppingMotors->HomeAll();
-    PowerWasOff = true;
+    State.PowerWasOff = true;
     Machine->Stop();
     Experiment->ExperimentStarted = false;
     Experiment->ExperimentPaused = false;

@@ -145,12 +145,12 @@ void TMainForm::ScanTimerTimer()
         rearm();
         return;
     }
-    if (StepDelayPending && !DelayOver()) {
+    if (State.StepDelayPending && !DelayOver()) {
         ShowDelay();
         rearm();
         return;
     }
-    if (WaitingBetweenScans && !IntervalOver()) {
+    if (State.WaitingBetweenScans && !IntervalOver()) {
         ShowWait();
         rearm();
         return;
@@ -158,8 +158,8 @@ void TMainForm::ScanTimerTimer()
     if (!Experiment->IsActive())
         return;
 
-    if (TakeScans) {
-        if (!TheRotorTiming || !TheRotorTiming->NearRpm(StepSpeed, 500)) {
+    if (State.TakeScans) {
+        if (!TheRotorTiming || !TheRotorTiming->NearRpm(State.StepSpeed, 500)) {
             Notes->AddNote(QStringLiteral("Rotor speed changed during experiment"), TNotes::GeneralNote);
             ProtocolDone();
             return;
@@ -168,18 +168,18 @@ void TMainForm::ScanTimerTimer()
         if (!Experiment->IsActive())
             return;
     } else {
-        StepFinished = true;
-        ScanDone = true;
+        State.StepFinished = true;
+        State.ScanDone = true;
     }
 
-    if (ScanDone && !StepFinished) {
-        WaitingBetweenScans = true;
-        ScanDone = false;
+    if (State.ScanDone && !State.StepFinished) {
+        State.WaitingBetweenScans = true;
+        State.ScanDone = false;
         ResetScanDisplay();
-        ScanStartTime = Now();
+        State.ScanStartTime = Now();
     }
 
-    if (StepFinished) {
+    if (State.StepFinished) {
         if (!Steps->NextStep()) {
             if (!Experiment->ExperimentDone)
                 AddEvent(28);
@@ -204,11 +204,11 @@ bool TMainForm::CheckStartConditions()
     if (Experiment->ProtocolStarted)
         return true;
     TVacuumSystem *vs = Machine->VacuumSystem;
-    if (WaitingForZeroRpm || ForcedWaitActive || (!LaserStable() && !LaserIdle()))
+    if (State.WaitingForZeroRpm || State.ForcedWaitActive || (!LaserStable() && !LaserIdle()))
         return false;
 
     const auto quickStart = [&] {
-        return !vs->bWaitVacuum && vs->GetVacuum() <= 100 && !WaitForTemp;
+        return !vs->bWaitVacuum && vs->GetVacuum() <= 100 && !State.WaitForTemp;
     };
     // Starts a pump-down when one is needed; true then.
     const auto pumpDown = [&] {
@@ -228,15 +228,15 @@ bool TMainForm::CheckStartConditions()
         if (pumpDown())
             return false;
         if (quickStart()) {
-            ProtocolStartTime = Now();
+            State.ProtocolStartTime = Now();
             if (LaserStable()) {
-                Machine->SetSpeed(StepSpeed);
+                Machine->SetSpeed(State.StepSpeed);
                 RpmSetTxt->setText(Machine->RequestedSpeed);
             }
             return true;
         }
         if (Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK && LaserStable()) {
-            ProtocolStartTime = Now();
+            State.ProtocolStartTime = Now();
             return true;
         }
     }
@@ -252,7 +252,7 @@ bool TMainForm::NextMethodStep()
     const int index = Steps->Current;
     const int number = index + 1;
     const auto reenablePolling = [this] {
-        if (!StartUpPending)
+        if (!Services->StartUpPending)
             UpdateTimer->start();
     };
 
@@ -280,13 +280,13 @@ bool TMainForm::NextMethodStep()
     }
     if (QString::number(speed) != Machine->RequestedSpeed)
         AddEvent(22);
-    StepSpeed = speed;
+    State.StepSpeed = speed;
     if (Testing()) {
         UpdateStatus();
         ShowVacuum();
     }
 
-    if (TemperatureOverride) {
+    if (State.TemperatureOverride) {
         line += QStringLiteral(" Override Temp: ") + Machine->RequestedTemperature;
     } else {
         const int temperature = Steps->CurrentTemperature();
@@ -305,21 +305,21 @@ bool TMainForm::NextMethodStep()
         if (qRound(Machine->GetActualTemperature()) != temperature) {
             Machine->UpdateTemperature();
             Machine->TemperatureSystem->bTemperatureOK = false;
-            WaitForTemp = XLMethod->WaitForTemp;
-            TempEquilibrating = false;
-            TempEquilibrated = false;
+            State.WaitForTemp = XLMethod->WaitForTemp;
+            State.TempEquilibrating = false;
+            State.TempEquilibrated = false;
             AddEvent(24);
         }
         ShowRequestedTemperature();
     }
 
-    StepStartTime = Now();
-    StepDelayPending = true;
-    WaitingBetweenScans = false;
-    StepFinished = false;
-    ScanDone = false;
-    ScanCount = 0;
-    FirstScanTime = -1.0; // this step's first scan is still to come
+    State.StepStartTime = Now();
+    State.StepDelayPending = true;
+    State.WaitingBetweenScans = false;
+    State.StepFinished = false;
+    State.ScanDone = false;
+    State.ScanCount = 0;
+    State.FirstScanTime = -1.0; // this step's first scan is still to come
 
     Notes->AddNote(line, TNotes::MethodNote);
     Notify(QStringLiteral("<Experiment,Method Step,") + line + QStringLiteral(">"));
@@ -346,13 +346,13 @@ void TMainForm::AbortRun(const QString &reason)
 bool TMainForm::DelayOver()
 {
     const auto restart = [this] {
-        StepStartTime = Now();
-        DelayShown = true;
-        StepDelayPending = true;
-        WaitingBetweenScans = true;
+        State.StepStartTime = Now();
+        State.DelayShown = true;
+        State.StepDelayPending = true;
+        State.WaitingBetweenScans = true;
     };
-    if (XLData::TextToInt(Machine->RequestedSpeed) != StepSpeed) {
-        Machine->SetSpeed(StepSpeed);
+    if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed) {
+        Machine->SetSpeed(State.StepSpeed);
         if (RpmSetTxt->text() != Machine->RequestedSpeed)
             RpmSetTxt->setText(Machine->RequestedSpeed);
         restart();
@@ -365,35 +365,35 @@ bool TMainForm::DelayOver()
         restart();
         return false;
     }
-    if (!IsAtSpeed(StepSpeed)) {
+    if (!IsAtSpeed(State.StepSpeed)) {
         restart();
         return false;
     }
-    const double remaining = std::trunc(Steps->CurrentDelay() - (Now() - StepStartTime));
+    const double remaining = std::trunc(Steps->CurrentDelay() - (Now() - State.StepStartTime));
     if (remaining <= WarmupTime())
         WakeLaser();
     if (remaining <= 0 && LaserStable()) {
-        StepDelayPending = false;
-        DelayShown = false;
-        WaitingBetweenScans = true;
+        State.StepDelayPending = false;
+        State.DelayShown = false;
+        State.WaitingBetweenScans = true;
         HideDelayClip();
-        ScanStartTime = Now() - Steps->CurrentInterval() - 1;
+        State.ScanStartTime = Now() - Steps->CurrentInterval() - 1;
         return true;
     }
-    DelayShown = true;
-    StepDelayPending = true;
-    WaitingBetweenScans = true;
+    State.DelayShown = true;
+    State.StepDelayPending = true;
+    State.WaitingBetweenScans = true;
     return false;
 }
 
 bool TMainForm::IntervalOver()
 {
-    const double remaining = std::trunc(Steps->CurrentInterval() - (Now() - ScanStartTime));
+    const double remaining = std::trunc(Steps->CurrentInterval() - (Now() - State.ScanStartTime));
     if (remaining <= WarmupTime())
         WakeLaser();
     const auto wait = [this] {
-        WaitShown = true;
-        WaitingBetweenScans = true;
+        State.WaitShown = true;
+        State.WaitingBetweenScans = true;
         ShowWait();
         return false;
     };
@@ -404,13 +404,13 @@ bool TMainForm::IntervalOver()
             StartMagnetAngle();
         return wait();
     }
-    WaitingBetweenScans = false;
-    WaitShown = false;
+    State.WaitingBetweenScans = false;
+    State.WaitShown = false;
     HideDelayClip();
     ShowWait();
     UpdateControlStates();
     // Without cells to scan the step ends with its delay: no scan, no notice.
-    if (TakeScans && FluorescenceSystem) {
+    if (State.TakeScans && FluorescenceSystem) {
         if (!FluorescenceSystem->StartScan()) {
             const QString reason = FluorescenceSystem->PassFailed() ? FluorescenceSystem->PassFailureText()
                                                                     : QStringLiteral("Fluorescence scan could not start");
@@ -421,8 +421,8 @@ bool TMainForm::IntervalOver()
         AddEvent(3);
         Notify(QStringLiteral("<Experiment,Start Taking Data>"));
     }
-    if (ScanCount == 0)
-        FirstScanTime = Now();
+    if (State.ScanCount == 0)
+        State.FirstScanTime = Now();
     return true;
 }
 
@@ -431,34 +431,34 @@ bool TMainForm::IntervalOver()
 void TMainForm::TakeScanCycle()
 {
     TFluorescenceSystem *fs = FluorescenceSystem;
-    if (!fs || StepFinished || fs->bCarriageReturn)
+    if (!fs || State.StepFinished || fs->bCarriageReturn)
         return;
     if (TFloLaser *laser = Laser())
         laser->ResetIdleTime();
     if (fs->bScanning) {
-        StepFinished = false;
-        ScanDone = false;
+        State.StepFinished = false;
+        State.ScanDone = false;
         ShowScanProgress();
         return;
     }
     if (fs->bAllGainsDone) {
         ClearScanDisplay();
         fs->ResetCells();
-        ++ScanCount;
+        ++State.ScanCount;
         AddEvent(4);
         const int repetitions = Steps->CurrentRepetitions();
         bool finished;
         if (repetitions >= 0) {
-            finished = repetitions <= ScanCount;
+            finished = repetitions <= State.ScanCount;
         } else {
-            finished = -repetitions <= Now() - FirstScanTime;
+            finished = -repetitions <= Now() - State.FirstScanTime;
         }
-        ScanDone = true;
-        StepFinished = finished;
+        State.ScanDone = true;
+        State.StepFinished = finished;
         if (finished) {
-            ScanCount = 0;
+            State.ScanCount = 0;
             if (repetitions < 0)
-                FirstScanTime = -1.0;
+                State.FirstScanTime = -1.0;
         }
         return;
     }
@@ -483,10 +483,10 @@ void TMainForm::ProtocolDone()
     Experiment->ExperimentDone = true;
     StartBtn->setEnabled(true);
     StopBtn->setEnabled(true);
-    StepDelayPending = false;
-    WaitingBetweenScans = false;
-    DelayShown = false;
-    WaitShown = false;
+    State.StepDelayPending = false;
+    State.WaitingBetweenScans = false;
+    State.DelayShown = false;
+    State.WaitShown = false;
     if (OpticalSystems)
         OpticalSystems->PMTOff();
 
@@ -537,7 +537,7 @@ void TMainForm::SaveExperimentReport()
 
 void TMainForm::ForcedWaitTimerTimer()
 {
-    ForcedWaitActive = false;
+    State.ForcedWaitActive = false;
     ForcedWaitTimer->stop();
     if (NextMethodStep())
         ScanTimer->start();
@@ -554,8 +554,8 @@ void TMainForm::ManualScanTimerTimer()
         return;
     }
     if (fs->bScanning) {
-        StepFinished = false;
-        ScanDone = false;
+        State.StepFinished = false;
+        State.ScanDone = false;
         ShowScanProgress();
         ManualScanTimer->start();
         return;
@@ -564,9 +564,9 @@ void TMainForm::ManualScanTimerTimer()
         OneFScanBtn->setText(QStringLiteral("Start"));
         ClearScanDisplay();
         fs->ResetCells();
-        ++ScanCount;
+        ++State.ScanCount;
         AddEvent(4);
-        ScanDone = true;
+        State.ScanDone = true;
         ResetScanDisplay();
         HideRunBanner();
         UpdateControlStates();
@@ -605,12 +605,11 @@ void TMainForm::StartMagnetAngle()
 {
     if (TFloLaser *laser = Laser())
         laser->ResetIdleTime();
-    UpdateTimer->stop();
+    TPollingPause pause(*Run, TPollingPause::Polling);
     SetLamp(MagnetAngleLight, QStringLiteral("yellow"));
     SetLamp(MagStatLgt, QStringLiteral("yellow"));
     MagnetAngle->DetermineMagnetAngle();
     UpdateControlStates();
-    UpdateTimer->start();
 }
 
 void TMainForm::MagnetAngleDone()
@@ -624,7 +623,7 @@ void TMainForm::MagnetAngleDone()
     UpdateRunBanner();
     UpdateStatus();
     UpdateControlStates();
-    if (!StartUpPending)
+    if (!Services->StartUpPending)
         UpdateTimer->start();
 }
 
@@ -660,7 +659,7 @@ QString TMainForm::DelayReasonText()
         missing << QStringLiteral("vacuum");
     if (!Machine->TemperatureSystem->bTemperatureOK)
         missing << QStringLiteral(" temperature");
-    if (!TheRotorTiming || !TheRotorTiming->NearRpm(StepSpeed, 100))
+    if (!TheRotorTiming || !TheRotorTiming->NearRpm(State.StepSpeed, 100))
         missing << QStringLiteral(" rotor speed");
     return QStringLiteral("Waiting for: ") + missing.join(QStringLiteral(" &")) + QStringLiteral(".");
 }
@@ -670,20 +669,20 @@ void TMainForm::ShowDelay()
     if (!Machine || !Steps)
         return;
     const int delay = std::max(0, Steps->CurrentDelay());
-    if (!DelayShown) {
+    if (!State.DelayShown) {
         DelayTxt->setEnabled(false);
         DelayTxt->setText(Utility::SecondsToHMS(delay));
         return;
     }
-    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(StepSpeed, 100) && IsAtSpeed(StepSpeed);
-    if (!atSpeed || XLData::TextToInt(Machine->RequestedSpeed) != StepSpeed) {
+    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(State.StepSpeed, 100) && IsAtSpeed(State.StepSpeed);
+    if (!atSpeed || XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed) {
         SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
         SysInfTxt2->setText(DelayReasonText());
         DelayTxt->setEnabled(true);
         DelayTxt->setText(Utility::SecondsToHMS(delay));
         return;
     }
-    const double remaining = std::trunc(delay - (Now() - StepStartTime));
+    const double remaining = std::trunc(delay - (Now() - State.StepStartTime));
     if (remaining <= 0 && LaserStable()) {
         HideDelayClip();
         DelayTxt->setEnabled(false);
@@ -707,12 +706,12 @@ void TMainForm::ShowWait()
     if (!Machine || !Steps)
         return;
     const int interval = std::max(0, Steps->CurrentInterval());
-    if (!WaitShown) {
+    if (!State.WaitShown) {
         IntervalTxt->setEnabled(false);
         IntervalTxt->setText(Utility::SecondsToHMS(interval));
         return;
     }
-    double remaining = std::trunc(interval - (Now() - ScanStartTime));
+    double remaining = std::trunc(interval - (Now() - State.ScanStartTime));
     if (remaining <= 0 && !LaserStable())
         remaining = 0;
     remaining = std::max(0.0, remaining);
@@ -724,7 +723,7 @@ void TMainForm::ShowWait()
         IntervalTxt->setText(Utility::SecondsToHMS(remaining));
     } else {
         SysInfTxt1->setText(QStringLiteral("Waiting to scan"));
-        SysInfTxt2->setText(QStringLiteral("Determining Magnet Angle for ") + QString::number(StepSpeed) +
+        SysInfTxt2->setText(QStringLiteral("Determining Magnet Angle for ") + QString::number(State.StepSpeed) +
                             QStringLiteral(" rpm"));
     }
 }

@@ -1,6 +1,11 @@
 #include "run/ZeroSpeed.h"
 
+#include "core/Prompt.h"
 #include "core/Utility.h"
+#include "setup/SetFullTimeFrm.h"
+
+#include <QEvent>
+#include <algorithm>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -19,7 +24,9 @@ TZeroSpeed::TZeroSpeed(QWidget *parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Wait before continuing method:"), this), 3, 0);
     TimeSetTxt = new QLineEdit(QStringLiteral("00:01:00"), this);
     TimeSetTxt->setObjectName(QStringLiteral("TimeSetTxt"));
-    TimeSetTxt->setInputMask(QStringLiteral("99:99:99"));
+    TimeSetTxt->setReadOnly(true);
+    TimeSetTxt->setToolTip(QStringLiteral("Click to set the wait"));
+    TimeSetTxt->installEventFilter(this);
     grid->addWidget(TimeSetTxt, 3, 1);
     YesBtn = new QPushButton(QStringLiteral("Yes"), this);
     YesBtn->setObjectName(QStringLiteral("YesBtn"));
@@ -29,9 +36,21 @@ TZeroSpeed::TZeroSpeed(QWidget *parent) : QDialog(parent)
     grid->addWidget(NoBtn, 4, 1);
     connect(YesBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::Yes); });
     connect(NoBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::No); });
-    // The entered time goes back as hours, minutes and seconds.
-    connect(TimeSetTxt, &QLineEdit::editingFinished, this,
-            [this] { TimeSetTxt->setText(Utility::SecondsToHMS(WaitSeconds())); });
+}
+
+bool TZeroSpeed::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TimeSetTxt && event->type() == QEvent::MouseButtonRelease)
+        TimeSetTxtClick();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TZeroSpeed::TimeSetTxtClick()
+{
+    TSetFullTimeFrm entry(this);
+    entry.SetTimeText(TimeSetTxt->text());
+    if (TPrompt::Current().Exec(&entry) == QDialog::Accepted)
+        TimeSetTxt->setText(Utility::SecondsToHMS(std::max(entry.GetSeconds(), 0)));
 }
 
 int TZeroSpeed::WaitSeconds() const

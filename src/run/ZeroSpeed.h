@@ -16,8 +16,14 @@ public:
 
     // The wait in seconds, from "hh:mm:ss"; 0 when the text is not a time.
     int WaitSeconds() const;
+    // A click on the time: the time-entry dialog with the current text; on
+    // OK its time comes back as hours, minutes and seconds.
+    void TimeSetTxtClick();
 
-    QLineEdit *TimeSetTxt = nullptr; // "hh:mm:ss", edited in place
+    QLineEdit *TimeSetTxt = nullptr; // "hh:mm:ss", set through TimeSetTxtClick
     QPushButton *YesBtn = nullptr;
     QPushButton *NoBtn = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

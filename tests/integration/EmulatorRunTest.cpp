@@ -71,11 +71,11 @@ protected:
 
 TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
 {
-    ASSERT_TRUE(WaitFor([this] { return !Form->StartUpPending && !Form->MachineStartPending; }, 30000));
+    ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
     ASSERT_TRUE(Machine->CommunicationsOK());
     Form->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
-    EXPECT_FALSE(Form->TakeScans);
+    EXPECT_FALSE(Form->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
         << "speed " << Machine->GetActualSpeed() << " vacuum " << Machine->VacuumText.toStdString();
     QStringList notes;

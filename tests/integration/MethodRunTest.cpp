@@ -207,7 +207,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     Form->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(Pump.RunUntil([this] { return Form->WaitingBetweenScans; }, 60000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Form->State.WaitingBetweenScans; }, 60000));
     const int scans = int(RunLog->EventCodes.count(4));
     Form->OneFScanBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);

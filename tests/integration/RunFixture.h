@@ -134,7 +134,7 @@ protected:
     // Up to the end of the machine start: the window polls.
     bool StartUp()
     {
-        return Pump.RunUntil([this] { return !Form->StartUpPending && !Form->MachineStartPending; }, 600000);
+        return Pump.RunUntil([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 600000);
     }
 
     void TearDownWindow()

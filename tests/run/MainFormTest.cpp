@@ -99,7 +99,7 @@ protected:
         StartUp();
         Clock.Clock.Advance(500);
         Form->MachineStartTimer();
-        ASSERT_FALSE(Form->MachineStartPending);
+        ASSERT_FALSE(Form->Services->MachineStartPending);
     }
 
     // The drive requests only (settings frames left out).
@@ -153,7 +153,7 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     for (QTimer *timer : {Form->UpdateTimer, Form->ScanTimer, Form->ManualScanTimer, Form->ForcedWaitTimer,
                           Form->MachineStart})
         EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
-    EXPECT_TRUE(Form->StartUpPending);
+    EXPECT_TRUE(Form->Services->StartUpPending);
     // Closing before the start-up has run is refused without a question.
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
@@ -199,7 +199,7 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     EXPECT_EQ(Form->windowTitle(),
               QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + Utility::GetProductVersion()
                   + QStringLiteral("  (TESTING MODE)"));
-    EXPECT_EQ(Form->DatabaseVersion, QStringLiteral("1.0"));
+    EXPECT_EQ(Form->Services->DatabaseVersion, QStringLiteral("1.0"));
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("20.0"));
     EXPECT_DOUBLE_EQ(Machine->GetActualTemperature(), 20.0);
     EXPECT_TRUE(Notes->PendingText(0).startsWith(QStringLiteral("Program started. ")));
@@ -211,13 +211,13 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     // The drive was connected ("RS" after opening), then the same tick's first
     // poll asked for the settings and handed over to the machine-start timer.
     EXPECT_EQ(Polls(), (QStringList{"RS", "RS"}));
-    EXPECT_FALSE(Form->StartUpPending);
-    EXPECT_FALSE(Form->FirstPollPending);
+    EXPECT_FALSE(Form->Services->StartUpPending);
+    EXPECT_FALSE(Form->Services->FirstPollPending);
     EXPECT_FALSE(Form->UpdateTimer->isActive());
     EXPECT_TRUE(Form->MachineStart->isActive());
     EXPECT_TRUE(Form->File1->menuAction()->isEnabled());
     EXPECT_FALSE(Form->View1->menuAction()->isEnabled());
-    EXPECT_TRUE(Form->MachineStartPending);
+    EXPECT_TRUE(Form->Services->MachineStartPending);
 
     // An activation meanwhile leaves the polling off.
     Form->FormActivate();
@@ -247,7 +247,7 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     EXPECT_EQ(Statuses.last(), QStringLiteral("Waiting to receive Machine status: 00:00:20"));
     EXPECT_TRUE(Form->MachineStart->isActive());
     EXPECT_FALSE(Form->UpdateTimer->isActive());
-    EXPECT_TRUE(Form->MachineStartPending);
+    EXPECT_TRUE(Form->Services->MachineStartPending);
 
     // The status comes, with the rotor already turning for 1 h 30 min; the
     // step asks for 25 C.
@@ -262,7 +262,7 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     const double after = Utility::GetSeconds();
     EXPECT_FALSE(Form->MachineStart->isActive());
     EXPECT_TRUE(Form->UpdateTimer->isActive());
-    EXPECT_FALSE(Form->MachineStartPending);
+    EXPECT_FALSE(Form->Services->MachineStartPending);
     ASSERT_TRUE(Drive.contains(QStringLiteral("SS")));
     EXPECT_EQ(Machine->Desired->GetTemperatureValue(), 250);
     EXPECT_TRUE(Machine->bMachineStarted);
@@ -281,7 +281,7 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
 TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween)
 {
     StartUpAndHandOver();
-    Form->LastRSTime = Utility::GetSeconds();
+    Form->State.LastRSTime = Utility::GetSeconds();
     Drive.clear();
     QStringList polls;
     for (int tick = 1; tick <= 8; ++tick) {
@@ -294,7 +294,7 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
 
     // Under a second a tick, the status is still asked for between settings requests.
     Form->UpdateTimer->setInterval(900);
-    Form->LastRSTime = Utility::GetSeconds();
+    Form->State.LastRSTime = Utility::GetSeconds();
     polls.clear();
     for (int tick = 1; tick <= 6; ++tick) {
         Clock.Clock.Advance(900);
@@ -306,7 +306,7 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
 
     // While a pass sweeps only the status is asked for, however long since the settings.
     FluorescenceSystem->bScanning = true;
-    Form->LastRSTime = 0;
+    Form->State.LastRSTime = 0;
     Drive.clear();
     Form->PollMachine();
     EXPECT_EQ(Drive, QStringList{"RX"});

@@ -130,8 +130,8 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
             return int(QDialog::Accepted);
         };
         Form->ZeroSpeedCheck();
-        EXPECT_TRUE(Form->WaitingForZeroRpm);
-        EXPECT_TRUE(Form->ForcedWaitActive);
+        EXPECT_TRUE(Form->State.WaitingForZeroRpm);
+        EXPECT_TRUE(Form->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
         EXPECT_EQ(Form->ForcedWaitTimer->interval(), c.Ms);
         ASSERT_GT(Notes->PendingCount(), 0);

@@ -73,16 +73,16 @@ protected:
         Experiment->ExperimentPaused = false;
         Experiment->ExperimentDone = false;
         Experiment->ProtocolStarted = c.ProtocolStarted;
-        Form->StepDelayPending = c.DelayPending;
-        Form->WaitingBetweenScans = c.Waiting;
-        Form->TakeScans = c.TakeScans;
-        Form->StepFinished = false;
-        Form->ScanDone = false;
-        Form->StepSpeed = 3000;
-        Form->StepStartTime = now - c.SinceStepStart;
-        Form->ScanStartTime = now - c.SinceScanStart;
-        Form->FirstScanTime = now - c.SinceFirstScan;
-        Form->ScanCount = c.ScanCount;
+        Form->State.StepDelayPending = c.DelayPending;
+        Form->State.WaitingBetweenScans = c.Waiting;
+        Form->State.TakeScans = c.TakeScans;
+        Form->State.StepFinished = false;
+        Form->State.ScanDone = false;
+        Form->State.StepSpeed = 3000;
+        Form->State.StepStartTime = now - c.SinceStepStart;
+        Form->State.ScanStartTime = now - c.SinceScanStart;
+        Form->State.FirstScanTime = now - c.SinceFirstScan;
+        Form->State.ScanCount = c.ScanCount;
         Steps->Current = c.Step;
         Steps->Repetitions[c.Step] = c.Repetitions;
         TheRotorTiming->LastGoodRpm = 3000 + c.RpmOff;
@@ -129,12 +129,12 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
             continue;
         }
         EXPECT_TRUE(Form->ScanTimer->isActive());
-        EXPECT_EQ(Form->StepDelayPending, c.ExpDelayPending);
-        EXPECT_EQ(Form->WaitingBetweenScans, c.ExpWaiting);
-        EXPECT_EQ(Form->ScanCount, c.ExpScanCount);
+        EXPECT_EQ(Form->State.StepDelayPending, c.ExpDelayPending);
+        EXPECT_EQ(Form->State.WaitingBetweenScans, c.ExpWaiting);
+        EXPECT_EQ(Form->State.ScanCount, c.ExpScanCount);
         EXPECT_EQ(Steps->Current, c.ExpStep);
         if (c.ExpStep != c.Step) {
-            EXPECT_TRUE(Form->StepDelayPending); // the next step starts with its delay
+            EXPECT_TRUE(Form->State.StepDelayPending); // the next step starts with its delay
         }
         const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
         EXPECT_EQ(last, c.ExpLastEvent);
@@ -156,8 +156,8 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     FluorescenceSystem->bCarriageReturn = false;
     FluorescenceSystem->bAllGainsDone = false;
     std::fill(FluorescenceSystem->bScanNeeded.begin(), FluorescenceSystem->bScanNeeded.end(), 0);
-    Form->StepDelayPending = false;
-    Form->WaitingBetweenScans = false;
+    Form->State.StepDelayPending = false;
+    Form->State.WaitingBetweenScans = false;
     const int passes = int(RunLog->EventCodes.count(3));
     Form->ScanTimerTimer();
     EXPECT_TRUE(Experiment->ExperimentDone);

@@ -1,0 +1,532 @@
+#include "reports/Noteviewfrm.h"
+
+#include "core/Datamod.h"
+#include "core/Prompt.h"
+#include "reports/RtfReader.h"
+#include "reports/RtfWriter.h"
+#include "setup/Experiment.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextList>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+bool TNoteView::Descending = false;
+bool TRunLogFrm::Descending = false;
+
+TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent), FTexts(texts)
+{
+    setWindowTitle(QString::fromLatin1(texts.Caption));
+
+    SubExpQuery = new QSqlQueryModel(this);
+    SubExpQuery->setObjectName(QStringLiteral("SubExpQuery"));
+    NoteQuery = new QSqlQueryModel(this);
+    NoteQuery->setObjectName(QStringLiteral("NoteQuery"));
+
+    DBGrid2 = new QTableView(this);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setModel(SubExpQuery);
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid2->horizontalHeader()->setStretchLastSection(true);
+    DBGrid2->verticalHeader()->hide();
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(NoteQuery);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->verticalHeader()->hide();
+
+    ShowCurrent = new QPushButton(QStringLiteral("&Current"), this);
+    ShowCurrent->setObjectName(QStringLiteral("ShowCurrent"));
+    ShowAll = new QPushButton(QStringLiteral("All experiments"), this);
+    ShowAll->setObjectName(QStringLiteral("ShowAll"));
+    StaticText3 = new QLabel(QStringLiteral("Select notes from"), this);
+    StaticText3->setObjectName(QStringLiteral("StaticText3"));
+    StaticText1 = new QLabel(QStringLiteral("or from list of Experiments:"), this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    Panel3 = new QLabel(QStringLiteral("NOTES"), this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setAlignment(Qt::AlignCenter);
+    Panel3->setFrameShape(QFrame::Panel);
+    Panel3->setFrameShadow(QFrame::Raised);
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAcceptRichText(false);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+
+    // Menus.
+    auto *menu = new QMenuBar(this);
+    QMenu *file = menu->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Save"), this, &TLogViewFrm::Save1Click)->setObjectName(QStringLiteral("Save1"));
+    file->addAction(QStringLiteral("&Open"), this, &TLogViewFrm::Open1Click)->setObjectName(QStringLiteral("Open1"));
+    file->addAction(QStringLiteral("P&rint setup..."), this, &TLogViewFrm::Printsetup1Click)
+        ->setObjectName(QStringLiteral("Printsetup1"));
+    file->addAction(QStringLiteral("&Print"), this, &TLogViewFrm::Print1Click)->setObjectName(QStringLiteral("Print1"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Exit"), this, &QDialog::accept)->setObjectName(QStringLiteral("Exit1"));
+    QMenu *edit = menu->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(QStringLiteral("Clea&r list"), this, &TLogViewFrm::ClearList)->setObjectName(QStringLiteral("Clearlist1"));
+    edit->addAction(QStringLiteral("C&ut"), RichEdit1, &QTextEdit::cut)->setObjectName(QStringLiteral("Cut1"));
+    edit->addAction(QStringLiteral("&Copy"), RichEdit1, &QTextEdit::copy)->setObjectName(QStringLiteral("Copy1"));
+    edit->addAction(QStringLiteral("&Paste"), RichEdit1, &QTextEdit::paste)->setObjectName(QStringLiteral("Paste1"));
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("&Find..."), this, &TLogViewFrm::Find1Click)->setObjectName(QStringLiteral("Find1"));
+    edit->addAction(QStringLiteral("&Replace..."), this, &TLogViewFrm::Replace1Click)->setObjectName(QStringLiteral("Replace1"));
+    QMenu *format = menu->addMenu(QStringLiteral("F&ormat"));
+    format->addAction(QStringLiteral("&Font..."), this, &TLogViewFrm::Font1Click)->setObjectName(QStringLiteral("Font1"));
+    QMenu *options = menu->addMenu(QStringLiteral("O&ptions"));
+    AccumulateItem = options->addAction(QString::fromLatin1(texts.AccumulateCaption), this, &TLogViewFrm::AccumulateClick);
+    AccumulateItem->setCheckable(true);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    EraseBtn = ToolBar1->addAction(QStringLiteral("Clear list"), this, &TLogViewFrm::ClearList);
+    EraseBtn->setObjectName(QStringLiteral("EraseBtn"));
+    PrintBtn = ToolBar1->addAction(QStringLiteral("Print list"), this, &TLogViewFrm::Print1Click);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+
+    // Layout: the choice of experiments on the left, the rows on the right,
+    // the pane below.
+    auto *choice = new QWidget(this);
+    auto *choiceLayout = new QVBoxLayout(choice);
+    choiceLayout->setContentsMargins(0, 0, 0, 0);
+    auto *choiceButtons = new QHBoxLayout;
+    choiceButtons->addWidget(StaticText3);
+    choiceButtons->addWidget(ShowCurrent);
+    choiceButtons->addWidget(ShowAll);
+    choiceButtons->addStretch();
+    choiceLayout->addLayout(choiceButtons);
+    choiceLayout->addWidget(StaticText1);
+    choiceLayout->addWidget(DBGrid2, 1);
+    auto *grids = new QSplitter(Qt::Horizontal, this);
+    grids->addWidget(choice);
+    grids->addWidget(DBGrid1);
+    grids->setStretchFactor(0, 2);
+    grids->setStretchFactor(1, 3);
+    auto *pane = new QWidget(this);
+    auto *paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    paneLayout->addWidget(Panel3);
+    paneLayout->addWidget(RichEdit1, 1);
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(grids);
+    splitter->addWidget(pane);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(bottom);
+    resize(900, 620);
+
+    // The find and replace dialog, at the pane's top right corner when shown.
+    FindDialog1 = new QDialog(this);
+    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
+    FindText = new QLineEdit(FindDialog1);
+    FindText->setObjectName(QStringLiteral("FindText"));
+    ReplaceText = new QLineEdit(FindDialog1);
+    ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
+    FReplaceLabel = new QLabel(QStringLiteral("Replace with:"), FindDialog1);
+    auto *findNext = new QPushButton(QStringLiteral("&Find Next"), FindDialog1);
+    findNext->setDefault(true);
+    FReplaceBtn = new QPushButton(QStringLiteral("&Replace"), FindDialog1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), FindDialog1);
+    auto *grid = new QGridLayout(FindDialog1);
+    grid->addWidget(new QLabel(QStringLiteral("Find what:"), FindDialog1), 0, 0);
+    grid->addWidget(FindText, 0, 1);
+    grid->addWidget(findNext, 0, 2);
+    grid->addWidget(FReplaceLabel, 1, 0);
+    grid->addWidget(ReplaceText, 1, 1);
+    grid->addWidget(FReplaceBtn, 1, 2);
+    grid->addWidget(cancel, 2, 2);
+    connect(findNext, &QPushButton::clicked, this, [this] { FindNext(FindText->text()); });
+    connect(FReplaceBtn, &QPushButton::clicked, this, [this] { ReplaceFirst(FindText->text(), ReplaceText->text()); });
+    connect(cancel, &QPushButton::clicked, FindDialog1, &QDialog::hide);
+
+    connect(ShowCurrent, &QPushButton::clicked, this, [this] { ShowCurrentClick(); });
+    connect(ShowAll, &QPushButton::clicked, this, &TLogViewFrm::ShowAllClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(DBGrid2, &QTableView::clicked, this, &TLogViewFrm::DBGrid2CellClick);
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TLogViewFrm::DBGrid1TitleClick);
+}
+
+TLogViewFrm::~TLogViewFrm() = default;
+
+void TLogViewFrm::AppendLine(const QString &line)
+{
+    QTextDocument *doc = RichEdit1->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    if (!doc->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+    if (!cursor.currentList()) {
+        QTextListFormat bullets;
+        bullets.setStyle(QTextListFormat::ListDisc);
+        cursor.createList(bullets);
+    }
+}
+
+QStringList TLogViewFrm::Lines() const
+{
+    QStringList lines;
+    const QTextDocument *doc = RichEdit1->document();
+    if (doc->isEmpty())
+        return lines;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    return lines;
+}
+
+void TLogViewFrm::RunNoteQuery()
+{
+    QString statement = SelectText();
+    if (!FAll)
+        statement += QStringLiteral(" WHERE ") + FilterField() + QStringLiteral(" = ?");
+    const QStringList order = OrderFields();
+    statement += QStringLiteral(" ORDER BY ");
+    if (SortColumn >= 0 && SortColumn < order.size())
+        statement += order[SortColumn] + (SortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
+    statement += KeyField();
+    auto run = [&](QSqlQuery &query) {
+        if (!query.prepare(statement))
+            return false;
+        if (!FAll)
+            query.addBindValue(SelectedExperiment);
+        return query.exec();
+    };
+
+    NoteQuery->clear();
+    if (!Accumulate)
+        RichEdit1->clear();
+    if (!XLMTables || !XLMTables->Connected())
+        return;
+    QSqlQuery rows(XLMTables->Mdb());
+    rows.setForwardOnly(true);
+    if (!run(rows)) {
+        qWarning().noquote() << windowTitle() << rows.lastError().text();
+        return;
+    }
+    const int columns = rows.record().count();
+    while (rows.next()) {
+        QStringList values;
+        for (int i = 0; i < columns; ++i)
+            values << rows.value(i).toString();
+        AppendLine(LineOf(values));
+    }
+    QSqlQuery grid(XLMTables->Mdb());
+    if (run(grid)) {
+        NoteQuery->setQuery(std::move(grid));
+        DBGrid1->resizeColumnsToContents();
+        const QStringList titles = GridTitles();
+        for (int i = 0; i < titles.size(); ++i)
+            NoteQuery->setHeaderData(i, Qt::Horizontal, titles[i]);
+    }
+}
+
+void TLogViewFrm::SelectExperiment(int number)
+{
+    FAll = false;
+    SelectedExperiment = number;
+    RunNoteQuery();
+}
+
+void TLogViewFrm::ShowAllClick()
+{
+    FAll = true;
+    RunNoteQuery();
+}
+
+void TLogViewFrm::DBGrid2CellClick(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const int column = SubExpQuery->record().indexOf(QStringLiteral("ExperimentNumber"));
+    if (column >= 0)
+        SelectExperiment(SubExpQuery->index(index.row(), column).data().toInt());
+}
+
+void TLogViewFrm::DBGrid1TitleClick(int column)
+{
+    if (column < 0 || column >= OrderFields().size())
+        return;
+    bool &toggle = DirectionToggle();
+    SortColumn = column;
+    SortDescending = toggle;
+    toggle = !toggle;
+    RunNoteQuery();
+}
+
+void TLogViewFrm::Save1Click()
+{
+    const QString name = TPrompt::Current().SaveFileName(this, QString::fromLatin1(FTexts.SaveTitle),
+                                                         QString::fromLatin1(FTexts.SaveName),
+                                                         QStringLiteral("Rich text (*.rtf)"));
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!TRtfWriter::WriteFile(RichEdit1->document(), name, &error))
+        TPrompt::Error(QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + error);
+}
+
+void TLogViewFrm::Open1Click()
+{
+    QString name = TPrompt::Current().OpenFileName(this, QStringLiteral("Open"), QStringLiteral("*.rtf"),
+                                                   QStringLiteral("Rich text (*.rtf)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty() && !QFileInfo::exists(name))
+        name += QFileInfo::exists(name + QStringLiteral(".rtf")) ? QStringLiteral(".rtf") : QStringLiteral(".RTF");
+    QString error;
+    if (!TRtfReader::ReadFile(name, RichEdit1->document(), &error))
+        TPrompt::Error(QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + error);
+}
+
+QPrinter &TLogViewFrm::Printer()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>();
+    return *FPrinter;
+}
+
+void TLogViewFrm::Printsetup1Click()
+{
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
+    TPrompt::Current().Exec(&dialog);
+}
+
+void TLogViewFrm::Print1Click()
+{
+    if (QPrinterInfo::availablePrinters().isEmpty())
+        return;
+    QPrinter &printer = Printer();
+    printer.setDocName(QString::fromLatin1(FTexts.PrintTitle));
+    RichEdit1->print(&printer);
+}
+
+bool TLogViewFrm::FindNext(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QTextCursor current = RichEdit1->textCursor();
+    const int from = current.hasSelection() ? current.selectionEnd() : 0;
+    const QTextCursor found = RichEdit1->document()->find(text, from, QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        return false;
+    RichEdit1->setTextCursor(found);
+    RichEdit1->setFocus();
+    return true;
+}
+
+bool TLogViewFrm::ReplaceFirst(const QString &text, const QString &replacement)
+{
+    if (text.isEmpty())
+        return false;
+    QTextCursor found = RichEdit1->document()->find(text, 0, QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        return false;
+    found.insertText(replacement);
+    RichEdit1->setTextCursor(found);
+    return true;
+}
+
+void TLogViewFrm::ShowFindDialog(bool replacing)
+{
+    FindDialog1->setWindowTitle(replacing ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    FReplaceLabel->setVisible(replacing);
+    ReplaceText->setVisible(replacing);
+    FReplaceBtn->setVisible(replacing);
+    FindDialog1->adjustSize();
+    const QPoint corner = RichEdit1->mapToGlobal(QPoint(RichEdit1->width(), 0));
+    FindDialog1->move(corner.x() - FindDialog1->width(), corner.y());
+    TPrompt::Current().Show(FindDialog1);
+}
+
+void TLogViewFrm::Find1Click()
+{
+    ShowFindDialog(false);
+}
+
+void TLogViewFrm::Replace1Click()
+{
+    ShowFindDialog(true);
+}
+
+void TLogViewFrm::Font1Click()
+{
+    QFontDialog dialog(RichEdit1->currentFont(), this);
+    dialog.setObjectName(QStringLiteral("FontDialog1"));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (auto *box = dialog.findChild<QDialogButtonBox *>()) {
+        QPushButton *apply = box->addButton(QDialogButtonBox::Apply);
+        connect(apply, &QPushButton::clicked, &dialog, [this, &dialog] {
+            QTextCharFormat format;
+            format.setFont(dialog.currentFont());
+            RichEdit1->mergeCurrentCharFormat(format);
+        });
+    }
+    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
+        RichEdit1->document()->setDefaultFont(dialog.currentFont());
+}
+
+void TLogViewFrm::ClearList()
+{
+    RichEdit1->clear();
+}
+
+void TLogViewFrm::AccumulateClick()
+{
+    Accumulate = !Accumulate;
+    AccumulateItem->setChecked(Accumulate);
+}
+
+void TLogViewFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (SubExpQuery->query().isActive() || !XLMTables || !XLMTables->Connected()) {
+        ShowCurrentClick();
+        return;
+    }
+    SubExpQuery->setQuery(QStringLiteral("SELECT ExperimentDate, ExperimentName, ExperimentNumber FROM Experiment "
+                                         "ORDER BY ExperimentDate DESC, ExperimentNumber DESC"),
+                          XLMTables->Mdb());
+    SubExpQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Date"));
+    SubExpQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Experiment Name"));
+    DBGrid2->setColumnHidden(2, true);
+    DBGrid2->resizeColumnToContents(0);
+    ShowCurrentClick();
+}
+
+void TLogViewFrm::closeEvent(QCloseEvent *event)
+{
+    NoteQuery->clear();
+    SubExpQuery->clear();
+    QDialog::closeEvent(event);
+}
+
+// ---- notes
+
+TNoteView::TNoteView(QWidget *parent)
+    : TLogViewFrm({"View Notes", "&Accumulate notes", "Save notes", "Notes.rtf", "Experimental notes"}, parent)
+{
+    setObjectName(QStringLiteral("NoteView"));
+    AccumulateItem->setObjectName(QStringLiteral("Accumulatenotes1"));
+    SpeedButton1 = ToolBar1->addAction(QStringLiteral("Save"), this, &TLogViewFrm::Save1Click);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = ToolBar1->addAction(QStringLiteral("Update notes from database"), this, &TNoteView::SpeedButton2Click);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+}
+
+void TNoteView::ShowCurrentClick()
+{
+    SelectExperiment(FExperimentNumber);
+}
+
+QString TNoteView::SelectText() const
+{
+    return QStringLiteral("SELECT ExperimentNotes.TimeStamp, ExperimentNotes.Note, NoteType.NoteType "
+                          "FROM ExperimentNotes JOIN NoteType ON ExperimentNotes.NoteType = NoteType.NoteTypeID");
+}
+
+QString TNoteView::FilterField() const
+{
+    return QStringLiteral("ExperimentNotes.ExperimentNumber");
+}
+
+QString TNoteView::KeyField() const
+{
+    return QStringLiteral("ExperimentNotes.NotesID");
+}
+
+QStringList TNoteView::OrderFields() const
+{
+    return {QStringLiteral("ExperimentNotes.TimeStamp"), QStringLiteral("ExperimentNotes.Note"),
+            QStringLiteral("NoteType.NoteType")};
+}
+
+QStringList TNoteView::GridTitles() const
+{
+    return {QStringLiteral("Date/Time"), QStringLiteral("Note"), QStringLiteral("NoteType")};
+}
+
+QString TNoteView::LineOf(const QStringList &values) const
+{
+    return values[0] + QStringLiteral("   ") + values[2] + QStringLiteral(":   ") + values[1];
+}
+
+// ---- run log
+
+TRunLogFrm::TRunLogFrm(QWidget *parent)
+    : TLogViewFrm({"View run log", "&Accumulate selections", "Save run log", "RunLog.rtf", "Run log"}, parent)
+{
+    setObjectName(QStringLiteral("RunLogFrm"));
+    AccumulateItem->setObjectName(QStringLiteral("Accumulateitems1"));
+}
+
+void TRunLogFrm::ShowCurrentClick()
+{
+    SelectExperiment(Experiment ? Experiment->GetExperimentID() : 0);
+}
+
+QString TRunLogFrm::SelectText() const
+{
+    return QStringLiteral("SELECT RunLog.StepNumber, RunLog.TimeStamp, LogNoteTypes.Note "
+                          "FROM RunLog JOIN LogNoteTypes ON RunLog.NotesType = LogNoteTypes.NoteTypeIndex");
+}
+
+QString TRunLogFrm::FilterField() const
+{
+    return QStringLiteral("RunLog.ExperimentNumber");
+}
+
+QString TRunLogFrm::KeyField() const
+{
+    return QStringLiteral("RunLog.RunLogID");
+}
+
+QStringList TRunLogFrm::OrderFields() const
+{
+    return {QStringLiteral("RunLog.StepNumber"), QStringLiteral("RunLog.TimeStamp"), QStringLiteral("LogNoteTypes.Note")};
+}
+
+QStringList TRunLogFrm::GridTitles() const
+{
+    return {QStringLiteral("Step"), QStringLiteral("Time"), QStringLiteral("Event")};
+}
+
+QString TRunLogFrm::LineOf(const QStringList &values) const
+{
+    return values[1] + QStringLiteral("   ") + values[0] + QStringLiteral(":   ") + values[2];
+}

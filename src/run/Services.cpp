@@ -1,0 +1,378 @@
+#include "run/Services.h"
+
+#include "acquisition/Detectorangles.h"
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/Datamod.h"
+#include "core/Clock.h"
+#include "core/Definitions.h"
+#include "core/ErrorLog.h"
+#include "core/Errorfrm.h"
+#include "core/FlashBox.h"
+#include "core/GraphUtil.h"
+#include "core/Options.h"
+#include "core/Registryfrm.h"
+#include "core/Utility.h"
+#include "core/XLStatusBar.h"
+#include "core/XLUser.h"
+#include "instrument/Adboard.h"
+#include "instrument/COMPorts.h"
+#include "instrument/Machine.h"
+#include "instrument/MonitorForm.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/SpeedFactor.h"
+#include "instrument/Stepper.h"
+#include "instrument/Steppingmotors.h"
+#include "run/RemoteControls.h"
+#include "run/Runlog.h"
+#include "run/ZEVsocket.h"
+#include "setup/Averaging.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Samples.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+const QString Blank = QStringLiteral(" ");
+
+// Deletes a service object and clears its global pointer.
+template <class T> void Release(T *&object)
+{
+    T *p = object;
+    object = nullptr;
+    delete p;
+}
+
+double Now()
+{
+    return Utility::GetSeconds();
+}
+
+bool Testing()
+{
+    return !Options || Options->Testing;
+}
+
+TFloLaser *Laser()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+}
+} // namespace
+
+TServices::TServices(QWidget *owner, TStartUpHost *host) : QObject(owner), FOwner(owner), FHost(host)
+{
+    setObjectName(QStringLiteral("Services"));
+    MachineStart = new QTimer(this);
+    MachineStart->setObjectName(QStringLiteral("MachineStart"));
+    MachineStart->setInterval(500);
+    connect(MachineStart, &QTimer::timeout, this, &TServices::MachineStartTimer);
+}
+
+void TServices::CreateServices(QLabel *statusLine)
+{
+    QWidget *owner = FOwner;
+    Definitions = new TDefinitions(owner);
+    Averaging = new TAveraging(owner);
+    ErrorForm = new TErrorForm(owner);
+    ErrorLog = new TErrorLog(owner);
+    RegFrm = new TRegFrm(owner);
+    RegFrm->hide();
+    RegFrm->WriteMissingDefaults();
+    Options = new TOptions(owner);
+    if (!Options->HasFluorescence) {
+        Options->HasFluorescence = true;
+        Options->Save();
+    }
+    // The board scan decides testing mode and stores it in the options.
+    ADBoard = new TADBoard(owner);
+    XLUser = new TXLUser(owner);
+    XLMethod = new TXLMethod(owner);
+    Steps = new TSteps(owner);
+    XLStatusBar = new TXLStatusBar(owner);
+    XLStatusBar->SetStatusBar(statusLine);
+    SpeedFactor = new TSpeedFactor(owner);
+    FlashBox = new TFlashBox(owner);
+    FlashBox->hide();
+    DetectorAngles = new TDetectorAngles(owner);
+    TheUtility = new Utility(owner);
+    GraphUtil = new TGraphUtil(owner);
+    Notes = new TNotes(owner);
+    RunLog = new TRunLog(owner);
+    // The colour tables come with the data graphs.
+    SimpleZEVSocket = new TSimpleZEVSocket(owner);
+}
+
+void TServices::ConnectServices(TRemoteControls *controls)
+{
+    // The drive model tells the run log, the remote clients and the optics.
+    TMachine::RunLogAdd = [](int code) {
+        if (RunLog)
+            RunLog->Add(code);
+    };
+    TMachine::SendToAllClients = [](const QString &text) {
+        if (SimpleZEVSocket)
+            SimpleZEVSocket->SendToAllClients(text);
+    };
+    TMachine::PMTOff = [] {
+        if (OpticalSystems)
+            OpticalSystems->PMTOff();
+    };
+    TMachine::LaserOffFor = [](int system) {
+        if (OpticalSystems)
+            OpticalSystems->LaserOffFor(system);
+    };
+    TTemperatureSystem::ExperimentWaiting = [] {
+        return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
+    };
+    Options->ReadInputBit = [](int board, int port, int bit) {
+        return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
+    };
+    SimpleZEVSocket->SetControls(controls);
+}
+
+void TServices::DisconnectServices()
+{
+    TMachine::RunLogAdd = {};
+    TMachine::SendToAllClients = {};
+    TMachine::PMTOff = {};
+    TMachine::LaserOffFor = {};
+    TTemperatureSystem::ExperimentWaiting = {};
+}
+
+void TServices::FreeServices()
+{
+    MachineStart->stop();
+    if (ErrorLog)
+        ErrorLog->SaveExperimentLog();
+    Release(OpticalSystems);
+    Release(MonitorForm);
+    if (ADBoard)
+        ADBoard->StopADBoard();
+    Release(ADBoard);
+    Release(COMPorts);
+    Release(Machine);
+    Release(SignalSimulator);
+    Release(TheRotorData);
+    Release(SimpleZEVSocket);
+    Release(RegFrm);
+    Release(TheSamples);
+    Release(Averaging);
+    Release(TheRotorTiming);
+    Release(Experiment);
+    Release(SteppingMotors);
+    Release(XLUser);
+    Release(XLMethod);
+    Release(Steps);
+    Release(XLStatusBar);
+    Release(SpeedFactor);
+    Release(FlashBox);
+    Release(DetectorAngles);
+    Release(MagnetAngle);
+    Release(TheUtility);
+    Release(GraphUtil);
+    Release(Notes);
+    Release(RunLog);
+    Release(Definitions);
+    Release(Options);
+    if (ErrorLog)
+        ErrorLog->close();
+    Release(ErrorLog);
+    Release(ErrorForm);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TServices::ReadVersions()
+{
+    TXLTable *versions = XLMTables->Versions;
+    XLMTables->SetTableFilter(versions, QStringLiteral("VersionID = 10"));
+    DatabaseVersion = versions->FieldByName(QStringLiteral("Version")).AsString();
+    XLMTables->ClearTableFilter(versions);
+    ProgramVersion = Utility::GetProductVersion();
+    FHost->ShowVersions();
+}
+
+void TServices::RunStartUp()
+{
+    if (FStartUpRunning)
+        return;
+    FStartUpRunning = true;
+    QWidget *owner = FOwner;
+    FHost->StartUpBegins();
+    ReadVersions();
+
+    Notes->AddNote(QStringLiteral("Program started. ") + Utility::StampText(), TNotes::GeneralNote);
+    if (XLMTables->CheckDatabaseVersion())
+        Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
+                           + QStringLiteral(" to: ") + ProgramVersion,
+                       TNotes::GeneralNote);
+
+    Machine = new TMachine(owner);
+    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+    Machine->Desired->SetSpeed(QStringLiteral("0"));
+    Machine->Actual->SetSpeed(QStringLiteral("0"));
+
+    SteppingMotors = new TSteppingMotors(owner);
+    COMPorts = new TCOMPorts(owner);
+
+    Q_EMIT Status(QStringLiteral("Get stepper settings from DB"));
+    SteppingMotors->ReadDB();
+
+    Q_EMIT Status(QStringLiteral("Get rotor, cell and centerpiece settings"));
+    TheRotorData = new RotorData(owner);
+    TheSamples = new Samples(owner);
+
+    Q_EMIT Status(Blank);
+    Q_EMIT Status(QStringLiteral("Setup synchronizing hardware and software"));
+    TheRotorTiming = new RotorTiming(owner);
+    SignalSimulator = new TSignalSimulator(owner);
+    TheRotorTiming->SetSampleRate(0);
+
+    Q_EMIT Status(QStringLiteral("Create a new experiment entry in the DB"));
+    Experiment = new TExperiment(owner);
+
+    Q_EMIT Status(QStringLiteral("Start the AD board"));
+    ADBoard->StartADBoard();
+    COMPorts->OpenAll();
+
+    Q_EMIT Status(QStringLiteral("Get the last XL settings"));
+    FHost->LoadLastSettings();
+
+    Q_EMIT Status(QStringLiteral("Creating the optical systems"));
+    OpticalSystems = new TOpticalSystems(owner); // with it the fluorescence system
+
+    Q_EMIT Status(Blank);
+    if (Options->LoginRequired) {
+        // The login window comes with the account windows of the main menu;
+        // until then the default operator account stays current, never an
+        // administrator without a login.
+    } else {
+        XLUser->SwitchToAdministrator();
+    }
+    Experiment->SetUserDataDirectory();
+
+    Q_EMIT Status(QStringLiteral("Initialize the experiment"));
+    Experiment->StartForUser();
+
+    Q_EMIT Status(QStringLiteral("Set up the experiment"));
+    FHost->SetupExperiment();
+
+    Q_EMIT Status(Blank);
+    if (FluorescenceSystem)
+        FluorescenceSystem->SetupCells();
+
+    QWidget *monitorArea = FHost->MonitorArea();
+    MonitorForm = new TMonitorForm(monitorArea);
+    monitorArea->layout()->addWidget(MonitorForm);
+    MonitorForm->setVisible(true);
+    MonitorForm->FormResize();
+
+    Q_EMIT Status(QStringLiteral("Creating the graph window."));
+    FHost->RepaintWindow();
+    // The data graphs come with the optical acquisition's graphs (the
+    // window's graph area holds them docked).
+
+    Q_EMIT Status(Blank);
+    FHost->StartUpShown();
+
+    MagnetAngle = new TSynchroFrm(owner);
+
+    if (Testing()) {
+        // The simulated drive starts at 20.0 C.
+        Machine->RequestedTemperature = QStringLiteral("20.0");
+        Machine->Actual->SetTemperatureText(Machine->RequestedTemperature);
+    }
+
+    // The rotor set-up window (RotorBtnClick) comes with the set-up windows.
+
+    // The server listens only after the operator starts it.
+    SimpleZEVSocket->StopServer();
+
+    // The service-interval check comes with the service intervals.
+
+    FHost->StartUpEnds();
+    StartUpPending = false;
+    FStartUpRunning = false;
+}
+
+void TServices::MachineStartTimer()
+{
+    if (!FMachineStartCalled) {
+        FMachineStartCalled = true;
+        FMachineStartFirst = Now();
+    }
+    Q_EMIT Status(QStringLiteral("Waiting to receive Machine status: ")
+                + Utility::SecondsToHMS(Now() - FMachineStartFirst));
+    if (FMachineStartCount == 20) {
+        Machine->SendCommand(QStringLiteral("RS"));
+        FMachineStartCount = 0;
+    }
+    if (FMachineStartCount == 5 || FMachineStartCount == 10 || FMachineStartCount == 15)
+        Machine->SendCommand(QStringLiteral("RX"));
+    ++FMachineStartCount;
+
+    if (!Machine->CommunicationsOK())
+        return;
+
+    Q_EMIT Status(QStringLiteral("Initializing the stepper COM Port and steppers"));
+    SteppingMotors->Initialize();
+    Q_EMIT Status(Blank);
+    MachineStart->stop();
+    Machine->RequestedSpeed = Machine->Desired->GetSpeed();
+    FHost->RequestStepTemperature();
+    if (Machine->GetActualSpeed() != 0) {
+        // The rotor was already turning.
+        Machine->bStopping = false;
+        Machine->bMachineStarted = true;
+        Machine->StartTime = Now();
+        const QString runTime = Machine->Actual->GetRunTime();
+        if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
+            const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
+            Machine->SpeedRequestTime = Now() - (hhmm / 100) * 3600.0 - (hhmm % 100) * 60.0;
+        } else {
+            Machine->SpeedRequestTime = Now();
+        }
+        Notes->AddNote(QStringLiteral("Machine running when the program was started."), TNotes::GeneralNote);
+    } else {
+        Machine->RequestedSpeed = QStringLiteral("0");
+        Machine->SendSettings();
+    }
+    if (Options->HasFluorescence) {
+        if (!SetFloFocus())
+            ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
+        Q_EMIT Status(Blank);
+        if (TFloLaser *laser = Laser())
+            laser->ResetControlBit();
+    }
+    FHost->MachineStartHandOver();
+    MachineStartPending = false;
+    FHost->MachineStartDone();
+}
+
+bool TServices::SetFloFocus()
+{
+    Q_EMIT Status(QStringLiteral("Set the fluorescence objective lens position- takes 3 seconds"));
+    Stepper *focus = SteppingMotors && Definitions
+                         ? SteppingMotors->FindUnit(Definitions->GetSystemInt(QStringLiteral("FloFocus")))
+                         : nullptr;
+    const double point = focus ? focus->GetCalibrationPoint() : 0.0;
+    if (!focus || !SteppingMotors->MoveAbsolute(focus->GetUnitNumber(), baStepper::ToMicrosteps(point))) {
+        ErrorLog->AddError(QStringLiteral("Moving flo focus to position: ") + QString::number(point));
+        return false;
+    }
+    TClock::Current().Sleep(3000);
+    focus->ToUnits(int(point));
+    focus->SetPosition(point);
+    Q_EMIT Status(Blank);
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class QLabel;
+class QTimer;
+class QWidget;
+class TRemoteControls;
+
+// What the deferred start-up and the machine start need of the main window:
+// the steps that draw on it, in the order the start-up calls them.
+class TStartUpHost
+{
+public:
+    virtual ~TStartUpHost() = default;
+    // The start-up look; the polling and the sequencer stop meanwhile.
+    virtual void StartUpBegins() = 0;
+    // The caption with the program version and the testing mode.
+    virtual void ShowVersions() = 0;
+    virtual void LoadLastSettings() = 0;
+    virtual void SetupExperiment() = 0;
+    // Where the system monitor goes.
+    virtual QWidget *MonitorArea() = 0;
+    virtual void RepaintWindow() = 0;
+    // The first step display; the drive's status request is due from now.
+    virtual void StartUpShown() = 0;
+    // The window maximised with its banner, the start-up look gone, polling on.
+    virtual void StartUpEnds() = 0;
+    virtual void RequestStepTemperature() = 0;
+    // The drive has answered: its status shown, polling on unless the
+    // start-up is still to run.
+    virtual void MachineStartHandOver() = 0;
+    // The controls as the machine's state allows, now that it is known.
+    virtual void MachineStartDone() = 0;
+};
+
+// Makes and frees the program's long-lived service objects (the globals of
+// the core, the instrument, the set-up and the run) in their order, and runs
+// the deferred start-up and the machine start. Status texts go out through
+// Status(); the window shows them on its status line.
+class TServices : public QObject
+{
+    Q_OBJECT
+public:
+    // The services are children of owner (the main window), which also
+    // carries out the start-up's window steps.
+    TServices(QWidget *owner, TStartUpHost *host);
+
+    bool StartUpPending = true;
+    bool MachineStartPending = true;
+    bool FirstPollPending = true;
+    bool Terminating = false;
+    QString ProgramVersion;
+    QString DatabaseVersion;
+
+    // Waits for the drive's first status and settings (500 ms).
+    QTimer *MachineStart = nullptr;
+
+    // The services that need no instrument, made when the window is; the
+    // status bar service writes on statusLine.
+    void CreateServices(QLabel *statusLine);
+    // Ties the drive model, the optics and the remote control together.
+    void ConnectServices(TRemoteControls *controls);
+    void DisconnectServices();
+    // Frees every service in its order and clears its global.
+    void FreeServices();
+
+    void ReadVersions();
+    // The deferred start-up on the first polling tick; it does nothing while
+    // it runs already.
+    void RunStartUp();
+    bool StartUpRunning() const { return FStartUpRunning; }
+    // One tick of MachineStart.
+    void MachineStartTimer();
+    bool SetFloFocus();
+
+Q_SIGNALS:
+    void Status(const QString &text);
+
+private:
+    QWidget *FOwner;
+    TStartUpHost *FHost;
+    bool FStartUpRunning = false;
+    // The machine-start timer's own values, kept for the life of the program.
+    bool FMachineStartCalled = false;
+    double FMachineStartFirst = 0.0;
+    int FMachineStartCount = 0;
+};

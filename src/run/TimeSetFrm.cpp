@@ -1,0 +1,56 @@
+#include "run/TimeSetFrm.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TTimeSetFrm::TTimeSetFrm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TimeSetFrm"));
+    setWindowTitle(QStringLiteral("Set time"));
+    HoldChk = new QCheckBox(QStringLiteral("Hold"), this);
+    HoldChk->setObjectName(QStringLiteral("HoldChk"));
+    TimeSetTxt = new QLineEdit(this);
+    TimeSetTxt->setObjectName(QStringLiteral("TimeSetTxt"));
+    // Blank positions show as 0, so an untouched time reads 0000:00.
+    TimeSetTxt->setInputMask(QStringLiteral("9999:99;0"));
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(HoldChk, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("HHHH:MM"), this), 1, 0);
+    grid->addWidget(TimeSetTxt, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TTimeSetFrm::GetTimeText() const
+{
+    if (HoldChk->isChecked())
+        return QStringLiteral("Hold");
+    // By position, as the mask keeps the parts in place.
+    const QString shown = TimeSetTxt->displayText();
+    QString text;
+    for (int i = 0; i < 7; ++i) {
+        if (i == 4)
+            text += QLatin1Char(':');
+        else
+            text += i < shown.size() && shown.at(i).isDigit() ? shown.at(i) : QLatin1Char('0');
+    }
+    return text;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// "Set time": the drive's run time as four hour digits and two minute
+// digits, or Hold for a run without end.
+class TTimeSetFrm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TTimeSetFrm(QWidget *parent = nullptr);
+
+    // "Hold" when ticked, else "HHHH:MM" with every blank position as 0.
+    QString GetTimeText() const;
+
+    QCheckBox *HoldChk = nullptr;
+    QLineEdit *TimeSetTxt = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+};

@@ -1,0 +1,190 @@
+#include "setup/ScanPeriod.h"
+
+#include "core/Numberedit.h"
+#include "core/Prompt.h"
+#include "core/Utility.h"
+#include "setup/StepTexts.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+TScanPeriod::TScanPeriod(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ScanPeriod"));
+    setWindowTitle(QStringLiteral("Select how number of scans will be determined"));
+    auto *grid = new QGridLayout;
+    ScansBtn = new QRadioButton(QStringLiteral("Acquire this many scans:"), this);
+    ScansBtn->setObjectName(QStringLiteral("ScansBtn"));
+    DurationBtn = new QRadioButton(QStringLiteral("Acquire scans for this long:"), this);
+    DurationBtn->setObjectName(QStringLiteral("DurationBtn"));
+    auto *group = new QButtonGroup(this);
+    group->addButton(ScansBtn);
+    group->addButton(DurationBtn);
+    ScansEd = new QLineEdit(this);
+    ScansEd->setObjectName(QStringLiteral("ScansEd"));
+    ScansEd->setToolTip(QStringLiteral("1 - 10000"));
+    ScansEd->setPlaceholderText(QStringLiteral("1 - 10000"));
+    DurationEd = new QLineEdit(this);
+    DurationEd->setObjectName(QStringLiteral("DurationEd"));
+    // Up to three hour digits and two minute digits; blanks count as 0.
+    DurationEd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,3}:[0-9 ]{0,2}")), DurationEd));
+    grid->addWidget(ScansBtn, 0, 0);
+    grid->addWidget(ScansEd, 0, 1);
+    grid->addWidget(DurationBtn, 1, 0);
+    grid->addWidget(DurationEd, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("HHH:MM"), this), 1, 2);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    FValidator = new TNumberEdit(this);
+    ScansEd->installEventFilter(this);
+    DurationEd->installEventFilter(this);
+    connect(ScansBtn, &QRadioButton::clicked, this, [this] {
+        if (!FBusy)
+            UpdateFields();
+    });
+    connect(DurationBtn, &QRadioButton::clicked, this, [this] {
+        if (!FBusy)
+            UpdateFields();
+    });
+    connect(OKBtn, &QPushButton::clicked, this, &TScanPeriod::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        ExitFocused();
+        reject();
+    });
+}
+
+void TScanPeriod::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TScanPeriod::FormShow()
+{
+    FBusy = true;
+    if (Value < 1) {
+        DurationBtn->setChecked(true);
+        Duration = -Value;
+    } else {
+        ScansBtn->setChecked(true);
+        Scans = Value;
+    }
+    FBusy = false;
+    UpdateFields();
+}
+
+void TScanPeriod::UpdateFields()
+{
+    FBusy = true;
+    const bool duration = DurationBtn->isChecked();
+    ScansEd->setEnabled(!duration);
+    DurationEd->setEnabled(duration);
+    if (duration) {
+        if (Value >= 0)
+            Value = -Duration;
+        DurationEd->setText(Utility::SecondsToShortTime(Duration));
+        DurationEd->setFocus();
+    } else {
+        if (Value < 1)
+            Value = Scans;
+        ScansEd->setText(QString::number(Scans));
+        ScansEd->setFocus();
+    }
+    FBusy = false;
+}
+
+void TScanPeriod::ScansEdEnter()
+{
+    FValidator->Attach(ScansEd, 1, 10000, true);
+}
+
+void TScanPeriod::ScansEdExit()
+{
+    if (FValidator->Edit != ScansEd)
+        ScansEdEnter();
+    FValidator->Exit(); // an invalid text goes back to the text on entry
+    if (const auto scans = StepTexts::ReadWhole(ScansEd->text(), 1, 10000)) {
+        Scans = *scans;
+        Value = Scans;
+    }
+    FValidator->SavedText = ScansEd->text();
+}
+
+void TScanPeriod::DurationEdEnter()
+{
+    FDurationOnEntry = DurationEd->text();
+}
+
+void TScanPeriod::DurationEdExit()
+{
+    const auto seconds = StepTexts::ClockSeconds(DurationEd->text(), false);
+    // A step of no duration would never end by time: refused like a bad text.
+    if (!seconds || *seconds == 0) {
+        if (StepTexts::ClockSeconds(FDurationOnEntry, false).value_or(0) > 0)
+            DurationEd->setText(FDurationOnEntry);
+        else
+            DurationEd->setText(Utility::SecondsToShortTime(Duration));
+        return;
+    }
+    Duration = *seconds;
+    Value = -Duration;
+    FDurationOnEntry = DurationEd->text();
+}
+
+void TScanPeriod::ExitFocused()
+{
+    if (focusWidget() == ScansEd)
+        ScansEdExit();
+    else if (focusWidget() == DurationEd)
+        DurationEdExit();
+}
+
+void TScanPeriod::OKBtnClick()
+{
+    ExitFocused();
+    if (Value == 0) {
+        TPrompt::Current().Message(TPrompt::Warning, windowTitle(), QStringLiteral("A duration of 00:00 is not allowed."));
+        return;
+    }
+    accept();
+}
+
+bool TScanPeriod::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!FBusy && (watched == ScansEd || watched == DurationEd)) {
+        if (event->type() == QEvent::FocusIn)
+            watched == ScansEd ? ScansEdEnter() : DurationEdEnter();
+        else if (event->type() == QEvent::FocusOut)
+            watched == ScansEd ? ScansEdExit() : DurationEdExit();
+        else if (event->type() == QEvent::KeyPress && watched == ScansEd) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                ScansEdExit();
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The texts of a method step's values as the step windows show them, and
+// their reading back: temperatures and speeds in decimal, waits as
+// hh:mm:ss, a step's end as a number of scans or a duration as hh:mm.
+namespace StepTexts {
+
+QString Wait(int32_t seconds);
+QString Repetitions(int32_t value);
+// "h:mm" or "h:mm:ss" (blanks count as 0, hours up to three digits); no
+// value when a part is not a whole number or there are too few parts.
+std::optional<int32_t> ClockSeconds(const QString &text, bool withSeconds);
+// A step's end from its cell text: a whole number of scans (1 or more), or
+// hours and minutes (with a colon) as minus the seconds. No value for 0 or
+// a text that is neither.
+std::optional<int32_t> ReadRepetitions(const QString &text);
+// A whole number within [min, max]; no value otherwise.
+std::optional<int32_t> ReadWhole(const QString &text, int32_t min, int32_t max);
+
+} // namespace StepTexts

@@ -1,0 +1,215 @@
+// The dialogs through which the operator sets the drive's temperature and
+// run time, the zero-speed wait and the speed dependence.
+#include "../instrument/InstrumentFixture.h"
+
+#include "core/Prompt.h"
+#include "instrument/Machine.h"
+#include "run/SpeedDepFrm.h"
+#include "run/TempSetFrm.h"
+#include "run/TimeSetFrm.h"
+#include "run/ZeroSpeed.h"
+#include "setup/SetFullTimeFrm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class SettingDialogsTest : public InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        TheMachine = std::make_unique<TMachine>();
+        Machine = TheMachine.get();
+    }
+    void TearDown() override
+    {
+        Machine = nullptr;
+        TheMachine.reset();
+        InstrumentTest::TearDown();
+    }
+    static void Show(QWidget *w)
+    {
+        w->show();
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    }
+    // Types into an edit as the operator does: focus in, the old text selected.
+    static void Type(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Leaves the edit with Enter, which moves the focus on.
+    static void Leave(QLineEdit *edit)
+    {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    TScriptedPromptScope Prompt;
+    std::unique_ptr<TMachine> TheMachine;
+};
+
+TEST_F(SettingDialogsTest, TemperatureDialogStartsFromTheRequestAndKeepsItsRanges)
+{
+    Machine->RequestedTemperature = QStringLiteral("21");
+    Machine->Actual->SetTemperature(23.7); // current 23
+    Machine->TemperatureSystem->Tolerance = 0.3;
+    TTempSetFrm form;
+    EXPECT_EQ(form.CurrentTemperature, 23);
+    Show(&form);
+    EXPECT_EQ(form.CurrentTxt->text(), QStringLiteral("Current 23"));
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("21.0"));
+    EXPECT_EQ(form.TrackBar1->value(), 19);
+    EXPECT_EQ(form.TempTolEd->text(), QStringLiteral("0.3"));
+    EXPECT_EQ(form.HeatCoolTxt->text(), QStringLiteral("Cooling"));
+
+    // The bar's ends, then heating and equal.
+    const struct {
+        int Position, Temperature;
+        const char *Text, *HeatCool;
+    } bar[] = {{0, 40, "40.0", "Heating"}, {40, 0, ".0", "Cooling"}, {17, 23, "23.0", ""}};
+    for (const auto &c : bar) {
+        form.TrackBar1->setValue(c.Position);
+        EXPECT_EQ(form.GetTemperature(), c.Temperature) << c.Position;
+        EXPECT_EQ(form.Edit1->text(), QString::fromLatin1(c.Text)) << c.Position;
+        EXPECT_EQ(form.HeatCoolTxt->isVisible() ? form.HeatCoolTxt->text() : QString(), QString::fromLatin1(c.HeatCool));
+    }
+
+    // Typed values: out of range restores the text held on entry.
+    form.TrackBar1->setValue(15); // 25.0
+    const struct {
+        const char *Typed, *Shown;
+        int Temperature;
+    } typed[] = {{"41", "25.0", 25}, {"-1", "25.0", 25}, {"30", "30.0", 30}, {"0", ".0", 0}};
+    for (const auto &c : typed) {
+        Type(form.Edit1, QString::fromLatin1(c.Typed));
+        Leave(form.Edit1);
+        EXPECT_EQ(form.Edit1->text(), QString::fromLatin1(c.Shown)) << c.Typed;
+        EXPECT_EQ(form.GetTemperature(), c.Temperature) << c.Typed;
+        EXPECT_EQ(form.TrackBar1->value(), 40 - c.Temperature) << c.Typed;
+        form.TrackBar1->setValue(15);
+    }
+    Type(form.TempTolEd, QStringLiteral("2.5"));
+    Leave(form.TempTolEd);
+    EXPECT_EQ(form.TempTolEd->text(), QStringLiteral("0.3"));
+
+    // OK with a value still in the edit takes it, and the tolerance.
+    Type(form.TempTolEd, QStringLiteral("0.5"));
+    Type(form.Edit1, QStringLiteral("22"));
+    form.OKBtnClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetTemperature(), 22);
+    EXPECT_EQ(form.GetTemperatureText(), QStringLiteral("22.0"));
+    EXPECT_DOUBLE_EQ(Machine->TemperatureSystem->Tolerance, 0.5);
+}
+
+TEST_F(SettingDialogsTest, TemperatureDialogForTheMethodEditorHidesStatusAndTolerance)
+{
+    Machine->RequestedTemperature = QStringLiteral("20");
+    TTempSetFrm form;
+    form.CurrentTemperature = 4; // the step's temperature
+    form.HideStatus();
+    form.HideTolerance();
+    Show(&form);
+    EXPECT_EQ(form.CurrentTxt->text(), QStringLiteral("Current 4"));
+    form.TrackBar1->setValue(0);
+    EXPECT_FALSE(form.HeatCoolTxt->isVisible());
+    EXPECT_FALSE(form.TempTolEd->isVisible());
+    form.OKBtnClick();
+    EXPECT_EQ(form.GetTemperatureText(), QStringLiteral("40.0"));
+    EXPECT_DOUBLE_EQ(Machine->TemperatureSystem->Tolerance, 0.1);
+}
+
+TEST_F(SettingDialogsTest, RunTimeDialogReadsItsPositions)
+{
+    const struct {
+        const char *Name;
+        bool Hold;
+        int Cursor;
+        const char *Typed, *Text;
+    } cases[] = {{"untouched", false, 0, "", "0000:00"},
+                 {"hold", true, 2, "1230", "Hold"},
+                 {"12:30 in the last hour places", false, 2, "1230", "0012:30"},
+                 {"all places", false, 0, "123456", "1234:56"},
+                 {"hours only", false, 3, "5", "0005:00"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTimeSetFrm form; // each use starts fresh
+        Show(&form);
+        EXPECT_FALSE(form.HoldChk->isChecked());
+        form.TimeSetTxt->setFocus();
+        form.TimeSetTxt->setCursorPosition(c.Cursor);
+        QTest::keyClicks(form.TimeSetTxt, QString::fromLatin1(c.Typed));
+        form.HoldChk->setChecked(c.Hold);
+        EXPECT_EQ(form.GetTimeText(), QString::fromLatin1(c.Text));
+    }
+}
+
+TEST_F(SettingDialogsTest, ZeroSpeedTimeIsSetThroughTheTimeEntry)
+{
+    TZeroSpeed zero;
+    QString shown;
+    Prompt.Prompt.OnExec = [&](QDialog *d) {
+        auto *entry = qobject_cast<TSetFullTimeFrm *>(d);
+        EXPECT_NE(entry, nullptr);
+        if (!entry)
+            return int(QDialog::Rejected);
+        shown = entry->GetTimeText();
+        entry->SetTimeText(QStringLiteral("0:02:30"));
+        return int(QDialog::Accepted);
+    };
+    Show(&zero);
+    QTest::mouseClick(zero.TimeSetTxt, Qt::LeftButton);
+    EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QStringLiteral("SetFullTimeFrm")});
+    EXPECT_EQ(shown, QStringLiteral("00:01:00"));
+    EXPECT_EQ(zero.TimeSetTxt->text(), QStringLiteral("00:02:30"));
+    EXPECT_EQ(zero.WaitSeconds(), 150);
+
+    Prompt.Prompt.OnExec = [](QDialog *d) {
+        qobject_cast<TSetFullTimeFrm *>(d)->SetTimeText(QStringLiteral("9:00:00"));
+        return int(QDialog::Rejected);
+    };
+    zero.TimeSetTxtClick();
+    EXPECT_EQ(zero.TimeSetTxt->text(), QStringLiteral("00:02:30"));
+}
+
+TEST_F(SettingDialogsTest, SpeedDependenceKeepsItsValueUntilTheBarMoves)
+{
+    TSpeedDepFrm form;
+    for (const double value : {0.0, 0.0003, -0.0029, 0.5, -1.0, 0.1234}) {
+        form.Value = value;
+        form.Changed = false;
+        form.show();
+        QApplication::processEvents();
+        form.BitBtn1->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.Value, value);
+        EXPECT_FALSE(form.Changed) << value;
+    }
+    form.Value = 0.0;
+    form.show();
+    form.SpdDepBar->setValue(-2500);
+    EXPECT_TRUE(form.Changed);
+    EXPECT_DOUBLE_EQ(form.Value, -0.25);
+    EXPECT_EQ(form.SpdDepTxt->text(), QStringLiteral("-0.2500"));
+    form.SpdDepBar->setValue(0);
+    EXPECT_EQ(form.SpdDepTxt->text(), QStringLiteral("0.0000"));
+}
+
+} // namespace
