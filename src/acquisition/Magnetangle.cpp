@@ -95,6 +95,13 @@ TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
     }
     SearchRadius = GetCalibrationRadius();
     SetSearchCenter();
+    // Made after the start-up read the set-up: its calibration cell takes
+    // effect now, as at a set-up read while the engine exists, so the first
+    // search looks where the hole table puts the strip.
+    if (TheRotorData && FindCalibrationCell() >= 0) {
+        SetCalibrationOffset();
+        TheRotorData->SetMagnetAngle(SearchCenter);
+    }
 }
 
 TMagnetAngle::~TMagnetAngle()

@@ -146,10 +146,12 @@ QList<TSeedRow> Build()
         {{"System", 30}, {"Function", 2}, {"BoardNumber", 0}, {"ChannelNumber", 4}, {"Range", 1}});
 
     // The fluorescence unit's two axes: the radial positioner (centimetres,
-    // 5.85 cm at its calibration point) and the objective's focus (steps).
+    // 5.85 cm at its calibration point, travel 5.6 to 7.3 cm; its positions
+    // grow towards the rotor's centre, so every sweep runs from the outer
+    // radius inwards) and the objective's focus (steps).
     Add(rows, "StepperData",
-        {{"StepperType", 20}, {"Offset", 5.85}, {"Slope", 0.0001}, {"UnitNumber", 1}, {"CalibrationPoint", 10000.0},
-         {"StepSize", 50}, {"Maximum", 25000.0}, {"Minimum", 0.0}});
+        {{"StepperType", 20}, {"Offset", 5.85}, {"Slope", -0.0001}, {"UnitNumber", 1}, {"CalibrationPoint", 20000.0},
+         {"StepSize", 50}, {"Maximum", 7.3}, {"Minimum", 5.6}});
     Add(rows, "StepperData",
         {{"StepperType", 21}, {"Offset", 2500.0}, {"Slope", 1.0}, {"UnitNumber", 2}, {"CalibrationPoint", 2500.0},
          {"StepSize", 50}, {"Maximum", 8000.0}, {"Minimum", 0.0}});

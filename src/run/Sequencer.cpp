@@ -618,8 +618,12 @@ void TMainForm::MagnetAngleDone()
     SetLamp(MagStatLgt, QStringLiteral("red"));
     if (MagnetAngle)
         MagnetAngle->bAngleChecked = false;
-    if (Experiment && Experiment->IsActive())
+    if (Experiment && Experiment->IsActive()) {
         PauseMethod();
+        Notes->AddNote(QStringLiteral("The magnet angle could not be determined: the method is paused. Resume "
+                                      "determines it again; Stop ends the run."),
+                       TNotes::GeneralNote);
+    }
     UpdateRunBanner();
     UpdateStatus();
     UpdateControlStates();
