@@ -40,6 +40,12 @@ bool TPrompt::YesNo(const QString &text, const QString &title)
            == QMessageBox::Yes;
 }
 
+QStringList TPrompt::OpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    const QString file = OpenFileName(parent, caption, dir, filter);
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
 QMessageBox::StandardButton TWidgetPrompt::Message(Kind kind, const QString &title, const QString &text,
                                                    QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton)
@@ -71,6 +77,12 @@ QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, con
 QString TWidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QStringList TWidgetPrompt::OpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                         const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
 int TWidgetPrompt::Exec(QDialog *dialog)
@@ -113,6 +125,12 @@ QString TScriptedPrompt::SaveFileName(QWidget *, const QString &, const QString 
 QString TScriptedPrompt::ExistingDirectory(QWidget *, const QString &, const QString &)
 {
     return NextFile();
+}
+
+QStringList TScriptedPrompt::OpenFileNames(QWidget *, const QString &, const QString &, const QString &)
+{
+    const QString answer = NextFile();
+    return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
 }
 
 int TScriptedPrompt::Exec(QDialog *dialog)

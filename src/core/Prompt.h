@@ -23,6 +23,9 @@ public:
     virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir) = 0;
+    // Several files at once; none when cancelled. By default the one file of OpenFileName.
+    virtual QStringList OpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter);
     // Runs a modal window and returns its result (QDialog::Accepted or Rejected).
     virtual int Exec(QDialog *dialog) = 0;
     // Shows a non-modal window (the error pop-up).
@@ -48,6 +51,8 @@ public:
     QString OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
+    QStringList OpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                              const QString &filter) override;
     int Exec(QDialog *dialog) override;
     void Show(QWidget *window) override;
 };
@@ -65,6 +70,7 @@ public:
     QList<QMessageBox::StandardButton> Answers; // answers to questions, taken in order
     QMessageBox::StandardButton DefaultAnswer = QMessageBox::Yes;
     QStringList FileAnswers;        // answers to file and folder dialogs, taken in order
+                                    // (several files of one dialog separated by "\n")
     QList<QWidget *> Shown;         // non-modal windows shown
     QStringList Executed;           // objectName of every modal window run
     // Called for each modal window before it "returns"; its result is returned.
@@ -76,6 +82,8 @@ public:
     QString OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
+    QStringList OpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                              const QString &filter) override;
     int Exec(QDialog *dialog) override;
     void Show(QWidget *window) override;
 

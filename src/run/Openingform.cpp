@@ -1,5 +1,6 @@
 #include "run/Openingform.h"
 
+#include "acquisition/Cellgraphs.h"
 #include "acquisition/Detectorangles.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
@@ -157,6 +158,7 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     BuildWindow();
+    ConnectSettingControls();
 
     ShowStartUpLook();
 
@@ -547,6 +549,11 @@ QWidget *TMainForm::MonitorArea()
     return MonitorPanel;
 }
 
+QWidget *TMainForm::GraphArea()
+{
+    return GraphPanel;
+}
+
 void TMainForm::RepaintWindow()
 {
     Paint(this);
@@ -863,7 +870,10 @@ void TMainForm::UpdateTimerTimer()
     ShowStepDisplay(false);
     UpdateControlStates();
     PollMachine();
+    const double notesWritten = Notes->LastWriteTime;
     Notes->CheckWrite();
+    if (Notes->LastWriteTime != notesWritten)
+        WriteLightSourceRunTimes();
     RunLog->CheckWrite();
     FInUpdateTick = false;
 }
@@ -1164,7 +1174,6 @@ void TMainForm::UpdateOmega2T()
     RunTimeTxt->setText(TimeSetTxt->text() == QLatin1String("Hold") ? QStringLiteral("Elapsed:")
                                                                      : QStringLiteral("Remaining:"));
     TimeElapsedTxt->setText(Machine->Actual->FormatRunTime());
-    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
 }
 
 void TMainForm::ShowRequestedSettings()
@@ -1260,7 +1269,6 @@ void TMainForm::ShowStepDisplay(bool initial)
     }
     if (!(Services->StartUpPending || Experiment->ExperimentStarted || initial))
         return;
-    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
     TTxt->setText(QString::number(Steps->CurrentTemperature()));
     SpeedTxt->setText(QString::number(Steps->CurrentRotorSpeed()));
     StepNumTxt->setText(QString::number(Steps->Current + 1));
@@ -1324,13 +1332,15 @@ void TMainForm::ShowScanProgress()
 
 void TMainForm::PollMachine()
 {
-    // The data graphs, refreshed as the positioner returns and while they
-    // show nothing, come with the graphs window.
+    if (FluorescenceSystem && FluorescenceSystem->bCarriageReturn)
+        UpdateDataGraphs();
     if (FluorescenceSystem && FluorescenceSystem->bScanning && !State.WaitingBetweenScans) {
         ShowScanProgress();
         Machine->SendCommand(QStringLiteral("RX"));
         return;
     }
+    if (!DataGraphsShown() && Experiment && Experiment->ExperimentStarted)
+        ReloadDataGraphs();
     ClearScanDisplay();
     const bool changed = Machine->Desired->SendPending;
     // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
@@ -1435,9 +1445,9 @@ bool TMainForm::IsControlEnabled(TControl control, int accessId)
 {
     if (!Machine || !Experiment)
         return false;
-    // The speed, temperature, set-up, method and login handlers are not
-    // built yet: those controls stay unpressable until they are.
-    if (control != TRemoteControls::StartBtn && control != TRemoteControls::StopBtn)
+    // The set-up, method and login handlers are not built yet: those
+    // controls stay unpressable until they are.
+    if (control == TRemoteControls::RtrBtn || control == TRemoteControls::MetBtn || control == TRemoteControls::Login1)
         return false;
     return TControlRules::Enabled(control, ControlState(), accessId);
 }
@@ -1448,6 +1458,10 @@ void TMainForm::PressControl(TControl control, QObject *)
         StartBtnClick();
     else if (control == TRemoteControls::StopBtn)
         StopBtnClick();
+    else if (control == TRemoteControls::TBtn)
+        Temperature1Click();
+    else if (control == TRemoteControls::RpmBtn)
+        Rotorspeed1Click();
 }
 
 QString TMainForm::RunBannerText()

@@ -266,6 +266,19 @@ public:
     void CheckRotorLimit();
     bool CheckRotorSpinning();
 
+    // The operator's changes of the drive's speed, temperature and run time,
+    // and the service reminders (SettingChanges.cpp).
+    void Rotorspeed1Click();
+    void Temperature1Click();
+    void Runtime1Click();
+    void TemperatureQuickStartClick();
+    void CheckServiceDue();
+    void Serviceinterval1Click();
+    // The buttons of these handlers (speed, temperature, run time, Manual start), by name.
+    void ConnectSettingControls();
+    // The laser's run time into its LightSources row, so that a crash loses little.
+    void WriteLightSourceRunTimes();
+
     // Told every program status as it is shown (tests watch the start-up through it).
     static inline std::function<void(const QString &)> StatusObserver;
 
@@ -283,6 +296,7 @@ public:
     void StartUpBegins() override;
     void ShowVersions() override;
     QWidget *MonitorArea() override;
+    QWidget *GraphArea() override;
     void RepaintWindow() override;
     void StartUpShown() override;
     void StartUpEnds() override;

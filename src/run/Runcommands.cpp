@@ -2,6 +2,7 @@
 // scan, the dialogs they ask through, and the operations behind them.
 #include "run/Openingform.h"
 
+#include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
@@ -262,6 +263,8 @@ void TMainForm::RestartMethod()
 {
     Note(QStringLiteral("Method restarted. ") + Machine->StatusLine());
     ClearScanDisplay();
+    if (Testing())
+        UpdateDataGraphs();
     Steps->FirstStep();
     State.ScanDone = false;
     Experiment->ExperimentPaused = false;
@@ -341,7 +344,11 @@ void TMainForm::StopMethod()
 
 void TMainForm::MachineStarted()
 {
+    // A run time set before gives way to Hold, and the drive is told so.
+    if (Machine->Desired->GetRunTimeValue() != 0)
+        Machine->Desired->SendPending = true;
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+    TimeSetTxt->setText(QStringLiteral("Hold"));
     if (Machine->Start()) {
         Note(QStringLiteral("Machine started. ") + Machine->StatusLine());
         if (Testing())

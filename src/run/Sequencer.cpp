@@ -3,6 +3,7 @@
 // single scan outside a method (ManualScanTimer).
 #include "run/Openingform.h"
 
+#include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
@@ -177,6 +178,7 @@ void TMainForm::ScanTimerTimer()
         State.ScanDone = false;
         ResetScanDisplay();
         State.ScanStartTime = Now();
+        ReloadDataGraphs();
     }
 
     if (State.StepFinished) {
@@ -186,6 +188,7 @@ void TMainForm::ScanTimerTimer()
             HideRunBanner();
             ScanTimer->stop();
             ProtocolDone();
+            UpdateDataGraphs();
             ClearScanDisplay();
             return;
         }
@@ -446,6 +449,7 @@ void TMainForm::TakeScanCycle()
         fs->ResetCells();
         ++State.ScanCount;
         AddEvent(4);
+        ReloadDataGraphs();
         const int repetitions = Steps->CurrentRepetitions();
         bool finished;
         if (repetitions >= 0) {
@@ -463,6 +467,7 @@ void TMainForm::TakeScanCycle()
         return;
     }
     // Between two passes of a scan.
+    ReloadDataGraphs();
     if (!fs->BeginScan()) {
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
@@ -568,11 +573,13 @@ void TMainForm::ManualScanTimerTimer()
         AddEvent(4);
         State.ScanDone = true;
         ResetScanDisplay();
+        ReloadDataGraphs();
         HideRunBanner();
         UpdateControlStates();
         UpdateStartStopButtons();
         return;
     }
+    ReloadDataGraphs();
     if (!fs->BeginScan()) {
         // The single scan ends here instead of asking again on every tick.
         Notes->AddNote(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"),

@@ -1,5 +1,7 @@
 #include "run/Services.h"
 
+#include "acquisition/Cellgraphs.h"
+#include "acquisition/Colortable.h"
 #include "acquisition/Detectorangles.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
@@ -28,6 +30,7 @@
 #include "instrument/Steppingmotors.h"
 #include "run/RemoteControls.h"
 #include "run/Runlog.h"
+#include "run/ServiceInterval.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
 #include "setup/Experiment.h"
@@ -108,7 +111,8 @@ void TServices::CreateServices(QLabel *statusLine)
     GraphUtil = new TGraphUtil(owner);
     Notes = new TNotes(owner);
     RunLog = new TRunLog(owner);
-    // The colour tables come with the data graphs.
+    ColorTable = new TColorTable(owner);
+    ColorTable->LoadGrayLinear();
     SimpleZEVSocket = new TSimpleZEVSocket(owner);
 }
 
@@ -175,6 +179,7 @@ void TServices::FreeServices()
     Release(Steps);
     Release(XLStatusBar);
     Release(SpeedFactor);
+    Release(DataGraphs);
     Release(FlashBox);
     Release(DetectorAngles);
     Release(MagnetAngle);
@@ -182,6 +187,7 @@ void TServices::FreeServices()
     Release(GraphUtil);
     Release(Notes);
     Release(RunLog);
+    Release(ColorTable);
     Release(Definitions);
     Release(Options);
     if (ErrorLog)
@@ -279,8 +285,12 @@ void TServices::RunStartUp()
 
     Q_EMIT Status(QStringLiteral("Creating the graph window."));
     FHost->RepaintWindow();
-    // The data graphs come with the optical acquisition's graphs (the
-    // window's graph area holds them docked).
+    QWidget *graphArea = FHost->GraphArea();
+    DataGraphs = new TDataGraphs(graphArea);
+    graphArea->layout()->addWidget(DataGraphs);
+    DataGraphs->show();
+    DataGraphs->UpdateGraphs();
+    FHost->RepaintWindow();
 
     Q_EMIT Status(Blank);
     FHost->StartUpShown();
@@ -298,7 +308,7 @@ void TServices::RunStartUp()
     // The server listens only after the operator starts it.
     SimpleZEVSocket->StopServer();
 
-    // The service-interval check comes with the service intervals.
+    TServiceIntFrm::CheckServiceDue(FOwner);
 
     FHost->StartUpEnds();
     StartUpPending = false;

@@ -19,8 +19,9 @@ public:
     virtual void ShowVersions() = 0;
     virtual void LoadLastSettings() = 0;
     virtual void SetupExperiment() = 0;
-    // Where the system monitor goes.
+    // Where the system monitor goes, and where the data graphs are docked.
     virtual QWidget *MonitorArea() = 0;
+    virtual QWidget *GraphArea() = 0;
     virtual void RepaintWindow() = 0;
     // The first step display; the drive's status request is due from now.
     virtual void StartUpShown() = 0;

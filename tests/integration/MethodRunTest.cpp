@@ -3,7 +3,10 @@
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
 
+#include "acquisition/Cellgraphs.h"
 #include "core/Registryfrm.h"
+
+#include <QtCharts/QLineSeries>
 
 namespace {
 
@@ -21,9 +24,28 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     // The simulated drive's omega-squared-t reads back as the run's own.
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Form->State.Omega2T, 1.0, 0.01);
+
+    // The docked data graphs follow the run: the most scans of cell 1 they
+    // showed, and the most points their curves held at once.
+    ASSERT_NE(DataGraphs, nullptr);
+    EXPECT_EQ(DataGraphs->parentWidget(), Form->GraphPanel);
+    int graphedScans = 0;
+    qsizetype graphedPoints = 0;
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
-                              2 * 3600 * 1000, [this] { ReadClient(); }));
+                              2 * 3600 * 1000, [&] {
+                                  ReadClient();
+                                  if (DataGraphs->GraphsShown)
+                                      graphedScans = std::max(graphedScans, DataGraphs->ScanCount);
+                                  qsizetype points = 0;
+                                  for (const auto *curve : DataGraphs->Curves())
+                                      points += curve->count();
+                                  graphedPoints = std::max(graphedPoints, points);
+                              }));
     ReadClient();
+    // Scans 1 to 3 were shown while the run went on; the last one only until
+    // the protocol's end set up the next experiment, whose channels hold no files.
+    EXPECT_GE(graphedScans, 3);
+    EXPECT_GE(graphedPoints, 4 * 10);
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record

@@ -4,6 +4,7 @@
 
 #include "core/Prompt.h"
 #include "instrument/Machine.h"
+#include "run/SettingRules.h"
 #include "run/SpeedDepFrm.h"
 #include "run/TempSetFrm.h"
 #include "run/TimeSetFrm.h"
@@ -210,6 +211,46 @@ TEST_F(SettingDialogsTest, SpeedDependenceKeepsItsValueUntilTheBarMoves)
     EXPECT_EQ(form.SpdDepTxt->text(), QStringLiteral("-0.2500"));
     form.SpdDepBar->setValue(0);
     EXPECT_EQ(form.SpdDepTxt->text(), QStringLiteral("0.0000"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingRules, NewSpeedsFarFromTheAngleSpeedNeedANewAngle)
+{
+    const struct {
+        int Rpm, AngleRpm;
+        bool Redo;
+    } cases[] = {{3999, 3000, false}, {4000, 3000, true}, {2001, 3000, false}, {2000, 3000, true}, {0, 0, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TSettingRules::AngleNeedsRedo(c.Rpm, c.AngleRpm), c.Redo) << c.Rpm << " " << c.AngleRpm;
+}
+
+TEST(SettingRules, ManualStartRoundsIntoTheDrivesRange)
+{
+    const struct {
+        double Actual;
+        int Requested;
+    } cases[] = {{21.46, 21}, {21.5, 22}, {20.0, 20}, {41.3, 40}, {40.5, 40}, {-2.0, 0}, {0.4, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TSettingRules::ManualStartTemperature(c.Actual), c.Requested) << c.Actual;
+}
+
+TEST(SettingRules, RunTimesBecomeTheDrivesHoursAndMinutes)
+{
+    const struct {
+        const char *Text;
+        const char *Drive; // nullptr: refused
+    } cases[] = {{"Hold", "Hold"},       {"0012:30", "12:30"}, {"0000:00", "0:00"}, {"0001:75", "2:15"},
+                 {"0099:59", "99:59"},   {"0100:00", nullptr}, {"9999:99", nullptr}, {"0098:90", "99:30"}};
+    for (const auto &c : cases) {
+        const std::optional<QString> drive = TSettingRules::DriveRunTime(QString::fromLatin1(c.Text));
+        if (c.Drive)
+            EXPECT_EQ(drive.value_or(QStringLiteral("refused")), QString::fromLatin1(c.Drive)) << c.Text;
+        else
+            EXPECT_FALSE(drive.has_value()) << c.Text;
+    }
 }
 
 } // namespace

@@ -34,6 +34,10 @@ protected:
         TheRotorData = Rotor.get();
         ASSERT_TRUE(Rotor->ReadSetup(SetupID));
         StartExperiment(Value("SELECT coalesce(max(ExperimentNumber), 0) + 1 FROM Experiment").toInt());
+        // The defaults that reading the set-up and the experiment filed under
+        // a method that does not exist yet.
+        for (const char *table : {"DefaultAveraging", "DefaultRadialIncrement", "FloWavelengths"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     }
     void TearDown() override
     {

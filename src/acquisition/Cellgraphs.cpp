@@ -1,0 +1,577 @@
+#include "acquisition/Cellgraphs.h"
+
+#include "acquisition/ScanFileSource.h"
+#include "core/ChartEditor.h"
+#include "core/Numberedit.h"
+#include "core/Prompt.h"
+#include "core/Utility.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+#include "setup/Experiment.h"
+#include "setup/Rotordata.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <limits>
+
+TDataGraphs *DataGraphs = nullptr;
+
+namespace {
+CellData *SelectedCell(int index)
+{
+    if (!TheRotorData)
+        return nullptr;
+    const QList<CellData *> &cells = TheRotorData->GetCells();
+    return index >= 0 && index < cells.size() ? cells.at(index) : nullptr;
+}
+
+QLabel *Text(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QToolButton *Button(const QString &text, const char *name, const QString &hint, QToolBar *bar)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(hint.isEmpty() ? text : hint);
+    bar->addWidget(button);
+    return button;
+}
+} // namespace
+
+void UpdateDataGraphs()
+{
+    if (DataGraphs)
+        DataGraphs->UpdateGraphs();
+}
+
+void ReloadDataGraphs()
+{
+    if (DataGraphs) {
+        DataGraphs->GraphsLoaded = false;
+        DataGraphs->UpdateGraphs();
+    }
+}
+
+void HideDataGraphs()
+{
+    if (DataGraphs)
+        DataGraphs->HideGraphs();
+}
+
+bool DataGraphsShown()
+{
+    return DataGraphs && DataGraphs->GraphsShown;
+}
+
+TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("DataGraphs"));
+    setWindowTitle(QStringLiteral("Data graphs"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto *top = new QHBoxLayout(Panel2);
+    top->setContentsMargins(4, 2, 4, 2);
+    ScansAvailTxt = Text(QString(), "ScansAvailTxt", Panel2);
+    ScansAvailTxt->setMinimumWidth(150);
+    ScansAvailTxt->setAlignment(Qt::AlignCenter);
+    top->addWidget(ScansAvailTxt);
+    StaticText2 = Text(QStringLiteral("Cell number"), "StaticText2", Panel2);
+    top->addWidget(StaticText2);
+    CellNum = new QSpinBox(Panel2);
+    CellNum->setObjectName(QStringLiteral("CellNum"));
+    CellNum->setRange(1, 1);
+    top->addWidget(CellNum);
+    // The up-down shows its own position; the number display is kept in step for readers.
+    CellNumTxt = Text(QStringLiteral("1"), "CellNumTxt", Panel2);
+    CellNumTxt->hide();
+    TV = new QTreeWidget(Panel2);
+    TV->setObjectName(QStringLiteral("TV"));
+    TV->setHeaderHidden(true);
+    TV->setRootIsDecorated(false);
+    TV->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TV->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TV->setMaximumHeight(64);
+    TV->setMinimumWidth(110);
+    top->addWidget(TV);
+
+    auto *numbers = new QGridLayout;
+    numbers->addWidget(Text(QStringLiteral("Number of "), "StaticText6", Panel2), 0, 0);
+    numbers->addWidget(Text(QStringLiteral("scans to show"), "StaticText1", Panel2), 1, 0);
+    NumEd = new QLineEdit(Panel2);
+    NumEd->setObjectName(QStringLiteral("NumEd"));
+    NumEd->setMaximumWidth(50);
+    numbers->addWidget(NumEd, 0, 1, 2, 1);
+    numbers->addWidget(Text(QStringLiteral("1-50"), "StaticText4", Panel2), 0, 2, 2, 1);
+    numbers->addWidget(Text(QStringLiteral("Showing"), "StaticText7", Panel2), 0, 3);
+    numbers->addWidget(Text(QStringLiteral("every nth"), "StaticText3", Panel2), 1, 3);
+    NthEd = new QLineEdit(Panel2);
+    NthEd->setObjectName(QStringLiteral("NthEd"));
+    NthEd->setMaximumWidth(50);
+    numbers->addWidget(NthEd, 0, 4, 2, 1);
+    numbers->addWidget(Text(QStringLiteral("1-10"), "StaticText5", Panel2), 0, 5, 2, 1);
+    top->addLayout(numbers);
+
+    ShowHowRB = new QGroupBox(Panel2);
+    ShowHowRB->setObjectName(QStringLiteral("ShowHowRB"));
+    auto *how = new QHBoxLayout(ShowHowRB);
+    MostRecentRB = new QRadioButton(QStringLiteral("Most recent"), ShowHowRB);
+    MostRecentRB->setObjectName(QStringLiteral("MostRecentRB"));
+    MostRecentRB->setChecked(true);
+    EquallySpacedRB = new QRadioButton(QStringLiteral("Equally spaced"), ShowHowRB);
+    EquallySpacedRB->setObjectName(QStringLiteral("EquallySpacedRB"));
+    how->addWidget(MostRecentRB);
+    how->addWidget(EquallySpacedRB);
+    top->addWidget(ShowHowRB);
+    top->addStretch(1);
+    layout->addWidget(Panel2);
+
+    GraphPanel = new QWidget(this);
+    GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
+    auto *graph = new QVBoxLayout(GraphPanel);
+    graph->setContentsMargins(0, 0, 0, 0);
+    ToolBar1 = new QToolBar(GraphPanel);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    GrphToolBtn = Button(QStringLiteral("Graph tools"), "GrphToolBtn", QStringLiteral("Edit chart characteristics..."),
+                         ToolBar1);
+    SpeedButton3 = Button(QStringLiteral("Clear scans"), "SpeedButton3", QString(), ToolBar1);
+    ZoomBtn = Button(QStringLiteral("Zoom out"), "ZoomBtn", QString(), ToolBar1);
+    HideBtn = Button(QStringLiteral("Hide graphs"), "HideBtn", QString(), ToolBar1);
+    SelFileBtn = Button(QStringLiteral("Select files"), "SelFileBtn", QString(), ToolBar1);
+    graph->addWidget(ToolBar1);
+
+    Chart1 = new QChart;
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    QFont titleFont = Chart1->titleFont();
+    titleFont.setBold(true);
+    titleFont.setUnderline(true);
+    Chart1->setTitleFont(titleFont);
+    Chart1->setTitle(QStringLiteral("Current data"));
+    Chart1->legend()->hide();
+    Chart1->setBackgroundBrush(Qt::white);
+    FAxisX = new QValueAxis(Chart1);
+    FAxisX->setTitleText(QStringLiteral("r (cm)"));
+    FAxisY = new QValueAxis(Chart1);
+    FAxisY->setTitleText(QStringLiteral("Intensity"));
+    Chart1->addAxis(FAxisX, Qt::AlignBottom);
+    Chart1->addAxis(FAxisY, Qt::AlignLeft);
+    Chart1View = new QChartView(Chart1, GraphPanel);
+    Chart1View->setObjectName(QStringLiteral("Chart1View"));
+    Chart1View->setRubberBand(QChartView::RectangleRubberBand);
+    Chart1View->setMinimumHeight(200);
+    graph->addWidget(Chart1View, 1);
+    layout->addWidget(GraphPanel, 1);
+
+    connect(CellNum, &QSpinBox::valueChanged, this, [this] { CellNumClick(); });
+    connect(TV, &QTreeWidget::itemClicked, this, [this] { TVDblClick(); });
+    connect(TV, &QTreeWidget::itemDoubleClicked, this, [this] { TVDblClick(); });
+    connect(MostRecentRB, &QRadioButton::clicked, this, [this] { ShowHowRBClick(); });
+    connect(EquallySpacedRB, &QRadioButton::clicked, this, [this] { ShowHowRBClick(); });
+    connect(GrphToolBtn, &QToolButton::clicked, this, [this] { GrphToolBtnClick(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(ZoomBtn, &QToolButton::clicked, this, [this] { ZoomBtnClick(); });
+    connect(HideBtn, &QToolButton::clicked, this, [this] { HideBtnClick(); });
+    connect(SelFileBtn, &QToolButton::clicked, this, [this] { SelFileBtnClick(); });
+    for (QLineEdit *edit : {NumEd, NthEd}) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] { NumEdExit(edit); });
+    }
+
+    CellIndex = 0;
+    GraphsShown = true;
+    NumberEdit = new TNumberEdit(this);
+    Initialising = true;
+    NumEd->setText(QStringLiteral("10"));
+    NthEd->setText(QStringLiteral("1"));
+    Initialising = false;
+    CountScans();
+    EveryNth = GetEveryNth();
+    ScansToShow = GetScansToShow();
+    BuildSeries();
+    LoadedCount = 0;
+    Busy = false;
+}
+
+TDataGraphs::~TDataGraphs()
+{
+    if (DataGraphs == this)
+        DataGraphs = nullptr;
+}
+
+int TDataGraphs::GetScansToShow() const
+{
+    bool ok = false;
+    const int n = NumEd->text().trimmed().toInt(&ok);
+    return ok ? std::clamp(n, 1, 50) : 1;
+}
+
+int TDataGraphs::GetEveryNth() const
+{
+    bool ok = false;
+    const int n = NthEd->text().trimmed().toInt(&ok);
+    return ok ? std::clamp(n, 1, 10) : 1;
+}
+
+void TDataGraphs::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TDataGraphs::closeEvent(QCloseEvent *event)
+{
+    // Closing only hides the window; it lives as long as the program.
+    event->ignore();
+    hide();
+}
+
+bool TDataGraphs::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (edit && (edit == NumEd || edit == NthEd)) {
+        if (event->type() == QEvent::FocusIn)
+            NumEdEnter(edit);
+        else if (event->type() == QEvent::FocusOut && ActiveEdit == edit)
+            NumEdExit(edit);
+        else if (event->type() == QEvent::MouseButtonPress && ActiveEdit != edit)
+            edit->setFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDataGraphs::FormShow()
+{
+    int cells = TheRotorData ? TheRotorData->GetNumberOfCells() : 1;
+    const int limit = cells == 8 ? 8 : 4;
+    const int maximum = std::max(1, std::min(limit, cells));
+    const QSignalBlocker block(CellNum);
+    CellNum->setRange(1, maximum);
+    CellNum->setValue(std::clamp(CellIndex + 1, 1, maximum));
+    CellIndex = CellNum->value() - 1;
+    CellNumTxt->setText(QString::number(CellNum->value()));
+    FillChannelTree();
+    GraphPanel->setVisible(true);
+}
+
+void TDataGraphs::CellNumClick()
+{
+    CellIndex = CellNum->value() - 1;
+    CellNumTxt->setText(QString::number(CellNum->value()));
+    FillChannelTree();
+    Reload();
+}
+
+void TDataGraphs::TVDblClick()
+{
+    Reload();
+}
+
+void TDataGraphs::ShowHowRBClick()
+{
+    NthEd->setEnabled(MostRecentRB->isChecked());
+    Reload();
+}
+
+void TDataGraphs::NumEdEnter(QLineEdit *edit)
+{
+    if (Initialising)
+        return;
+    ActiveEdit = edit;
+    if (edit == NumEd)
+        NumberEdit->Attach(edit, 1, 50, true);
+    else
+        NumberEdit->Attach(edit, 1, 10, true);
+}
+
+void TDataGraphs::NumEdExit(QLineEdit *edit)
+{
+    if (Initialising)
+        return;
+    if (NumberEdit->Edit != edit)
+        NumEdEnter(edit);
+    if (NumberEdit->Exit()) {
+        if (edit == NumEd)
+            ScansToShow = NumberEdit->IntValue;
+        else
+            EveryNth = NumberEdit->IntValue;
+    }
+    ActiveEdit = nullptr;
+    Reload();
+}
+
+void TDataGraphs::GrphToolBtnClick()
+{
+    TChartEditor editor(Chart1, this);
+    TPrompt::Current().Exec(&editor);
+}
+
+void TDataGraphs::ZoomBtnClick()
+{
+    Chart1->zoomReset();
+}
+
+void TDataGraphs::HideBtnClick()
+{
+    hide();
+}
+
+void TDataGraphs::SpeedButton3Click()
+{
+    Utility::ClearAllSeries(Chart1);
+}
+
+void TDataGraphs::UpdateGraphs()
+{
+    CountScans();
+    if (ScanCount == 0) {
+        GraphsShown = false;
+        return;
+    }
+    Chart1View->setEnabled(true);
+    GraphsShown = true;
+    if (!GraphsLoaded) {
+        GraphsLoaded = true;
+        Reload();
+    }
+}
+
+void TDataGraphs::HideGraphs()
+{
+    Chart1View->setEnabled(false);
+    GraphsShown = false;
+    GraphsLoaded = false;
+}
+
+void TDataGraphs::CountScans()
+{
+    ScanCount = 0;
+    if (CellData *cell = SelectedCell(CellIndex))
+        if (ChannelData *channel = cell->GetChannel(0))
+            ScanCount = static_cast<int>(channel->GetScanFiles().size());
+    if (ScanCount > 0) {
+        ScansAvailTxt->setText(QString::number(ScanCount) + QStringLiteral(" scans available"));
+        ScansAvailTxt->setStyleSheet(QStringLiteral("background: green; color: white; font-weight: bold;"));
+    } else {
+        ScansAvailTxt->setText(QStringLiteral("No scans"));
+        ScansAvailTxt->setStyleSheet(QStringLiteral("background: blue; color: white; font-weight: bold;"));
+    }
+}
+
+QList<int> TDataGraphs::Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced)
+{
+    QList<int> picks;
+    const int n = std::max(1, scansToShow);
+    const int nth = std::max(1, everyNth);
+    const int last = scanCount - 1;
+    int start = 0;
+    int step = nth;
+    if (equallySpaced) {
+        step = std::max(1, scanCount / n);
+    } else {
+        const int span = n * nth;
+        start = scanCount >= span ? scanCount - span : 0;
+    }
+    for (int i = start; i <= last; i += step)
+        picks << i;
+    if (picks.size() == 1 && last > 0)
+        picks << last;
+    return picks;
+}
+
+QList<int> TDataGraphs::PickScans()
+{
+    CountScans();
+    return Picks(ScanCount, GetScansToShow(), GetEveryNth(), EquallySpacedRB->isChecked());
+}
+
+QList<int> TDataGraphs::SelectedChannels() const
+{
+    QList<int> channels;
+    for (int i = 0; i < TV->topLevelItemCount(); ++i)
+        if (TV->topLevelItem(i)->isSelected())
+            channels << i;
+    return channels;
+}
+
+void TDataGraphs::LoadSelectedScans()
+{
+    const QList<int> picks = PickScans();
+    const int n = GetScansToShow();
+    CellData *cell = SelectedCell(CellIndex);
+    if (cell) {
+        const int slots = std::min(n, static_cast<int>(picks.size()));
+        for (int c : SelectedChannels()) {
+            ChannelData *channel = cell->GetChannel(c);
+            if (!channel)
+                continue;
+            const QStringList &files = channel->GetScanFiles();
+            for (int j = 0; j < slots; ++j) {
+                const int index = n * c + j;
+                if (picks[j] >= files.size() || index >= FCurves.size())
+                    continue;
+                LoadSeriesFile(FCurves[index], files.at(picks[j]));
+            }
+        }
+    }
+    FitAxes();
+    LoadedCount = ScanCount;
+}
+
+bool TDataGraphs::LoadSeriesFile(QLineSeries *curve, const QString &fileName)
+{
+    if (!curve || !QFileInfo::exists(fileName))
+        return false;
+    QList<QPointF> points;
+    if (!TScanFileSource::Read(fileName, points))
+        return false;
+    curve->replace(points);
+    if (curve->color() == Chart1->backgroundBrush().color())
+        curve->setColor(Qt::black);
+    curve->setVisible(true);
+    return true;
+}
+
+QLineSeries *TDataGraphs::MakeTextSource()
+{
+    auto *curve = new QLineSeries(this);
+    Chart1->addSeries(curve);
+    curve->attachAxis(FAxisX);
+    curve->attachAxis(FAxisY);
+    FCurves << curve;
+    return curve;
+}
+
+void TDataGraphs::BuildSeries()
+{
+    Chart1->removeAllSeries();
+    FCurves.clear();
+    FGroups.clear();
+    CellData *cell = SelectedCell(CellIndex);
+    if (!cell)
+        return;
+    const int n = GetScansToShow();
+    for (int c = 0; c < cell->GetNumberOfChannels(); ++c) {
+        QList<QLineSeries *> &group = FGroups[c];
+        for (int j = 0; j < n; ++j) {
+            QLineSeries *curve = MakeTextSource();
+            curve->setName(QString::number(c));
+            group << curve;
+        }
+    }
+}
+
+void TDataGraphs::Reload()
+{
+    if (Busy)
+        return;
+    Busy = true;
+    ShowHowRB->setEnabled(false);
+    BuildSeries();
+    CountScans();
+    --LoadedCount;
+    RefreshSeries();
+    Busy = false;
+    ShowHowRB->setEnabled(true);
+}
+
+void TDataGraphs::RefreshSeries()
+{
+    HideGraphs();
+    CountScans();
+    // With no files there is nothing to load: the title keeps saying so.
+    if (ScanCount == 0) {
+        SetTitle(QStringLiteral("No data available"));
+        LoadedCount = 0;
+        return;
+    }
+    if (ScanCount != LoadedCount) {
+        Utility::ClearAllSeries(Chart1);
+        LoadSelectedScans();
+        QString title = QStringLiteral("Data for cell ") + QString::number(CellIndex + 1) + QStringLiteral(" channel ");
+        for (int c : SelectedChannels())
+            title += Utility::CellIndexToLetter(c) + QLatin1Char(' ');
+        SetTitle(title);
+        GraphsLoaded = true;
+        UpdateGraphs();
+    }
+}
+
+void TDataGraphs::SetTitle(const QString &title)
+{
+    Chart1->setTitle(title);
+}
+
+void TDataGraphs::FillChannelTree()
+{
+    TV->clear();
+    if (CellData *cell = SelectedCell(CellIndex)) {
+        for (int c = 0; c < cell->GetNumberOfChannels(); ++c)
+            new QTreeWidgetItem(TV, {QStringLiteral("Channel ") + Utility::CellIndexToLetter(c)});
+    }
+    if (TV->topLevelItemCount() > 0)
+        TV->topLevelItem(0)->setSelected(true);
+}
+
+void TDataGraphs::SelFileBtnClick()
+{
+    const QString folder = Experiment ? Experiment->GetDataPath() : QString();
+    const QStringList files = TPrompt::Current().OpenFileNames(this, QStringLiteral("Select files"), folder,
+                                                              QStringLiteral("Fluorescence Data (*.FI*)"));
+    for (const QString &file : files) {
+        const QString suffix = QFileInfo(file).suffix().toUpper();
+        if (suffix.mid(0, 2) != QLatin1String("FI") || !QFileInfo::exists(file))
+            continue;
+        LoadSeriesFile(MakeTextSource(), file);
+    }
+    FitAxes();
+    if (!Chart1View->isEnabled())
+        Chart1View->setEnabled(true);
+}
+
+void TDataGraphs::FitAxes()
+{
+    double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
+    double minY = minX, maxY = maxX;
+    for (QLineSeries *curve : FCurves) {
+        for (const QPointF &p : curve->points()) {
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+    }
+    if (minX > maxX)
+        return;
+    if (maxX - minX < 1e-9)
+        maxX = minX + 0.1;
+    if (maxY - minY < 1e-9)
+        maxY = minY + 1.0;
+    const double margin = (maxY - minY) * 0.05;
+    FAxisX->setRange(minX, maxX);
+    FAxisY->setRange(minY - margin, maxY + margin);
+}

@@ -1,0 +1,135 @@
+#pragma once
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+class QButtonGroup;
+class QChart;
+class QChartView;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QRadioButton;
+class QSpinBox;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QValueAxis;
+QT_END_NAMESPACE
+class TNumberEdit;
+
+// "Data graphs": the radial scans of the running experiment as intensity
+// against radius, one curve per scan data file, for one cell and the channels
+// selected, either the most recent scans or scans equally spaced over the
+// run. It reads the file lists that the channels keep and the files
+// themselves, and never writes anything. The main window docks it, keeps it
+// current through UpdateGraphs and resets it through HideGraphs.
+class TDataGraphs : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TDataGraphs(QWidget *owner = nullptr);
+    ~TDataGraphs() override;
+
+    // Controls.
+    QWidget *Panel2 = nullptr;
+    QLabel *ScansAvailTxt = nullptr;
+    QLabel *StaticText2 = nullptr;
+    QSpinBox *CellNum = nullptr;
+    QLabel *CellNumTxt = nullptr;
+    QTreeWidget *TV = nullptr;
+    QLineEdit *NumEd = nullptr;
+    QLineEdit *NthEd = nullptr;
+    QGroupBox *ShowHowRB = nullptr;
+    QRadioButton *MostRecentRB = nullptr;
+    QRadioButton *EquallySpacedRB = nullptr;
+    QWidget *GraphPanel = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *GrphToolBtn = nullptr;
+    QToolButton *SpeedButton3 = nullptr;
+    QToolButton *ZoomBtn = nullptr;
+    QToolButton *HideBtn = nullptr;
+    QToolButton *SelFileBtn = nullptr;
+    QChartView *Chart1View = nullptr;
+    QChart *Chart1 = nullptr;
+
+    // State.
+    bool Initialising = false;
+    QLineEdit *ActiveEdit = nullptr;
+    TNumberEdit *NumberEdit = nullptr;
+    int ScansToShow = 10;
+    int ScanCount = 0;
+    int LoadedCount = 0;
+    int EveryNth = 1;
+    int CellIndex = 0;
+    bool Busy = false;
+    bool GraphsLoaded = false;
+    bool GraphsShown = false;
+
+    // Called by the main window.
+    void UpdateGraphs();
+    void HideGraphs();
+
+    // Handlers.
+    void FormShow();
+    void CellNumClick();
+    void TVDblClick();
+    void ShowHowRBClick();
+    void NumEdEnter(QLineEdit *edit);
+    void NumEdExit(QLineEdit *edit);
+    void GrphToolBtnClick();
+    void ZoomBtnClick();
+    void HideBtnClick();
+    void SpeedButton3Click();
+    void SelFileBtnClick();
+
+    // The steps of a refresh.
+    void CountScans();
+    // The indices of the files to show (0 = the first file written).
+    QList<int> PickScans();
+    void LoadSelectedScans();
+    bool LoadSeriesFile(QLineSeries *curve, const QString &fileName);
+    void BuildSeries();
+    void Reload();
+    void RefreshSeries();
+    void FillChannelTree();
+    void SetTitle(const QString &title);
+
+    int GetScansToShow() const;
+    int GetEveryNth() const;
+    // The pick rule alone: files count, N, n and the mode (true = equally spaced).
+    static QList<int> Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced);
+    // The chart's curves in their numbering (N x channel + slot, then the
+    // curves of files chosen by hand).
+    const QList<QLineSeries *> &Curves() const { return FCurves; }
+    // The channels whose tree nodes are selected.
+    QList<int> SelectedChannels() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineSeries *MakeTextSource();
+    void FitAxes();
+
+    QList<QLineSeries *> FCurves;
+    QMap<int, QList<QLineSeries *>> FGroups;
+    QValueAxis *FAxisX = nullptr;
+    QValueAxis *FAxisY = nullptr;
+};
+
+extern TDataGraphs *DataGraphs;
+
+// What run control does to the data graphs, when they exist: shows them again
+// (the curves load when they have not since the last reset), loads the newest
+// files (the loaded mark cleared first), or resets them before a set-up window.
+void UpdateDataGraphs();
+void ReloadDataGraphs();
+void HideDataGraphs();
+// Whether they show scans (false when they do not exist).
+bool DataGraphsShown();

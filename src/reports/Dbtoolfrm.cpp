@@ -1,0 +1,645 @@
+#include "reports/Dbtoolfrm.h"
+
+#include "core/Datamod.h"
+#include "core/ErrorLog.h"
+#include "core/Prompt.h"
+#include "setup/DbTransaction.h"
+#include "setup/Experiment.h"
+#include "setup/Rotordata.h"
+#include "setup/Xlmethod.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStorageInfo>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char *const JournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// A connection of its own to one file, opened only when the file exists
+// (never creating one), removed when it goes out of scope.
+class TFileConnection
+{
+public:
+    TFileConnection(const QString &path, bool readOnly)
+    {
+        static int counter = 0;
+        FName = QStringLiteral("DBTool%1").arg(++counter);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
+        db.setDatabaseName(QStringLiteral("file:") + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") +
+                           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        FOpen = db.open();
+    }
+    ~TFileConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(FName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(FName);
+    }
+    bool IsOpen() const { return FOpen; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(FName, false); }
+    // The first value of a statement; invalid when it fails.
+    QVariant Value(const QString &statement, const QVariantList &binds = {}, QString *error = nullptr) const
+    {
+        QSqlQuery q(Db());
+        bool ok = q.prepare(statement);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        ok = ok && q.exec();
+        if (!ok) {
+            if (error)
+                *error = q.lastError().nativeErrorCode();
+            return QVariant();
+        }
+        return q.next() ? q.value(0) : QVariant(QString());
+    }
+
+private:
+    QString FName;
+    bool FOpen = false;
+};
+
+void AddErrorText(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+}
+
+}
+
+// ---- file work
+
+bool TDBMaintenance::Exists(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool TDBMaintenance::FolderExists(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+bool TDBMaintenance::Readable(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+qint64 TDBMaintenance::Size(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : -1;
+}
+
+qint64 TDBMaintenance::FreeBytes(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+}
+
+TDBMaintenance::TProbe TDBMaintenance::Probe(const QString &path)
+{
+    {
+        TFileConnection c(path, false);
+        if (c.IsOpen()) {
+            // SQLITE_BUSY (5) or SQLITE_LOCKED (6): someone holds the file.
+            QString code;
+            const QVariant busy = c.Value(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &code);
+            if (code == QLatin1String("5") || code == QLatin1String("6") || busy.toInt() != 0)
+                return ProbeLocked;
+            QSqlQuery q(c.Db());
+            if (!q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+                code = q.lastError().nativeErrorCode();
+                if (code == QLatin1String("5") || code == QLatin1String("6"))
+                    return ProbeLocked;
+            } else {
+                q.exec(QStringLiteral("COMMIT"));
+            }
+        }
+    }
+    // The last connection to close removes the journal; one that stays
+    // belongs to a connection still open elsewhere, and must not be parted
+    // from its database.
+    for (const char *suffix : JournalSuffixes)
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            return ProbeLocked;
+    return ProbeFree;
+}
+
+bool TDBMaintenance::Rename(const QString &from, const QString &to)
+{
+    return QFile::rename(from, to);
+}
+
+bool TDBMaintenance::Copy(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to) && !QFile::remove(to))
+        return false;
+    return QFile::copy(from, to);
+}
+
+bool TDBMaintenance::Remove(const QString &path)
+{
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+bool TDBMaintenance::Compact(const QString &source, const QString &target)
+{
+    if (!Exists(source) || QFileInfo::exists(target))
+        return false;
+    bool ok = false;
+    {
+        TFileConnection c(source, false);
+        if (c.IsOpen()) {
+            QSqlQuery q(c.Db());
+            ok = q.prepare(QStringLiteral("VACUUM INTO ?"));
+            q.addBindValue(QFileInfo(target).absoluteFilePath());
+            ok = ok && q.exec();
+        }
+    }
+    if (!ok)
+        QFile::remove(target);
+    return ok;
+}
+
+bool TDBMaintenance::Repair(const QString &path)
+{
+    if (!Exists(path))
+        return false;
+    TFileConnection c(path, false);
+    if (!c.IsOpen())
+        return false;
+    const QString check = QStringLiteral("PRAGMA integrity_check");
+    if (c.Value(check).toString() == QLatin1String("ok"))
+        return true;
+    QSqlQuery q(c.Db());
+    if (!q.exec(QStringLiteral("REINDEX")))
+        return false;
+    return c.Value(check).toString() == QLatin1String("ok");
+}
+
+bool TDBMaintenance::ConfigDataSource(const QString &driver, const QByteArray &attributes, const QString &workingFolder)
+{
+    Q_UNUSED(driver);
+    const QByteArray first = attributes.left(attributes.indexOf('\0'));
+    const int equals = first.indexOf('=');
+    if (equals < 0)
+        return false;
+    const QByteArray keyword = first.left(equals);
+    const QList<QByteArray> names = first.mid(equals + 1).split(' ');
+    auto path = [&](const QByteArray &name) { return QDir(workingFolder).filePath(QString::fromLocal8Bit(name)); };
+    if (keyword == "COMPACT_DB" && names.size() >= 2)
+        return Compact(path(names[0]), path(names[1]));
+    if (keyword == "REPAIR_DB" && names.size() == 1)
+        return Repair(path(names[0]));
+    return false;
+}
+
+TDBMaintenance &TDBMaintenance::Standard()
+{
+    static TDBMaintenance standard;
+    return standard;
+}
+
+// ---- the window
+
+const QStringList TDBTool::ErrStrings = {
+    QStringLiteral("OK"),
+    QStringLiteral("Incorrect or missing command line parameters"),
+    QStringLiteral("Not enough space to back up database file on target disk"),
+    QStringLiteral("Could not exclusively lock file, as it is being used by another process"),
+    QStringLiteral("Error opening MDB file or file not found"),
+    QStringLiteral("Could not locate the directory containing the MDB file"),
+    QStringLiteral("Could not locate the specified working directory"),
+    QStringLiteral("Error compacting database (CompactDb):"),
+    QStringLiteral("Error creating database (CreateDb):"),
+    QStringLiteral("Error repairing database (RepairDb):"),
+    QStringLiteral("Error creating DSN (CreateDSN):"),
+    QStringLiteral("Could not get the size of the MDB file"),
+    QStringLiteral("Could not get the free byte count of the target volume"),
+    QStringLiteral("Could not rename database to temporary working name"),
+    QStringLiteral("Could not create a backup copy of the database"),
+    QStringLiteral("The Jet driver requires a pathname with no spaces"),
+    QStringLiteral("Could not restore the MDB file back to its original location"),
+};
+
+TDBTool::TDBTool(QWidget *parent) : QDialog(parent), ProcessId(QCoreApplication::applicationPid())
+{
+    setObjectName(QStringLiteral("DBTool"));
+    setWindowTitle(QStringLiteral("Database utilities"));
+
+    CapTxt = new QLabel(QStringLiteral(" "), this);
+    CapTxt->setObjectName(QStringLiteral("CapTxt"));
+    CapTxt->setAlignment(Qt::AlignCenter);
+    CapTxt->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    CapTxt->setAutoFillBackground(true);
+    CapTxt->setWordWrap(true);
+    QFont bold = CapTxt->font();
+    bold.setBold(true);
+    CapTxt->setFont(bold);
+    CapTxt->setMinimumHeight(CapTxt->fontMetrics().height() * 2);
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAcceptRichText(false);
+    CheckDB = new QPushButton(QStringLiteral("Check database entries"), this);
+    CheckDB->setObjectName(QStringLiteral("CheckDB"));
+    CompactBtn = new QPushButton(QStringLiteral("Compact a database"), this);
+    CompactBtn->setObjectName(QStringLiteral("CompactBtn"));
+    RepairBtn = new QPushButton(QStringLiteral("Repair database links"), this);
+    RepairBtn->setObjectName(QStringLiteral("RepairBtn"));
+    BitBtn2 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CheckDB);
+    buttons->addWidget(CompactBtn);
+    buttons->addWidget(RepairBtn);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(CapTxt);
+    layout->addWidget(RichEdit1, 1);
+    layout->addLayout(buttons);
+    resize(640, 400);
+
+    connect(CheckDB, &QPushButton::clicked, this, &TDBTool::CheckDBClick);
+    connect(CompactBtn, &QPushButton::clicked, this, &TDBTool::CompactBtnClick);
+    connect(RepairBtn, &QPushButton::clicked, this, &TDBTool::RepairBtnClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+
+    if (XLMTables)
+        WorkingFolder = QFileInfo(XLMTables->DatabaseFile()).absolutePath();
+}
+
+QString TDBTool::TempNameFor(qint64 pid)
+{
+    return QStringLiteral("mdb~%1.mdb").arg(pid, 4, 16, QLatin1Char('0'));
+}
+
+QString TDBTool::BackupNameFor(qint64 pid)
+{
+    return QStringLiteral("bak~%1.mdb").arg(pid, 4, 16, QLatin1Char('0'));
+}
+
+QString TDBTool::InFolder(const QString &name) const
+{
+    return WorkingFolder.isEmpty() ? name : QDir(WorkingFolder).filePath(name);
+}
+
+bool TDBTool::PickDatabase()
+{
+    const QString name = TPrompt::Current().OpenFileName(this, QStringLiteral("Open"), WorkingFolder,
+                                                         QStringLiteral("Databases (*.sqlite *.mdb);;All files (*)"));
+    if (name.isEmpty())
+        return false;
+    DatabaseFile = QFileInfo(name).absoluteFilePath();
+    return true;
+}
+
+void TDBTool::ShowStatus(const QString &text)
+{
+    CapTxt->setText(text);
+    CapTxt->setStyleSheet(QStringLiteral("background-color: lime; color: black;"));
+    CapTxt->repaint();
+}
+
+void TDBTool::ShowErrorText(const QString &text)
+{
+    CapTxt->setText(text);
+    CapTxt->setStyleSheet(QStringLiteral("background-color: red; color: white;"));
+    CapTxt->repaint();
+}
+
+void TDBTool::ShowError(int code)
+{
+    if (code >= 1 && code < ErrStrings.size())
+        ShowErrorText(ErrStrings[code]);
+}
+
+void TDBTool::MakeAttributeList(QByteArray &attributes)
+{
+    attributes.replace(';', '\0');
+}
+
+int TDBTool::CheckFile(const QString &fullPath)
+{
+    if (!Maintenance->Readable(fullPath))
+        return 4;
+    if (Maintenance->Probe(fullPath) == TDBMaintenance::ProbeLocked)
+        return 3;
+    const qint64 size = Maintenance->Size(fullPath);
+    if (size < 0)
+        return 11;
+    const qint64 free = Maintenance->FreeBytes(WorkingFolder.isEmpty() ? QDir::currentPath() : WorkingFolder);
+    if (free < 0)
+        return 12;
+    return free <= size ? 2 : 0;
+}
+
+int TDBTool::PrepareFiles(QByteArray &attributes, const QString &databaseFile, const QString &workingFolder,
+                          bool compacting)
+{
+    const int slash = databaseFile.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? databaseFile.left(slash) : QString();
+    const QString name = slash >= 0 ? databaseFile.mid(slash + 1) : databaseFile;
+    if (slash >= 0 && !Maintenance->FolderExists(folder.isEmpty() ? QStringLiteral("/") : folder))
+        return 5;
+    FullPath = slash >= 0 ? databaseFile : QDir::current().filePath(name);
+    TempName = TempNameFor(ProcessId);
+    BackupName = BackupNameFor(ProcessId);
+    WorkingFolder = workingFolder;
+    if (!workingFolder.isEmpty() && !Maintenance->FolderExists(workingFolder))
+        return 6;
+
+    const int check = CheckFile(FullPath);
+    if (check != 0)
+        return check;
+    if (compacting) {
+        if (!Maintenance->Rename(FullPath, InFolder(BackupName)))
+            return 13;
+        attributes += (BackupName + QLatin1Char(' ') + TempName).toLocal8Bit();
+    } else {
+        if (!Maintenance->Rename(FullPath, InFolder(TempName)))
+            return 13;
+        if (!Maintenance->Copy(InFolder(TempName), InFolder(BackupName))) {
+            // The file goes back under its own name rather than staying
+            // under a working name nobody looks for.
+            Maintenance->Rename(InFolder(TempName), FullPath);
+            return 14;
+        }
+        attributes += TempName.toLocal8Bit();
+    }
+    return 0;
+}
+
+int TDBTool::RestoreFiles(bool driverSucceeded)
+{
+    bool moved;
+    if (driverSucceeded) {
+        Maintenance->Remove(InFolder(BackupName));
+        moved = Maintenance->Rename(InFolder(TempName), FullPath);
+    } else {
+        Maintenance->Remove(InFolder(TempName));
+        moved = Maintenance->Rename(InFolder(BackupName), FullPath);
+    }
+    return moved ? 0 : 16;
+}
+
+int TDBTool::CompactDatabase(const QString &driver, const QString &databaseFile, const QString &workingFolder)
+{
+    ShowStatus(QStringLiteral(" "));
+    QByteArray attributes = "COMPACT_DB=";
+    const int prepared = PrepareFiles(attributes, databaseFile, workingFolder, true);
+    if (prepared != 0)
+        return prepared;
+    attributes += " General;;";
+    MakeAttributeList(attributes);
+    ShowStatus(QStringLiteral("Beginning database compaction..."));
+    const bool ok = Maintenance->ConfigDataSource(driver, attributes, WorkingFolder);
+    const int restored = RestoreFiles(ok);
+    return ok ? restored : 7;
+}
+
+int TDBTool::RepairDatabase(const QString &driver, const QString &databaseFile, const QString &workingFolder)
+{
+    ShowStatus(QStringLiteral(" "));
+    QByteArray attributes = "REPAIR_DB=";
+    const int prepared = PrepareFiles(attributes, databaseFile, workingFolder, false);
+    if (prepared != 0)
+        return prepared;
+    attributes += ";;";
+    MakeAttributeList(attributes);
+    ShowStatus(QStringLiteral("Beginning database repair..."));
+    const bool ok = Maintenance->ConfigDataSource(driver, attributes, WorkingFolder);
+    const int restored = RestoreFiles(ok);
+    return ok ? restored : 9;
+}
+
+void TDBTool::RunOnMachineDatabase(bool compacting)
+{
+    // The run keeps writing notes and the run log; the file is not moved under it.
+    if (Experiment && Experiment->ExperimentStarted) {
+        ShowErrorText(QStringLiteral("Not while a run is going: stop the method first."));
+        return;
+    }
+    if (!PickDatabase())
+        return;
+    if (XLMTables)
+        XLMTables->SetConnected(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The working copies lie beside the file: the moves are renames on one volume.
+    const QString folder = QFileInfo(DatabaseFile).absolutePath();
+    const int code = compacting ? CompactDatabase(QString::fromLatin1(DriverName), DatabaseFile, folder)
+                                : RepairDatabase(QString::fromLatin1(DriverName), DatabaseFile, folder);
+    QApplication::restoreOverrideCursor();
+    if (code == 0)
+        ShowStatus(compacting ? QStringLiteral("Database compacted successfully")
+                              : QStringLiteral("Database links repaired successfully"));
+    else
+        ShowError(code);
+    if (!XLMTables)
+        return;
+    // Reopened only where the file is: an empty database is never made in its place.
+    const QString machine = XLMTables->DatabaseFile();
+    if (!QFileInfo(machine).isFile()) {
+        const QString text = QStringLiteral("The machine database %1 is missing; it has not been reopened.")
+                                 .arg(QDir::toNativeSeparators(machine));
+        ShowErrorText(ErrStrings[code] + QLatin1Char(' ') + text);
+        AddErrorText(QStringLiteral("DBTool->") + text);
+        return;
+    }
+    if (!XLMTables->SetConnected(true))
+        ShowErrorText(XLMTables->OpenError());
+}
+
+void TDBTool::CompactBtnClick()
+{
+    RunOnMachineDatabase(true);
+}
+
+void TDBTool::RepairBtnClick()
+{
+    RunOnMachineDatabase(false);
+}
+
+// ---- the consistency check
+
+bool TDBTool::OpenTable(const QString &table, const QString &field, int value)
+{
+    if (!XLMTables || !XLMTables->Connected())
+        return false;
+    QSqlQuery q(XLMTables->Mdb());
+    q.prepare(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"%2\" = ? LIMIT 1").arg(table, field));
+    q.addBindValue(value);
+    return q.exec() && q.next();
+}
+
+namespace {
+
+// The rows' fields, read before anything is deleted.
+QList<QList<int>> ReadKeys(const QString &statement)
+{
+    QList<QList<int>> rows;
+    if (!XLMTables || !XLMTables->Connected())
+        return rows;
+    QSqlQuery q(XLMTables->Mdb());
+    q.setForwardOnly(true);
+    if (!q.exec(statement))
+        return rows;
+    while (q.next()) {
+        QList<int> row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toInt();
+        rows << row;
+    }
+    return rows;
+}
+
+}
+
+void TDBTool::DeleteRows(const QList<QPair<QString, QString>> &tableFields, int id)
+{
+    TDbTransaction transaction;
+    bool ok = true;
+    for (const auto &tf : tableFields)
+        ok = XLMTables->DeleteWhere(tf.first, tf.second, id) && ok;
+    if (ok)
+        transaction.Commit();
+}
+
+bool TDBTool::CheckExperiments()
+{
+    ShowStatus(QStringLiteral("Check Experiment entries"));
+    bool allOk = true;
+    const int current = Experiment ? Experiment->GetExperimentID() : -1;
+    const auto rows = ReadKeys(QStringLiteral(
+        "SELECT ExperimentNumber, MethodIndex, SetupID, UserID FROM Experiment ORDER BY ExperimentNumber"));
+    for (const QList<int> &row : rows) {
+        const int n = row[0];
+        if (n == current)
+            continue;
+        QString line = QStringLiteral("Experiment %1 no entry ").arg(n);
+        const int before = line.size();
+        if (!OpenTable(QStringLiteral("FloGains"), QStringLiteral("ExperimentID"), n))
+            line += QStringLiteral(" Flo gains,");
+        if (!OpenTable(QStringLiteral("ExperimentalRadialIncrement"), QStringLiteral("ExperimentIndex"), n))
+            line += QStringLiteral(" radial increments,");
+        if (!OpenTable(QStringLiteral("ExperimentalAveraging"), QStringLiteral("ExperimentIndex"), n))
+            line += QStringLiteral(" averaging,");
+        if (!OpenTable(QStringLiteral("Method"), QStringLiteral("MethodID"), row[1]))
+            line += QStringLiteral(" MethodID %1,").arg(row[1]);
+        if (!OpenTable(QStringLiteral("Setup"), QStringLiteral("SetupID"), row[2]))
+            line += QStringLiteral(" SetupID %1,").arg(row[2]);
+        if (!OpenTable(QStringLiteral("User"), QStringLiteral("UserID"), row[3]))
+            line += QStringLiteral(" UserID %1,").arg(row[3]);
+        if (line.size() == before) {
+            ShowStatus(QStringLiteral("Checked Experiment %1 OK").arg(n));
+            continue;
+        }
+        allOk = false;
+        ShowErrorText(QStringLiteral("Error detected: Experiment %1 records removed.").arg(n));
+        RichEdit1->append(line);
+        if (!TPrompt::YesNo(QStringLiteral("Delete data for experiment %1?").arg(n), QStringLiteral("Delete records")))
+            continue;
+        if (Experiment) {
+            Experiment->RemoveAllRecords(n);
+        } else {
+            TExperiment temporary;
+            temporary.RemoveAllRecords(n);
+        }
+    }
+    return allOk;
+}
+
+bool TDBTool::CheckMethods()
+{
+    ShowStatus(QStringLiteral("Check Method entries"));
+    bool allOk = true;
+    const int current = XLMethod ? XLMethod->MethodID : -1;
+    const auto rows = ReadKeys(QStringLiteral("SELECT MethodID FROM Method ORDER BY MethodID"));
+    for (const QList<int> &row : rows) {
+        const int id = row[0];
+        if (id == current)
+            continue;
+        const bool complete = OpenTable(QStringLiteral("Steps"), QStringLiteral("MethodID"), id) &&
+                              OpenTable(QStringLiteral("FloWavelengths"), QStringLiteral("MethodID"), id) &&
+                              OpenTable(QStringLiteral("DefaultAveraging"), QStringLiteral("MethodIndex"), id) &&
+                              OpenTable(QStringLiteral("DefaultRadialIncrement"), QStringLiteral("MethodIndex"), id);
+        if (complete) {
+            ShowStatus(QStringLiteral("Method %1 OK").arg(id));
+            continue;
+        }
+        allOk = false;
+        AddErrorText(QStringLiteral("DBTool-> Method %1 has error, will be deleted.").arg(id));
+        ShowErrorText(QStringLiteral("Error detected: Method %1 is incomplete.").arg(id));
+        if (!TPrompt::YesNo(QStringLiteral("Delete method %1?").arg(id), QStringLiteral("Delete records")))
+            continue;
+        DeleteRows({{QStringLiteral("Steps"), QStringLiteral("MethodID")},
+                    {QStringLiteral("FloWavelengths"), QStringLiteral("MethodID")},
+                    {QStringLiteral("DefaultAveraging"), QStringLiteral("MethodIndex")},
+                    {QStringLiteral("DefaultRadialIncrement"), QStringLiteral("MethodIndex")},
+                    {QStringLiteral("Method"), QStringLiteral("MethodID")}},
+                   id);
+    }
+    return allOk;
+}
+
+bool TDBTool::CheckSetups()
+{
+    ShowStatus(QStringLiteral("Check Setup entries"));
+    bool allOk = true;
+    const int current = TheRotorData ? TheRotorData->GetSetupID() : -1;
+    const auto rows = ReadKeys(QStringLiteral("SELECT SetupID, RotorTypeID FROM Setup ORDER BY SetupID"));
+    for (const QList<int> &row : rows) {
+        const int id = row[0];
+        if (id == current)
+            continue;
+        if (OpenTable(QStringLiteral("Cells"), QStringLiteral("SetupID"), id) &&
+            OpenTable(QStringLiteral("RotorTypes"), QStringLiteral("RotorTypeID"), row[1])) {
+            ShowStatus(QStringLiteral("Setup %1 OK").arg(id));
+            continue;
+        }
+        allOk = false;
+        ShowErrorText(QStringLiteral("Error detected: Setup %1 is incomplete.").arg(id));
+        if (!TPrompt::YesNo(QStringLiteral("Delete setup %1?").arg(id), QStringLiteral("Delete records")))
+            continue;
+        DeleteRows({{QStringLiteral("Cells"), QStringLiteral("SetupID")}, {QStringLiteral("Setup"), QStringLiteral("SetupID")}},
+                   id);
+    }
+    return allOk;
+}
+
+void TDBTool::CheckDBClick()
+{
+    const bool experiments = CheckExperiments();
+    if (!experiments)
+        AddErrorText(QStringLiteral("DBTool->One or more experiment records had to be removed."));
+    const bool methods = CheckMethods();
+    if (!methods)
+        AddErrorText(QStringLiteral("DBTool->One or more Method records had to be removed."));
+    const bool setups = CheckSetups();
+    if (!setups)
+        AddErrorText(QStringLiteral("DBTool->One or more Setup records had to be removed."));
+    if (experiments && methods && setups)
+        ShowStatus(QStringLiteral("Database entries checked!"));
+    else
+        ShowErrorText(QStringLiteral("One or more tables have errors"));
+}

@@ -1,0 +1,246 @@
+#include "OpticsFixture.h"
+
+#include "acquisition/Cellgraphs.h"
+#include "acquisition/ScanFileSource.h"
+#include "core/Prompt.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+#include "setup/Rotordata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+
+namespace {
+
+struct TPickCase {
+    int Files, N, Nth;
+    bool Equally;
+    QList<int> Drawn; // the first N picks
+};
+
+class DataGraphPicks : public ::testing::TestWithParam<TPickCase>
+{
+};
+
+TEST_P(DataGraphPicks, TheFilesDrawnForTheSelection)
+{
+    const TPickCase c = GetParam();
+    const QList<int> picks = TDataGraphs::Picks(c.Files, c.N, c.Nth, c.Equally);
+    EXPECT_EQ(picks.mid(0, c.N), c.Drawn);
+}
+
+QList<int> Range(int from, int to, int step = 1)
+{
+    QList<int> r;
+    for (int i = from; i <= to; i += step)
+        r << i;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataGraphPicks,
+    ::testing::Values(TPickCase{100, 10, 1, false, Range(90, 99)}, TPickCase{100, 10, 3, false, Range(70, 97, 3)},
+                      TPickCase{5, 10, 1, false, Range(0, 4)},
+                      // One pick of several files: the newest is added.
+                      TPickCase{3, 10, 5, false, {0, 2}}, TPickCase{100, 10, 1, true, Range(0, 90, 10)},
+                      TPickCase{15, 10, 1, true, Range(0, 9)}, TPickCase{20, 1, 1, true, {0}},
+                      TPickCase{0, 10, 1, false, {}}, TPickCase{1, 10, 1, false, {0}}));
+
+TEST(ScanFileSource, RowsOfTheWriterAndMalformedRows)
+{
+    struct TRow {
+        const char *Text;
+        bool Ok;
+        double X, Y;
+    };
+    const TRow rows[] = {
+        {"   7.2000  1.23450E+0002   4.50000E-0001", true, 7.2, 123.45},
+        {"   6.2500  -1.50000E+0000   2.50000E-0001\r\n", true, 6.25, -1.5},
+        {"   6.2500  ", false, 0, 0}, // six fields, the sixth empty
+        {"   6.2500", false, 0, 0},
+        {"6.25 1.0 2.0 3.0 4.0 5.0", true, 3.0, 5.0},     // single blanks: fields 4 and 6 all the same
+        {"6.25 1.0 2.0 3.0 4.0", false, 0, 0},            // five fields
+        {"   6,2500  1,5E+0000   0", false, 0, 0},        // numbers in the C form only
+        {"   abc  1.0   2.0", false, 0, 0},
+        {"   6.25x  1.0   2.0", false, 0, 0},
+        {"   inf  1.0   2.0", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const TRow &r : rows) {
+        QPointF p;
+        const bool ok = TScanFileSource::ParseRow(QByteArrayView(r.Text), p);
+        EXPECT_EQ(ok, r.Ok) << r.Text;
+        if (ok && r.Ok) {
+            EXPECT_DOUBLE_EQ(p.x(), r.X);
+            EXPECT_DOUBLE_EQ(p.y(), r.Y);
+        }
+    }
+}
+
+// A rotor set-up whose cells have written scan data files, and the window on it.
+class DataGraphsTest : public OpticsTest
+{
+protected:
+    void SetUp() override
+    {
+        OpticsTest::SetUp();
+        ASSERT_TRUE(Dir.isValid());
+        Rotor = std::make_unique<RotorData>();
+        Rotor->SetNumberOfHoles(4);
+        TheRotorData = Rotor.get();
+    }
+    void TearDown() override
+    {
+        Graphs.reset();
+        TheRotorData = nullptr;
+        Rotor.reset();
+        OpticsTest::TearDown();
+    }
+    // Writes `count` scans of every channel of a cell; scan k of channel c has
+    // its signal at k + 100 c.
+    void WriteScans(int cell, int count, int points = 3)
+    {
+        for (int k = 0; k < count; ++k) {
+            for (ChannelData *channel : Rotor->GetCell(cell)->GetChannelList()) {
+                for (int p = 0; p < points; ++p)
+                    channel->StorePoint(6.0 + 0.01 * p, k + 100.0 * channel->GetChannelNumber(), 0.5, 10);
+                const QString prefix =
+                    Dir.path() + "/" + channel->GetChannelName() + QString::number(k + 1).rightJustified(5, '0');
+                ASSERT_TRUE(channel->WriteScanFile(0, " Voltage: 800", QString::number(cell + 1), "20.0", "03000",
+                                                   "0000600", "5.9218E07", "488", prefix));
+            }
+        }
+    }
+    void Open()
+    {
+        Graphs = std::make_unique<TDataGraphs>();
+        Graphs->FormShow();
+    }
+    // The signal of the first point of each curve that holds points.
+    QList<double> Drawn(int from, int to)
+    {
+        QList<double> signals;
+        for (int i = from; i < to && i < Graphs->Curves().size(); ++i)
+            if (Graphs->Curves()[i]->count() > 0)
+                signals << Graphs->Curves()[i]->at(0).y();
+        return signals;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<RotorData> Rotor;
+    std::unique_ptr<TDataGraphs> Graphs;
+};
+
+TEST_F(DataGraphsTest, TheNewestScansOfTheSelectedChannelsAreRead)
+{
+    WriteScans(0, 12, 4);
+    Open();
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "12 scans available");
+    EXPECT_EQ(Graphs->TV->topLevelItemCount(), 2);
+    EXPECT_EQ(Graphs->TV->topLevelItem(1)->text(0), "Channel B");
+    Graphs->GraphsLoaded = false;
+    Graphs->UpdateGraphs();
+    EXPECT_TRUE(Graphs->GraphsShown);
+    EXPECT_TRUE(Graphs->GraphsLoaded);
+    ASSERT_EQ(Graphs->Curves().size(), 20); // two channels of ten curves
+    EXPECT_EQ(Drawn(0, 10), QList<double>({2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_TRUE(Drawn(10, 20).isEmpty()); // channel B not selected
+    // Rows are read radius ascending as the writer leaves them: field 4 against field 6.
+    EXPECT_EQ(Graphs->Curves()[9]->count(), 4);
+    EXPECT_EQ(Graphs->Chart1->title(), "Data for cell 1 channel A ");
+
+    // Channel B's k-th curve is series 10 + k.
+    Graphs->TV->topLevelItem(1)->setSelected(true);
+    Graphs->TVDblClick();
+    EXPECT_EQ(Drawn(10, 20), QList<double>({102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
+    EXPECT_EQ(Graphs->Chart1->title(), "Data for cell 1 channel A B ");
+
+    // Equally spaced over the run.
+    Graphs->EquallySpacedRB->click();
+    EXPECT_FALSE(Graphs->NthEd->isEnabled());
+    EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(DataGraphsTest, UpdatesLoadOnceAfterEachResetAndClearEmptiesTheCurves)
+{
+    WriteScans(0, 3);
+    Open();
+    Graphs->GraphsLoaded = false;
+    Graphs->UpdateGraphs();
+    EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1, 2}));
+    // New files without a reset are not loaded; after the main window's reset they are.
+    WriteScans(0, 1);
+    Graphs->UpdateGraphs();
+    EXPECT_EQ(Drawn(0, 10).size(), 3);
+    Graphs->HideGraphs();
+    EXPECT_FALSE(Graphs->GraphsShown);
+    Graphs->UpdateGraphs();
+    EXPECT_EQ(Drawn(0, 10).size(), 4);
+
+    Graphs->SpeedButton3Click();
+    EXPECT_TRUE(Drawn(0, 20).isEmpty());
+    EXPECT_EQ(Graphs->Curves().size(), 20);
+    Graphs->Reload();
+    EXPECT_EQ(Drawn(0, 10).size(), 4);
+}
+
+TEST_F(DataGraphsTest, WithoutFilesNothingIsShownAndTheCellSelectorStopsAtTheHoles)
+{
+    Open();
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "No scans");
+    Graphs->UpdateGraphs();
+    EXPECT_FALSE(Graphs->GraphsShown);
+    Graphs->Reload();
+    EXPECT_EQ(Graphs->Chart1->title(), "No data available");
+    EXPECT_EQ(Graphs->CellNum->maximum(), 4);
+
+    Rotor->SetNumberOfHoles(8);
+    Graphs->FormShow();
+    EXPECT_EQ(Graphs->CellNum->maximum(), 8);
+    WriteScans(2, 2);
+    Graphs->CellNum->setValue(3);
+    EXPECT_EQ(Graphs->CellIndex, 2);
+    EXPECT_EQ(Graphs->ScanCount, 2);
+    EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1}));
+}
+
+TEST_F(DataGraphsTest, AnOutOfRangeCountIsPutBackAndEnterAppliesAtOnce)
+{
+    WriteScans(0, 5);
+    Open();
+    Graphs->NumEdEnter(Graphs->NumEd);
+    Graphs->NumEd->setText("60");
+    Graphs->NumEdExit(Graphs->NumEd);
+    EXPECT_EQ(Graphs->NumEd->text(), "10");
+    Graphs->NumEdEnter(Graphs->NumEd);
+    Graphs->NumEd->setText("2");
+    Q_EMIT Graphs->NumEd->returnPressed();
+    EXPECT_EQ(Graphs->ScansToShow, 2);
+    EXPECT_EQ(Graphs->Curves().size(), 4);
+    EXPECT_EQ(Drawn(0, 2), QList<double>({3, 4}));
+}
+
+TEST_F(DataGraphsTest, FilesChosenByHandAreDrawnOnCurvesOfTheirOwn)
+{
+    WriteScans(0, 2);
+    Open();
+    TScriptedPromptScope prompt;
+    const QString other = Dir.filePath("notes.txt");
+    QFile(other).open(QIODevice::WriteOnly);
+    prompt.Prompt.FileAnswers << Rotor->GetCell(0)->GetChannel(1)->GetScanFiles().join('\n') + "\n" + other + "\n"
+                                     + Dir.filePath("gone.FI1");
+    const int before = static_cast<int>(Graphs->Curves().size());
+    Graphs->SelFileBtnClick();
+    ASSERT_EQ(Graphs->Curves().size(), before + 2);
+    EXPECT_EQ(Drawn(before, before + 2), QList<double>({100, 101}));
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+#include "RecordsFixture.h"
+#include "setup/Celldata.h"
+#include "setup/Rotordatafrm.h"
+
+#include <QGroupBox>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+struct EditRule {
+    const char *what;
+    int setupID;
+    const char *created;
+    const char *lastUsed;
+    int first;
+    QList<int> usedBy;
+    bool editable;
+};
+
+} // namespace
+
+TEST(RotorSetupRules, WhichSetupsMayBeEdited)
+{
+    const int current = 7;
+    const EditRule rules[] = {
+        {"set-up 1, never used", 1, "a", "a", 1, {}, false},
+        {"never used", 5, "a", "a", 5, {3}, true},
+        {"the first set-up once used", 5, "a", "b", 5, {}, false},
+        {"used by the current experiment only", 6, "a", "b", 2, {7, 7}, true},
+        {"used by an earlier experiment", 6, "a", "b", 2, {3, 7}, false},
+        {"used, but no experiment row names it", 6, "a", "b", 2, {}, true},
+    };
+    for (const EditRule &r : rules)
+        EXPECT_EQ(TRotorFrm::SetupEditable(r.setupID, r.created, r.lastUsed, r.first, r.usedBy, current), r.editable)
+            << r.what;
+}
+
+TEST(RotorSetupRules, HoleOneAtTheTopThenClockwise)
+{
+    const QPoint c(150, 150);
+    const int r = 116;
+    const int h = 34;
+    EXPECT_EQ(TRotorFrm::HoleButtonPosition(0, 4, c, r, h), QPoint(150 - 17, 150 - 116 - 17));
+    EXPECT_EQ(TRotorFrm::HoleButtonPosition(1, 4, c, r, h), QPoint(150 + 116 - 17, 150 - 17));
+    EXPECT_EQ(TRotorFrm::HoleButtonPosition(2, 8, c, r, h), QPoint(150 + 116 - 17, 150 - 17));
+    EXPECT_EQ(TRotorFrm::HoleButtonPosition(4, 8, c, r, h), QPoint(150 - 17, 150 + 116 - 17));
+    // Twelve holes: hole 4 at three o'clock, hole 10 at nine.
+    EXPECT_EQ(TRotorFrm::HoleButtonPosition(3, 12, c, r, h), QPoint(150 + 116 - 17, 150 - 17));
+    EXPECT_EQ(TRotorFrm::HoleButtonPosition(9, 12, c, r, h), QPoint(150 - 116 - 17, 150 - 17));
+}
+
+class RotorSetupTest : public RecordsTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        Rotor = std::make_unique<RotorData>();
+        TheRotorData = Rotor.get();
+        XLUser->AccessID = 2;
+        XLUser->UserID = 1;
+        AddCellType(1, "Velocity", 2);
+        AddCellType(4, "Blank", 0);
+        AddCellType(8, "Empty", 0);
+        StartExperiment(0);
+        Exec("INSERT INTO Experiment (ExperimentName, SetupID) VALUES ('now', 1)");
+        Experiment->ExperimentNumber = Value("SELECT max(ExperimentNumber) FROM Experiment").toInt();
+    }
+    void TearDown() override
+    {
+        TheRotorData = nullptr;
+        Rotor.reset();
+        RecordsTest::TearDown();
+    }
+    // A never-used 4-hole set-up holding these cell types, shown in the window.
+    int Setup4(const QList<int> &types, const QString &created = "2026-01-01 10:00:00",
+               const QString &lastUsed = "2026-01-01 10:00:00")
+    {
+        const int id = AddSetup(static_cast<int>(types.size()), "Four", RotorType(static_cast<int>(types.size())));
+        Exec("UPDATE Setup SET CreationDate = ?, LastUsedDate = ? WHERE SetupID = ?", {created, lastUsed, id});
+        for (int i = 0; i < types.size(); ++i)
+            PutCell(id, i, types[i]);
+        TheRotorData->SetSetupID(id);
+        TheRotorData->ReadDB();
+        return id;
+    }
+    int RotorType(int holes)
+    {
+        const QVariant id = Value("SELECT RotorTypeID FROM RotorTypes WHERE NumberOfHoles = ? AND Type LIKE 'A%'", {holes});
+        if (id.isValid())
+            return id.toInt();
+        Exec("INSERT INTO RotorTypes (Type, NumberOfHoles, TopSpeed, Material, CellCenter, SerialNumber, MagnetOffset) "
+             "VALUES (?, ?, 50000, 'Al', 6.5, 'R', 0)",
+             {QStringLiteral("An%1").arg(holes), holes});
+        return Value("SELECT max(RotorTypeID) FROM RotorTypes").toInt();
+    }
+    QList<int> StoredTypes(int setupID)
+    {
+        QList<int> types;
+        QSqlQuery q(Db->Mdb());
+        q.prepare("SELECT CellTypeID FROM Cells WHERE SetupID = ? ORDER BY CellNumber");
+        q.addBindValue(setupID);
+        q.exec();
+        while (q.next())
+            types << q.value(0).toInt();
+        return types;
+    }
+    QStringList Asked() const
+    {
+        QStringList texts;
+        for (const auto &m : Prompt.Prompt.Messages)
+            texts << m.text;
+        return texts;
+    }
+
+    std::unique_ptr<RotorData> Rotor;
+};
+
+TEST_F(RotorSetupTest, HoleButtonsCarryTheirHolesAndBoxesFollowTheHoleCount)
+{
+    Setup4({10, 1, 9, 9, 1, 9, 9, 9});
+    TRotorFrm w;
+    w.show();
+    ASSERT_EQ(w.HoleButtons.size(), 8);
+    EXPECT_EQ(w.HoleButtons[0]->objectName(), "Cell81");
+    const QPoint centre(150, 150);
+    EXPECT_LT(w.HoleButtons[0]->geometry().center().y(), centre.y());
+    EXPECT_NEAR(w.HoleButtons[0]->geometry().center().x(), centre.x(), 1);
+    EXPECT_GT(w.HoleButtons[2]->geometry().center().x(), centre.x());
+    EXPECT_NEAR(w.HoleButtons[2]->geometry().center().y(), centre.y(), 1);
+    EXPECT_TRUE(w.CheckBoxes[7]->isVisibleTo(&w));
+    // Hole 1 holds the calibration cell, shown as the current type: only its box is ticked.
+    EXPECT_EQ(w.CurrentCellType(), 10);
+    EXPECT_TRUE(w.CheckBoxes[0]->isChecked());
+    EXPECT_FALSE(w.CheckBoxes[1]->isChecked());
+
+    Setup4({10, 9, 9, 9});
+    TRotorFrm four;
+    four.show();
+    EXPECT_EQ(four.HoleButtons.size(), 4);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(four.CheckBoxes[k]->isVisibleTo(&four), k < 4) << k;
+}
+
+TEST_F(RotorSetupTest, TheChecksBlockOkWithTheirMessages)
+{
+    Exec("UPDATE CellTypes SET CellName = 'calibration' WHERE CellTypeID = 1");
+    struct Case {
+        QList<int> types;
+        const char *message; // nullptr: passes
+    };
+    const Case cases[] = {
+        {{1, 9, 9, 9}, "The setup MUST have a Calibration cell"},
+        {{10, 4, 9, 9}, "Each cell MUST have a cell across from it"},
+        {{10, 4, 8, 9}, "Each cell MUST have a cell across from it"},
+        {{10, 4, 9, 8}, nullptr},
+    };
+    for (const Case &c : cases) {
+        Prompt.Prompt.Messages.clear();
+        Setup4(c.types);
+        TRotorFrm w;
+        w.show();
+        w.OKbtnClick();
+        if (c.message) {
+            EXPECT_EQ(w.result(), QDialog::Rejected);
+            ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+            EXPECT_EQ(Prompt.Prompt.Messages[0].text, c.message);
+            EXPECT_EQ(Prompt.Prompt.Messages[0].title, "*** Error ***");
+        } else {
+            EXPECT_EQ(w.result(), QDialog::Accepted) << Asked().join("; ").toStdString();
+        }
+    }
+}
+
+TEST_F(RotorSetupTest, NoAtTheSaveQuestionKeepsTheStoredSetup)
+{
+    const int id = Setup4({10, 1, 9, 1});
+    TRotorFrm w;
+    w.show();
+    ASSERT_TRUE(w.Editable());
+    ASSERT_TRUE(w.EditPanel->isVisibleTo(&w));
+    w.CheckBoxes[0]->click(); // hole 1 loses the calibration cell...
+    w.CheckBoxes[0]->click(); // ...and gets it back
+    w.CpCBSelect(w.CpCB->findData(1));
+    w.CheckBoxes[2]->click(); // hole 3: Velocity
+    EXPECT_TRUE(w.Changed());
+    Prompt.Prompt.Answers = {QMessageBox::No};
+    w.OKbtnClick();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(Asked(), QStringList{"Do you want to save these changes"});
+    EXPECT_EQ(StoredTypes(id), (QList<int>{10, 1, 9, 1}));
+    EXPECT_EQ(Value("SELECT SetupID FROM Experiment WHERE ExperimentNumber = ?", {Experiment->ExperimentNumber}).toInt(), id);
+    EXPECT_EQ(TheRotorData->GetCell(2)->GetCellTypeID(), 9);
+
+    // Yes stores the holes with their detectors and dates the set-up now.
+    TRotorFrm again;
+    again.show();
+    again.CpCBSelect(again.CpCB->findData(1));
+    again.CheckBoxes[2]->click();
+    Prompt.Prompt.Answers = {QMessageBox::Yes};
+    again.OKbtnClick();
+    EXPECT_EQ(StoredTypes(id), (QList<int>{10, 1, 1, 1}));
+    EXPECT_EQ(Count("SELECT count(*) FROM Detectors WHERE CellID IN (SELECT CellID FROM Cells WHERE SetupID = ?)", {id}), 20);
+    EXPECT_EQ(Count("SELECT count(*) FROM Detectors d JOIN Cells c ON c.CellID = d.CellID WHERE c.SetupID = ? AND d.DoScan",
+                    {id}),
+              4);
+    EXPECT_EQ(Value("SELECT CreationDate FROM Setup WHERE SetupID = ?", {id}).toString(),
+              Value("SELECT LastUsedDate FROM Setup WHERE SetupID = ?", {id}).toString());
+    EXPECT_EQ(TheRotorData->GetCell(2)->GetCellTypeID(), 1);
+}
+
+TEST_F(RotorSetupTest, ARotorTypeChangeStaysInTheWindowUntilSaved)
+{
+    const int eight = RotorType(8);
+    const int id = Setup4({10, 9, 9, 9});
+    TRotorFrm w;
+    w.show();
+    w.NewBtnClick();
+    const int created = w.SetupID();
+    ASSERT_NE(created, id);
+    EXPECT_TRUE(w.RotorGrp->isVisibleTo(&w));
+    EXPECT_EQ(StoredTypes(created).size(), 4);
+    w.ChangeRotorType(eight);
+    EXPECT_EQ(w.Holes(), 8);
+    EXPECT_EQ(w.HoleButtons.size(), 8);
+    // Nothing of the change is stored yet.
+    EXPECT_EQ(Value("SELECT RotorTypeID FROM Setup WHERE SetupID = ?", {created}).toInt(), RotorType(4));
+    EXPECT_EQ(StoredTypes(created).size(), 4);
+
+    // Leaving it for another set-up while it fails a check: nothing saved, its cells go, its row stays.
+    w.SetCBDropDown();
+    EXPECT_TRUE(Asked().contains("The setup MUST have a Calibration cell"));
+    w.SetCBSelect(w.SetCB->findData(id));
+    EXPECT_EQ(w.SetupID(), id);
+    EXPECT_EQ(StoredTypes(created).size(), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM Setup WHERE SetupID = ?", {created}), 1);
+    EXPECT_EQ(StoredTypes(id), (QList<int>{10, 9, 9, 9}));
+
+    // A saved change stores the rotor type and its holes together.
+    w.NewBtnClick();
+    const int second = w.SetupID();
+    w.ChangeRotorType(eight);
+    w.CpCBSelect(w.CpCB->findData(10));
+    w.ChkAllBtnClick();
+    w.OKbtnClick();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(Value("SELECT RotorTypeID FROM Setup WHERE SetupID = ?", {second}).toInt(), eight);
+    EXPECT_EQ(StoredTypes(second), QList<int>(8, 10));
+    EXPECT_EQ(TheRotorData->GetNumberOfCells(), 8);
+}
+
+TEST_F(RotorSetupTest, DeleteAsksAndRefusesTheFirstAndUsedSetups)
+{
+    const int free = Setup4({10, 9, 9, 9});
+    TRotorFrm w;
+    w.show();
+    ASSERT_TRUE(w.DelBtn->isEnabled());
+    Prompt.Prompt.Answers = {QMessageBox::No};
+    EXPECT_FALSE(w.DeleteSetup());
+    EXPECT_EQ(Count("SELECT count(*) FROM Setup WHERE SetupID = ?", {free}), 1);
+    EXPECT_EQ(StoredTypes(free).size(), 4);
+
+    Exec("INSERT INTO Experiment (ExperimentName, SetupID) VALUES ('earlier', ?)", {free});
+    Prompt.Prompt.Messages.clear();
+    EXPECT_FALSE(w.DeleteSetup());
+    ASSERT_EQ(Asked().size(), 1);
+    EXPECT_TRUE(Asked()[0].contains("cannot be deleted"));
+    Exec("DELETE FROM Experiment WHERE ExperimentName = 'earlier'");
+
+    Prompt.Prompt.Answers = {QMessageBox::Yes};
+    const int items = w.SetCB->count();
+    EXPECT_TRUE(w.DeleteSetup());
+    EXPECT_EQ(Count("SELECT count(*) FROM Setup WHERE SetupID = ?", {free}), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM Cells WHERE SetupID = ?", {free}), 0);
+    EXPECT_EQ(w.SetCB->count(), items - 1);
+    EXPECT_EQ(w.SetupID(), 1); // the first set-up is shown
+    Prompt.Prompt.Messages.clear();
+    EXPECT_FALSE(w.DeleteSetup());
+    EXPECT_EQ(Count("SELECT count(*) FROM Setup WHERE SetupID = 1"), 1);
+}
+
+TEST_F(RotorSetupTest, AccessLevelAndViewOnly)
+{
+    Setup4({10, 9, 9, 9});
+    XLUser->AccessID = 1;
+    {
+        TRotorFrm w;
+        w.show();
+        EXPECT_FALSE(w.CopyBtn->isVisibleTo(&w));
+        EXPECT_FALSE(w.NewBtn->isVisibleTo(&w));
+        EXPECT_FALSE(w.DelBtn->isVisibleTo(&w));
+        EXPECT_FALSE(w.EditPanel->isVisibleTo(&w));
+        EXPECT_EQ(w.HeaderPanel->text(), "This setup has been used- it cannot be edited or deleted");
+    }
+    XLUser->AccessID = 2;
+    // View-only: OK closes at once, whatever the set-up; Edit turns to editing.
+    Setup4({1, 9, 9, 9});
+    TRotorFrm w;
+    w.ViewOnly = true;
+    w.show();
+    EXPECT_FALSE(w.EditPanel->isVisibleTo(&w));
+    EXPECT_FALSE(w.SetupPanel->isVisibleTo(&w));
+    EXPECT_TRUE(w.SetupForEditBtn->isVisibleTo(&w));
+    w.SetupForEditBtnClick();
+    EXPECT_TRUE(w.EditPanel->isVisibleTo(&w));
+    EXPECT_FALSE(w.SetupForEditBtn->isVisibleTo(&w));
+    EXPECT_EQ(w.HeaderPanel->text(), "This setup may be edited or deleted");
+    w.ViewOnly = true;
+    w.OKbtnClick();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+}
