@@ -6,12 +6,6 @@
 namespace {
 const QString KeyFields = QStringLiteral("CellID;DetectorTypeID");
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 }
 
 DetectorData::DetectorData(QObject *owner, int detectorType) : QObject(owner), DetectorTypeID(detectorType) {}
@@ -25,7 +19,7 @@ bool DetectorData::ReadDB(int cellID)
 {
     TXLTable *table = Table();
     if (!table || !XLMTables->OpenUnfiltered(table)) {
-        LogError(QStringLiteral("DetectorData ReadDB CellID: ") + QString::number(cellID));
+        AddError(QStringLiteral("DetectorData ReadDB CellID: ") + QString::number(cellID));
         return false;
     }
     if (table->Locate(KeyFields, QVariantList{cellID, DetectorTypeID})) {
@@ -49,7 +43,7 @@ bool DetectorData::WriteDB(int cellID)
         table->Close();
     }
     if (!ok)
-        LogError(QStringLiteral("DetectorData WriteDB, could not write the detector row of CellID: ")
+        AddError(QStringLiteral("DetectorData WriteDB, could not write the detector row of CellID: ")
                  + QString::number(cellID) + QStringLiteral(" DetectorTypeID: ") + QString::number(DetectorTypeID));
     return ok;
 }

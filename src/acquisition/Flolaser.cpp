@@ -5,6 +5,7 @@
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
+#include "core/SystemNumbers.h"
 #include "core/XLStatusBar.h"
 #include "instrument/Adboard.h"
 #include "instrument/Machine.h"
@@ -13,19 +14,6 @@
 #include <cmath>
 
 namespace {
-constexpr int FluorescenceSystem = 2;
-
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
-
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 int SystemNumber(const char *name)
 {
     return Definitions ? Definitions->GetSystemInt(QLatin1String(name)) : -1;
@@ -50,7 +38,7 @@ const QString StatusStable = QStringLiteral("Fluorescence Laser On - Light Level
 }
 
 TFloLaser::TFloLaser(QObject *owner)
-    : TLightSource(owner, FluorescenceSystem), Board(Options ? Options->CTRBoard : 1),
+    : TLightSource(owner, TSystem::Fluorescence), Board(Options ? Options->CTRBoard : 1),
       Port(Definitions ? Definitions->GetPortInt(QStringLiteral("FIRSTPORTA")) : -1),
       AuxPort(Definitions ? Definitions->GetPortInt(QStringLiteral("AUXPORT")) : -1)
 {
@@ -70,7 +58,7 @@ TFloLaser::~TFloLaser()
 
 void TFloLaser::TurnOn()
 {
-    if (!Testing() && ADBoard)
+    if (!TestingMode() && ADBoard)
         ADBoard->SetBit(Board, Port, OnOffBit, 1);
     ErrorInput = false;
     bOn = true;
@@ -80,7 +68,7 @@ void TFloLaser::TurnOn()
 
 void TFloLaser::TurnOff()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         LockedInput = false;
         ErrorInput = false;
     } else if (ADBoard) {
@@ -93,13 +81,13 @@ void TFloLaser::TurnOff()
 
 void TFloLaser::ResetControlBit()
 {
-    if (!Testing() && ADBoard)
+    if (!TestingMode() && ADBoard)
         ADBoard->SetBit(Board, AuxPort, 7, 0);
 }
 
 void TFloLaser::ReadStatusInputs()
 {
-    if (!Testing()) {
+    if (!TestingMode()) {
         if (ADBoard) {
             LockedInput = ADBoard->GetBit(Board, Port, LockedBit) == 0; // active low
             ErrorInput = ADBoard->GetBit(Board, Port, ErrorBit) != 0;
@@ -117,7 +105,7 @@ void TFloLaser::ReadStatusInputs()
         StatusText = QStringLiteral("Fluorescence Laser Error. Temperature: ") + QString::number(t, 'f', 1) +
                      QStringLiteral("C. Turning Off");
         if (!bTemperatureError)
-            LogError(StatusText);
+            AddError(StatusText);
         bTemperatureError = true;
     }
     // A laser just switched off for an error is not stable, whatever its lock line says.
@@ -179,7 +167,7 @@ double TFloLaser::RandomOffset()
 
 double TFloLaser::GetTemperature()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         const double offset = RandomOffset();
         LastTemperature = OnTime < 60.0 ? OnTime / 60.0 * 5.0 + 25.0 + offset : 30.1;
         return LastTemperature;
@@ -196,7 +184,7 @@ double TFloLaser::GetTemperature()
 
 double TFloLaser::GetPower()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         const double offset = RandomOffset();
         return OnTime < 60.0 ? OnTime / 60.0 * 10.0 + 0.5 + offset : 10.2;
     }
@@ -241,7 +229,7 @@ void TFloLaser::ReadDB()
         if (dio)
             XLMTables->ClearTableFilter(dio);
         if (!ok)
-            LogError(QStringLiteral("FloLaser::ReadDB() DIO settings for the FloLaser system."));
+            AddError(QStringLiteral("FloLaser::ReadDB() DIO settings for the FloLaser system."));
     }
     {
         TXLTable *ad = XLMTables->ADFunctions;
@@ -253,7 +241,7 @@ void TFloLaser::ReadDB()
         if (ad)
             XLMTables->ClearTableFilter(ad);
         if (!ok)
-            LogError(QStringLiteral("FloLaser::ReadDB() A/D settings for the LaserTemperature system."));
+            AddError(QStringLiteral("FloLaser::ReadDB() A/D settings for the LaserTemperature system."));
     }
     {
         TXLTable *ls = XLMTables->LightSources;
@@ -270,6 +258,6 @@ void TFloLaser::ReadDB()
         if (ls)
             XLMTables->ClearTableFilter(ls);
         if (!ok)
-            LogError(QStringLiteral("FloLaser::ReadDB() light source settings for the Fluorescence system."));
+            AddError(QStringLiteral("FloLaser::ReadDB() light source settings for the Fluorescence system."));
     }
 }

@@ -31,12 +31,6 @@ const QString CalibrationName = QStringLiteral("Calibration");
 constexpr double DefaultRadialMin = 5.6;
 constexpr double DefaultRadialMax = 7.3;
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 baStepper *Controller()
 {
     return SteppingMotors ? SteppingMotors : baStepper::Instance;
@@ -304,7 +298,7 @@ void TFluorescenceSystem::CheckPhotomultiplier()
                              .arg(ScanNumber)
                              .arg(PassNumber)
                              .arg(reason);
-    LogError(text);
+    AddError(text);
     if (Notes)
         Notes->AddNote(text, TNotes::GeneralNote);
 }
@@ -426,8 +420,8 @@ void TFluorescenceSystem::ScanFinished()
     // no blank of its own to the one before "Voltage:".
     if (!WriteDataFile(QString(), ChannelData::FormatTemperature(temperature), ChannelData::FormatSpeed(speed),
                        driveText1, driveText2, QStringLiteral("488"), folder)) {
-        LogError(QStringLiteral("Failure to write fluorescence data file."));
-        LogError(QStringLiteral("Scan data files not saved yet, written again before the next pass: ") +
+        AddError(QStringLiteral("Failure to write fluorescence data file."));
+        AddError(QStringLiteral("Scan data files not saved yet, written again before the next pass: ") +
                  UnsavedFiles().join(QStringLiteral(", ")));
     }
 
@@ -466,7 +460,7 @@ bool TFluorescenceSystem::WriteDataFile(const QString &header, const QString &te
             const int before = channel->GetScanFiles().size();
             if (!channel->WriteScanFile(SystemNumber, line, cellText, temperature, speed, driveText1, driveText2,
                                         fixedText, prefix + channel->GetChannelName() + scan)) {
-                LogError(QStringLiteral("FluorescenceSystem->WriteDataFile Cell: ") + cellText + QStringLiteral("Chan: ") +
+                AddError(QStringLiteral("FluorescenceSystem->WriteDataFile Cell: ") + cellText + QStringLiteral("Chan: ") +
                          channel->GetChannelName());
                 result = false;
             } else if (channel->GetScanFiles().size() > before) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/SystemNumbers.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -29,6 +31,6 @@ protected:
     void done(int result) override;
 
 private:
-    int FSystem = 2;
+    int FSystem = TSystem::Fluorescence;
     QSqlTableModel *FModel = nullptr;
 };

@@ -32,17 +32,6 @@ constexpr double RadiusTolerance = 0.055; // cm
 constexpr double VerifyTimeout = 20.0;    // s
 constexpr int SearchRevolutions = 10;
 
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
-
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 void Status(const QString &text)
 {
     if (XLStatusBar)
@@ -224,14 +213,14 @@ void TMagnetAngle::MoveStepper()
         return;
     const double target = Axis->ToSteps(SearchRadius);
     const int32_t counts = Stepper::ToMicrosteps(target);
-    if (Testing()) {
+    if (TestingMode()) {
         Axis->SetPositionInUnits(SearchRadius);
         Axis->SetPosition(target);
     }
     if (SteppingMotors && SteppingMotors->MoveAbsolute(Unit, counts))
         MoveStartTime = Now();
     else
-        LogError(QStringLiteral("MagnetAngle. Moving stepper write error."));
+        AddError(QStringLiteral("MagnetAngle. Moving stepper write error."));
 }
 
 void TMagnetAngle::PositionTimerTimer()
@@ -260,7 +249,7 @@ void TMagnetAngle::PositionTimerTimer()
         return;
     }
     if (Now() - MoveStartTime > VerifyTimeout) {
-        LogError(QStringLiteral("Stepper position verification failed in auto angle detection!"));
+        AddError(QStringLiteral("Stepper position verification failed in auto angle detection!"));
         Status(QString());
         bAngleFailed = true;
         bBusy = false;
@@ -279,7 +268,7 @@ bool TMagnetAngle::AcquireWindow()
     const int saved = Averaging ? Averaging->NumberOfRevolutions : 0;
     if (Averaging)
         Averaging->NumberOfRevolutions = SearchRevolutions;
-    const bool testing = Testing();
+    const bool testing = TestingMode();
     if (testing && SignalSimulator)
         SignalSimulator->Simulate(false);
     timing->SetSampleRate(ActualRpm());
@@ -365,7 +354,7 @@ void TMagnetAngle::AngleFound()
 
 void TMagnetAngle::AngleFailed()
 {
-    LogError(QStringLiteral("Calibration strip outside of size limits"));
+    AddError(QStringLiteral("Calibration strip outside of size limits"));
     bBusy = false;
     bAngleChecked = true;
     bAngleChanged = false;

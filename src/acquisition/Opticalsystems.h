@@ -1,4 +1,6 @@
 #pragma once
+#include "core/SystemNumbers.h"
+
 #include <QObject>
 
 class ADSetting;
@@ -16,7 +18,7 @@ class TOpticalSystems : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int Fluorescence = 2;
+    static constexpr int Fluorescence = TSystem::Fluorescence;
 
     // Makes the fluorescence system (the global FluorescenceSystem), whose
     // hardware stands behind these operations; withFluorescence false builds

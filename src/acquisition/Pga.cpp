@@ -24,7 +24,7 @@ void TPGA::SetGain(int code)
         FLowValue = 1;
         FHighValue = 1;
     }
-    const bool testing = !Options || Options->Testing;
+    const bool testing = TestingMode();
     if (testing || FBoard < 0 || !ADBoard)
         return;
     ADBoard->SetBit(FBoard, FPort, FLowBit, static_cast<uint16_t>(FLowValue));

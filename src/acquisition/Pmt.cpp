@@ -12,10 +12,6 @@
 #include <cmath>
 
 namespace {
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
 }
 
 TPMT::TPMT(QObject *owner, int board, int inputChannel, int daChannel)
@@ -46,7 +42,7 @@ void TPMT::SetPMTVoltage(float volts)
     if (!CheckInterlock(volts))
         return;
     volts = std::clamp(volts, 0.0f, MaxVolts);
-    if (Testing()) {
+    if (TestingMode()) {
         // The small margin keeps a count re-applied as count / 4095 V from losing one.
         Count = static_cast<uint16_t>(std::trunc(double(volts) * 4095.0 + 1e-4));
         return;
@@ -71,7 +67,7 @@ void TPMT::On()
 {
     if (!CheckInterlock(static_cast<float>(GetVolts())))
         return;
-    if (Testing()) {
+    if (TestingMode()) {
         SetPMTVoltage(static_cast<float>(GetVolts()));
         bOn = true;
         return;
@@ -84,7 +80,7 @@ void TPMT::On()
 
 void TPMT::Off()
 {
-    if (!Testing())
+    if (!TestingMode())
         Write(OffCode);
     bOn = false;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/SystemNumbers.h"
+
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -9,7 +11,7 @@ class ScanData : public QObject
 {
     Q_OBJECT
 public:
-    explicit ScanData(QObject *owner = nullptr, int opticalSystem = 2);
+    explicit ScanData(QObject *owner = nullptr, int opticalSystem = TSystem::Fluorescence);
     ~ScanData() override;
 
     // Room for n points, none held.
@@ -27,7 +29,7 @@ public:
     void SetFileName(const QString &name) { FileName = name; }
 
 private:
-    int OpticalSystem = 2;
+    int OpticalSystem = TSystem::Fluorescence;
     int PointCount = 0;
     QString FileName;
     std::vector<double> Radii;

@@ -14,11 +14,6 @@
 #include <cmath>
 
 namespace {
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
 
 baStepper *Controller()
 {
@@ -48,11 +43,6 @@ TScanner::TScanner(QObject *owner) : QObject(owner)
 }
 
 TScanner::~TScanner() = default;
-
-bool TScanner::Testing()
-{
-    return !Options || Options->Testing;
-}
 
 bool TScanner::SetStepper(Stepper *axis)
 {
@@ -99,7 +89,7 @@ void TScanner::SetEnd(double value)
 void TScanner::SetIncrement(int value)
 {
     if (value < 1) {
-        LogError(QStringLiteral("TScanner::SetIncrement StepSize ") + QString::number(value) +
+        AddError(QStringLiteral("TScanner::SetIncrement StepSize ") + QString::number(value) +
                  QStringLiteral(" um must be > 1"));
         value = 10;
     }
@@ -197,10 +187,10 @@ void TScanner::MoveToPosition(double position)
         const int32_t counts = Stepper::ToMicrosteps(position);
         // The controller needs this pause before it takes an absolute move.
         TClock::Current().Sleep(2000);
-        if (!Testing()) {
+        if (!TestingMode()) {
             baStepper *c = Controller();
             if (!c || !c->MoveAbsolute(UnitNumber, counts)) {
-                LogError(QStringLiteral("Scanner::MoveToPosition. Moving stepper write error."));
+                AddError(QStringLiteral("Scanner::MoveToPosition. Moving stepper write error."));
                 bCarriageReturn = false;
                 return;
             }
@@ -259,7 +249,7 @@ void TScanner::VerifyTimerTimer()
         VerifyTimer->start();
         return;
     }
-    const bool testing = Testing();
+    const bool testing = TestingMode();
     if (testing) {
         ScanStepper->SetPosition(TargetPosition);
         RecordTarget(TargetPosition);
@@ -286,7 +276,7 @@ void TScanner::VerifyTimerTimer()
         return;
     }
     if (elapsed > VerifyTimeout) {
-        LogError(QStringLiteral("Scanner::Stepper position verification failure, retry!"));
+        AddError(QStringLiteral("Scanner::Stepper position verification failure, retry!"));
         OnPositionFailure();
         bAtStart = false;
         bAtTarget = false;

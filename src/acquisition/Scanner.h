@@ -77,7 +77,6 @@ protected:
     virtual void OnTargetReached() {}
     virtual void OnPositionFailure() {}
 
-    static bool Testing();
 
 private:
     // The physical value of a position, recorded as the axis's target.

@@ -1,5 +1,8 @@
 #include "core/DBSeed.h"
 
+#include "core/RunEvents.h"
+#include "core/SystemNumbers.h"
+
 namespace {
 
 using TValues = QList<QPair<QString, QVariant>>;
@@ -38,11 +41,11 @@ QList<TSeedRow> Build()
     // Optical systems keep the numbers the detector types use; stepper axes and
     // other systems have numbers of their own above them.
     const char *sys = "SystemDefinitions";
-    Def(rows, sys, "SystemID", "Absorbance", 1);
-    Def(rows, sys, "SystemID", "Fluorescence", 2);
-    Def(rows, sys, "SystemID", "Rayleigh", 3);
-    Def(rows, sys, "SystemID", "Schlieren", 4);
-    Def(rows, sys, "SystemID", "Turbidity", 5);
+    Def(rows, sys, "SystemID", "Absorbance", TSystem::Absorbance);
+    Def(rows, sys, "SystemID", "Fluorescence", TSystem::Fluorescence);
+    Def(rows, sys, "SystemID", "Rayleigh", TSystem::Rayleigh);
+    Def(rows, sys, "SystemID", "Schlieren", TSystem::Schlieren);
+    Def(rows, sys, "SystemID", "Turbidity", TSystem::Turbidity);
     Def(rows, sys, "SystemID", "FloPositioner", 20);
     Def(rows, sys, "SystemID", "FloFocus", 21);
     Def(rows, sys, "SystemID", "AbsPositioner", 22);
@@ -122,13 +125,8 @@ QList<TSeedRow> Build()
             {{"NoteTypeID", 30 + cell}, {"NoteType", QStringLiteral("Sample information cell %1").arg(cell + 1)}});
 
     // Texts of the run-log event codes.
-    for (const TName &n : {TName{3, "Scan started"}, TName{4, "Scan complete"}, TName{21, "Rotor started"},
-                           TName{22, "Rotor speed changed"}, TName{23, "Rotor stopped"},
-                           TName{24, "Temperature changed"}, TName{26, "Temperature tolerance changed"},
-                           TName{27, "Method started"}, TName{28, "Protocol complete"}, TName{29, "Method paused"},
-                           TName{30, "Method resumed"}, TName{31, "Pump down started"},
-                           TName{32, "Vacuum below 50 microns"}, TName{33, "Vacuum below 500 microns"}})
-        Add(rows, "LogNoteTypes", {{"NoteTypeIndex", n.Id}, {"Note", QString::fromLatin1(n.Text)}});
+    for (const RunEvent::TText &n : RunEvent::Texts)
+        Add(rows, "LogNoteTypes", {{"NoteTypeIndex", int(n.Code)}, {"Note", QString::fromLatin1(n.Text)}});
 
     // The named cell types the program relies on: "Unknown" is the type of a
     // hole with no cell assigned, "Calibration" marks the calibration cell.

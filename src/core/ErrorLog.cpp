@@ -40,6 +40,14 @@
 
 TErrorLog *ErrorLog = nullptr;
 
+void AddError(const QString &text)
+{
+    if (ErrorLog)
+        ErrorLog->AddError(text);
+    else
+        qWarning().noquote() << "ErrorLog (no log):" << text;
+}
+
 std::function<int()> TErrorLog::CurrentExperimentNumber = [] { return 0; };
 std::function<QString()> TErrorLog::ExperimentDataFolder = [] { return QString(); };
 

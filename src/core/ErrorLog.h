@@ -115,3 +115,7 @@ private:
 };
 
 extern TErrorLog *ErrorLog;
+
+// Stores the text as an error in the program's error log; before the log
+// exists (or after it is gone) the text only goes to the console.
+void AddError(const QString &text);

@@ -11,6 +11,11 @@
 
 TOptions *Options = nullptr;
 
+bool TestingMode()
+{
+    return !Options || Options->Testing;
+}
+
 namespace {
 
 void Log(const QString &text)

@@ -76,3 +76,7 @@ private:
 };
 
 extern TOptions *Options;
+
+// Whether the program runs on its signal simulator: in testing mode, or while
+// there are no options yet, no device is written.
+bool TestingMode();

@@ -17,11 +17,6 @@
 #include <vector>
 
 namespace {
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
 
 // An attribute's value, with "0" standing for a missing one.
 QString Attribute(const QDomElement &element, const QString &name)
@@ -85,7 +80,7 @@ bool TZEVUpdateFrm::GetUpdateZEVXML(const QString &path)
 {
     if (Utility::LoadXMLFile(XMLDocument1, path))
         return true;
-    LogError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::GetUpdateZEVXML"));
+    AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::GetUpdateZEVXML"));
     return false;
 }
 
@@ -153,23 +148,23 @@ bool TZEVUpdateFrm::IsBareFileName(const QString &name)
 void TZEVUpdateFrm::AddCell(const QString &fileName)
 {
     if (!IsBareFileName(fileName)) {
-        LogError(QStringLiteral("TZEVUpdateFrm::AddCell, refused the file name ") + fileName
+        AddError(QStringLiteral("TZEVUpdateFrm::AddCell, refused the file name ") + fileName
                  + QStringLiteral(": a cell file is a file of the XML folder"));
         return;
     }
     const QString path = Utility::XMLFolder() + fileName;
     if (!Utility::LoadXMLFile(XMLDocument2, path)) {
-        LogError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::AddCell"));
+        AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::AddCell"));
         return;
     }
     const QDomElement root = XMLDocument2.documentElement();
     if (root.tagName() != QLatin1String("Cell")) {
-        LogError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" holds no cell"));
+        AddError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" holds no cell"));
         return;
     }
     CellData cell;
     if (!cell.ReadXML(root)) {
-        LogError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" was not stored"));
+        AddError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" was not stored"));
         return;
     }
     cell.WriteCellType(cell.GetCellTypeID());

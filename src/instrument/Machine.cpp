@@ -4,6 +4,8 @@
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
+#include "core/RunEvents.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
@@ -27,7 +29,7 @@ QString RoundedSpeed(const QString &rpm)
 TMachine::TMachine(QObject *parent)
     : baXLComm(parent), TemperatureSystem(new TTemperatureSystem(this, this)), VacuumSystem(new TVacuumSystem(this))
 {
-    if (InTesting()) {
+    if (TestingMode()) {
         Desired->SetDesiredReceived(true);
         Actual->SetActualReceived(true);
         Actual->SetTemperatureTenths(-1);
@@ -38,11 +40,6 @@ TMachine::~TMachine()
 {
     if (Machine == this)
         Machine = nullptr;
-}
-
-bool TMachine::InTesting()
-{
-    return !Options || Options->Testing;
 }
 
 double TMachine::Now()
@@ -58,8 +55,7 @@ void TMachine::RunLog(int code)
 
 void TMachine::Notify(const QString &notice)
 {
-    if (SendToAllClients)
-        SendToAllClients(notice);
+    NotifyClients(notice);
 }
 
 double TMachine::TextToDouble(const QString &text)
@@ -89,20 +85,20 @@ void TMachine::SetSpeed(int rpm)
 {
     RequestedSpeed = QString::number(rpm);
     SendSettings();
-    if (InTesting()) {
+    if (TestingMode()) {
         if (SignalSimulator)
             SignalSimulator->TargetRpm = rpm;
         UpdateVacuum();
     }
     if (rpm >= 1 && !bRotorSpinning) {
         if (!SpeedRequestedFromRest) {
-            RunLog(21);
+            RunLog(RunEvent::RotorStarted);
             SpeedRequestedFromRest = true;
         }
         SpeedRequestTime = Now();
     }
     if (rpm == 0 && bRotorSpinning)
-        RunLog(23);
+        RunLog(RunEvent::RotorStopped);
 }
 
 void TMachine::SendSettings()
@@ -112,7 +108,7 @@ void TMachine::SendSettings()
     if (!RequestedSpeed.isEmpty() && RoundedSpeed(RequestedSpeed) != Desired->GetSpeed()) {
         Desired->SetSpeed(RequestedSpeed);
         Desired->SendPending = true;
-        if (InTesting() && SignalSimulator) {
+        if (TestingMode() && SignalSimulator) {
             SignalSimulator->TargetRpm = XLData::TextToInt(RequestedSpeed);
             SignalSimulator->RampEnabled = VacuumSystem->bVacuumOK;
             SignalSimulator->LastRampTime = Now();
@@ -170,11 +166,11 @@ void TMachine::StartPumpDown()
     if (VacuumSystem->bPumpDown)
         return;
     SetSpeed(0);
-    RunLog(31);
+    RunLog(RunEvent::PumpDownStarted);
     VacuumSystem->PumpDownStart = Now();
     VacuumSystem->bPumpDown = true;
     TemperatureSystem->bTemperatureOK = false;
-    if (InTesting() && SignalSimulator) {
+    if (TestingMode() && SignalSimulator) {
         SignalSimulator->TargetRpm = XLData::TextToInt(RequestedSpeed);
         SignalSimulator->RampEnabled = VacuumSystem->bVacuumOK;
         SignalSimulator->LastRampTime = Now() - 3;
@@ -184,7 +180,7 @@ void TMachine::StartPumpDown()
 void TMachine::UpdateVacuum()
 {
     TVacuumSystem &vs = *VacuumSystem;
-    if (InTesting() && !(!vs.bPumpDown && vs.SimulatedInput >= 80) && vs.PumpDownStart != 0)
+    if (TestingMode() && !(!vs.bPumpDown && vs.SimulatedInput >= 80) && vs.PumpDownStart != 0)
         vs.SimulatedInput = Now() - vs.PumpDownStart;
     const int v = vs.GetVacuum();
     VacuumText = QString::number(v);
@@ -210,14 +206,14 @@ void TMachine::UpdateVacuum()
         if (PMTOff)
             PMTOff();
         if (LaserOffFor)
-            LaserOffFor(2);
+            LaserOffFor(TSystem::Fluorescence);
         vs.bVacuumOK = false;
         vs.bBelow175 = false;
     }
     if (v >= 0 && v < 500) {
         if (!vs.bLogVac500) {
             vs.bLogVac500 = true;
-            RunLog(33);
+            RunLog(RunEvent::VacuumBelow500Microns);
         }
         vs.bVacuumOK = false;
     }
@@ -226,12 +222,12 @@ void TMachine::UpdateVacuum()
     if (v >= 0 && v < 50) {
         if (!vs.bLogVac50) {
             vs.bLogVac50 = true;
-            RunLog(32);
+            RunLog(RunEvent::VacuumBelow50Microns);
         }
         vs.bPumpDown = false;
         vs.bVacuumOK = true;
     }
-    if (InTesting() && SignalSimulator)
+    if (TestingMode() && SignalSimulator)
         SignalSimulator->RampEnabled = vs.bVacuumOK;
 }
 
@@ -243,7 +239,7 @@ void TMachine::UpdateTemperature()
 
 void TMachine::CheckSystemBox()
 {
-    if (InTesting()) {
+    if (TestingMode()) {
         bSystemBoxOn = true;
         return;
     }
@@ -286,7 +282,7 @@ bool TMachine::CommunicationsOK() const
 
 QString TMachine::StateText() const
 {
-    if (InTesting()) {
+    if (TestingMode()) {
         const int requested = XLData::TextToInt(RequestedSpeed);
         const int actual = GetActualSpeed();
         if (TheRotorTiming && TheRotorTiming->NearRpm(requested, 100) && VacuumSystem->bVacuumOK && !bStopping)

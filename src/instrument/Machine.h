@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Notices.h"
 #include "instrument/TemperatureSystem.h"
 #include "instrument/VacuumSystem.h"
 #include "instrument/baXLComm.h"
@@ -57,15 +58,15 @@ public:
     QString ElapsedText;
 
     // The neighbours the drive model tells, reached through hooks until they
-    // exist: the run log (event code), every remote client (notice), and the
-    // fluorescence optics (photomultiplier off; laser off for an optical system).
+    // exist: the run log (event code) and the fluorescence optics
+    // (photomultiplier off; laser off for an optical system). Remote clients
+    // are told through NotifyClients (core/Notices.h).
     static inline std::function<void(int)> RunLogAdd;
-    static inline std::function<void(const QString &)> SendToAllClients;
+    static inline std::function<void(const QString &)> &SendToAllClients = Notices::ClientHook;
     static inline std::function<void()> PMTOff;
     static inline std::function<void(int)> LaserOffFor;
 
 private:
-    static bool InTesting();
     static double Now();
     void RunLog(int code);
     void Notify(const QString &notice);

@@ -7,6 +7,7 @@
 #include "core/Registryfrm.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/FlashBox.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Machine.h"
@@ -118,7 +119,7 @@ double TProgramTimingEnvironment::PositionerRadius(int system)
 {
     if (!SteppingMotors)
         return TTimingEnvironment::PositionerRadius(system);
-    Stepper *axis = system == 1 ? SteppingMotors->AbsPositioner() : SteppingMotors->FloPositioner();
+    Stepper *axis = system == TSystem::Absorbance ? SteppingMotors->AbsPositioner() : SteppingMotors->FloPositioner();
     return axis ? axis->GetPositionInUnits() : TTimingEnvironment::PositionerRadius(system);
 }
 
@@ -211,8 +212,8 @@ QList<TSimCell> TProgramTimingEnvironment::SimulatorCells()
                 ch.Top = channel->GetTop();
                 ch.Bottom = channel->GetBottom();
                 ch.SectorWidth = channel->GetSectorWidth();
-                ch.DataAngle = channel->GetDataAngle(2);
-                ch.AcquisitionAngle = channel->GetAcquisitionAngle(2);
+                ch.DataAngle = channel->GetDataAngle(TSystem::Fluorescence);
+                ch.AcquisitionAngle = channel->GetAcquisitionAngle(TSystem::Fluorescence);
             }
             if (const Sample *sample = TheSamples ? TheSamples->Find(c, k) : nullptr) {
                 ch.HasSample = true;

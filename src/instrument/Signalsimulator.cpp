@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Prompt.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
@@ -336,7 +337,7 @@ int TSignalSimulator::GetReading(int cell, int channel, int system)
     if (cell < 0 || cell >= static_cast<int>(CellSignal.size()) || channel < 0 ||
         channel >= static_cast<int>(CellSignal[cell].size()))
         return 0;
-    if (system == 2) {
+    if (system == TSystem::Fluorescence) {
         int v = ToInt(static_cast<double>(CellSignal[cell][channel]) * Gain[cell]);
         v = ToInt(std::exp(Voltage[cell] * 10.0 / 4095.0 - 10.0) * v);
         v = std::min(v, 4095);
@@ -344,7 +345,7 @@ int TSignalSimulator::GetReading(int cell, int channel, int system)
             v = 1000;
         return v;
     }
-    const bool abs = system == 1;
+    const bool abs = system == TSystem::Absorbance;
     const double signal = abs ? CellSignalAbs[cell][channel] : CellSignal[cell][channel];
     const int gain = abs ? GainAbs[cell] : Gain[cell];
     const int voltage = abs ? VoltageAbs[cell] : Voltage[cell];
@@ -354,12 +355,12 @@ int TSignalSimulator::GetReading(int cell, int channel, int system)
 
 void TSignalSimulator::SetVoltage(int cell, int system, int value)
 {
-    Put(system == 1 ? VoltageAbs : Voltage, cell, value);
+    Put(system == TSystem::Absorbance ? VoltageAbs : Voltage, cell, value);
 }
 
 void TSignalSimulator::SetGain(int cell, int system, int value)
 {
-    Put(system == 1 ? GainAbs : Gain, cell, value);
+    Put(system == TSystem::Absorbance ? GainAbs : Gain, cell, value);
 }
 
 void TSignalSimulator::Restart(int rpm)

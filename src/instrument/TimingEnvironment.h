@@ -1,4 +1,6 @@
 #pragma once
+#include "core/SystemNumbers.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -88,11 +90,11 @@ public:
     virtual QList<TSimCell> SimulatorCells() { return Cells; }
     virtual double AcquisitionAngle(int cell, int channel);
     // The fluorescence positioner (or the absorbance one for system 1), cm.
-    virtual double PositionerRadius(int system) { return system == 1 ? AbsPositioner : FloPositioner; }
+    virtual double PositionerRadius(int system) { return system == TSystem::Absorbance ? AbsPositioner : FloPositioner; }
 
     // Optics.
-    virtual bool IsPMTOn(int system) { return system == 2 && PMTOn; }
-    virtual bool IsLightStable(int system) { return system == 2 && LightStable; }
+    virtual bool IsPMTOn(int system) { return system == TSystem::Fluorescence && PMTOn; }
+    virtual bool IsLightStable(int system) { return system == TSystem::Fluorescence && LightStable; }
 
     // Settings store.
     virtual double GetSimDataOffset() { return SimDataOffset; }

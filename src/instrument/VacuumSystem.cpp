@@ -49,7 +49,7 @@ bool TVacuumGauge::ReadDB()
 int TVacuumGauge::ReadVacuum()
 {
     double mV = 0.0;
-    if (!Options || Options->Testing)
+    if (TestingMode())
         mV = 1000.0 * Volts;
     else if (ADBoard)
         mV = ADBoard->GetAnalogInMillivolts(BoardNumber, ChannelNumber, Range);
@@ -83,7 +83,7 @@ TVacuumSystem::TVacuumSystem(QObject *parent) : QObject(parent)
 
 int TVacuumSystem::GetVacuum()
 {
-    if (!Options || Options->Testing)
+    if (TestingMode())
         SimulateGauge();
     return Gauge.ReadVacuum();
 }

@@ -104,19 +104,9 @@ baXLComm::baXLComm(QObject *parent) : QObject(parent), Desired(new XLData(this))
 
 baXLComm::~baXLComm() = default;
 
-bool baXLComm::Testing()
-{
-    return !Options || Options->Testing;
-}
-
-void baXLComm::LogError(const QString &text)
-{
-    ErrorLog->AddError(text);
-}
-
 bool baXLComm::Open()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         IsOpen = true;
         return true;
     }
@@ -129,14 +119,14 @@ bool baXLComm::Open()
         || !FPort.setParity(QSerialPort::NoParity) || !FPort.setStopBits(QSerialPort::OneStop)) {
         FPort.close();
         IsOpen = false;
-        LogError(PortName + QStringLiteral(" open failure: unable to build DCB for Machine."));
+        AddError(PortName + QStringLiteral(" open failure: unable to build DCB for Machine."));
         return false;
     }
     // CTS output flow control; the flow control then owns RTS, which stays on.
     if (!FPort.setFlowControl(QSerialPort::HardwareControl)) {
         FPort.close();
         IsOpen = false;
-        LogError(PortName + QStringLiteral(" open failure: unable to SetCommState with DCB for Machine."));
+        AddError(PortName + QStringLiteral(" open failure: unable to SetCommState with DCB for Machine."));
         return false;
     }
     FPort.clearError();
@@ -273,7 +263,7 @@ bool baXLComm::SendCalibration(QByteArray &body)
         line.chop(1);
     if (line.isEmpty()) {
         if (!FCalibrationReported)
-            LogError(QStringLiteral("Machine: Calibration parameters not sent: no line in ") + file.fileName());
+            AddError(QStringLiteral("Machine: Calibration parameters not sent: no line in ") + file.fileName());
         FCalibrationReported = true;
         return false;
     }
@@ -315,14 +305,14 @@ bool baXLComm::CheckMessage(const QByteArray &frame)
 {
     const qsizetype length = frame.size();
     if (length < 5) {
-        LogError(LengthError);
+        AddError(LengthError);
         return false;
     }
     unsigned sum = 0;
     for (qsizetype i = 0; i <= length - 4; ++i)
         sum += static_cast<unsigned char>(frame[i]);
     if (frame[length - 3] != char('0' + (sum % 100) / 10) || frame[length - 2] != char('0' + sum % 10)) {
-        LogError(QStringLiteral("Machine: Error Decoding Input Message: Incorrect check sum."));
+        AddError(QStringLiteral("Machine: Error Decoding Input Message: Incorrect check sum."));
         return false;
     }
     return true;
@@ -344,17 +334,17 @@ void baXLComm::DecodeMessage(const QByteArray &received)
             return;
         if (body[1] == 'X') {
             if (body.size() < 21) {
-                LogError(LengthError);
+                AddError(LengthError);
                 return;
             }
             if (!QByteArray("RSAD").contains(body[2]))
                 return;
             if (LogStatus)
-                LogError(QStringLiteral("Machine Status: ") + QString::fromLatin1(frame));
+                AddError(QStringLiteral("Machine Status: ") + QString::fromLatin1(frame));
             DecodeStatus(body);
         } else if (body[1] == 'S') {
             if (body.size() < 20) {
-                LogError(LengthError);
+                AddError(LengthError);
                 return;
             }
             DecodeSettings(body);
@@ -362,30 +352,30 @@ void baXLComm::DecodeMessage(const QByteArray &received)
         return;
     case 'E':
         if (body.size() < 3) {
-            LogError(LengthError);
+            AddError(LengthError);
             return;
         }
         ReportError(frame, body);
         return;
     case 'D':
-        LogError(QStringLiteral("Machine: Error Decoding Input Message: Drive DATA not supported."));
+        AddError(QStringLiteral("Machine: Error Decoding Input Message: Drive DATA not supported."));
         if (body.size() < 2)
             return;
         if (body[1] >= '1' && body[1] <= '9') {
             if (body.size() < 3) {
-                LogError(LengthError);
+                AddError(LengthError);
                 return;
             }
             ReportDiagnostic(XLData::TextToInt(QString::fromLatin1(body.mid(1, 2))));
         } else if (body[1] == 'X') {
-            LogError(QStringLiteral("Machine: Data requested, but no data available"));
+            AddError(QStringLiteral("Machine: Data requested, but no data available"));
         }
         return;
     case 'R':
         DecodeRequest(body);
         return;
     case 'A':
-        LogError(QStringLiteral("Machine: Error Decoding Input Message: FieldService not supported."));
+        AddError(QStringLiteral("Machine: Error Decoding Input Message: FieldService not supported."));
         return;
     case 'I': // the answer to "RI": its content is not used
     default:
@@ -428,7 +418,7 @@ void baXLComm::DecodeRequest(const QByteArray &body)
     if (body.size() >= 2 && body[1] == 'C')
         SendCommand(QStringLiteral("Z"));
     else
-        LogError(QStringLiteral("Machine: Unrecognized request"));
+        AddError(QStringLiteral("Machine: Unrecognized request"));
 }
 
 void baXLComm::ReportError(const QByteArray &frame, const QByteArray &body)
@@ -445,7 +435,7 @@ void baXLComm::ReportError(const QByteArray &frame, const QByteArray &body)
         text = QStringLiteral("Unknown error number ") + QString::number(number) + QLatin1Char('.');
     if (number == 30) // the frame is data: put in by hand, never used as a format
         text.replace(QStringLiteral("%s"), QString::fromLatin1(frame));
-    LogError(QStringLiteral("Machine: ") + text);
+    AddError(QStringLiteral("Machine: ") + text);
 }
 
 void baXLComm::ReportDiagnostic(int number)
@@ -461,5 +451,5 @@ void baXLComm::ReportDiagnostic(int number)
         break;
     default: text = QStringLiteral("XL diagnostic ") + QString::number(number) + QStringLiteral(" occurred"); break;
     }
-    LogError(QStringLiteral("Machine: ") + text);
+    AddError(QStringLiteral("Machine: ") + text);
 }

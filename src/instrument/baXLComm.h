@@ -64,10 +64,8 @@ protected:
 private:
     // Testing mode (the machine options; none yet counts as testing): no port
     // is opened and writes report their count.
-    static bool Testing();
     void ReadyRead();
     void DeliverFrames();
-    void LogError(const QString &text);
 
     QSerialPort FPort;
     TDriveFramer FFramer;

@@ -42,14 +42,9 @@ baSerialPort::~baSerialPort()
     Units.clear();
 }
 
-bool baSerialPort::Testing()
-{
-    return !Options || Options->Testing;
-}
-
 bool baSerialPort::Open()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         IsOpen = true;
         return true;
     }
@@ -80,7 +75,7 @@ bool baSerialPort::Open()
 
 bool baSerialPort::Close()
 {
-    if (Testing()) {
+    if (TestingMode()) {
         IsOpen = false;
         return true;
     }
@@ -155,7 +150,7 @@ int baSerialPort::Write(const uint8_t *bytes, int count)
 {
     if (WriteObserver && bytes && count > 0)
         WriteObserver(QByteArray(reinterpret_cast<const char *>(bytes), count));
-    if (Testing())
+    if (TestingMode())
         return count;
     if (!bytes || count <= 0)
         return 0;

@@ -51,7 +51,6 @@ public:
 protected:
     // Testing mode (the machine options; none yet counts as testing): no port
     // is opened and writes report their count.
-    static bool Testing();
     void DeliverReply(const TStepperReply &reply);
 
 private:

@@ -49,14 +49,6 @@ QString N(qint64 value)
     return QString::number(value);
 }
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-    else
-        qWarning().noquote() << text;
-}
-
 // The experiment row's data folder (empty when there is none).
 QString StoredDataPath(int experimentNumber)
 {
@@ -214,7 +206,7 @@ bool TExptReportFrm::SaveExperimentReport(int experimentNumber, QString *savedNa
     try {
         const QString folder = ReportFolder(experimentNumber);
         if (folder.isEmpty()) {
-            LogError(QStringLiteral("ExptReportFrm::SaveExperimentReport- no data folder for experiment ") +
+            AddError(QStringLiteral("ExptReportFrm::SaveExperimentReport- no data folder for experiment ") +
                      N(experimentNumber));
             return false;
         }
@@ -224,7 +216,7 @@ bool TExptReportFrm::SaveExperimentReport(int experimentNumber, QString *savedNa
         report.ReportExperiment(experimentNumber);
         QString error;
         if (!report.SaveFile(name, &error)) {
-            LogError(QStringLiteral("ExptReportFrm::SaveExperimentReport- cannot write ") + name +
+            AddError(QStringLiteral("ExptReportFrm::SaveExperimentReport- cannot write ") + name +
                      QStringLiteral(": ") + error);
             return false;
         }
@@ -232,9 +224,9 @@ bool TExptReportFrm::SaveExperimentReport(int experimentNumber, QString *savedNa
             *savedName = name;
         return true;
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("ExptReportFrm::SaveExperimentReport- ") + QString::fromLocal8Bit(e.what()));
+        AddError(QStringLiteral("ExptReportFrm::SaveExperimentReport- ") + QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        LogError(QStringLiteral("ExptReportFrm::SaveExperimentReport- the report could not be composed"));
+        AddError(QStringLiteral("ExptReportFrm::SaveExperimentReport- the report could not be composed"));
     }
     return false;
 }
@@ -743,7 +735,7 @@ void TExptReportFrm::CurrentSampleInfo(int cell)
     for (int c = 0; c < data->GetNumberOfChannels(); ++c) {
         const Sample *sample = TheSamples ? TheSamples->Find(cell, c) : nullptr;
         if (!sample) {
-            LogError(QStringLiteral("ExptReportFrm::CurrentSampleInfo- NULL sample ") + N(cell) +
+            AddError(QStringLiteral("ExptReportFrm::CurrentSampleInfo- NULL sample ") + N(cell) +
                      QStringLiteral(" chan: ") + N(c));
             continue;
         }
@@ -778,7 +770,7 @@ void TExptReportFrm::WriteMachineConditions()
     AddParagraph(QString(), 10, false, false, false, true);
     RichEdit1->moveCursor(QTextCursor::End);
     if (!RichEditOle->InsertBitmap(charts))
-        LogError(RichEditOle->LastError());
+        AddError(RichEditOle->LastError());
     AddBlankLines(2);
 }
 

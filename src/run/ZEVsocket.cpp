@@ -227,9 +227,9 @@ void TSimpleZEVSocket::FormCreate()
         RegFrm = new TRegFrm(this);
     if (!TheUtility)
         TheUtility = new Utility(this);
-    // The drive model's notices come to the window (unless something else listens).
-    if (!TMachine::SendToAllClients)
-        TMachine::SendToAllClients = [](const QString &text) {
+    // Notices to the clients come to the window (unless something else listens).
+    if (!Notices::ClientHook)
+        Notices::ClientHook = [](const QString &text) {
             if (SimpleZEVSocket)
                 SimpleZEVSocket->SendToAllClients(text);
         };

@@ -9,12 +9,6 @@ TAveraging *Averaging = nullptr;
 
 namespace {
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 const QString KRevolutions = QStringLiteral("NumberOfRevolutions");
 
 } // namespace
@@ -52,7 +46,7 @@ bool TAveraging::Peek(bool method, int32_t key)
 bool TAveraging::ReadDefaultDB(int32_t methodId)
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("Default averaging: Read for MethodID: %1").arg(methodId));
+        AddError(QStringLiteral("Default averaging: Read for MethodID: %1").arg(methodId));
         return true;
     }
     TXLTable *t = XLMTables->DefaultAveraging;
@@ -61,7 +55,7 @@ bool TAveraging::ReadDefaultDB(int32_t methodId)
         NumberOfRevolutions = std::max(1, t->FieldByName(KRevolutions).AsInteger());
     t->Close();
     if (found == Failed)
-        LogError(QStringLiteral("Default averaging: Read for MethodID: %1").arg(methodId));
+        AddError(QStringLiteral("Default averaging: Read for MethodID: %1").arg(methodId));
     else if (found == Missing)
         WriteDefaultDB(methodId);
     return true;
@@ -70,7 +64,7 @@ bool TAveraging::ReadDefaultDB(int32_t methodId)
 bool TAveraging::ReadDB(int32_t experimentNumber)
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("Averaging: Read for Experiment: %1").arg(experimentNumber));
+        AddError(QStringLiteral("Averaging: Read for Experiment: %1").arg(experimentNumber));
         return true;
     }
     TXLTable *t = XLMTables->ExperimentalAveraging;
@@ -79,7 +73,7 @@ bool TAveraging::ReadDB(int32_t experimentNumber)
         NumberOfRevolutions = std::max(1, t->FieldByName(KRevolutions).AsInteger());
     t->Close();
     if (found == Failed)
-        LogError(QStringLiteral("Averaging: Read for Experiment: %1").arg(experimentNumber));
+        AddError(QStringLiteral("Averaging: Read for Experiment: %1").arg(experimentNumber));
     else if (found == Missing)
         WriteDB(experimentNumber);
     return true;
@@ -102,10 +96,10 @@ bool TAveraging::Write(bool method, int32_t key)
         t->Cancel();
         const QString name = t->Name();
         if (method)
-            LogError(found == Found ? QStringLiteral("Averaging: WriteDefaultDB, Detector: Table: %1 MethodID: %2").arg(name).arg(key)
+            AddError(found == Found ? QStringLiteral("Averaging: WriteDefaultDB, Detector: Table: %1 MethodID: %2").arg(name).arg(key)
                                     : QStringLiteral("Averaging: WriteDefaultDB, Table: %1 MethodID: %2").arg(name).arg(key));
         else
-            LogError(found == Found ? QStringLiteral("Averaging: WriteDB, Table: %1 ExperimentID: %2").arg(name).arg(key)
+            AddError(found == Found ? QStringLiteral("Averaging: WriteDB, Table: %1 ExperimentID: %2").arg(name).arg(key)
                                     : QStringLiteral("Averaging: WriteDB, Detector: Table: %1 ExperimentID: %2").arg(name).arg(key));
     }
     t->Close();
@@ -115,7 +109,7 @@ bool TAveraging::Write(bool method, int32_t key)
 bool TAveraging::WriteDefaultDB(int32_t methodId)
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("Averaging: WriteDefaultDB, Table: DefaultAveraging MethodID: %1").arg(methodId));
+        AddError(QStringLiteral("Averaging: WriteDefaultDB, Table: DefaultAveraging MethodID: %1").arg(methodId));
         return false;
     }
     return Write(true, methodId);
@@ -124,7 +118,7 @@ bool TAveraging::WriteDefaultDB(int32_t methodId)
 bool TAveraging::WriteDB(int32_t experimentNumber)
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("Averaging: WriteDB, Table: ExperimentalAveraging ExperimentID: %1").arg(experimentNumber));
+        AddError(QStringLiteral("Averaging: WriteDB, Table: ExperimentalAveraging ExperimentID: %1").arg(experimentNumber));
         return false;
     }
     return Write(false, experimentNumber);

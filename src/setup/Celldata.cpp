@@ -5,6 +5,7 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "instrument/ADSetting.h"
@@ -16,25 +17,22 @@
 #include <algorithm>
 
 namespace {
-struct TSystem
+struct TDetectorSystem
 {
     const char *Name;
     int Number; // the number the seed definitions give it
 };
 // The order of the cell's detectors.
-constexpr TSystem Systems[] = {
-    {"Fluorescence", 2}, {"Absorbance", 1}, {"Rayleigh", 3}, {"Schlieren", 4}, {"Turbidity", 5}};
+constexpr TDetectorSystem Systems[] = {{"Fluorescence", TSystem::Fluorescence},
+                                       {"Absorbance", TSystem::Absorbance},
+                                       {"Rayleigh", TSystem::Rayleigh},
+                                       {"Schlieren", TSystem::Schlieren},
+                                       {"Turbidity", TSystem::Turbidity}};
 
-int SystemNumber(const TSystem &s)
+int SystemNumber(const TDetectorSystem &s)
 {
     const int n = Definitions ? Definitions->GetSystemInt(QString::fromLatin1(s.Name)) : -1;
     return n < 0 ? s.Number : n;
-}
-
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
 }
 
 void Status(const QString &text)
@@ -47,7 +45,7 @@ void Status(const QString &text)
 void Report(const QString &text)
 {
     Status(text);
-    LogError(text);
+    AddError(text);
 }
 
 QString N(int v)
@@ -60,7 +58,7 @@ CellData::CellData(QObject *owner) : QObject(owner)
 {
     AddChannel();
     AddChannel();
-    for (const TSystem &s : Systems)
+    for (const TDetectorSystem &s : Systems)
         AddDetector(SystemNumber(s));
     Wavelengths = new TFloWavelength(this);
     CellName = QStringLiteral("Velocity");
@@ -94,7 +92,7 @@ bool CellData::ReadDB(int setupID, int cellNumber)
     const QString where = QStringLiteral(" for Setup: ") + N(setupID);
     TXLTable *cells = XLMTables ? XLMTables->Cells : nullptr;
     if (!cells || !XLMTables->OpenUnfiltered(cells)) {
-        LogError(QStringLiteral("Reading data for cell: ") + N(cellNumber) + where);
+        AddError(QStringLiteral("Reading data for cell: ") + N(cellNumber) + where);
         if (cells)
             cells->Close();
         Status(QStringLiteral(" "));
@@ -109,7 +107,7 @@ bool CellData::ReadDB(int setupID, int cellNumber)
                + N(setupID));
         typeRead = ReadCellType(CellTypeID);
         if (!typeRead)
-            LogError(QStringLiteral("Reading data for cell type: ") + N(CellTypeID) + where);
+            AddError(QStringLiteral("Reading data for cell type: ") + N(CellTypeID) + where);
         for (DetectorData *detector : Detectors)
             if (!detector->ReadDB(CellID)) {
                 Report(QStringLiteral("Could not find detector data for Setup: ") + N(setupID)
@@ -161,7 +159,7 @@ bool CellData::WriteDB(int setupID)
         }
     }
     if (!result)
-        LogError(QStringLiteral("Cell->WriteDB Cell: ") + N(CellNumber) + QStringLiteral(" Setup: ") + N(setupID));
+        AddError(QStringLiteral("Cell->WriteDB Cell: ") + N(CellNumber) + QStringLiteral(" Setup: ") + N(setupID));
     if (cells)
         cells->Close();
     Status(QStringLiteral(" "));
@@ -178,7 +176,7 @@ bool CellData::ReadCellType(int cellTypeID)
         types && XLMTables->OpenUnfiltered(types) && types->Locate(QStringLiteral("CellTypeID"), cellTypeID);
     int count = found ? types->FieldByName(QStringLiteral("NumberOfChannels")).AsInteger() : 0;
     if (found && (count < 0 || count > MaxChannelCount)) {
-        LogError(QStringLiteral("CellData::ReadCellType, cell type: ") + N(cellTypeID)
+        AddError(QStringLiteral("CellData::ReadCellType, cell type: ") + N(cellTypeID)
                  + QStringLiteral(" has a channel count out of range: ") + N(count));
         count = std::clamp(count, 0, MaxChannelCount);
         result = false;
@@ -205,7 +203,7 @@ bool CellData::ReadCellType(int cellTypeID)
         types->Close();
     for (int i = 0; i < NumberOfChannels && i < Channels.size(); ++i)
         if (!Channels[i]->ReadDB(CellTypeID, i)) {
-            LogError(QStringLiteral("Could not find channel data for CellType: ") + N(cellTypeID)
+            AddError(QStringLiteral("Could not find channel data for CellType: ") + N(cellTypeID)
                      + QStringLiteral(" channel: ") + N(i));
             result = false;
         }
@@ -249,7 +247,7 @@ void CellData::WriteCellType(int cellTypeID)
             db.rollback();
     }
     if (!ok)
-        LogError(QStringLiteral("CellData::WriteCellType, cell type: ") + N(cellTypeID)
+        AddError(QStringLiteral("CellData::WriteCellType, cell type: ") + N(cellTypeID)
                  + QStringLiteral(" was not stored"));
 }
 
@@ -298,7 +296,7 @@ bool CellData::ReadDefaultGains(int methodID)
 {
     Status(QStringLiteral("Reading default gains for cell: ") + N(CellNumber));
     if (!Wavelengths->ReadDB(methodID)) {
-        LogError(QStringLiteral("CellData, attempting to read default fluorescence gain settings for Method: ")
+        AddError(QStringLiteral("CellData, attempting to read default fluorescence gain settings for Method: ")
                  + N(methodID));
         return false;
     }
@@ -329,7 +327,7 @@ bool CellData::WriteGains(int experimentNumber)
         ok = ok && gains->Post();
         if (!ok) {
             gains->Cancel();
-            LogError(QStringLiteral("Gain: WriteDB, Cell: ") + N(CellNumber) + QStringLiteral(" Table: ")
+            AddError(QStringLiteral("Gain: WriteDB, Cell: ") + N(CellNumber) + QStringLiteral(" Table: ")
                      + gains->Name() + (found ? QStringLiteral(" ID: ") : QStringLiteral(" ExperimentID: "))
                      + N(experimentNumber));
             result = false;
@@ -342,7 +340,7 @@ bool CellData::WriteGains(int experimentNumber)
 
 ADSetting *CellData::GetGainSettings(int system) const
 {
-    return system == 2 ? Wavelengths->GetCurrent() : nullptr;
+    return system == TSystem::Fluorescence ? Wavelengths->GetCurrent() : nullptr;
 }
 
 void CellData::SetGainSettings(int system, const ADSetting *settings)
@@ -357,7 +355,7 @@ void CellData::SetGainSettings(int system, const ADSetting *settings)
 
 bool CellData::SameGainSettings(const ADSetting *settings, int system)
 {
-    if (system == 2)
+    if (system == TSystem::Fluorescence)
         CurrentGain = Wavelengths->GetCurrent();
     if (!settings || !CurrentGain)
         return false;
@@ -370,26 +368,26 @@ bool CellData::SameGainSettings(const ADSetting *settings, int system)
 void CellData::AcquirePoint(int system, double radius)
 {
     switch (system) {
-    case 1:
+    case TSystem::Absorbance:
         return;
-    case 7:
+    case TSystem::AbsorbanceScan:
         if (!DoScanAbsorbance)
             return;
         break;
-    case 2:
+    case TSystem::Fluorescence:
         // The calibration cell is always measured by the fluorescence system.
         if (!DoScanFluorescence && CellName != QLatin1String("Calibration"))
             return;
         break;
-    case 3:
+    case TSystem::Rayleigh:
         if (!DoScanRayleigh)
             return;
         break;
-    case 4:
+    case TSystem::Schlieren:
         if (!DoScanSchlieren)
             return;
         break;
-    case 5:
+    case TSystem::Turbidity:
         if (!DoScanTurbidity)
             return;
         break;
@@ -470,7 +468,7 @@ bool CellData::CopyFrom(const CellData *source)
 bool CellData::CopyChannel(const ChannelData *source, ChannelData *target)
 {
     if (!source || !target) {
-        LogError(QStringLiteral("Trying to copy channel information. CellData;CopyChannel"));
+        AddError(QStringLiteral("Trying to copy channel information. CellData;CopyChannel"));
         return false;
     }
     target->SetTop(source->GetTop());
@@ -533,7 +531,7 @@ bool CellData::ReadXML(const QDomNode &node)
     // is taken from the element.
     const int count = Utility::GetXMLNodeInteger(node, QStringLiteral("NumberOfChannels"));
     if (count < 0 || count > MaxChannelCount) {
-        LogError(QStringLiteral("CellData::ReadXML, NumberOfChannels out of range (0 to ") + N(MaxChannelCount)
+        AddError(QStringLiteral("CellData::ReadXML, NumberOfChannels out of range (0 to ") + N(MaxChannelCount)
                  + QStringLiteral("): ") + N(count));
         return false;
     }

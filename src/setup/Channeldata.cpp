@@ -5,13 +5,14 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/Notices.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/ScanRange.h"
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
-#include "run/ZEVsocket.h"
 #include "setup/Rotordata.h"
 #include "setup/UnitElement.h"
 
@@ -27,12 +28,6 @@ const QString KeyFields = QStringLiteral("CellTypeID;ChannelNumber");
 
 // No rotor is wider than this, whatever radii a file or row holds (µm).
 constexpr long long MaxSpanMicrometres = 100000;
-
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
 
 double FactorOf(int system)
 {
@@ -81,12 +76,12 @@ ChannelData::~ChannelData() = default;
 double ChannelData::GetDataAngle(int system) const
 {
     switch (system) {
-    case 1:
-    case 7:
+    case TSystem::Absorbance:
+    case TSystem::AbsorbanceScan:
         return AbsorbanceDataAngle;
-    case 2:
+    case TSystem::Fluorescence:
         return FluorescenceDataAngle;
-    case 5:
+    case TSystem::Turbidity:
         return TurbidityDataAngle;
     default:
         return FluorescenceDataAngle;
@@ -96,13 +91,13 @@ double ChannelData::GetDataAngle(int system) const
 void ChannelData::SetDataAngle(int system, double degrees)
 {
     switch (system) {
-    case 1:
+    case TSystem::Absorbance:
         AbsorbanceDataAngle = degrees;
         break;
-    case 2:
+    case TSystem::Fluorescence:
         FluorescenceDataAngle = degrees;
         break;
-    case 5:
+    case TSystem::Turbidity:
         TurbidityDataAngle = degrees;
         break;
     default:
@@ -143,8 +138,8 @@ void ChannelData::AcquirePoint(const QString &, int, int system, double radius)
     double signal = 0.0;
     double noise = 0.0;
     int samples = 0;
-    if (!TheRotorTiming->GetSignalAndNoise(samples, signal, f, 2, 2.0 * GetDataAngle(2), GetAcquisitionAngle(2),
-                                           noise))
+    if (!TheRotorTiming->GetSignalAndNoise(samples, signal, f, TSystem::Fluorescence, 2.0 * GetDataAngle(TSystem::Fluorescence),
+                                           GetAcquisitionAngle(TSystem::Fluorescence), noise))
         return;
     StorePoint(radius, signal, noise, samples);
 }
@@ -198,7 +193,7 @@ void ChannelData::SizeBuffers(int axisNumber)
 void ChannelData::NewScanData()
 {
     delete FScanData;
-    FScanData = new ScanData(this, 2);
+    FScanData = new ScanData(this, TSystem::Fluorescence);
     FScanData->SetSize(static_cast<int>(Radii.size()));
 }
 
@@ -219,7 +214,7 @@ bool ChannelData::ReadDB(int cellTypeID, int channelNumber)
         table->Close();
     } else {
         table->Close();
-        LogError(QStringLiteral("Could not find data for Cell: ") + QString::number(cellTypeID)
+        AddError(QStringLiteral("Could not find data for Cell: ") + QString::number(cellTypeID)
                  + QStringLiteral(", Channel: ") + QString::number(ChannelNumber) + QStringLiteral(". Create default."));
         WriteDB(cellTypeID, channelNumber);
     }
@@ -392,13 +387,12 @@ QString ChannelData::SaveScanFile(const QString &name, const QStringList &lines)
             break;
     }
     if (!saved) {
-        LogError(QStringLiteral("ChannelData::WriteScanFile, could not write ") + finalName + QStringLiteral(": ")
+        AddError(QStringLiteral("ChannelData::WriteScanFile, could not write ") + finalName + QStringLiteral(": ")
                  + error);
         return QString();
     }
     ScanFiles << finalName;
-    if (SimpleZEVSocket)
-        SimpleZEVSocket->SendToAllClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
+    NotifyClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
     return finalName;
 }
 

@@ -22,12 +22,6 @@ TExperiment *Experiment = nullptr;
 
 namespace {
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 const QString KNumber = QStringLiteral("ExperimentNumber");
 
 } // namespace
@@ -109,7 +103,7 @@ bool TExperiment::ReadLast()
         t->Close();
     }
     if (!ok)
-        LogError(QStringLiteral("Read Experiments table"));
+        AddError(QStringLiteral("Read Experiments table"));
     if (TAveraging *averaging = SharedAveraging(this); averaging && XLMethod) {
         averaging->ReadDefaultDB(XLMethod->MethodID);
         for (RadialIncrements *r : RadialIncrementList)
@@ -121,7 +115,7 @@ bool TExperiment::ReadLast()
 bool TExperiment::ReadExperiment(int32_t number)
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("Read Experiments table. Experiment number %1").arg(number));
+        AddError(QStringLiteral("Read Experiments table. Experiment number %1").arg(number));
         return true;
     }
     TXLTable *t = XLMTables->Experiments;
@@ -163,7 +157,7 @@ bool TExperiment::WriteFields(bool append)
     TXLTable *t = XLMTables->Experiments;
     // The field holds 255 characters; a longer path is stored cut, and said so.
     if (DataPath.size() > 255)
-        LogError(QStringLiteral("Experiment: the data path is longer than the table holds and is stored cut: ") + DataPath);
+        AddError(QStringLiteral("Experiment: the data path is longer than the table holds and is stored cut: ") + DataPath);
     auto f = [t](const char *name) { return t->FieldByName(QString::fromLatin1(name)); };
     const bool ok = (append ? t->Append() : t->Edit()) && f("DataPath").SetAsString(DataPath)
                     && f("UserID").SetAsInteger(UserID) && f("ExperimentName").SetAsString(ExperimentName)
@@ -183,7 +177,7 @@ bool TExperiment::WriteSettings()
     for (RadialIncrements *r : RadialIncrementList)
         ok = r->WriteExperiment(ExperimentNumber) && ok;
     if (!ok)
-        LogError(QStringLiteral("Experiment: Writing radial increments for Experiment: %1").arg(ExperimentNumber));
+        AddError(QStringLiteral("Experiment: Writing radial increments for Experiment: %1").arg(ExperimentNumber));
     return ok;
 }
 
@@ -201,7 +195,7 @@ bool TExperiment::AppendNew()
         t->Close();
     }
     if (!ok) {
-        LogError(QStringLiteral("Appending to experiments table"));
+        AddError(QStringLiteral("Appending to experiments table"));
         return false;
     }
     return WriteSettings();
@@ -211,7 +205,7 @@ bool TExperiment::UpdateRecord(int32_t number)
 {
     ExperimentDate = Utility::StampText();
     if (!XLMTables) {
-        LogError(QStringLiteral("Editing experiments table record %1").arg(number));
+        AddError(QStringLiteral("Editing experiments table record %1").arg(number));
         return false;
     }
     TXLTable *t = XLMTables->Experiments;
@@ -222,7 +216,7 @@ bool TExperiment::UpdateRecord(int32_t number)
     const bool ok = WriteFields(false);
     t->Close();
     if (!ok) {
-        LogError(QStringLiteral("Editing experiments table record %1").arg(number));
+        AddError(QStringLiteral("Editing experiments table record %1").arg(number));
         return false;
     }
     ExperimentNumber = number;
@@ -320,7 +314,7 @@ bool TExperiment::CheckDataPath()
     ResetDataFolders();
     ComposeDataPath();
     if (!MakeFolder(DataPath))
-        LogError(QStringLiteral("Experiment: the data folder ") + DataPath + QStringLiteral(" could not be made"));
+        AddError(QStringLiteral("Experiment: the data folder ") + DataPath + QStringLiteral(" could not be made"));
     UpdateRecord(ExperimentNumber);
     return true;
 }
@@ -335,7 +329,7 @@ void TExperiment::SelectDataPath()
     SetTimeFolder();
     ComposeDataPath();
     if (!MakeFolder(DataPath))
-        LogError(QStringLiteral("Experiment: the data folder ") + DataPath + QStringLiteral(" could not be made"));
+        AddError(QStringLiteral("Experiment: the data folder ") + DataPath + QStringLiteral(" could not be made"));
     UpdateRecord(ExperimentNumber);
 }
 
@@ -362,7 +356,7 @@ bool TExperiment::RemoveAllRecords(int32_t number)
 int32_t TExperiment::ReadField(int32_t number, const QString &field, const QString &failure)
 {
     if (!XLMTables) {
-        LogError(failure.arg(number));
+        AddError(failure.arg(number));
         return 0;
     }
     TXLTable *t = XLMTables->Experiments;

@@ -679,6 +679,8 @@ void TMetDB2Frm::MetCBChange(int index)
     if (index < 0)
         return;
     SelectedIndex = index;
+    if (MetCB->currentIndex() != index)
+        MetCB->setCurrentIndex(index);
     SelectedID = MetCB->itemData(index).toInt();
     ShowMethod();
     Changed = false;

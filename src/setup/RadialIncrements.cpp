@@ -5,12 +5,6 @@
 
 namespace {
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 const QString KIncrement = QStringLiteral("RadialIncrement");
 
 QString KeyField(bool method)
@@ -62,18 +56,18 @@ bool RadialIncrements::Read(bool method, int32_t key)
     const QString failure = method ? QStringLiteral("RadialIncrements: Read in default for Method: %1 DetectorType: %2")
                                    : QStringLiteral("RadialIncrements: Read for Experiment: %1 DetectorType: %2");
     if (!XLMTables) {
-        LogError(failure.arg(key).arg(DetectorType));
+        AddError(failure.arg(key).arg(DetectorType));
         return true;
     }
     const TFind found = Find(method, key);
     if (found == Found && !SetIncrement(FTable->FieldByName(KIncrement).AsInteger()))
-        LogError(QStringLiteral("RadialIncrements: refused the stored increment of %1 um, ID: %2 DetectorType: %3")
+        AddError(QStringLiteral("RadialIncrements: refused the stored increment of %1 um, ID: %2 DetectorType: %3")
                      .arg(FTable->FieldByName(KIncrement).AsInteger())
                      .arg(key)
                      .arg(DetectorType));
     FTable->Close();
     if (found == Failed)
-        LogError(failure.arg(key).arg(DetectorType));
+        AddError(failure.arg(key).arg(DetectorType));
     else if (found == Missing)
         Write(method, key);
     return true;
@@ -82,7 +76,7 @@ bool RadialIncrements::Read(bool method, int32_t key)
 bool RadialIncrements::Write(bool method, int32_t key)
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("RadialIncrement: WriteDB, ID: %1 DetectorType: %2").arg(key).arg(DetectorType));
+        AddError(QStringLiteral("RadialIncrement: WriteDB, ID: %1 DetectorType: %2").arg(key).arg(DetectorType));
         return false;
     }
     const TFind found = Find(method, key);
@@ -97,11 +91,11 @@ bool RadialIncrements::Write(bool method, int32_t key)
         FTable->Cancel();
         const QString name = FTable->Name();
         if (method)
-            LogError(QStringLiteral("RadialIncrement: WriteDB, Table: %1 ID: %2 DetectorType: %3").arg(name).arg(key).arg(DetectorType));
+            AddError(QStringLiteral("RadialIncrement: WriteDB, Table: %1 ID: %2 DetectorType: %3").arg(name).arg(key).arg(DetectorType));
         else if (found == Found)
-            LogError(QStringLiteral("RadialIncrement: WriteDB, Experiment ID: %1 DetectorType: %2").arg(key).arg(DetectorType));
+            AddError(QStringLiteral("RadialIncrement: WriteDB, Experiment ID: %1 DetectorType: %2").arg(key).arg(DetectorType));
         else
-            LogError(QStringLiteral("RadialIncrement: WriteDB Table: %1 ID: %2 DetectorType: %3").arg(name).arg(key).arg(DetectorType));
+            AddError(QStringLiteral("RadialIncrement: WriteDB Table: %1 ID: %2 DetectorType: %3").arg(name).arg(key).arg(DetectorType));
     }
     FTable->Close();
     return ok;

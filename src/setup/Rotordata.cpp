@@ -16,11 +16,6 @@
 RotorData *TheRotorData = nullptr;
 
 namespace {
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
 
 QString N(int v)
 {
@@ -59,7 +54,7 @@ double RotorData::CellAngleOf(int hole, int holes)
     if (holes <= 0)
         return 0.0;
     const int whole = ((holes - hole - 1) * 360) / holes;
-    const bool testing = !Options || Options->Testing;
+    const bool testing = TestingMode();
     return whole + (testing ? 0.0 : Options->DwellOffset);
 }
 
@@ -130,23 +125,23 @@ bool RotorData::ReadRecords(bool forExport)
             CellData *cell = Cells[i];
             if (!GainsSetByUser && !forExport
                 && !cell->ReadDefaultGains((XLMethod ? XLMethod->MethodID : 1))) {
-                LogError(QStringLiteral("Could not set default gains for Cell: ") + N(i));
+                AddError(QStringLiteral("Could not set default gains for Cell: ") + N(i));
                 result = false;
             }
             if (!cell->ReadDB(SetupID, i)) {
-                LogError(QStringLiteral("Could not find data for Setup: ") + N(SetupID) + QStringLiteral(", Cell: ")
+                AddError(QStringLiteral("Could not find data for Setup: ") + N(SetupID) + QStringLiteral(", Cell: ")
                          + N(i));
                 result = false;
             }
             if (!forExport && !cell->WriteGains(experiment)) {
-                LogError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
+                AddError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
                          + QStringLiteral(", Cell: ") + N(i));
                 result = false;
             }
         }
         XLMTables->ClearTableFilter(rotors);
     } else {
-        LogError(QStringLiteral("Could not find data for Rotor under Setup: ") + N(SetupID)
+        AddError(QStringLiteral("Could not find data for Rotor under Setup: ") + N(SetupID)
                  + QStringLiteral(". Creating new rotor type."));
         if (!rotors->Active())
             rotors->Open();
@@ -207,12 +202,12 @@ bool RotorData::WriteCells()
     const int experiment = CurrentExperimentNumber();
     for (int i = 0; i < Cells.size(); ++i) {
         if (!Cells[i]->WriteDB(SetupID)) {
-            LogError(QStringLiteral("Could not find data for Setup: ") + N(SetupID) + QStringLiteral(", Cell: ")
+            AddError(QStringLiteral("Could not find data for Setup: ") + N(SetupID) + QStringLiteral(", Cell: ")
                      + N(i));
             result = false;
         }
         if (!Cells[i]->WriteGains(experiment)) {
-            LogError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
+            AddError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
                      + QStringLiteral(", Cell: ") + N(i));
             result = false;
         }
@@ -276,10 +271,10 @@ bool RotorData::UpdateLastUsed()
                         && setup->Post();
         if (!ok) {
             setup->Cancel();
-            LogError(QStringLiteral("Updating Setup: Date last used. Setup: ") + N(SetupID));
+            AddError(QStringLiteral("Updating Setup: Date last used. Setup: ") + N(SetupID));
         }
     } else {
-        LogError(QStringLiteral("Unable to update Setup: Last date used. SetupID: ") + N(SetupID));
+        AddError(QStringLiteral("Unable to update Setup: Last date used. SetupID: ") + N(SetupID));
     }
     setup->Close();
     return true;

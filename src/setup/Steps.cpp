@@ -10,16 +10,6 @@
 
 TSteps *Steps = nullptr;
 
-namespace {
-
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
-} // namespace
-
 TSteps::TSteps(QObject *owner) : QObject(owner)
 {
     Reset();
@@ -72,7 +62,7 @@ bool TSteps::ReadDB(int32_t methodId)
         XLMTables->ClearTableFilter(t);
     }
     if (!ok)
-        LogError(QStringLiteral("ReadDB getting the steps for Method: %1").arg(methodId));
+        AddError(QStringLiteral("ReadDB getting the steps for Method: %1").arg(methodId));
     Count = int32_t(Repetitions.size());
     Current = 0;
     return true;
@@ -87,7 +77,7 @@ void TSteps::ReadCurrentMethod()
 bool TSteps::DeleteSteps(int32_t methodId)
 {
     if (!XLMTables || !XLMTables->DeleteWhere(QStringLiteral("Steps"), QStringLiteral("MethodID"), methodId)) {
-        LogError(QStringLiteral("Deleting Steps for Method: %1").arg(methodId));
+        AddError(QStringLiteral("Deleting Steps for Method: %1").arg(methodId));
         return false;
     }
     return true;
@@ -122,7 +112,7 @@ bool TSteps::WriteDB(int32_t methodId)
     }
     Count = int32_t(Repetitions.size());
     if (!ok) {
-        LogError(QStringLiteral("WriteDB saving the steps for Method: %1").arg(methodId));
+        AddError(QStringLiteral("WriteDB saving the steps for Method: %1").arg(methodId));
         return false;
     }
     StepID = ids;
@@ -230,7 +220,7 @@ int32_t TSteps::RotorTopSpeed()
     bool ok = false;
     const int32_t top = TheRotorData->GetTopSpeed().trimmed().toInt(&ok);
     if (!ok)
-        LogError(QStringLiteral("Steps: the rotor's top speed \"%1\" is not a number; no step may run").arg(TheRotorData->GetTopSpeed()));
+        AddError(QStringLiteral("Steps: the rotor's top speed \"%1\" is not a number; no step may run").arg(TheRotorData->GetTopSpeed()));
     return ok ? top : 0;
 }
 

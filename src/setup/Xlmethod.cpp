@@ -17,16 +17,6 @@
 
 TXLMethod *XLMethod = nullptr;
 
-namespace {
-
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
-} // namespace
-
 TXLMethod::TXLMethod(QObject *owner) : QObject(owner)
 {
     DateCreated = Utility::StampText();
@@ -62,14 +52,14 @@ void TXLMethod::ReadRow()
 bool TXLMethod::ReadLastDB()
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("ReadDB trying to read last Methods record"));
+        AddError(QStringLiteral("ReadDB trying to read last Methods record"));
         return true;
     }
     TXLTable *t = XLMTables->Methods;
     t->Close();
     t->SetFiltered(false);
     if (!t->Open()) {
-        LogError(QStringLiteral("ReadDB trying to read last Methods record"));
+        AddError(QStringLiteral("ReadDB trying to read last Methods record"));
     } else {
         // An empty table reads as empty, 0 and false.
         t->Last();
@@ -83,7 +73,7 @@ bool TXLMethod::ReadLastDB()
 bool TXLMethod::ReadDB(int32_t id, bool appendWhenMissing)
 {
     if (!XLMTables) {
-        LogError(QStringLiteral("ReadDB trying to read record for MethodID: %1").arg(id));
+        AddError(QStringLiteral("ReadDB trying to read record for MethodID: %1").arg(id));
         return true;
     }
     TXLTable *t = XLMTables->Methods;
@@ -126,7 +116,7 @@ bool TXLMethod::WriteDB()
         t->Close();
     }
     if (!ok)
-        LogError(QStringLiteral("WriteDB appending new Methods record."));
+        AddError(QStringLiteral("WriteDB appending new Methods record."));
     return ok;
 }
 
@@ -134,19 +124,19 @@ bool TXLMethod::UpdateLastUsed()
 {
     LastUsed = Utility::StampText();
     if (!XLMTables) {
-        LogError(QStringLiteral("Updating Method: Date last used."));
+        AddError(QStringLiteral("Updating Method: Date last used."));
         return false;
     }
     TXLTable *t = XLMTables->Methods;
     if (!XLMTables->LocateTableEntry(t, QStringLiteral("MethodID"), MethodID)) {
-        LogError(QStringLiteral("Unable to update Method: Last date used. MethodID: %1").arg(MethodID));
+        AddError(QStringLiteral("Unable to update Method: Last date used. MethodID: %1").arg(MethodID));
         t->Close();
         return false;
     }
     const bool ok = t->Edit() && t->FieldByName(QStringLiteral("LastUsed")).SetAsString(LastUsed) && t->Post();
     if (!ok) {
         t->Cancel();
-        LogError(QStringLiteral("Updating Method: Date last used."));
+        AddError(QStringLiteral("Updating Method: Date last used."));
     }
     t->Close();
     return ok;
@@ -232,7 +222,7 @@ bool TXLMethod::CreateNewMethod()
     }
     ok = ok && transaction.Commit();
     if (!ok) {
-        LogError(QStringLiteral("New method. Writing Method: %1").arg(MethodID));
+        AddError(QStringLiteral("New method. Writing Method: %1").arg(MethodID));
         MethodID = previous; // the new row is gone again
     }
     return ok;

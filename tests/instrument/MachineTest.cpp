@@ -13,7 +13,7 @@ protected:
     {
         InstrumentTest::SetUp();
         TMachine::RunLogAdd = [this](int code) { Events << code; };
-        TMachine::SendToAllClients = [this](const QString &n) { Notices << n; };
+        Notices::ClientHook = [this](const QString &n) { Notices << n; };
         TMachine::PMTOff = [this] { ++PmtOffs; };
         TMachine::LaserOffFor = [this](int system) { LaserOffs << system; };
         M = std::make_unique<TMachine>();
@@ -23,7 +23,7 @@ protected:
     {
         M.reset();
         TMachine::RunLogAdd = nullptr;
-        TMachine::SendToAllClients = nullptr;
+        Notices::ClientHook = nullptr;
         TMachine::PMTOff = nullptr;
         TMachine::LaserOffFor = nullptr;
         InstrumentTest::TearDown();

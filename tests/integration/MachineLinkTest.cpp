@@ -21,12 +21,12 @@ protected:
         TClock::Install(nullptr);
         M = std::make_unique<TMachine>();
         M->PortName = Harness.DrivePath();
-        TMachine::SendToAllClients = [this](const QString &n) { Notices << n; };
+        Notices::ClientHook = [this](const QString &n) { Notices << n; };
         Errors.Lines.clear(); // the gauge has no rows in a fresh database
     }
     void TearDown() override
     {
-        TMachine::SendToAllClients = nullptr;
+        Notices::ClientHook = nullptr;
         M.reset();
         InstrumentTest::TearDown();
     }

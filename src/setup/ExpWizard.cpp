@@ -1,0 +1,240 @@
+#include "setup/ExpWizard.h"
+
+#include "core/Login.h"
+#include "core/Options.h"
+#include "core/Prompt.h"
+#include "core/XLUser.h"
+#include "setup/ExpEdFrm.h"
+#include "setup/Experiment.h"
+#include "setup/MethodCatalog.h"
+#include "setup/Methoddb2.h"
+#include "setup/Cellselect.h"
+#include "setup/Rotordata.h"
+#include "setup/Rotordatafrm.h"
+#include "setup/Samples.h"
+#include "setup/Xlmethod.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const KButtons[] = {"LoginBtn", "ExperimentBtn", "RotorBtn", "MethodBtn", "CellsBtn"};
+const char *const KChecks[] = {"LoginCB", "ExperimentCB", "RotorCB", "MethodCB", "CellsCB"};
+const char *const KCaptions[] = {"Log in", "Experiment information", "Set up the rotor", "Edit an experimental method",
+                                 "Select cells"};
+const char *const KCheckTexts[] = {"User has logged in", "Experiment information has been entered",
+                                   "Rotor setup has been selected", "Experimental method has been selected",
+                                   "Cells have been selected and notes entered"};
+const char *const KInstructions[] = {"Select the user name and enter the password",
+                                     "Enter the title of this experiment and file output path",
+                                     "Select the rotor setup(rotor type, cell types)you wish to use",
+                                     "Select the method (experimental protocol) you wish to use",
+                                     "Select which cells will be scanned and add notes"};
+
+} // namespace
+
+QString TExpWizard::IdleText()
+{
+    return QStringLiteral("Select function to perform or use Wizard... to perform all functions");
+}
+
+TExpWizard::TExpWizard(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ExpWizard"));
+    setWindowTitle(QStringLiteral("Experiment wizard"));
+    InstructionsTxt = new QLabel(IdleText(), this);
+    InstructionsTxt->setObjectName(QStringLiteral("InstructionsTxt"));
+    InstructionsTxt->setAlignment(Qt::AlignCenter);
+    InstructionsTxt->setWordWrap(true);
+    InstructionsTxt->setMinimumHeight(40);
+    InstructionsTxt->setAutoFillBackground(true);
+    QPalette p = InstructionsTxt->palette();
+    p.setColor(QPalette::Window, QColor(0, 255, 0));
+    p.setColor(QPalette::WindowText, Qt::black);
+    InstructionsTxt->setPalette(p);
+
+    auto *functions = new QGroupBox(QStringLiteral("Functions"), this);
+    auto *grid = new QGridLayout(functions);
+    for (int i = 0; i < 5; ++i) {
+        StepBtns[i] = new QPushButton(QString::fromLatin1(KCaptions[i]), functions);
+        StepBtns[i]->setObjectName(QString::fromLatin1(KButtons[i]));
+        StepBtns[i]->setAutoDefault(false);
+        StepCBs[i] = new QCheckBox(QString::fromLatin1(KCheckTexts[i]), functions);
+        StepCBs[i]->setObjectName(QString::fromLatin1(KChecks[i]));
+        grid->addWidget(StepBtns[i], i, 0);
+        grid->addWidget(StepCBs[i], i, 1);
+        connect(StepBtns[i], &QPushButton::clicked, this, [this, i] { RunStep(i); });
+        // The boxes only show what has been done.
+        connect(StepCBs[i], &QCheckBox::clicked, this, &TExpWizard::UpdateChecks);
+    }
+    grid->setColumnStretch(1, 1);
+
+    WizardBtn = new QPushButton(QStringLiteral("Wizard...."), this);
+    WizardBtn->setObjectName(QStringLiteral("WizardBtn"));
+    WizardBtn->setAutoDefault(false);
+    PrevBtn = new QPushButton(QStringLiteral("Previous"), this);
+    PrevBtn->setObjectName(QStringLiteral("PrevBtn"));
+    PrevBtn->setAutoDefault(false);
+    PrevBtn->setEnabled(false);
+    NextBtn = new QPushButton(QStringLiteral("Next"), this);
+    NextBtn->setObjectName(QStringLiteral("NextBtn"));
+    NextBtn->setAutoDefault(false);
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(WizardBtn);
+    buttons->addStretch();
+    buttons->addWidget(PrevBtn);
+    buttons->addWidget(NextBtn);
+    buttons->addWidget(OKBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(InstructionsTxt);
+    layout->addWidget(functions);
+    layout->addLayout(buttons);
+
+    connect(WizardBtn, &QPushButton::clicked, this, &TExpWizard::WizardBtnClick);
+    connect(PrevBtn, &QPushButton::clicked, this, &TExpWizard::PrevBtnClick);
+    connect(NextBtn, &QPushButton::clicked, this, &TExpWizard::NextBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    UpdateChecks();
+}
+
+void TExpWizard::UpdateChecks()
+{
+    if (FUpdating)
+        return;
+    FUpdating = true;
+    for (int i = 0; i < 5; ++i)
+        StepCBs[i]->setChecked(Done[i]);
+    FUpdating = false;
+}
+
+bool TExpWizard::Login()
+{
+    int userId = -1;
+    const bool required = Options && Options->LoginRequired;
+    if (TLogin::Execute(required, this, &userId) == TLogin::ResultOK) {
+        if (Experiment)
+            Experiment->SetUserID(userId);
+        return true;
+    }
+    if (required) {
+        reject();
+        return false;
+    }
+    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Login failure"), QStringLiteral("Program will use last user settings"),
+                               QMessageBox::Ok);
+    if (XLUser && Experiment)
+        XLUser->ReadDB(Experiment->GetUserID());
+    return true;
+}
+
+void TExpWizard::ExperimentInformation()
+{
+    if (!RunExperimentEditor(this) || !XLMethod)
+        return;
+    InstructionsTxt->setText(QStringLiteral("Get data from method: %1").arg(XLMethod->MethodID));
+    TMethodCatalog::LoadMethod(XLMethod->MethodID);
+    Done[MethodStep] = true;
+}
+
+void TExpWizard::Method()
+{
+    TMetDB2Frm editor(this);
+    if (TPrompt::Current().Exec(&editor) != QDialog::Accepted || !XLMethod)
+        return;
+    InstructionsTxt->setText(QStringLiteral("Get data from method: %1").arg(XLMethod->MethodID));
+    TMethodCatalog::LoadMethod(XLMethod->MethodID);
+    TMethodCatalog::StoreMethodInLastExperiment(XLMethod->MethodID);
+}
+
+bool TExpWizard::RunStep(int step)
+{
+    Step = step < LoginStep || step > CellsStep ? int(LoginStep) : step;
+    InstructionsTxt->setText(QString::fromLatin1(KInstructions[Step]));
+    switch (Step) {
+    case LoginStep:
+        if (!Login())
+            return false;
+        break;
+    case ExperimentStep:
+        ExperimentInformation();
+        break;
+    case RotorStep:
+    {
+        lower();
+        TRotorFrm rotor(this);
+        rotor.ViewOnly = true;
+        TPrompt::Current().Exec(&rotor);
+        raise();
+        break;
+    }
+    case MethodStep:
+        Method();
+        break;
+    case CellsStep:
+    {
+        TSelectCells cells(this);
+        cells.setWindowTitle(QStringLiteral("Select which cells are to be scanned"));
+        if (Options && Options->HasFluorescence)
+            cells.OpticalSystem = 2;
+        if (Options && Options->HasAbsorbance)
+            cells.OpticalSystem = 1;
+        TPrompt::Current().Exec(&cells);
+        break;
+    }
+    }
+    Done[Step] = true;
+    UpdateChecks();
+    InstructionsTxt->setText(IdleText());
+    return true;
+}
+
+void TExpWizard::NextBtnClick()
+{
+    int step = Step + 1;
+    if (step < ExperimentStep || step > CellsStep)
+        step = LoginStep;
+    NextBtn->setEnabled(step < CellsStep);
+    if (step == CellsStep)
+        PrevBtn->setEnabled(true);
+    RunStep(step);
+}
+
+void TExpWizard::PrevBtnClick()
+{
+    int step = Step - 1;
+    if (step < ExperimentStep || step > CellsStep)
+        step = LoginStep;
+    PrevBtn->setEnabled(step > LoginStep);
+    if (step == LoginStep)
+        NextBtn->setEnabled(true);
+    RunStep(step);
+}
+
+void TExpWizard::WizardBtnClick()
+{
+    for (int step = LoginStep; step <= CellsStep; ++step) {
+        if (!RunStep(step))
+            return;
+    }
+    Step = LoginStep;
+}
+
+bool RunExperimentWizard(QWidget *parent)
+{
+    TExpWizard wizard(parent);
+    const bool ok = TPrompt::Current().Exec(&wizard) == QDialog::Accepted;
+    // The set-up may have changed: one sample per channel of the new one.
+    if (TheSamples && TheRotorData && TheSamples->Count() != TheRotorData->TotalChannels())
+        TheSamples->Build();
+    if (Experiment)
+        Experiment->UpdateRecord(Experiment->GetExperimentID());
+    return ok;
+}

@@ -1,0 +1,77 @@
+// A method made from nothing in the method editor, then run to its end in
+// testing mode under the virtual clock.
+#include "MethodRunFixture.h"
+
+#include "core/XLUser.h"
+#include "setup/Methoddb2.h"
+#include "setup/ScanPeriod.h"
+#include "setup/Xlmethod.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
+{
+    ASSERT_TRUE(StartUp());
+    XLUser->AccessID = TXLUser::UserAccount;
+    QString name;
+    Prompt.Prompt.OnExec = [&](QDialog *d) {
+        // Step 2: two scans, through the scan dialog.
+        if (auto *scans = qobject_cast<TScanPeriod *>(d)) {
+            scans->Value = 2;
+            return int(QDialog::Accepted);
+        }
+        auto *editor = qobject_cast<TMetDB2Frm *>(d);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->show();
+        editor->NewBtnClick();
+        EXPECT_EQ(editor->Look, TMetDB2Frm::FullEditLook);
+        editor->MetCB->setEditText(QStringLiteral("Made in the editor"));
+        editor->Changed = true;
+        editor->SedVelCB->click(); // off: no forced wait for the temperature
+        editor->WaitForTempCB->click();
+        editor->StopCentrifugeCB->setChecked(true);
+        editor->AppendStepBtnClick();
+        editor->StepGridClick(2, TMetDB2Frm::DurationColumn);
+        EXPECT_EQ(editor->StepGrid->rowCount(), 2);
+        if (editor->StepGrid->rowCount() == 2) {
+            EXPECT_EQ(editor->StepGrid->item(1, TMetDB2Frm::DurationColumn)->text(), QStringLiteral("2"));
+        }
+        editor->OKBtnClick(); // asks to save the steps: yes
+        name = editor->MetCB->currentText();
+        return editor->result();
+    };
+    ASSERT_TRUE(RunMethodEditor(Form.get()));
+    ScriptPrompt();
+    Form->ApplyMethodSettings();
+    EXPECT_EQ(name, QStringLiteral("Made in the editor"));
+    EXPECT_EQ(XLMethod->MethodName, name);
+    EXPECT_FALSE(XLMethod->WaitForTemp);
+    ASSERT_EQ(Steps->Count, 2);
+    EXPECT_EQ(Steps->Repetitions, (QList<int32_t>{1, 2}));
+    const int experiment = Experiment->GetExperimentID();
+    QSqlQuery q(Db->Mdb());
+    q.prepare("SELECT MethodIndex FROM Experiment WHERE ExperimentNumber = ?");
+    q.addBindValue(experiment);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toInt(), XLMethod->MethodID);
+
+    Form->StartBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    const QString data = Experiment->GetDataPath();
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); }, 2 * 3600 * 1000));
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    Notes->WriteDB();
+    const QStringList notes = NoteTexts(experiment);
+    EXPECT_TRUE(notes.contains(QStringLiteral("Using method: Made in the editor"))) << notes.join(" | ").toStdString();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const QString &n) { return n.startsWith(QLatin1String("Protocol done")); }));
+    // Three scans of the calibration cell and the two sample cells.
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.FI*")}, QDir::Files).size(), 9);
+}
+
+} // namespace

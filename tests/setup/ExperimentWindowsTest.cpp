@@ -1,0 +1,253 @@
+// The experiment windows: information, wizard, deletion, the list.
+#include "MethodWindowsFixture.h"
+
+#include "setup/DeleteExpFrm.h"
+#include "setup/ExpEdFrm.h"
+#include "setup/ExpWizard.h"
+#include "setup/ListExperiments.h"
+#include "setup/Methoddb2.h"
+#include "setup/ViewRelationships.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class ExperimentWindows : public MethodWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        MethodWindowsTest::SetUp();
+        XLUser->AccessID = TXLUser::UserAccount;
+        MethodA = AddMethod(QStringLiteral("Method A"), {{20, 3000, 0, 0, 1}});
+        MethodB = AddMethod(QStringLiteral("Method B"), {{20, 9000, 0, 0, 2}, {20, 9000, 0, 0, 2}});
+        XLMethod->ReadDB(MethodA, false);
+        Experiment->ExperimentNumber = 0;
+        Experiment->SetName(QStringLiteral("Current run"));
+        ASSERT_TRUE(Experiment->AppendNew());
+    }
+    static void Touch(const QString &path)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    int MethodA = 0, MethodB = 0;
+};
+
+TEST_F(ExperimentWindows, FolderButtonNeedsAUserAccount)
+{
+    for (int level : {0, 1, 2, 3}) {
+        XLUser->AccessID = level;
+        TExpEdFrm e;
+        EXPECT_EQ(e.PathBtn->isEnabled(), level >= 2) << level;
+    }
+}
+
+TEST_F(ExperimentWindows, InformationIsStoredAtOkAndTheFolderSurvivesTheNextStart)
+{
+    const QString chosen = Dir.filePath(QStringLiteral("Chosen"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    {
+        TExpEdFrm e;
+        EXPECT_EQ(e.TitleEd->text(), QStringLiteral("Current run"));
+        EXPECT_EQ(e.MethodTxt->text(), QStringLiteral("Method A"));
+        Prompt.Prompt.FileAnswers = {chosen};
+        e.PathBtnClick();
+        e.TitleEd->setText(QStringLiteral("Not kept"));
+        e.reject();
+    }
+    EXPECT_EQ(Experiment->GetName(), QStringLiteral("Current run"));
+    EXPECT_NE(Experiment->GetDataPath(), chosen);
+
+    TExpEdFrm e;
+    Prompt.Prompt.FileAnswers = {chosen};
+    e.PathBtnClick();
+    EXPECT_EQ(e.DataPathTxt->text(), chosen);
+    e.TitleEd->setText(QStringLiteral("Titration"));
+    e.OKBtnClick();
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    const int number = Experiment->GetExperimentID();
+    EXPECT_EQ(Experiment->GetDataPath(), chosen);
+    EXPECT_EQ(Value("SELECT DataPath FROM Experiment WHERE ExperimentNumber = ?", {number}).toString(), chosen);
+    EXPECT_EQ(Value("SELECT ExperimentName FROM Experiment WHERE ExperimentNumber = ?", {number}).toString(), QStringLiteral("Titration"));
+    Experiment->VerifyDataPath(false); // the next method start
+    EXPECT_TRUE(Experiment->GetDataPath().startsWith(chosen + QLatin1Char('/'))) << Experiment->GetDataPath().toStdString();
+}
+
+TEST_F(ExperimentWindows, MethodChosenInTheInformationWindowCountsOnlyWithOk)
+{
+    Prompt.Prompt.OnExec = [this](QDialog *d) {
+        auto *editor = qobject_cast<TMetDB2Frm *>(d);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->show();
+        editor->MetCBChange(editor->MetCB->findData(MethodB));
+        editor->OKBtnClick();
+        return editor->result();
+    };
+    {
+        TExpEdFrm e;
+        e.MethodBtnClick();
+        EXPECT_EQ(e.MethodTxt->text(), QStringLiteral("Method B"));
+        e.reject();
+    }
+    EXPECT_EQ(XLMethod->MethodID, MethodA);
+    TExpEdFrm e;
+    e.MethodBtnClick();
+    e.OKBtnClick();
+    EXPECT_EQ(XLMethod->MethodID, MethodB);
+    EXPECT_EQ(Steps->Count, 2);
+    EXPECT_EQ(Value("SELECT MethodIndex FROM Experiment WHERE ExperimentNumber = ?", {Experiment->GetExperimentID()}).toInt(), MethodB);
+}
+
+TEST_F(ExperimentWindows, WizardStepsAndTheirFlags)
+{
+    auto opened = [this] {
+        QStringList windows = Prompt.Prompt.Executed.filter(QStringLiteral("RotorFrm")) + Prompt.Prompt.Executed.filter(QStringLiteral("SelectCells"));
+        return windows;
+    };
+    {
+        TExpWizard w;
+        EXPECT_EQ(w.InstructionsTxt->text(), TExpWizard::IdleText());
+        w.Step = TExpWizard::MethodStep;
+        w.NextBtnClick();
+        EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"SelectCells"});
+        EXPECT_EQ(w.Step, TExpWizard::CellsStep);
+        EXPECT_FALSE(w.NextBtn->isEnabled());
+        EXPECT_TRUE(w.PrevBtn->isEnabled());
+        EXPECT_TRUE(w.StepCBs[TExpWizard::CellsStep]->isChecked());
+
+        // The information step cancelled still counts as done.
+        w.RunStep(TExpWizard::ExperimentStep);
+        EXPECT_TRUE(w.Done[TExpWizard::ExperimentStep]);
+        EXPECT_TRUE(Prompt.Prompt.Executed.contains(QStringLiteral("ExpEdFrm")));
+        w.Step = TExpWizard::ExperimentStep;
+        w.PrevBtnClick();
+        EXPECT_EQ(w.Step, TExpWizard::LoginStep);
+        EXPECT_FALSE(w.PrevBtn->isEnabled());
+        EXPECT_TRUE(w.NextBtn->isEnabled());
+        // No login and none required: the last user's settings, with a message.
+        EXPECT_TRUE(w.Done[TExpWizard::LoginStep]);
+        EXPECT_EQ(Prompt.Prompt.Messages.last().text, QStringLiteral("Program will use last user settings"));
+        // The boxes only show the flags.
+        w.StepCBs[TExpWizard::RotorStep]->click();
+        EXPECT_FALSE(w.StepCBs[TExpWizard::RotorStep]->isChecked());
+    }
+    {
+        Prompt.Prompt.Executed.clear();
+        TExpWizard w;
+        w.WizardBtnClick();
+        EXPECT_EQ(opened(), (QStringList{"RotorFrm", "SelectCells"}));
+        EXPECT_EQ(w.Step, TExpWizard::LoginStep);
+        for (bool done : w.Done)
+            EXPECT_TRUE(done);
+    }
+    {
+        // A login that is required and fails closes the wizard.
+        Options->LoginRequired = true;
+        Prompt.Prompt.Executed.clear();
+        TExpWizard w;
+        w.show();
+        w.WizardBtnClick();
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"Login"});
+        EXPECT_FALSE(w.Done[TExpWizard::LoginStep]);
+    }
+}
+
+class DeleteExperiments : public ExperimentWindows
+{
+protected:
+    int RowOf(const TDeleteExpFrm &w, int number)
+    {
+        for (int r = 0; r < w.ExpGrid->rowCount(); ++r)
+            if (w.ExpGrid->item(r, 2)->text().toInt() == number)
+                return r;
+        return -1;
+    }
+    int Experiments(int number) { return Count("SELECT count(*) FROM Experiment WHERE ExperimentNumber = ?", {number}); }
+};
+
+TEST_F(DeleteExperiments, OnlyTheExperimentsOwnDataFilesGoAndOnlyAfterAsking)
+{
+    const QString folder = Dir.filePath(QStringLiteral("data/010226/101500"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"A00001.FI2", "B00002.FI3", "Report.rtf", "ErrorLog.RTF", "notes.txt"})
+        Touch(QDir(folder).filePath(QString::fromLatin1(name)));
+    const QString outside = Dir.filePath(QStringLiteral("precious.FI1"));
+    Touch(outside);
+    ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("C00003.FI1"))));
+    const int older = AddExperimentRow(MethodA, folder);
+    Exec("INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) VALUES (?, 7, 'n', 't')", {older});
+
+    EXPECT_EQ(TDeleteExpFrm::DataFilesIn(folder).size(), 4);
+    TDeleteExpFrm w;
+    EXPECT_EQ(RowOf(w, older), 0); // newest first
+    w.ExpGrid->setCurrentCell(RowOf(w, older), 0);
+    Prompt.Prompt.Answers = {QMessageBox::No};
+    w.DeleteBtnClick();
+    EXPECT_EQ(Experiments(older), 1);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("A00001.FI2"))));
+    EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains(QStringLiteral("4 data files")));
+
+    Prompt.Prompt.Answers = {QMessageBox::Yes};
+    w.DeleteBtnClick();
+    EXPECT_EQ(Experiments(older), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ?", {older}), 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System), (QStringList{"C00003.FI1", "notes.txt"}));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QDir(folder).exists()); // not empty
+    EXPECT_EQ(RowOf(w, older), -1);
+}
+
+TEST_F(DeleteExperiments, TheCurrentExperimentAndSharedFoldersAreKept)
+{
+    const QString folder = Dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Touch(QDir(folder).filePath(QStringLiteral("A00001.FI1")));
+    const int first = AddExperimentRow(MethodA, folder);
+    AddExperimentRow(MethodA, folder);
+    const int emptyRun = AddExperimentRow(MethodA, Dir.filePath(QStringLiteral("empty")));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("empty"))));
+
+    TDeleteExpFrm w;
+    w.ExpGrid->setCurrentCell(RowOf(w, Experiment->GetExperimentID()), 0);
+    w.DeleteBtnClick();
+    EXPECT_EQ(Experiments(Experiment->GetExperimentID()), 1);
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+
+    w.ExpGrid->setCurrentCell(RowOf(w, first), 0);
+    w.DeleteBtnClick();
+    EXPECT_EQ(Experiments(first), 0);
+    EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains(QStringLiteral("Another experiment")));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("A00001.FI1"))));
+
+    // An empty data folder goes with its experiment.
+    w.ExpGrid->setCurrentCell(RowOf(w, emptyRun), 0);
+    w.DeleteBtnClick();
+    EXPECT_FALSE(QDir(Dir.filePath(QStringLiteral("empty"))).exists());
+}
+
+TEST_F(ExperimentWindows, PreviousExperimentsInNumberOrderWithTheirMethod)
+{
+    const int older = AddExperimentRow(MethodB);
+    Exec("UPDATE Experiment SET ExperimentDate = '9/9/2025' WHERE ExperimentNumber = ?", {older});
+    TListExperiments list;
+    ASSERT_EQ(list.ExpGrid->rowCount(), 2);
+    EXPECT_EQ(list.ExpGrid->item(0, 0)->text(), QStringLiteral("Current run"));
+    EXPECT_EQ(list.MethodTxt->text(), QStringLiteral("Method A"));
+    list.ExpGridClick(1);
+    EXPECT_EQ(list.MethodTxt->text(), QStringLiteral("Method B"));
+
+    TViewRelationships view;
+    EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("Methodsteps")), nullptr);
+}
+
+} // namespace
