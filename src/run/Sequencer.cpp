@@ -61,6 +61,18 @@ bool LaserIdle()
     return laser && laser->bIdle;
 }
 
+// At the end of a step the scan data files a pass could not write are tried
+// again; the operator learns which ones are still unsaved.
+void WriteUnsavedScanFiles()
+{
+    if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
+        return;
+    const QString text = QStringLiteral("Scan data files not saved: ") +
+                         FluorescenceSystem->UnsavedFiles().join(QStringLiteral(", "));
+    AddError(text);
+    Notes->AddNote(text, TNotes::GeneralNote);
+}
+
 double WarmupTime()
 {
     const TFloLaser *laser = Laser();
@@ -182,6 +194,7 @@ void TMainForm::ScanTimerTimer()
     }
 
     if (State.StepFinished) {
+        WriteUnsavedScanFiles();
         if (!Steps->NextStep()) {
             if (!Experiment->ExperimentDone)
                 AddEvent(28);
