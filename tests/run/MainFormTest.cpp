@@ -41,6 +41,7 @@
 #include "setup/Xlmethod.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -418,6 +419,7 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     RunLog->Add(27);
     ErrorLog->AddError(QStringLiteral("MainFormTest: an error of this experiment"));
     const QString folder = Experiment->GetDataPath();
+    ASSERT_TRUE(QDir().mkpath(folder)); // the experiment's folder, as a run makes it
     const int experiment = Experiment->GetExperimentID();
 
     // What stands when the first parking frame (reset all units) goes out.
