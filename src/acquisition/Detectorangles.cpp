@@ -1,5 +1,6 @@
 #include "acquisition/Detectorangles.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 
@@ -21,8 +22,8 @@ bool TDetectorAngles::ReadDB()
     if (table->Open()) {
         table->First();
         for (int i = 0; i < MaxEntries && !table->Eof(); ++i, table->Next()) {
-            Offsets[i] = table->FieldByName(QStringLiteral("Offset")).AsFloat();
-            Types[i] = table->FieldByName(QStringLiteral("DetectorType")).AsInteger();
+            Offsets[i] = table->FieldByName(DBField::DetectorOffsets::Offset).AsFloat();
+            Types[i] = table->FieldByName(DBField::DetectorOffsets::DetectorType).AsInteger();
         }
     }
     table->Close();
@@ -39,8 +40,8 @@ bool TDetectorAngles::WriteDB()
         table->First();
         for (int i = 0; i < MaxEntries && !table->Eof(); ++i, table->Next()) {
             bool ok = table->Edit();
-            ok = ok && table->FieldByName(QStringLiteral("Offset")).SetAsFloat(Offsets[i]);
-            ok = ok && table->FieldByName(QStringLiteral("DetectorType")).SetAsInteger(Types[i]);
+            ok = ok && table->FieldByName(DBField::DetectorOffsets::Offset).SetAsFloat(Offsets[i]);
+            ok = ok && table->FieldByName(DBField::DetectorOffsets::DetectorType).SetAsInteger(Types[i]);
             if (!(ok && table->Post())) {
                 table->Cancel();
                 if (ErrorLog)

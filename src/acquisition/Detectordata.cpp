@@ -1,5 +1,6 @@
 #include "acquisition/Detectordata.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 
@@ -23,7 +24,7 @@ bool DetectorData::ReadDB(int cellID)
         return false;
     }
     if (table->Locate(KeyFields, QVariantList{cellID, DetectorTypeID})) {
-        DoScan = table->FieldByName(QStringLiteral("DoScan")).AsBoolean();
+        DoScan = table->FieldByName(DBField::Detectors::DoScan).AsBoolean();
         table->Close();
         return true;
     }
@@ -36,7 +37,7 @@ bool DetectorData::WriteDB(int cellID)
     bool ok = table && XLMTables->OpenUnfiltered(table);
     if (ok) {
         ok = table->EditOrAppend(KeyFields, QVariantList{cellID, DetectorTypeID});
-        ok = ok && table->FieldByName(QStringLiteral("DoScan")).SetAsBoolean(DoScan);
+        ok = ok && table->FieldByName(DBField::Detectors::DoScan).SetAsBoolean(DoScan);
         ok = ok && table->Post();
         if (!ok)
             table->Cancel();

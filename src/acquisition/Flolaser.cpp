@@ -1,6 +1,7 @@
 #include "acquisition/Flolaser.h"
 
 #include "acquisition/Opticalsystems.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -217,12 +218,12 @@ void TFloLaser::ReadDB()
             ok = XLMTables->SetTableFilter(dio, Filter(system, FunctionNumber(row.Function)));
             if (ok && !dio->IsEmpty()) {
                 if (!row.Bit) {
-                    Board = dio->FieldByName(QStringLiteral("Board")).AsInteger();
-                    Port = dio->FieldByName(QStringLiteral("Port")).AsInteger();
+                    Board = dio->FieldByName(DBField::DIOFunctions::Board).AsInteger();
+                    Port = dio->FieldByName(DBField::DIOFunctions::Port).AsInteger();
                 } else {
-                    *row.Bit = dio->FieldByName(QStringLiteral("Bit")).AsInteger();
+                    *row.Bit = dio->FieldByName(DBField::DIOFunctions::Bit).AsInteger();
                     if (row.Default)
-                        *row.Default = dio->FieldByName(QStringLiteral("DefaultValue")).AsBoolean();
+                        *row.Default = dio->FieldByName(DBField::DIOFunctions::DefaultValue).AsBoolean();
                 }
             }
         }
@@ -235,8 +236,8 @@ void TFloLaser::ReadDB()
         TXLTable *ad = XLMTables->ADFunctions;
         bool ok = ad && XLMTables->SetTableFilter(ad, Filter(SystemNumber("LaserTemperature"), FunctionNumber("Get_Data")));
         if (ok && !ad->IsEmpty()) {
-            TemperatureChannel = ad->FieldByName(QStringLiteral("ChannelNumber")).AsInteger();
-            ADRange = ad->FieldByName(QStringLiteral("Range")).AsInteger();
+            TemperatureChannel = ad->FieldByName(DBField::ADFunctions::ChannelNumber).AsInteger();
+            ADRange = ad->FieldByName(DBField::ADFunctions::Range).AsInteger();
         }
         if (ad)
             XLMTables->ClearTableFilter(ad);
@@ -248,12 +249,12 @@ void TFloLaser::ReadDB()
         bool ok = ls && XLMTables->SetTableFilter(ls, QStringLiteral("System = ") +
                                                           QString::number(SystemNumber("Fluorescence")));
         if (ok && !ls->IsEmpty()) {
-            SourceDescription = ls->FieldByName(QStringLiteral("SourceDescription")).AsString();
-            RunTime = ls->FieldByName(QStringLiteral("RunTime")).AsFloat();
-            MaxIdleTime = ls->FieldByName(QStringLiteral("MaxIdleTime")).AsFloat();
-            WarmupTime = ls->FieldByName(QStringLiteral("WarmupTime")).AsFloat();
-            CriticalTemperature = ls->FieldByName(QStringLiteral("CriticalTemperature")).AsFloat();
-            RestartTemperature = ls->FieldByName(QStringLiteral("RestartTemperature")).AsFloat();
+            SourceDescription = ls->FieldByName(DBField::LightSources::SourceDescription).AsString();
+            RunTime = ls->FieldByName(DBField::LightSources::RunTime).AsFloat();
+            MaxIdleTime = ls->FieldByName(DBField::LightSources::MaxIdleTime).AsFloat();
+            WarmupTime = ls->FieldByName(DBField::LightSources::WarmupTime).AsFloat();
+            CriticalTemperature = ls->FieldByName(DBField::LightSources::CriticalTemperature).AsFloat();
+            RestartTemperature = ls->FieldByName(DBField::LightSources::RestartTemperature).AsFloat();
         }
         if (ls)
             XLMTables->ClearTableFilter(ls);

@@ -1,5 +1,6 @@
 #include "acquisition/Flowavelength.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "instrument/ADSetting.h"
@@ -76,13 +77,13 @@ bool TFloWavelength::ReadDB(int methodID)
     ClearItems();
     for (table->First(); !table->Eof(); table->Next()) {
         auto *item = new ADSetting;
-        item->Voltage = table->FieldByName(QStringLiteral("Voltage")).AsInteger();
-        item->Gain = table->FieldByName(QStringLiteral("PGAGain")).AsInteger();
-        item->Range = table->FieldByName(QStringLiteral("ADRange")).AsInteger();
+        item->Voltage = table->FieldByName(DBField::FloWavelengths::Voltage).AsInteger();
+        item->Gain = table->FieldByName(DBField::FloWavelengths::PGAGain).AsInteger();
+        item->Range = table->FieldByName(DBField::FloWavelengths::ADRange).AsInteger();
         Items.append(item);
-        EmTypeIDs.append(table->FieldByName(QStringLiteral("EmTypeID")).AsInteger());
-        ExTypeIDs.append(table->FieldByName(QStringLiteral("ExTypeID")).AsInteger());
-        RowIDs.append(table->FieldByName(QStringLiteral("FloWavelengthsID")).AsInteger());
+        EmTypeIDs.append(table->FieldByName(DBField::FloWavelengths::EmTypeID).AsInteger());
+        ExTypeIDs.append(table->FieldByName(DBField::FloWavelengths::ExTypeID).AsInteger());
+        RowIDs.append(table->FieldByName(DBField::FloWavelengths::FloWavelengthsID).AsInteger());
     }
     XLMTables->ClearTableFilter(table);
     CurrentIndex = 0;
@@ -117,18 +118,18 @@ bool TFloWavelength::WriteDB(int methodID)
     bool ok = true;
     for (int i = 0; i < Items.size(); ++i) {
         bool posted = table->Append();
-        posted = posted && table->FieldByName(QStringLiteral("EmTypeID")).SetAsInteger(EmTypeIDs.value(i));
-        posted = posted && table->FieldByName(QStringLiteral("ExTypeID")).SetAsInteger(ExTypeIDs.value(i));
-        posted = posted && table->FieldByName(QStringLiteral("Voltage")).SetAsInteger(Items[i]->Voltage);
-        posted = posted && table->FieldByName(QStringLiteral("PGAGain")).SetAsInteger(Items[i]->Gain);
-        posted = posted && table->FieldByName(QStringLiteral("ADRange")).SetAsInteger(Items[i]->Range);
-        posted = posted && table->FieldByName(QStringLiteral("MethodID")).SetAsInteger(methodID);
+        posted = posted && table->FieldByName(DBField::FloWavelengths::EmTypeID).SetAsInteger(EmTypeIDs.value(i));
+        posted = posted && table->FieldByName(DBField::FloWavelengths::ExTypeID).SetAsInteger(ExTypeIDs.value(i));
+        posted = posted && table->FieldByName(DBField::FloWavelengths::Voltage).SetAsInteger(Items[i]->Voltage);
+        posted = posted && table->FieldByName(DBField::FloWavelengths::PGAGain).SetAsInteger(Items[i]->Gain);
+        posted = posted && table->FieldByName(DBField::FloWavelengths::ADRange).SetAsInteger(Items[i]->Range);
+        posted = posted && table->FieldByName(DBField::FloWavelengths::MethodID).SetAsInteger(methodID);
         posted = posted && table->Post();
         if (!posted) {
             table->Cancel();
             ok = false;
         }
-        RowIDs.append(posted ? table->FieldByName(QStringLiteral("FloWavelengthsID")).AsInteger() : 0);
+        RowIDs.append(posted ? table->FieldByName(DBField::FloWavelengths::FloWavelengthsID).AsInteger() : 0);
     }
     table->Close();
     ItemCount = static_cast<int>(Items.size());

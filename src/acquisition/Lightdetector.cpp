@@ -2,6 +2,7 @@
 
 #include "acquisition/Pga.h"
 #include "acquisition/Pmt.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/XLStatusBar.h"
@@ -43,15 +44,15 @@ TLightDetector::TLightDetector(QObject *owner, int system) : QObject(owner), Sys
     TXLTable *da = XLMTables ? XLMTables->DAFunctions : nullptr;
     int daBoard = 0, daChannel = -1;
     if (FindMapRow(da, system, "PMT_HV")) {
-        daBoard = da->FieldByName(QStringLiteral("Board")).AsInteger();
-        daChannel = da->FieldByName(QStringLiteral("Channel")).AsInteger();
+        daBoard = da->FieldByName(DBField::DAFunctions::Board).AsInteger();
+        daChannel = da->FieldByName(DBField::DAFunctions::Channel).AsInteger();
     }
     Clear(da);
 
     TXLTable *ad = XLMTables ? XLMTables->ADFunctions : nullptr;
     int inputChannel = -1;
     if (FindMapRow(ad, system, "Intensity_Input"))
-        inputChannel = ad->FieldByName(QStringLiteral("ChannelNumber")).AsInteger();
+        inputChannel = ad->FieldByName(DBField::ADFunctions::ChannelNumber).AsInteger();
     Clear(ad);
 
     PMT = new TPMT(this, daBoard, inputChannel, daChannel);
@@ -61,15 +62,15 @@ TLightDetector::TLightDetector(QObject *owner, int system) : QObject(owner), Sys
     bool lowDefault = false, highDefault = false;
     bool mapped = false;
     if (FindMapRow(dio, system, "AGC_LSB")) {
-        board = dio->FieldByName(QStringLiteral("Board")).AsInteger();
-        port = dio->FieldByName(QStringLiteral("Port")).AsInteger();
-        lowBit = dio->FieldByName(QStringLiteral("Bit")).AsInteger();
-        lowDefault = dio->FieldByName(QStringLiteral("DefaultValue")).AsBoolean();
+        board = dio->FieldByName(DBField::DIOFunctions::Board).AsInteger();
+        port = dio->FieldByName(DBField::DIOFunctions::Port).AsInteger();
+        lowBit = dio->FieldByName(DBField::DIOFunctions::Bit).AsInteger();
+        lowDefault = dio->FieldByName(DBField::DIOFunctions::DefaultValue).AsBoolean();
         mapped = true;
     }
     if (FindMapRow(dio, system, "AGC_MSB")) {
-        highBit = dio->FieldByName(QStringLiteral("Bit")).AsInteger();
-        highDefault = dio->FieldByName(QStringLiteral("DefaultValue")).AsBoolean();
+        highBit = dio->FieldByName(DBField::DIOFunctions::Bit).AsInteger();
+        highDefault = dio->FieldByName(DBField::DIOFunctions::DefaultValue).AsBoolean();
     } else {
         mapped = false;
     }

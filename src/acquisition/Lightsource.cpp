@@ -1,6 +1,7 @@
 #include "acquisition/Lightsource.h"
 
 #include "acquisition/LightSourceForm.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
@@ -29,14 +30,14 @@ void TLightSource::WriteRunTime()
     const bool found = !table->IsEmpty();
     bool ok = found ? table->Edit() : table->Append();
     if (ok) {
-        table->FieldByName(QStringLiteral("RunTime")).SetAsFloat(RunTime);
+        table->FieldByName(DBField::LightSources::RunTime).SetAsFloat(RunTime);
         if (!found) {
             // A new row keeps the settings in force, so that reading it back changes nothing.
-            table->FieldByName(QStringLiteral("System")).SetAsInteger(System);
-            table->FieldByName(QStringLiteral("SourceDescription")).SetAsString(SourceDescription);
-            table->FieldByName(QStringLiteral("MaxIdleTime")).SetAsFloat(MaxIdleTime);
-            table->FieldByName(QStringLiteral("WarmupTime")).SetAsFloat(WarmupTime);
-            table->FieldByName(QStringLiteral("CriticalTemperature")).SetAsFloat(CriticalTemperature);
+            table->FieldByName(DBField::LightSources::System).SetAsInteger(System);
+            table->FieldByName(DBField::LightSources::SourceDescription).SetAsString(SourceDescription);
+            table->FieldByName(DBField::LightSources::MaxIdleTime).SetAsFloat(MaxIdleTime);
+            table->FieldByName(DBField::LightSources::WarmupTime).SetAsFloat(WarmupTime);
+            table->FieldByName(DBField::LightSources::CriticalTemperature).SetAsFloat(CriticalTemperature);
         }
         ok = table->Post();
         if (!ok)

@@ -298,14 +298,19 @@ void TScanner::WaitTimerTimer()
 
 bool TScanner::AcquisitionAllowed() const
 {
-    return SignalSimulator && !SignalSimulator->Busy && TheRotorTiming && TheRotorTiming->MeasureSpeed();
+    return SignalSimulator && !SignalSimulator->Busy && TheRotorTiming;
+}
+
+bool TScanner::AcquireBlock()
+{
+    return TheRotorTiming->MeasureSpeed();
 }
 
 void TScanner::StepTimerTimer()
 {
     StepTimer->stop();
     bAtTarget = true;
-    if (AcquisitionAllowed())
+    if (AcquisitionAllowed() && AcquireBlock())
         AcquireAtPosition();
     if (baStepper *c = Controller())
         c->MoveRelative(UnitNumber, Stepper::ToMicrosteps(Increment));

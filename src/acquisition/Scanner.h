@@ -82,6 +82,11 @@ private:
     // The physical value of a position, recorded as the axis's target.
     void RecordTarget(double position);
     void MoveToStart();
+    // Whether a point may be taken now: the simulator is free and rotor
+    // timing exists. Reads nothing from the board.
     bool AcquisitionAllowed() const;
+    // Reads one board block for rotor timing (the costliest step of a radial
+    // position); true when it gave a valid speed.
+    bool AcquireBlock();
     double Clamp(double position) const;
 };

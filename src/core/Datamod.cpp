@@ -1,5 +1,6 @@
 #include "core/Datamod.h"
 
+#include "core/DBFields.h"
 #include "core/DBSeed.h"
 #include "core/MachineFolder.h"
 #include "core/Utility.h"
@@ -507,7 +508,7 @@ bool TXLMTables::UpdateSoftwareVersion()
     const QString current = ProgramVersion();
     Versions->Close();
     SetTableFilter(Versions, QStringLiteral("WhatItem = 'OperatingSoftware'"));
-    PreviousSoftwareVersion = Versions->IsEmpty() ? QString() : Versions->FieldByName(QStringLiteral("Version")).AsString();
+    PreviousSoftwareVersion = Versions->IsEmpty() ? QString() : Versions->FieldByName(DBField::Versions::Version).AsString();
     ClearTableFilter(Versions);
     return current != PreviousSoftwareVersion;
 }
@@ -517,11 +518,11 @@ bool TXLMTables::StoreSoftwareVersion(const QString &version)
     SetTableFilter(Versions, QStringLiteral("WhatItem = 'OperatingSoftware'"));
     bool ok;
     if (Versions->IsEmpty()) {
-        ok = Versions->Append() && Versions->FieldByName(QStringLiteral("WhatItem")).SetAsString(QStringLiteral("OperatingSoftware"));
+        ok = Versions->Append() && Versions->FieldByName(DBField::Versions::WhatItem).SetAsString(QStringLiteral("OperatingSoftware"));
     } else {
         ok = Versions->Edit();
     }
-    ok = ok && Versions->FieldByName(QStringLiteral("Version")).SetAsString(version) && Versions->Post();
+    ok = ok && Versions->FieldByName(DBField::Versions::Version).SetAsString(version) && Versions->Post();
     if (!ok)
         Versions->Cancel();
     ClearTableFilter(Versions);
@@ -532,7 +533,7 @@ void TXLMTables::RepairFloFocus()
 {
     SetTableFilter(SystemDefinitions, QStringLiteral("String = 'FloFocus'"));
     const bool haveSystem = !SystemDefinitions->IsEmpty();
-    const int system = SystemDefinitions->FieldByName(QStringLiteral("SystemID")).AsInteger();
+    const int system = SystemDefinitions->FieldByName(DBField::SystemDefinitions::SystemID).AsInteger();
     ClearTableFilter(SystemDefinitions);
     if (!haveSystem) {
         TXLTable::ReportError(QStringLiteral("DataMod::CheckDatabaseVersion- no system definition FloFocus, focus calibration not checked"));
@@ -540,14 +541,14 @@ void TXLMTables::RepairFloFocus()
     }
     SetTableFilter(StepperData, QStringLiteral("StepperType = %1").arg(system));
     // No row yet: the stepper writes its defaults when it first reads.
-    if (!StepperData->IsEmpty() && StepperData->FieldByName(QStringLiteral("Slope")).AsFloat() != 1.0) {
-        const double c = std::fabs(StepperData->FieldByName(QStringLiteral("CalibrationPoint")).AsFloat());
+    if (!StepperData->IsEmpty() && StepperData->FieldByName(DBField::StepperData::Slope).AsFloat() != 1.0) {
+        const double c = std::fabs(StepperData->FieldByName(DBField::StepperData::CalibrationPoint).AsFloat());
         if (StepperData->Edit()) {
-            StepperData->FieldByName(QStringLiteral("Slope")).SetAsFloat(1.0);
-            StepperData->FieldByName(QStringLiteral("Minimum")).SetAsFloat(0.0);
-            StepperData->FieldByName(QStringLiteral("Maximum")).SetAsFloat(8000.0);
-            StepperData->FieldByName(QStringLiteral("CalibrationPoint")).SetAsFloat(c);
-            StepperData->FieldByName(QStringLiteral("Offset")).SetAsFloat(c);
+            StepperData->FieldByName(DBField::StepperData::Slope).SetAsFloat(1.0);
+            StepperData->FieldByName(DBField::StepperData::Minimum).SetAsFloat(0.0);
+            StepperData->FieldByName(DBField::StepperData::Maximum).SetAsFloat(8000.0);
+            StepperData->FieldByName(DBField::StepperData::CalibrationPoint).SetAsFloat(c);
+            StepperData->FieldByName(DBField::StepperData::Offset).SetAsFloat(c);
             if (!StepperData->Post())
                 StepperData->Cancel();
         }

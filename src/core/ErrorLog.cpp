@@ -1,11 +1,12 @@
 #include "core/ErrorLog.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Errorfrm.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
-#include "reports/RtfReader.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfReader.h"
+#include "core/RtfWriter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -230,9 +231,9 @@ void TErrorLog::AddError(const QString &text)
         if (!table->Active())
             table->Open();
         if (table->Append()) {
-            table->FieldByName(QStringLiteral("TimeStamp")).SetAsString(stamp);
-            table->FieldByName(QStringLiteral("Error")).SetAsString(text.left(ErrorFieldSize));
-            table->FieldByName(QStringLiteral("ExperimentID")).SetAsInteger(experiment);
+            table->FieldByName(DBField::ErrorLog::TimeStamp).SetAsString(stamp);
+            table->FieldByName(DBField::ErrorLog::Error).SetAsString(text.left(ErrorFieldSize));
+            table->FieldByName(DBField::ErrorLog::ExperimentID).SetAsInteger(experiment);
             stored = table->Post();
             if (!stored)
                 table->Cancel();

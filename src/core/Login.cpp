@@ -1,5 +1,6 @@
 #include "core/Login.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
@@ -94,8 +95,8 @@ void TLogin::FillUsers()
     if (XLMTables && XLMTables->Connected() && XLMTables->OpenUnfiltered(XLMTables->Users)) {
         TXLTable *users = XLMTables->Users;
         for (users->First(); !users->Eof(); users->Next())
-            UserCombo->addItem(users->FieldByName(QStringLiteral("UserName")).AsString(),
-                               users->FieldByName(QStringLiteral("UserID")).AsInteger());
+            UserCombo->addItem(users->FieldByName(DBField::User::UserName).AsString(),
+                               users->FieldByName(DBField::User::UserID).AsInteger());
         users->Close();
     }
     UserCombo->setCurrentIndex(-1);

@@ -1,5 +1,6 @@
 #include "core/OptFrm.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
@@ -211,13 +212,13 @@ void TOptFrm::ReadRow()
     HasSchlierenCheck->setChecked(flag("HasSchlieren"));
     HasInterferenceCheck->setChecked(flag("HasInterference"));
     HasTurbidityCheck->setChecked(flag("HasTurbidity"));
-    MachineSerialNumberEdit->setText(FTable->FieldByName(QStringLiteral("MachineSerialNumber")).AsString());
+    MachineSerialNumberEdit->setText(FTable->FieldByName(DBField::Options::MachineSerialNumber).AsString());
     ADBoardEdit->setValue(integer("ADBoard"));
     CTRBoardEdit->setValue(integer("CTRBoard"));
     IsMaxModelCheck->setChecked(flag("IsMaxModel"));
     AGCS2NEdit->setValue(integer("AGCS2N"));
     AGCSignalEdit->setValue(integer("AGCSignal"));
-    DwellOffsetEdit->setValue(FTable->FieldByName(QStringLiteral("DwellOffset")).AsFloat());
+    DwellOffsetEdit->setValue(FTable->FieldByName(DBField::Options::DwellOffset).AsFloat());
     PointsInTransformEdit->setValue(integer("PointsInTransform"));
     RtpDiscriminatorEdit->setValue(integer("RtpDiscriminator"));
     XformDiscriminatorEdit->setValue(integer("XformDiscriminator"));
@@ -242,13 +243,13 @@ void TOptFrm::WriteRow()
     flag("HasSchlieren", HasSchlierenCheck);
     flag("HasInterference", HasInterferenceCheck);
     flag("HasTurbidity", HasTurbidityCheck);
-    FTable->FieldByName(QStringLiteral("MachineSerialNumber")).SetAsString(MachineSerialNumberEdit->text());
+    FTable->FieldByName(DBField::Options::MachineSerialNumber).SetAsString(MachineSerialNumberEdit->text());
     integer("ADBoard", ADBoardEdit);
     integer("CTRBoard", CTRBoardEdit);
     flag("IsMaxModel", IsMaxModelCheck);
     integer("AGCS2N", AGCS2NEdit);
     integer("AGCSignal", AGCSignalEdit);
-    FTable->FieldByName(QStringLiteral("DwellOffset")).SetAsFloat(DwellOffsetEdit->value());
+    FTable->FieldByName(DBField::Options::DwellOffset).SetAsFloat(DwellOffsetEdit->value());
     integer("PointsInTransform", PointsInTransformEdit);
     integer("RtpDiscriminator", RtpDiscriminatorEdit);
     integer("XformDiscriminator", XformDiscriminatorEdit);

@@ -1,5 +1,6 @@
 #include "core/Options.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -90,7 +91,7 @@ void TOptions::Load()
     HasTurbidity = flag("HasTurbidity");
     HasInterference = flag("HasInterference");
     HasSchlieren = flag("HasSchlieren");
-    MachineSerialNumber = t->FieldByName(QStringLiteral("MachineSerialNumber")).AsString();
+    MachineSerialNumber = t->FieldByName(DBField::Options::MachineSerialNumber).AsString();
     LastArchive = integer("LastArchive");
     LastMethod = integer("LastMethod");
     LastSetup = integer("LastSetup");
@@ -108,7 +109,7 @@ void TOptions::Load()
     IsMaxModel = flag("IsMaxModel");
     AGCS2N = integer("AGCS2N");
     AGCSignal = integer("AGCSignal");
-    DwellOffset = t->FieldByName(QStringLiteral("DwellOffset")).AsFloat();
+    DwellOffset = t->FieldByName(DBField::Options::DwellOffset).AsFloat();
     FStoredDwellOffset = DwellOffset;
     CountPresentSystems();
     if (Testing)
@@ -136,7 +137,7 @@ bool TOptions::Save()
     flag("HasTurbidity", HasTurbidity);
     flag("HasInterference", HasInterference);
     flag("HasSchlieren", HasSchlieren);
-    t->FieldByName(QStringLiteral("MachineSerialNumber")).SetAsString(MachineSerialNumber);
+    t->FieldByName(DBField::Options::MachineSerialNumber).SetAsString(MachineSerialNumber);
     integer("LastArchive", LastArchive);
     integer("LastMethod", LastMethod);
     integer("LastSetup", LastSetup);
@@ -156,7 +157,7 @@ bool TOptions::Save()
     integer("AGCSignal", AGCSignal);
     // In testing mode the offset reads as 0.0; store the configured one.
     const double dwell = Testing && DwellOffset == 0.0 ? FStoredDwellOffset : DwellOffset;
-    t->FieldByName(QStringLiteral("DwellOffset")).SetAsFloat(dwell);
+    t->FieldByName(DBField::Options::DwellOffset).SetAsFloat(dwell);
     const bool ok = t->Post();
     if (ok)
         FStoredDwellOffset = dwell;
@@ -207,9 +208,9 @@ void TOptions::Setup()
                 ++PresentSystemCount;
             continue;
         }
-        const int board = dio->FieldByName(QStringLiteral("Board")).AsInteger();
-        const int port = dio->FieldByName(QStringLiteral("Port")).AsInteger();
-        const int bit = dio->FieldByName(QStringLiteral("Bit")).AsInteger();
+        const int board = dio->FieldByName(DBField::DIOFunctions::Board).AsInteger();
+        const int port = dio->FieldByName(DBField::DIOFunctions::Port).AsInteger();
+        const int bit = dio->FieldByName(DBField::DIOFunctions::Bit).AsInteger();
         XLMTables->ClearTableFilter(dio);
         *s.Flag = ReadInputBit(board, port, bit) != 0;
         if (*s.Flag)

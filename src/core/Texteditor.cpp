@@ -1,8 +1,8 @@
 #include "core/Texteditor.h"
 
 #include "core/Prompt.h"
-#include "reports/RtfReader.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfReader.h"
+#include "core/RtfWriter.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,5 +1,6 @@
 #include "core/XLUser.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/PasswordHash.h"
@@ -62,7 +63,7 @@ void TXLUser::SetDefaultDataPath()
     TXLTable *users = XLMTables->Users;
     bool ok = XLMTables->SetTableFilter(users, QStringLiteral("AccessID = 1"));
     for (users->First(); ok && !users->Eof(); users->Next()) {
-        ok = users->Edit() && users->FieldByName(QStringLiteral("LastDataPath")).SetAsString(path) && users->Post();
+        ok = users->Edit() && users->FieldByName(DBField::User::LastDataPath).SetAsString(path) && users->Post();
         if (!ok)
             users->Cancel();
     }
@@ -78,7 +79,7 @@ QString TXLUser::GetUserName(int id)
     TXLTable *users = XLMTables->Users;
     QString name;
     if (XLMTables->SetTableFilter(users, QStringLiteral("UserID = ") + QString::number(id)) && !users->IsEmpty())
-        name = users->FieldByName(QStringLiteral("UserName")).AsString();
+        name = users->FieldByName(DBField::User::UserName).AsString();
     XLMTables->ClearTableFilter(users);
     return name;
 }
@@ -98,7 +99,7 @@ int TXLUser::FindUserID(const QString &name)
     TXLTable *users = XLMTables->Users;
     int id = -1;
     if (XLMTables->LocateTableEntry(users, QStringLiteral("UserName"), name))
-        id = users->FieldByName(QStringLiteral("UserID")).AsInteger();
+        id = users->FieldByName(DBField::User::UserID).AsInteger();
     XLMTables->ClearTableFilter(users);
     return id;
 }
@@ -112,7 +113,7 @@ bool TXLUser::CheckPassword(const QString &name, const QString &password)
     TXLTable *users = XLMTables->Users;
     bool match = false;
     if (XLMTables->LocateTableEntry(users, QStringLiteral("UserName"), name)) {
-        const QString stored = users->FieldByName(QStringLiteral("Password")).AsString();
+        const QString stored = users->FieldByName(DBField::User::Password).AsString();
         if (PasswordHash::HasHashPrefix(stored)) {
             match = PasswordHash::Verify(password, stored);
         } else if (IsUsablePassword(stored) && SameText(password, stored)) {
@@ -120,7 +121,7 @@ bool TXLUser::CheckPassword(const QString &name, const QString &password)
             // only its hash is kept.
             match = true;
             const bool replaced = users->Edit()
-                                  && users->FieldByName(QStringLiteral("Password")).SetAsString(PasswordHash::Make(password))
+                                  && users->FieldByName(DBField::User::Password).SetAsString(PasswordHash::Make(password))
                                   && users->Post();
             if (!replaced) {
                 users->Cancel();
@@ -142,7 +143,7 @@ void TXLUser::RecordLastLogin(int id, const QString &text)
     TXLTable *users = XLMTables->Users;
     bool ok = XLMTables->SetTableFilter(users, QStringLiteral("UserID = ") + QString::number(id)) && !users->IsEmpty();
     if (ok) {
-        ok = users->Edit() && users->FieldByName(QStringLiteral("LastLogin")).SetAsString(text) && users->Post();
+        ok = users->Edit() && users->FieldByName(DBField::User::LastLogin).SetAsString(text) && users->Post();
         if (!ok)
             users->Cancel();
     }
@@ -168,13 +169,13 @@ bool TXLUser::ReadDB(int id)
         XLMTables->ClearTableFilter(users);
         return WriteDB();
     }
-    UserName = users->FieldByName(QStringLiteral("UserName")).AsString();
-    FirstName = users->FieldByName(QStringLiteral("FirstName")).AsString();
-    LastName = users->FieldByName(QStringLiteral("LastName")).AsString();
-    LastDataPath = users->FieldByName(QStringLiteral("LastDataPath")).AsString();
-    LastLogin = users->FieldByName(QStringLiteral("LastLogin")).AsString();
-    UserID = users->FieldByName(QStringLiteral("UserID")).AsInteger();
-    AccessID = users->FieldByName(QStringLiteral("AccessID")).AsInteger();
+    UserName = users->FieldByName(DBField::User::UserName).AsString();
+    FirstName = users->FieldByName(DBField::User::FirstName).AsString();
+    LastName = users->FieldByName(DBField::User::LastName).AsString();
+    LastDataPath = users->FieldByName(DBField::User::LastDataPath).AsString();
+    LastLogin = users->FieldByName(DBField::User::LastLogin).AsString();
+    UserID = users->FieldByName(DBField::User::UserID).AsInteger();
+    AccessID = users->FieldByName(DBField::User::AccessID).AsInteger();
     XLMTables->ClearTableFilter(users);
     AccessLevelName = AccessName(AccessID);
     return true;
@@ -192,15 +193,15 @@ bool TXLUser::WriteDB()
         users->Open();
     bool ok = users->Append();
     if (ok) {
-        users->FieldByName(QStringLiteral("UserName")).SetAsString(UserName);
-        users->FieldByName(QStringLiteral("FirstName")).SetAsString(FirstName);
-        users->FieldByName(QStringLiteral("LastName")).SetAsString(LastName);
-        users->FieldByName(QStringLiteral("AccessID")).SetAsInteger(AccessID);
-        users->FieldByName(QStringLiteral("LastDataPath")).SetAsString(LastDataPath);
-        users->FieldByName(QStringLiteral("ReadOnly")).SetAsBoolean(false);
+        users->FieldByName(DBField::User::UserName).SetAsString(UserName);
+        users->FieldByName(DBField::User::FirstName).SetAsString(FirstName);
+        users->FieldByName(DBField::User::LastName).SetAsString(LastName);
+        users->FieldByName(DBField::User::AccessID).SetAsInteger(AccessID);
+        users->FieldByName(DBField::User::LastDataPath).SetAsString(LastDataPath);
+        users->FieldByName(DBField::User::ReadOnly).SetAsBoolean(false);
         ok = users->Post();
         if (ok)
-            UserID = users->FieldByName(QStringLiteral("UserID")).AsInteger();
+            UserID = users->FieldByName(DBField::User::UserID).AsInteger();
         else
             users->Cancel();
     }
@@ -228,8 +229,8 @@ void TXLUser::SwitchToAdministrator()
         return;
     }
     users->First();
-    const int id = users->FieldByName(QStringLiteral("UserID")).AsInteger();
-    const bool ok = users->Edit() && users->FieldByName(QStringLiteral("LastLogin")).SetAsString(Utility::StampText()) && users->Post();
+    const int id = users->FieldByName(DBField::User::UserID).AsInteger();
+    const bool ok = users->Edit() && users->FieldByName(DBField::User::LastLogin).SetAsString(Utility::StampText()) && users->Post();
     if (!ok)
         users->Cancel();
     XLMTables->ClearTableFilter(users);
@@ -253,7 +254,7 @@ bool TXLUser::AdministratorHasPassword()
     bool found = false;
     if (XLMTables->SetTableFilter(users, QStringLiteral("AccessID = 3")))
         for (users->First(); !found && !users->Eof(); users->Next())
-            found = IsUsablePassword(users->FieldByName(QStringLiteral("Password")).AsString());
+            found = IsUsablePassword(users->FieldByName(DBField::User::Password).AsString());
     XLMTables->ClearTableFilter(users);
     return found;
 }
@@ -283,7 +284,7 @@ QString TXLUser::AccessName(int accessId)
     TXLTable *levels = XLMTables->AccessDefinitions;
     QString name;
     if (XLMTables->SetTableFilter(levels, QStringLiteral("AccessID = ") + QString::number(accessId)) && !levels->IsEmpty())
-        name = levels->FieldByName(QStringLiteral("String")).AsString();
+        name = levels->FieldByName(DBField::AccessLevelDefinitions::String).AsString();
     XLMTables->ClearTableFilter(levels);
     return name;
 }

@@ -1,5 +1,6 @@
 #include "instrument/COMPorts.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Prompt.h"
 #include "core/XLStatusBar.h"
@@ -33,9 +34,9 @@ void TCOMPorts::ReadPorts()
         return;
     if (XLMTables->SetTableFilter(table, QString()) && !table->IsEmpty()) {
         if (Machine)
-            Machine->PortName = table->FieldByName(QStringLiteral("CentrifugeCOM")).AsString();
+            Machine->PortName = table->FieldByName(DBField::COMPorts::CentrifugeCOM).AsString();
         if (SteppingMotors)
-            SteppingMotors->PortName = table->FieldByName(QStringLiteral("StepperCOM")).AsString();
+            SteppingMotors->PortName = table->FieldByName(DBField::COMPorts::StepperCOM).AsString();
     }
     XLMTables->ClearTableFilter(table);
 }
@@ -46,8 +47,8 @@ void TCOMPorts::WritePorts()
     if (!table)
         return;
     if (XLMTables->SetTableFilter(table, QString()) && table->Edit()) {
-        table->FieldByName(QStringLiteral("CentrifugeCOM")).SetAsString(GetCentrifugePortName());
-        table->FieldByName(QStringLiteral("StepperCOM")).SetAsString(GetStepperPortName());
+        table->FieldByName(DBField::COMPorts::CentrifugeCOM).SetAsString(GetCentrifugePortName());
+        table->FieldByName(DBField::COMPorts::StepperCOM).SetAsString(GetStepperPortName());
         table->Post();
     }
     XLMTables->ClearTableFilter(table);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/RunEvents.h"
 #include "core/SystemNumbers.h"

@@ -1,5 +1,4 @@
 #pragma once
-#include "core/Notices.h"
 #include "instrument/TemperatureSystem.h"
 #include "instrument/VacuumSystem.h"
 #include "instrument/baXLComm.h"
@@ -62,7 +61,6 @@ public:
     // (photomultiplier off; laser off for an optical system). Remote clients
     // are told through NotifyClients (core/Notices.h).
     static inline std::function<void(int)> RunLogAdd;
-    static inline std::function<void(const QString &)> &SendToAllClients = Notices::ClientHook;
     static inline std::function<void()> PMTOff;
     static inline std::function<void(int)> LaserOffFor;
 

@@ -3,7 +3,6 @@
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
-#include "setup/Experiment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,14 +237,14 @@ void TMonitorForm::AddMonitorPoint()
     if (w > 0)
         AddPoint(S, CurrentX, K / w);
 
-    if (Experiment) {
+    if (const std::optional<TRunFlags> run = RunFlags ? RunFlags() : std::nullopt) {
         // "Start" marks the run going (also on resuming): a paused run stays
         // started, and would otherwise mark "Start" and "Pause" on every point.
-        if (!StartMarked && Experiment->ExperimentStarted && !Experiment->ExperimentPaused)
+        if (!StartMarked && run->Started && !run->Paused)
             AddMarker(QStringLiteral("Start"));
-        if (!PauseMarked && Experiment->ExperimentPaused)
+        if (!PauseMarked && run->Paused)
             AddMarker(QStringLiteral("Pause"));
-        if (!DoneMarked && Experiment->ExperimentDone)
+        if (!DoneMarked && run->Done)
             AddMarker(QStringLiteral("Done"));
     }
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointF>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QChart;
@@ -76,6 +78,17 @@ public:
 
     void AddMonitorPoint();
     void FormResize();
+
+    // The experiment's state as the markers need it.
+    struct TRunFlags
+    {
+        bool Started = false;
+        bool Paused = false;
+        bool Done = false;
+    };
+    // Installed by run control: the current experiment's flags, none while
+    // there is no experiment (or no hook): then nothing is marked.
+    static inline std::function<std::optional<TRunFlags>()> RunFlags;
 
     // The four charts drawn into one picture of the given size, split into
     // quarters as the "Copy all to clipboard" bitmap is (500 x 300 by default).

@@ -20,7 +20,11 @@ public:
     explicit RotorTiming(QObject *owner = nullptr, TTimingEnvironment *environment = nullptr);
     ~RotorTiming() override;
 
+    // Reads a whole board block (in testing mode the simulator makes one
+    // first) and finds the speed in it: the costliest call of a scan
+    // position, one block per call. True when the speed is valid.
     bool MeasureSpeed();
+    // Reads a board block and finds the speed in it; the speed found.
     int GetRpm();
     void SetSampleRate(int hint);
     int FindPulses(const uint16_t *samples, int *trace = nullptr);

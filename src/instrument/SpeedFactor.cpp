@@ -1,5 +1,6 @@
 #include "instrument/SpeedFactor.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 
@@ -49,8 +50,8 @@ bool TSpeedFactor::ReadDB()
         return true;
     }
     for (table->First(); !table->Eof(); table->Next()) {
-        const int type = table->FieldByName(QStringLiteral("DetectorTypeID")).AsInteger();
-        const double factor = table->FieldByName(QStringLiteral("SpeedFactor")).AsFloat();
+        const int type = table->FieldByName(DBField::SpeedFactors::DetectorTypeID).AsInteger();
+        const double factor = table->FieldByName(DBField::SpeedFactors::SpeedFactor).AsFloat();
         switch (type) {
         case 1:
             AbsorbanceFactor = factor;
@@ -81,12 +82,12 @@ void TSpeedFactor::WriteDB(int detectorType, double factor)
     }
     bool ok;
     if (XLMTables->LocateTableEntry(table, QStringLiteral("DetectorTypeID"), detectorType)) {
-        ok = table->Edit() && table->FieldByName(QStringLiteral("SpeedFactor")).SetAsFloat(factor) && table->Post();
+        ok = table->Edit() && table->FieldByName(DBField::SpeedFactors::SpeedFactor).SetAsFloat(factor) && table->Post();
     } else {
         // A type without a row gets one of its own; no other type's row changes.
         ok = table->Open() && table->Append() &&
-             table->FieldByName(QStringLiteral("DetectorTypeID")).SetAsInteger(detectorType) &&
-             table->FieldByName(QStringLiteral("SpeedFactor")).SetAsFloat(factor) && table->Post();
+             table->FieldByName(DBField::SpeedFactors::DetectorTypeID).SetAsInteger(detectorType) &&
+             table->FieldByName(DBField::SpeedFactors::SpeedFactor).SetAsFloat(factor) && table->Post();
     }
     if (!ok)
         Log(failure);

@@ -1,5 +1,6 @@
 #include "instrument/Stepper.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "instrument/bastepper.h"
 
@@ -39,13 +40,13 @@ bool Stepper::ReadDB()
     TXLTable *table = XLMTables->StepperData;
     if (!XLMTables->LocateTableEntry(table, QStringLiteral("StepperType"), ID))
         return WriteDB();
-    Offset = table->FieldByName(QStringLiteral("Offset")).AsFloat();
-    Slope = table->FieldByName(QStringLiteral("Slope")).AsFloat();
-    CalibrationPoint = table->FieldByName(QStringLiteral("CalibrationPoint")).AsFloat();
-    Maximum = table->FieldByName(QStringLiteral("Maximum")).AsFloat();
-    Minimum = table->FieldByName(QStringLiteral("Minimum")).AsFloat();
-    UnitNumber = table->FieldByName(QStringLiteral("UnitNumber")).AsInteger();
-    StepSize = table->FieldByName(QStringLiteral("StepSize")).AsInteger();
+    Offset = table->FieldByName(DBField::StepperData::Offset).AsFloat();
+    Slope = table->FieldByName(DBField::StepperData::Slope).AsFloat();
+    CalibrationPoint = table->FieldByName(DBField::StepperData::CalibrationPoint).AsFloat();
+    Maximum = table->FieldByName(DBField::StepperData::Maximum).AsFloat();
+    Minimum = table->FieldByName(DBField::StepperData::Minimum).AsFloat();
+    UnitNumber = table->FieldByName(DBField::StepperData::UnitNumber).AsInteger();
+    StepSize = table->FieldByName(DBField::StepperData::StepSize).AsInteger();
     if (StepSize < 1)
         StepSize = 50;
     table->Close();
@@ -67,15 +68,15 @@ bool Stepper::WriteDB()
     } else {
         table->Append();
     }
-    table->FieldByName(QStringLiteral("Offset")).SetAsFloat(Offset);
-    table->FieldByName(QStringLiteral("Slope")).SetAsFloat(Slope);
-    table->FieldByName(QStringLiteral("UnitNumber")).SetAsInteger(UnitNumber);
-    table->FieldByName(QStringLiteral("CalibrationPoint")).SetAsFloat(CalibrationPoint);
-    table->FieldByName(QStringLiteral("StepSize")).SetAsInteger(StepSize);
-    table->FieldByName(QStringLiteral("Maximum")).SetAsFloat(Maximum);
-    table->FieldByName(QStringLiteral("Minimum")).SetAsFloat(Minimum);
+    table->FieldByName(DBField::StepperData::Offset).SetAsFloat(Offset);
+    table->FieldByName(DBField::StepperData::Slope).SetAsFloat(Slope);
+    table->FieldByName(DBField::StepperData::UnitNumber).SetAsInteger(UnitNumber);
+    table->FieldByName(DBField::StepperData::CalibrationPoint).SetAsFloat(CalibrationPoint);
+    table->FieldByName(DBField::StepperData::StepSize).SetAsInteger(StepSize);
+    table->FieldByName(DBField::StepperData::Maximum).SetAsFloat(Maximum);
+    table->FieldByName(DBField::StepperData::Minimum).SetAsFloat(Minimum);
     if (!found)
-        table->FieldByName(QStringLiteral("StepperType")).SetAsInteger(ID);
+        table->FieldByName(DBField::StepperData::StepperType).SetAsInteger(ID);
     table->Post();
     table->Close();
     return true;

@@ -1,5 +1,6 @@
 #include "instrument/StepperSettings.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/Numberedit.h"
@@ -118,7 +119,7 @@ void TStepperSettings::ShowRow()
         }
         f.edit->setText(text);
     }
-    SText->setText(have && Definitions ? Definitions->GetSystemString(table->FieldByName(QStringLiteral("StepperType")).AsInteger())
+    SText->setText(have && Definitions ? Definitions->GetSystemString(table->FieldByName(DBField::StepperData::StepperType).AsInteger())
                                        : QString());
     FChanged = false;
 }
@@ -192,7 +193,7 @@ void TStepperSettings::OKbtnClick()
 {
     TXLTable *table = Table();
     if (FChanged && table && table->Active() && !table->IsEmpty()) {
-        const int type = table->FieldByName(QStringLiteral("StepperType")).AsInteger();
+        const int type = table->FieldByName(DBField::StepperData::StepperType).AsInteger();
         const int recNo = table->RecNo();
         Stepper *axis = SteppingMotors ? SteppingMotors->FindUnit(type) : nullptr;
         if (TPrompt::YesNo(QStringLiteral("Do you want to save these settings in the database?"),

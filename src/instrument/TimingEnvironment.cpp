@@ -1,16 +1,14 @@
 #include "instrument/TimingEnvironment.h"
 
 #include "core/ErrorLog.h"
-#include "instrument/ProgramTimingEnvironment.h"
 
 namespace {
-TProgramTimingEnvironment Program;
 TTimingEnvironment *Installed = nullptr;
 }
 
 TTimingEnvironment &TTimingEnvironment::Current()
 {
-    return Installed ? *Installed : Program;
+    return Installed ? *Installed : ProgramTimingEnvironment();
 }
 
 void TTimingEnvironment::Install(TTimingEnvironment *environment)

@@ -135,6 +135,10 @@ public:
     QStringList Errors;  // every text given to AddError
 };
 
+// The running program's environment (run/ProgramTimingEnvironment.cpp), the
+// one in use while no other is installed.
+TTimingEnvironment &ProgramTimingEnvironment();
+
 // Installs an environment for the life of a scope.
 class TTimingEnvironmentScope
 {

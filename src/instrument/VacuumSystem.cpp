@@ -1,5 +1,6 @@
 #include "instrument/VacuumSystem.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -15,10 +16,10 @@ bool TVacuumGauge::ReadDB()
     if (gauge && gauge->Open()) {
         gauge->First();
         if (!gauge->IsEmpty()) {
-            VacParam1 = gauge->FieldByName(QStringLiteral("VacParam1")).AsFloat();
-            VacParam2 = gauge->FieldByName(QStringLiteral("VacParam2")).AsFloat();
-            VacParam3 = gauge->FieldByName(QStringLiteral("VacParam3")).AsFloat();
-            VacParam4 = gauge->FieldByName(QStringLiteral("VacParam4")).AsFloat();
+            VacParam1 = gauge->FieldByName(DBField::VacuumGauge::VacParam1).AsFloat();
+            VacParam2 = gauge->FieldByName(DBField::VacuumGauge::VacParam2).AsFloat();
+            VacParam3 = gauge->FieldByName(DBField::VacuumGauge::VacParam3).AsFloat();
+            VacParam4 = gauge->FieldByName(DBField::VacuumGauge::VacParam4).AsFloat();
             read = true;
         }
     }
@@ -34,9 +35,9 @@ bool TVacuumGauge::ReadDB()
                              + QStringLiteral(" AND Function = ")
                              + QString::number(Definitions->GetFunctionInt(QStringLiteral("Get_Data")));
         if (XLMTables->SetTableFilter(ad, filter) && !ad->IsEmpty()) {
-            BoardNumber = ad->FieldByName(QStringLiteral("BoardNumber")).AsInteger();
-            ChannelNumber = ad->FieldByName(QStringLiteral("ChannelNumber")).AsInteger();
-            Range = ad->FieldByName(QStringLiteral("Range")).AsInteger();
+            BoardNumber = ad->FieldByName(DBField::ADFunctions::BoardNumber).AsInteger();
+            ChannelNumber = ad->FieldByName(DBField::ADFunctions::ChannelNumber).AsInteger();
+            Range = ad->FieldByName(DBField::ADFunctions::Range).AsInteger();
             read = true;
         }
         XLMTables->ClearTableFilter(ad);

@@ -148,8 +148,12 @@ void baSerialPort::Wait(uint32_t ms, bool sleep)
 
 int baSerialPort::Write(const uint8_t *bytes, int count)
 {
-    if (WriteObserver && bytes && count > 0)
-        WriteObserver(QByteArray(reinterpret_cast<const char *>(bytes), count));
+    if (bytes && count > 0) {
+        LastFrame = QByteArray(reinterpret_cast<const char *>(bytes), count);
+        LastWriteTick = TClock::Current().TickCount();
+        if (WriteObserver)
+            WriteObserver(LastFrame);
+    }
     if (TestingMode())
         return count;
     if (!bytes || count <= 0)

@@ -37,6 +37,10 @@ public:
 
     QString PortName;
     bool IsOpen = false;
+    // The last frame written and the millisecond clock when it was, in
+    // testing mode too (the stepper monitor shows them).
+    QByteArray LastFrame;
+    uint32_t LastWriteTick = 0;
 
     // Longest pre- or post-write wait, in ms.
     static constexpr uint32_t MaxWriteDelay = 10;

@@ -77,12 +77,6 @@ private:
     bool FOpen = false;
 };
 
-void AddErrorText(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 }
 
 // ---- file work
@@ -463,7 +457,7 @@ void TDBTool::RunOnMachineDatabase(bool compacting)
         const QString text = QStringLiteral("The machine database %1 is missing; it has not been reopened.")
                                  .arg(QDir::toNativeSeparators(machine));
         ShowErrorText(ErrStrings[code] + QLatin1Char(' ') + text);
-        AddErrorText(QStringLiteral("DBTool->") + text);
+        AddError(QStringLiteral("DBTool->") + text);
         return;
     }
     if (!XLMTables->SetConnected(true))
@@ -588,7 +582,7 @@ bool TDBTool::CheckMethods()
             continue;
         }
         allOk = false;
-        AddErrorText(QStringLiteral("DBTool-> Method %1 has error, will be deleted.").arg(id));
+        AddError(QStringLiteral("DBTool-> Method %1 has error, will be deleted.").arg(id));
         ShowErrorText(QStringLiteral("Error detected: Method %1 is incomplete.").arg(id));
         if (!TPrompt::YesNo(QStringLiteral("Delete method %1?").arg(id), QStringLiteral("Delete records")))
             continue;
@@ -631,13 +625,13 @@ void TDBTool::CheckDBClick()
 {
     const bool experiments = CheckExperiments();
     if (!experiments)
-        AddErrorText(QStringLiteral("DBTool->One or more experiment records had to be removed."));
+        AddError(QStringLiteral("DBTool->One or more experiment records had to be removed."));
     const bool methods = CheckMethods();
     if (!methods)
-        AddErrorText(QStringLiteral("DBTool->One or more Method records had to be removed."));
+        AddError(QStringLiteral("DBTool->One or more Method records had to be removed."));
     const bool setups = CheckSetups();
     if (!setups)
-        AddErrorText(QStringLiteral("DBTool->One or more Setup records had to be removed."));
+        AddError(QStringLiteral("DBTool->One or more Setup records had to be removed."));
     if (experiments && methods && setups)
         ShowStatus(QStringLiteral("Database entries checked!"));
     else

@@ -127,8 +127,7 @@ void TEmailFrm::SendBtnClick()
     QStringList skipped;
     const bool sent = TMailer::Current().Send(message, &error, &skipped);
     for (const QString &file : skipped)
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("EmailFrm- attachment not found, left out: ") + file);
+        AddError(QStringLiteral("EmailFrm- attachment not found, left out: ") + file);
     if (!sent)
         TPrompt::Error(error, QStringLiteral("Send e-mail"));
 }

@@ -1,6 +1,7 @@
 #include "reports/Exptreport.h"
 
 #include "acquisition/Opticalsystems.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -11,8 +12,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "reports/Richeditole.h"
-#include "reports/RtfWriter.h"
-#include "run/Openingform.h"
+#include "core/RtfWriter.h"
 #include "run/Runlog.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
@@ -58,7 +58,7 @@ QString StoredDataPath(int experimentNumber)
     QString path;
     if (XLMTables->SetTableFilter(&table, QStringLiteral("ExperimentNumber = ") + N(experimentNumber)) &&
         !table.IsEmpty())
-        path = table.FieldByName(QStringLiteral("DataPath")).AsString();
+        path = table.FieldByName(DBField::Experiment::DataPath).AsString();
     XLMTables->ClearTableFilter(&table);
     return path;
 }
@@ -187,10 +187,6 @@ TExptReportFrm::~TExptReportFrm()
     if (RichEditOle)
         RichEditOle->CloseObjects(false);
     RichEditOle.reset();
-    if (MainForm && MainForm->ReportForm == this) {
-        MainForm->ReportForm = nullptr;
-        MainForm->ReportFormOpen = false;
-    }
     CloseTables();
 }
 
@@ -272,10 +268,6 @@ void TExptReportFrm::closeEvent(QCloseEvent *event)
 {
     if (RichEditOle)
         RichEditOle->CloseObjects(false);
-    if (MainForm && MainForm->ReportForm == this) {
-        MainForm->ReportForm = nullptr;
-        MainForm->ReportFormOpen = false;
-    }
     CloseTables();
     TRTFfrm::closeEvent(event);
 }
@@ -323,8 +315,9 @@ void TExptReportFrm::EraseBtnClick()
 
 void TExptReportFrm::Exit1Click()
 {
-    if (MainForm)
-        MainForm->close();
+    // Exit ends the program: the report's owner is the main window.
+    if (QWidget *owner = parentWidget())
+        owner->window()->close();
     else
         close();
 }
@@ -346,8 +339,8 @@ QString TExptReportFrm::GetUserName(int userID)
 {
     QString name = QStringLiteral("Unknown");
     if (Filter(UserTable, QStringLiteral("UserID = ") + N(userID)) && !UserTable->IsEmpty())
-        name = UserTable->FieldByName(QStringLiteral("FirstName")).AsString() + QLatin1Char(' ') +
-               UserTable->FieldByName(QStringLiteral("LastName")).AsString();
+        name = UserTable->FieldByName(DBField::User::FirstName).AsString() + QLatin1Char(' ') +
+               UserTable->FieldByName(DBField::User::LastName).AsString();
     Clear(UserTable);
     return name;
 }
@@ -495,7 +488,7 @@ void TExptReportFrm::WriteHeader()
                      Utility::GetProductVersion(),
                  10, false, false, false, true);
     AddParagraph(QStringLiteral("Experiment ") + text("ExperimentName") + QStringLiteral(" conducted by ") +
-                     GetUserName(ExpTable->FieldByName(QStringLiteral("UserID")).AsInteger()) +
+                     GetUserName(ExpTable->FieldByName(DBField::Experiment::UserID).AsInteger()) +
                      QStringLiteral(" on ") + text("ExperimentDate"),
                  10, false, false, false, false);
     AddParagraph(QStringLiteral(" Data path: ") + text("DataPath"), 10, false, false, false, false);
@@ -505,10 +498,10 @@ void TExptReportFrm::WriteSetup()
 {
     AddBlankLines(1);
     AddParagraph(QStringLiteral("Experimental setup"), 12, true, false, true, false);
-    AddParagraph(QStringLiteral(" Setup name: ") + SetTable->FieldByName(QStringLiteral("Description")).AsString() +
+    AddParagraph(QStringLiteral(" Setup name: ") + SetTable->FieldByName(DBField::Setup::Description).AsString() +
                      QStringLiteral(" created by ") +
-                     GetUserName(SetTable->FieldByName(QStringLiteral("UserID")).AsInteger()) + QStringLiteral(" on ") +
-                     SetTable->FieldByName(QStringLiteral("CreationDate")).AsString(),
+                     GetUserName(SetTable->FieldByName(DBField::Setup::UserID).AsInteger()) + QStringLiteral(" on ") +
+                     SetTable->FieldByName(DBField::Setup::CreationDate).AsString(),
                  10, false, false, false, false);
     WriteRotor();
     WriteCells();
@@ -518,9 +511,9 @@ void TExptReportFrm::WriteRotor()
 {
     const auto f = [this](const char *name) { return RotTable->FieldByName(QLatin1String(name)).AsString(); };
     AddParagraph(QStringLiteral(" Rotor type: ") + f("Type") + QStringLiteral(". A ") +
-                     N(RotTable->FieldByName(QStringLiteral("NumberOfHoles")).AsInteger()) + QStringLiteral("-Hole ") +
+                     N(RotTable->FieldByName(DBField::RotorTypes::NumberOfHoles).AsInteger()) + QStringLiteral("-Hole ") +
                      f("Material") + QStringLiteral(" rotor with a top speed of ") +
-                     N(RotTable->FieldByName(QStringLiteral("TopSpeed")).AsInteger()) + QStringLiteral(" rpm."),
+                     N(RotTable->FieldByName(DBField::RotorTypes::TopSpeed).AsInteger()) + QStringLiteral(" rpm."),
                  10, false, false, false, false);
 }
 
@@ -529,8 +522,8 @@ void TExptReportFrm::WriteCells()
     if (!CellTable->Active())
         return;
     for (CellTable->First(); !CellTable->Eof(); CellTable->Next()) {
-        const int number = CellTable->FieldByName(QStringLiteral("CellNumber")).AsInteger();
-        const int type = CellTable->FieldByName(QStringLiteral("CellTypeID")).AsInteger();
+        const int number = CellTable->FieldByName(DBField::Cells::CellNumber).AsInteger();
+        const int type = CellTable->FieldByName(DBField::Cells::CellTypeID).AsInteger();
         Filter(CellTypeTable, QStringLiteral("CellTypeID = ") + N(type));
         const auto f = [this](const char *name) { return CellTypeTable->FieldByName(QLatin1String(name)); };
         AddParagraph(QStringLiteral("  Cell number: ") + N(number + 1) + QStringLiteral(" is a ") +
@@ -550,10 +543,10 @@ void TExptReportFrm::WriteMethod()
     const auto b = [this](const char *name) { return MetTable->FieldByName(QLatin1String(name)).AsBoolean(); };
     AddBlankLines(1);
     AddParagraph(QStringLiteral("Experimental method"), 12, true, false, true, false);
-    AddParagraph(QStringLiteral(" Method name: ") + MetTable->FieldByName(QStringLiteral("MethodName")).AsString() +
+    AddParagraph(QStringLiteral(" Method name: ") + MetTable->FieldByName(DBField::Method::MethodName).AsString() +
                      QStringLiteral(" created by: ") +
-                     GetUserName(MetTable->FieldByName(QStringLiteral("UserID")).AsInteger()) + QStringLiteral(" on ") +
-                     MetTable->FieldByName(QStringLiteral("DateCreated")).AsString(),
+                     GetUserName(MetTable->FieldByName(DBField::Method::UserID).AsInteger()) + QStringLiteral(" on ") +
+                     MetTable->FieldByName(DBField::Method::DateCreated).AsString(),
                  10, false, false, false, false);
     const bool sedVel = b("IsSedimentationVelocity");
     const bool waitForTemp = b("WaitForTemp");
@@ -561,7 +554,7 @@ void TExptReportFrm::WriteMethod()
                      QStringLiteral("typically used for sedimentation velocity analysis."),
                  10, false, false, false, false);
     AddParagraph(WaitsText(b("WaitForVacuum"), waitForTemp,
-                           MetTable->FieldByName(QStringLiteral("WaitAfterTemp")).AsInteger()),
+                           MetTable->FieldByName(DBField::Method::WaitAfterTemp).AsInteger()),
                  10, false, false, false, false);
     if (sedVel || waitForTemp)
         AddParagraph(QStringLiteral("  (If the temperatures in the files do not match that called for in the method, "
@@ -595,8 +588,8 @@ void TExptReportFrm::WriteMethod()
     if (SelectNotes(TNotes::MethodNote)) {
         AddParagraph(QStringLiteral(" Method notes specific to this experiment"), 10, true, false, false, false);
         for (NoteTable->First(); !NoteTable->Eof(); NoteTable->Next())
-            AddParagraph(QStringLiteral("  At ") + NoteTable->FieldByName(QStringLiteral("TimeStamp")).AsString() +
-                             QStringLiteral("  ") + NoteTable->FieldByName(QStringLiteral("Note")).AsString(),
+            AddParagraph(QStringLiteral("  At ") + NoteTable->FieldByName(DBField::ExperimentNotes::TimeStamp).AsString() +
+                             QStringLiteral("  ") + NoteTable->FieldByName(DBField::ExperimentNotes::Note).AsString(),
                          10, false, false, false, false);
     } else {
         AddParagraph(QStringLiteral("No method notes were saved for this experiment"), 10, true, false, false, false);
@@ -614,10 +607,10 @@ void TExptReportFrm::WriteExperimentInfo()
 
     Filter(RadTable, QStringLiteral("ExperimentIndex = ") + number + QStringLiteral(" AND DetectorType = ") +
                          N(fluorescence));
-    const int increment = RadTable->FieldByName(QStringLiteral("RadialIncrement")).AsInteger();
+    const int increment = RadTable->FieldByName(DBField::ExperimentalRadialIncrement::RadialIncrement).AsInteger();
     Clear(RadTable);
     Filter(AveTable, QStringLiteral("ExperimentIndex = ") + number);
-    const int revolutions = AveTable->FieldByName(QStringLiteral("NumberOfRevolutions")).AsInteger();
+    const int revolutions = AveTable->FieldByName(DBField::ExperimentalAveraging::NumberOfRevolutions).AsInteger();
     Clear(AveTable);
     AddParagraph(QStringLiteral(" Intensity data were acquired at ") + N(increment) +
                      QStringLiteral(" micron intervals for ") + N(revolutions) +
@@ -625,17 +618,17 @@ void TExptReportFrm::WriteExperimentInfo()
                  10, false, false, false, false);
 
     Filter(FloGTable, QStringLiteral("ExperimentID = ") + number);
-    const int wavelength = FloGTable->FieldByName(QStringLiteral("WavelengthIndex")).AsInteger();
+    const int wavelength = FloGTable->FieldByName(DBField::FloGains::WavelengthIndex).AsInteger();
     Clear(FloGTable);
     Filter(FloWTable, QStringLiteral("FloWavelengthsID = ") + N(wavelength));
-    const int em = FloWTable->FieldByName(QStringLiteral("EmTypeID")).AsInteger();
-    const int ex = FloWTable->FieldByName(QStringLiteral("ExTypeID")).AsInteger();
+    const int em = FloWTable->FieldByName(DBField::FloWavelengths::EmTypeID).AsInteger();
+    const int ex = FloWTable->FieldByName(DBField::FloWavelengths::ExTypeID).AsInteger();
     Clear(FloWTable);
     Filter(EmTable, QStringLiteral("EmTypeID = ") + N(em));
-    const QString emText = EmTable->FieldByName(QStringLiteral("EmString")).AsString();
+    const QString emText = EmTable->FieldByName(DBField::EmTypes::EmString).AsString();
     Clear(EmTable);
     Filter(ExTable, QStringLiteral("ExTypeID = ") + N(ex));
-    const QString exText = ExTable->FieldByName(QStringLiteral("ExString")).AsString();
+    const QString exText = ExTable->FieldByName(DBField::ExTypes::ExString).AsString();
     Clear(ExTable);
     AddParagraph(QStringLiteral(" Gain settings for excitation ") + exText + QStringLiteral(" nm and emission ") +
                      emText + QStringLiteral(" nm"),
@@ -647,11 +640,11 @@ void TExptReportFrm::WriteExperimentInfo()
     }
     if (Filter(FloGTable, QStringLiteral("ExperimentID = ") + number))
         for (FloGTable->First(); !FloGTable->Eof(); FloGTable->Next())
-            AddParagraph(QStringLiteral("  Cell ") + N(FloGTable->FieldByName(QStringLiteral("CellNumber")).AsInteger() + 1) +
+            AddParagraph(QStringLiteral("  Cell ") + N(FloGTable->FieldByName(DBField::FloGains::CellNumber).AsInteger() + 1) +
                              QStringLiteral(" PMT voltage at ") +
-                             Pattern0(FloGTable->FieldByName(QStringLiteral("Voltage")).AsInteger() / 4095.0 * 100.0) +
+                             Pattern0(FloGTable->FieldByName(DBField::FloGains::Voltage).AsInteger() / 4095.0 * 100.0) +
                              QStringLiteral("% and amplifier at ") +
-                             N(FloGTable->FieldByName(QStringLiteral("Gain")).AsInteger()) + QStringLiteral("-fold. "),
+                             N(FloGTable->FieldByName(DBField::FloGains::Gain).AsInteger()) + QStringLiteral("-fold. "),
                          10, false, false, false, false);
     Clear(FloGTable);
 }
@@ -691,19 +684,19 @@ void TExptReportFrm::WriteNotes()
     if (SelectNotes(TNotes::GeneralNote)) {
         AddParagraph(QStringLiteral(" General notes"), 10, false, false, false, false);
         for (NoteTable->First(); !NoteTable->Eof(); NoteTable->Next())
-            AddParagraph(QStringLiteral("  At ") + NoteTable->FieldByName(QStringLiteral("TimeStamp")).AsString() +
-                             QStringLiteral("  ") + NoteTable->FieldByName(QStringLiteral("Note")).AsString(),
+            AddParagraph(QStringLiteral("  At ") + NoteTable->FieldByName(DBField::ExperimentNotes::TimeStamp).AsString() +
+                             QStringLiteral("  ") + NoteTable->FieldByName(DBField::ExperimentNotes::Note).AsString(),
                          10, false, false, false, false);
     }
     Clear(NoteTable);
-    const int holes = RotTable->FieldByName(QStringLiteral("NumberOfHoles")).AsInteger();
+    const int holes = RotTable->FieldByName(DBField::RotorTypes::NumberOfHoles).AsInteger();
     for (int i = 0; i < holes; ++i) {
         AddParagraph(QStringLiteral("  Cell ") + N(i + 1) + QStringLiteral(" notes"), 10, true, false, false, false);
         WriteSampleInfo(i);
         if (SelectNotes(TNotes::CellNoteType(i))) {
             for (NoteTable->First(); !NoteTable->Eof(); NoteTable->Next())
-                AddParagraph(QStringLiteral("    ") + NoteTable->FieldByName(QStringLiteral("TimeStamp")).AsString() +
-                                 QStringLiteral("  ") + NoteTable->FieldByName(QStringLiteral("Note")).AsString(),
+                AddParagraph(QStringLiteral("    ") + NoteTable->FieldByName(DBField::ExperimentNotes::TimeStamp).AsString() +
+                                 QStringLiteral("  ") + NoteTable->FieldByName(DBField::ExperimentNotes::Note).AsString(),
                              10, false, false, false, false);
         } else {
             AddParagraph(QStringLiteral("     No other notes"), 10, false, false, false, false);
@@ -722,7 +715,7 @@ void TExptReportFrm::WriteSampleInfo(int cell)
     if (Filter(SampleTable, QStringLiteral("ExperimentNumber = ") + N(ReportedNumber) +
                                 QStringLiteral(" AND NoteType = ") + N(TNotes::SampleNoteType(cell))))
         for (SampleTable->First(); !SampleTable->Eof(); SampleTable->Next())
-            AddParagraph(QStringLiteral("    ") + SampleTable->FieldByName(QStringLiteral("Note")).AsString(), 10,
+            AddParagraph(QStringLiteral("    ") + SampleTable->FieldByName(DBField::ExperimentNotes::Note).AsString(), 10,
                          false, false, false, false);
     Clear(SampleTable);
 }
@@ -780,8 +773,8 @@ void TExptReportFrm::WriteErrorLog()
     AddParagraph(QStringLiteral("Error log for this experiment"), 12, true, false, true, false);
     if (Filter(ErrTable, QStringLiteral("ExperimentID = ") + N(ReportedNumber)) && !ErrTable->IsEmpty()) {
         for (ErrTable->First(); !ErrTable->Eof(); ErrTable->Next())
-            AddParagraph(QStringLiteral("  ") + ErrTable->FieldByName(QStringLiteral("TimeStamp")).AsString() +
-                             QStringLiteral("  ") + ErrTable->FieldByName(QStringLiteral("Error")).AsString(),
+            AddParagraph(QStringLiteral("  ") + ErrTable->FieldByName(DBField::ErrorLog::TimeStamp).AsString() +
+                             QStringLiteral("  ") + ErrTable->FieldByName(DBField::ErrorLog::Error).AsString(),
                          10, false, false, false, false);
     } else {
         AddParagraph(QStringLiteral("No errors reported for this experiment"), 10, false, false, false, false);
@@ -796,11 +789,11 @@ void TExptReportFrm::WriteRunLog()
     if (Filter(LogTable, QStringLiteral("ExperimentNumber = ") + N(ReportedNumber)) && !LogTable->IsEmpty()) {
         for (LogTable->First(); !LogTable->Eof(); LogTable->Next()) {
             Filter(LogTypeTable, QStringLiteral("NoteTypeIndex = ") +
-                                     N(LogTable->FieldByName(QStringLiteral("NotesType")).AsInteger()));
-            const QString event = LogTypeTable->FieldByName(QStringLiteral("Note")).AsString();
+                                     N(LogTable->FieldByName(DBField::RunLog::NotesType).AsInteger()));
+            const QString event = LogTypeTable->FieldByName(DBField::LogNoteTypes::Note).AsString();
             Clear(LogTypeTable);
-            const QString stamp = LogTable->FieldByName(QStringLiteral("TimeStamp")).AsString();
-            const int step = LogTable->FieldByName(QStringLiteral("StepNumber")).AsInteger();
+            const QString stamp = LogTable->FieldByName(DBField::RunLog::TimeStamp).AsString();
+            const int step = LogTable->FieldByName(DBField::RunLog::StepNumber).AsInteger();
             AddParagraph(step == 1 ? QStringLiteral(" ") + stamp + QStringLiteral("  ") + event
                                    : QStringLiteral(" Step- ") + N(step) + QLatin1Char(' ') + event +
                                          QStringLiteral(" at ") + stamp,

@@ -2,8 +2,8 @@
 
 #include "core/Datamod.h"
 #include "core/Prompt.h"
-#include "reports/RtfReader.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfReader.h"
+#include "core/RtfWriter.h"
 #include "setup/Experiment.h"
 
 #include <QAction>

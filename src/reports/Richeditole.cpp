@@ -1,7 +1,7 @@
 #include "reports/Richeditole.h"
 
 #include "reports/Richeditolecallback.h"
-#include "reports/RtfReader.h"
+#include "core/RtfReader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,174 @@
 #include "run/MenuWindows.h"
 
+#include "acquisition/LightSourceForm.h"
+#include "core/ADFunctionForm.h"
+#include "core/AboutBox.h"
+#include "core/AccountManager.h"
+#include "core/BoardDefForm.h"
+#include "core/CTRFunctionForm.h"
+#include "core/DAFunctionForm.h"
+#include "core/DIOFunctionForm.h"
+#include "core/ErrorLog.h"
+#include "core/FuncDefForm.h"
+#include "core/OptFrm.h"
+#include "core/PortDefsForm.h"
+#include "core/Prompt.h"
+#include "core/RangeDefFrm.h"
+#include "core/SysDefForm.h"
+#include "core/ZEVUpdateFrm.h"
+#include "instrument/COMPorts.h"
+#include "instrument/Machine.h"
+#include "instrument/MachineFlagFrm.h"
+#include "instrument/SimOpt.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/StepperSettings.h"
+#include "instrument/Steppingmotors.h"
+#include "instrument/TimingEnvironment.h"
+#include "instrument/VacuumFrm.h"
+#include "reports/Exptreport.h"
+#include "run/Openingform.h"
+#include "run/ZEVsocket.h"
+#include "setup/Experiment.h"
+#include "setup/NotesForm.h"
+#include "setup/RadIncExp.h"
+
+#include <QGroupBox>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+// Runs a modal window made by make and deletes it.
+template <typename T, typename Make> TMenuOpen Modal(Make make)
+{
+    return [make](QWidget *parent) -> QWidget * {
+        std::unique_ptr<T> window(make(parent));
+        if (window)
+            TPrompt::Current().Exec(window.get());
+        return nullptr;
+    };
+}
+
+template <typename T> TMenuOpen Modal()
+{
+    return Modal<T>([](QWidget *parent) { return new T(parent); });
+}
+
+// The error log's window, with or without its purge button.
+TMenuOpen ErrorLogWindow(bool purge)
+{
+    return [purge](QWidget *) -> QWidget * {
+        if (!ErrorLog)
+            return nullptr;
+        ErrorLog->AllowPurge = purge;
+        TPrompt::Current().Show(ErrorLog);
+        return nullptr;
+    };
+}
+
+} // namespace
+
 // The openers of the main-menu items for windows that run, core and instrument built.
 void RegisterMainWindows()
 {
+    const auto name = [](const char *caption) { return MenuItemName(QString::fromLatin1(caption)); };
+
+    // Accounts and options.
+    RegisterMenuWindow(name("Account Managment..."), Modal<TAccountManager>());
+    RegisterMenuWindow(QStringLiteral("OptionsMenu"), Modal<TOptFrm>());
+    RegisterMenuWindow(name("About..."), Modal<TAboutBox>());
+
+    // The error log: viewing, and purging.
+    RegisterMenuWindow(QStringLiteral("Viewerrorlog1"), ErrorLogWindow(false));
+    RegisterMenuWindow(QStringLiteral("Purgeerrorlog1"), ErrorLogWindow(true));
+
+    // The definition editors.
+    RegisterMenuWindow(name("Edit system definitions..."), Modal<TSysDefForm>());
+    RegisterMenuWindow(name("Edit function definitions..."), Modal<TFuncDefForm>());
+    RegisterMenuWindow(name("Edit port definitions..."), Modal<TPortDefsForm>());
+    RegisterMenuWindow(name("Edit range definitions..."), Modal<TRangeDefFrm>());
+    RegisterMenuWindow(name("Edit board definitions..."), Modal<TBoardDefForm>());
+    RegisterMenuWindow(name("A/D Settings..."), Modal<TADFunctionForm>());
+    RegisterMenuWindow(name("D/A Settings..."), Modal<TDAFunctionForm>());
+    RegisterMenuWindow(name("Counter/timer settings..."), Modal<TCTRFunctionForm>());
+    RegisterMenuWindow(name("Digital I/O settings..."), Modal<TDIOFunctionForm>());
+
+    // The update window is a main window of its own: it runs modally in a frame.
+    RegisterMenuWindow(QStringLiteral("ZEVUpdate1"), [](QWidget *parent) -> QWidget * {
+        QDialog frame(parent);
+        frame.setWindowTitle(QStringLiteral("ZEV Update"));
+        auto *layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *update = new TZEVUpdateFrm(&frame);
+        update->setWindowFlags(Qt::Widget);
+        layout->addWidget(update);
+        frame.resize(update->size());
+        TPrompt::Current().Exec(&frame);
+        return nullptr;
+    });
+
+    // The instrument.
+    RegisterMenuWindow(name("Stepping motor settings..."), Modal<TStepperSettings>());
+    RegisterMenuWindow(name("Vacuum gauge settings..."), Modal<TVacuumFrm>([](QWidget *parent) {
+                           return Machine ? new TVacuumFrm(Machine->VacuumSystem->Gauge, parent) : nullptr;
+                       }));
+    RegisterMenuWindow(name("Light source settings..."), Modal<TLightSourceForm>());
+    RegisterMenuWindow(QStringLiteral("SetSimulationParams"), Modal<TSimOpt>([](QWidget *parent) {
+                           return SignalSimulator ? new TSimOpt(parent, SignalSimulator, &TTimingEnvironment::Current())
+                                                  : nullptr;
+                       }));
+    RegisterMenuWindow(QStringLiteral("Commport1"), [](QWidget *) -> QWidget * {
+        if (COMPorts)
+            COMPorts->ShowCommSettings();
+        return nullptr;
+    });
+    RegisterMenuWindow(name("Monitor machine flags..."), [](QWidget *parent) -> QWidget * {
+        auto *window = new TMachineFlagFrm(parent);
+        TPrompt::Current().Show(window);
+        return window;
+    });
+
+    // The experiment: notes, radial increment, the report, the remote control.
+    RegisterMenuWindow(QStringLiteral("Addnote1"), Modal<TNotesForm>([](QWidget *parent) {
+                           auto *window = new TNotesForm(parent);
+                           window->ExperimentNumber = Experiment ? Experiment->GetExperimentID() : 0;
+                           return window;
+                       }));
+    RegisterMenuWindow(QStringLiteral("Setradialincrement1"), Modal<TRadIncExp>([](QWidget *parent) {
+                           auto *window = new TRadIncExp(parent);
+                           window->DetectorType = 2;
+                           window->setWindowTitle(TRadIncExp::CaptionFor(2));
+                           window->SystemGroup->hide();
+                           return window;
+                       }));
+    RegisterMenuWindow(QStringLiteral("Vieweditexperimentreport1"), [](QWidget *parent) -> QWidget * {
+        auto *window = new TExptReportFrm(parent);
+        window->setWindowFlag(Qt::Window);
+        TPrompt::Current().Show(window);
+        return window;
+    });
+    RegisterMenuWindow(QStringLiteral("Serversocket1"), [](QWidget *) -> QWidget * {
+        if (SimpleZEVSocket)
+            TPrompt::Current().Show(SimpleZEVSocket);
+        return nullptr;
+    });
+
+    // The drive's settings and the service reminders: handlers of the main window.
+    const auto handler = [](void (TMainForm::*click)()) -> TMenuOpen {
+        return [click](QWidget *) -> QWidget * {
+            if (MainForm)
+                (MainForm->*click)();
+            return nullptr;
+        };
+    };
+    RegisterMenuWindow(QStringLiteral("Rotorspeed1"), handler(&TMainForm::Rotorspeed1Click));
+    RegisterMenuWindow(QStringLiteral("Temperature1"), handler(&TMainForm::Temperature1Click));
+    RegisterMenuWindow(QStringLiteral("Runtime1"), handler(&TMainForm::Runtime1Click));
+    RegisterMenuWindow(name("Service interval..."), handler(&TMainForm::Serviceinterval1Click));
+    // The stepper port's write timing.
+    RegisterMenuWindow(name("Set thread balance..."), [](QWidget *parent) -> QWidget * {
+        if (SteppingMotors)
+            SteppingMotors->EditTiming(parent);
+        return nullptr;
+    });
 }

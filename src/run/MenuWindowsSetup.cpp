@@ -3,6 +3,7 @@
 #include "setup/Cellnoteonly.h"
 #include "setup/Cellselect.h"
 #include "setup/Celltypedb.h"
+#include "setup/Createnewcell.h"
 #include "setup/Doodleform.h"
 #include "setup/Rotordatafrm.h"
 #include "setup/Rotortypedb.h"
@@ -47,6 +48,11 @@ void RegisterSetupWindows()
     });
     RegisterMenuWindow(MenuItemName(QStringLiteral("Draw...")), [](QWidget *parent) -> QWidget * {
         TDoodleForm window(parent);
+        TPrompt::Current().Exec(&window);
+        return nullptr;
+    });
+    RegisterMenuWindow(MenuItemName(QStringLiteral("Create, edit, delete cells...")), [](QWidget *parent) -> QWidget * {
+        TCreateNewCellFrm window(parent);
         TPrompt::Current().Exec(&window);
         return nullptr;
     });

@@ -7,6 +7,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -17,6 +18,8 @@
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
+#include "core/RunEvents.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
@@ -52,6 +55,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -88,13 +92,24 @@ QLabel *NewLamp(QWidget *parent, const char *name)
     return lamp;
 }
 
-QToolButton *NewToolButton(QToolBar *bar, const char *name, const QString &text)
+QToolButton *NewToolButton(QToolBar *bar, const char *name, const QString &text, const QString &hint)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
     bar->addWidget(button);
     return button;
+}
+
+// A value shown on the displays: right-aligned, wide enough for its longest text.
+QLabel *NewValue(QWidget *parent, const char *name, const QString &text = QString())
+{
+    QLabel *label = NewLabel(parent, name, text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("0.0000E-00")));
+    return label;
 }
 
 QPushButton *NewButton(QWidget *parent, const char *name, const QString &text)
@@ -134,11 +149,6 @@ void Paint(QWidget *widget)
         widget->repaint();
 }
 
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
-
 TFloLaser *Laser()
 {
     return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
@@ -146,7 +156,7 @@ TFloLaser *Laser()
 
 bool LaserStable()
 {
-    return OpticalSystems && OpticalSystems->IsLightStable(2);
+    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
 }
 }
 
@@ -169,6 +179,14 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    // The tool windows still open go first, while the registry that their
+    // destruction updates still exists.
+    std::vector<QPointer<QWidget>> open;
+    for (const TOpenWindow &w : FOpenWindows)
+        open.emplace_back(w.Window);
+    for (const QPointer<QWidget> &window : open)
+        delete window.data();
+    FOpenWindows.clear();
     UpdateTimer->stop();
     Run->StopTimers();
     Services->FreeServices();
@@ -188,7 +206,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::BuildWindow()
 {
-    resize(1000, 720);
+    resize(1280, 800);
 
     QMenuBar *bar = menuBar();
     auto menu = [bar](const char *name, const QString &title) {
@@ -205,208 +223,298 @@ void TMainForm::BuildWindow()
     Service1 = menu("Service1", QStringLiteral("&Service"));
     N14 = menu("N14", QStringLiteral("&Window"));
     Help1 = menu("Help1", QStringLiteral("&Help"));
-    Hardware1 = Service1->addAction(QStringLiteral("Hardware settings"));
-    Hardware1->setObjectName(QStringLiteral("Hardware1"));
-    Exit1 = File1->addAction(QStringLiteral("E&xit"));
-    Exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
 
+    // The tool bar: set-up buttons, the drive's settings, the run commands
+    // and at the right the run banner.
     ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
-    WizBtn = NewToolButton(ToolBar1, "WizBtn", QStringLiteral("Wizard"));
-    RtrBtn = NewToolButton(ToolBar1, "RtrBtn", QStringLiteral("Rotor"));
-    CellBtn = NewToolButton(ToolBar1, "CellBtn", QStringLiteral("Cells"));
-    MetBtn = NewToolButton(ToolBar1, "MetBtn", QStringLiteral("Method"));
-    ExpBtn2 = NewToolButton(ToolBar1, "ExpBtn2", QStringLiteral("Experiment"));
-    ShowStepsBtn = NewToolButton(ToolBar1, "ShowStepsBtn", QStringLiteral("Steps"));
-    OneFScanBtn = NewToolButton(ToolBar1, "OneFScanBtn", QStringLiteral("Scan"));
-    TemperatureQuickStart = NewToolButton(ToolBar1, "TemperatureQuickStart", QStringLiteral("Quick start"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    WizBtn = NewToolButton(ToolBar1, "WizBtn", QStringLiteral("Wizard"),
+                           QStringLiteral("Perform tasks needed to conduct an experiment"));
+    RtrBtn = NewToolButton(ToolBar1, "RtrBtn", QStringLiteral("Rotor"),
+                           QStringLiteral("Select/edit the rotor configuration"));
+    CellBtn = NewToolButton(ToolBar1, "CellBtn", QStringLiteral("Cells"),
+                            QStringLiteral("View cell signals, edit cell top/bottom"));
+    MetBtn = NewToolButton(ToolBar1, "MetBtn", QStringLiteral("Method"),
+                           QStringLiteral("Select/edit an experimental method"));
+    ExpBtn2 = NewToolButton(ToolBar1, "ExpBtn2", QStringLiteral("Experiment"),
+                            QStringLiteral("Edit the experiment information"));
     ToolBar1->addSeparator();
+    TBtn2 = NewToolButton(ToolBar1, "TBtn2", QStringLiteral("Temperature"), QStringLiteral("Set the temperature"));
+    RpmBtn2 = NewToolButton(ToolBar1, "RpmBtn2", QStringLiteral("Speed"), QStringLiteral("Set the rotor speed"));
+    TimeBtn = NewToolButton(ToolBar1, "TimeBtn", QStringLiteral("Run time"), QStringLiteral("Set the run time"));
+    ToolBar1->addSeparator();
+    OneFScanBtn = NewToolButton(ToolBar1, "OneFScanBtn", QStringLiteral("Start"),
+                                QStringLiteral("Acquire single scan with current settings"));
+    StartBtn = NewButton(ToolBar1, "StartBtn", QStringLiteral("Start"));
+    StopBtn = NewButton(ToolBar1, "StopBtn", QStringLiteral("Stop/Pause"));
+    ToolBar1->addWidget(StartBtn);
+    ToolBar1->addWidget(StopBtn);
+    auto *toolSpace = new QWidget(ToolBar1);
+    toolSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ToolBar1->addWidget(toolSpace);
     Panel1 = new QWidget(ToolBar1);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(4, 0, 4, 0);
+    ExpInProgTxt = NewLabel(Panel1, "ExpInProgTxt", Blank);
+    ExpInProgTxt->setAlignment(Qt::AlignCenter);
+    ExpInProgTxt->setMinimumWidth(220);
+    ExpInProgTxt->setContentsMargins(8, 2, 8, 2);
+    ExpInProgTxt->hide();
     InitAVI = NewClip(Panel1, "InitAVI");
-    DelayAVI = NewClip(Panel1, "DelayAVI");
-    BusyAVI = NewClip(Panel1, "BusyAVI");
-    for (QProgressBar *clip : {InitAVI, DelayAVI, BusyAVI}) {
-        clip->setFixedWidth(80);
-        clip->hide();
-        panelLayout->addWidget(clip);
-    }
+    InitAVI->setFixedWidth(80);
+    InitAVI->hide();
+    panelLayout->addWidget(ExpInProgTxt);
+    panelLayout->addWidget(InitAVI);
     ToolBar1->addWidget(Panel1);
+
+    // The experiment in use.
+    addToolBarBreak();
+    ToolBar4 = addToolBar(QStringLiteral("Experiment"));
+    ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
+    ToolBar4->setMovable(false);
+    ExpNameTxt = NewLabel(ToolBar4, "ExpNameTxt");
+    MetNameTxt = NewLabel(ToolBar4, "MetNameTxt");
+    UserNameTxt = NewLabel(ToolBar4, "UserNameTxt");
+    DataPathTxt = NewLabel(ToolBar4, "DataPathTxt");
+    for (auto [caption, value] : {std::pair{"Experiment name:", ExpNameTxt}, {"Method:", MetNameTxt},
+                                  {"User name:", UserNameTxt}, {"Output path:", DataPathTxt}}) {
+        auto *label = new QLabel(QString::fromLatin1(caption), ToolBar4);
+        label->setContentsMargins(12, 0, 4, 0);
+        ToolBar4->addWidget(label);
+        value->setMinimumWidth(80);
+        ToolBar4->addWidget(value);
+    }
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("MainPanel"));
     setCentralWidget(central);
-    auto *grid = new QGridLayout(central);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(6, 4, 6, 4);
 
-    ExpInProgTxt = NewLabel(central, "ExpInProgTxt", Blank);
-    ExpInProgTxt->setAlignment(Qt::AlignCenter);
-    ExpInProgTxt->setMinimumHeight(28);
-    ExpInProgTxt->hide();
-    grid->addWidget(ExpInProgTxt, 0, 0, 1, 3);
+    // The machine display: actual values, requested values, optical lamps.
+    MachineDisplayPanel = new QWidget(central);
+    MachineDisplayPanel->setObjectName(QStringLiteral("MachineDisplayPanel"));
+    auto *machine = new QHBoxLayout(MachineDisplayPanel);
+    machine->setContentsMargins(0, 0, 0, 0);
 
-    // The drive: actual values left, requests right.
-    auto *driveGrp = new QGroupBox(QStringLiteral("Centrifuge"), central);
-    driveGrp->setObjectName(QStringLiteral("DriveGrp"));
-    auto *drive = new QGridLayout(driveGrp);
-    RpmTxt = NewLabel(driveGrp, "RpmTxt", QStringLiteral("0"));
-    RpmLight = NewLamp(driveGrp, "RpmLight");
-    TempTxt = NewLabel(driveGrp, "TempTxt");
-    TempLight = NewLamp(driveGrp, "TempLight");
-    VacTxt = NewLabel(driveGrp, "VacTxt");
-    StatusTxt = NewLabel(driveGrp, "StatusTxt", QStringLiteral("Initializing"));
-    W2Txt = NewLabel(driveGrp, "W2Txt");
-    RunTimeTxt = NewLabel(driveGrp, "RunTimeTxt", QStringLiteral("Elapsed:"));
-    TimeElapsedTxt = NewLabel(driveGrp, "TimeElapsedTxt");
-    RpmBtn = NewButton(driveGrp, "RpmBtn", QStringLiteral("Rotor speed:"));
-    TBtn = NewButton(driveGrp, "TBtn", QStringLiteral("Temperature:"));
-    TimeBtn = NewButton(driveGrp, "TimeBtn", QStringLiteral("Run time:"));
-    RpmSetTxt = NewLabel(driveGrp, "RpmSetTxt", QStringLiteral("0"));
-    TempSetTxt = NewLabel(driveGrp, "TempSetTxt");
-    TimeSetTxt = NewLabel(driveGrp, "TimeSetTxt", QStringLiteral("Hold"));
-    int row = 0;
-    auto line = [&](const QString &caption, QWidget *value, QWidget *lamp, QWidget *button, QWidget *set) {
-        if (!caption.isEmpty())
-            drive->addWidget(new QLabel(caption, driveGrp), row, 0);
-        drive->addWidget(value, row, 1);
+    CurrentPanel = new QGroupBox(QStringLiteral("Centrifuge Status"), MachineDisplayPanel);
+    CurrentPanel->setObjectName(QStringLiteral("CurrentPanel"));
+    auto *current = new QGridLayout(CurrentPanel);
+    RpmTxt = NewValue(CurrentPanel, "RpmTxt", QStringLiteral("0"));
+    RpmLight = NewLamp(CurrentPanel, "RpmLight");
+    TempTxt = NewValue(CurrentPanel, "TempTxt");
+    TempLight = NewLamp(CurrentPanel, "TempLight");
+    RunTimeTxt = NewLabel(CurrentPanel, "RunTimeTxt", QStringLiteral("Elapsed:"));
+    TimeElapsedTxt = NewValue(CurrentPanel, "TimeElapsedTxt");
+    W2Txt = NewValue(CurrentPanel, "W2Txt");
+    const auto row = [](QGridLayout *grid, int r, QWidget *caption, QWidget *value, const QString &unit,
+                        QWidget *lamp = nullptr) {
+        grid->addWidget(caption, r, 0);
+        grid->addWidget(value, r, 1);
+        if (!unit.isEmpty())
+            grid->addWidget(new QLabel(unit, value->parentWidget()), r, 2);
         if (lamp)
-            drive->addWidget(lamp, row, 2);
-        if (button)
-            drive->addWidget(button, row, 3);
-        if (set)
-            drive->addWidget(set, row, 4);
-        ++row;
+            grid->addWidget(lamp, r, 3);
     };
-    line(QStringLiteral("Speed (rpm):"), RpmTxt, RpmLight, RpmBtn, RpmSetTxt);
-    line(QStringLiteral("Temperature (C):"), TempTxt, TempLight, TBtn, TempSetTxt);
-    drive->addWidget(RunTimeTxt, row, 0);
-    line(QString(), TimeElapsedTxt, nullptr, TimeBtn, TimeSetTxt);
-    line(QStringLiteral("Vacuum (microns):"), VacTxt, nullptr, nullptr, nullptr);
-    line(QStringLiteral("State:"), StatusTxt, nullptr, nullptr, nullptr);
-    line(QStringLiteral("w2t:"), W2Txt, nullptr, nullptr, nullptr);
-    grid->addWidget(driveGrp, 1, 0);
+    row(current, 0, new QLabel(QStringLiteral("Rotor speed:"), CurrentPanel), RpmTxt, QStringLiteral("rpm"), RpmLight);
+    row(current, 1, new QLabel(QStringLiteral("Temperature:"), CurrentPanel), TempTxt, QStringLiteral("C"), TempLight);
+    row(current, 2, RunTimeTxt, TimeElapsedTxt, QStringLiteral("HHH:MM"));
+    row(current, 3, new QLabel(QStringLiteral("\u03c9\u00b2t:"), CurrentPanel), W2Txt, QString());
+    current->setColumnMinimumWidth(3, 16);
 
-    // The experiment and its run buttons.
-    auto *expGrp = new QGroupBox(QStringLiteral("Experiment"), central);
-    expGrp->setObjectName(QStringLiteral("ExpGrp"));
-    auto *exp = new QFormLayout(expGrp);
-    ExpNameTxt = NewLabel(expGrp, "ExpNameTxt");
-    MetNameTxt = NewLabel(expGrp, "MetNameTxt");
-    UserNameTxt = NewLabel(expGrp, "UserNameTxt");
-    DataPathTxt = NewLabel(expGrp, "DataPathTxt");
-    exp->addRow(QStringLiteral("Experiment:"), ExpNameTxt);
-    exp->addRow(QStringLiteral("Method:"), MetNameTxt);
-    exp->addRow(QStringLiteral("User:"), UserNameTxt);
-    exp->addRow(QStringLiteral("Data folder:"), DataPathTxt);
-    StartBtn = NewButton(expGrp, "StartBtn", QStringLiteral("Start"));
-    StopBtn = NewButton(expGrp, "StopBtn", QStringLiteral("Stop/Pause"));
-    auto *runButtons = new QHBoxLayout;
-    runButtons->addWidget(StartBtn);
-    runButtons->addWidget(StopBtn);
-    exp->addRow(runButtons);
-    grid->addWidget(expGrp, 1, 1);
+    SettingsPanel = new QGroupBox(QStringLiteral("Desired Values"), MachineDisplayPanel);
+    SettingsPanel->setObjectName(QStringLiteral("SettingsPanel"));
+    auto *settings = new QGridLayout(SettingsPanel);
+    RpmBtn = NewButton(SettingsPanel, "RpmBtn", QStringLiteral("Rotor speed:"));
+    TBtn = NewButton(SettingsPanel, "TBtn", QStringLiteral("Temperature:"));
+    TimeBtn2 = NewButton(SettingsPanel, "TimeBtn2", QStringLiteral("Run time:"));
+    RpmSetTxt = NewValue(SettingsPanel, "RpmSetTxt", QStringLiteral("0"));
+    TempSetTxt = NewValue(SettingsPanel, "TempSetTxt");
+    TimeSetTxt = NewValue(SettingsPanel, "TimeSetTxt", QStringLiteral("Hold"));
+    row(settings, 0, RpmBtn, RpmSetTxt, QStringLiteral("rpm"));
+    row(settings, 1, TBtn, TempSetTxt, QStringLiteral("C"));
+    row(settings, 2, TimeBtn2, TimeSetTxt, QStringLiteral("HHH:MM"));
 
-    // The lamps.
-    auto *lampGrp = new QGroupBox(QStringLiteral("Systems"), central);
-    lampGrp->setObjectName(QStringLiteral("LampGrp"));
-    auto *lamps = new QFormLayout(lampGrp);
-    FloLight = NewLamp(lampGrp, "FloLight");
-    CentrifugeLight = NewLamp(lampGrp, "CentrifugeLight");
-    SystemLight = NewLamp(lampGrp, "SystemLight");
-    FloReadyLight = NewLamp(lampGrp, "FloReadyLight");
-    LaserStatLight = NewLamp(lampGrp, "LaserStatLight");
-    MagnetAngleLight = NewLamp(lampGrp, "MagnetAngleLight");
-    MagStatLgt = NewLamp(lampGrp, "MagStatLgt");
-    lamps->addRow(QStringLiteral("Fluorescence"), FloLight);
-    lamps->addRow(QStringLiteral("Centrifuge power"), CentrifugeLight);
-    lamps->addRow(QStringLiteral("System interface"), SystemLight);
-    lamps->addRow(QStringLiteral("Fluorescence ready"), FloReadyLight);
-    lamps->addRow(QStringLiteral("Laser"), LaserStatLight);
-    lamps->addRow(QStringLiteral("Magnet angle"), MagnetAngleLight);
-    lamps->addRow(QStringLiteral("Magnet angle status"), MagStatLgt);
-    grid->addWidget(lampGrp, 1, 2);
+    OpticsStatusPanel = new QGroupBox(QStringLiteral("Optical System Status"), MachineDisplayPanel);
+    OpticsStatusPanel->setObjectName(QStringLiteral("OpticsStatusPanel"));
+    auto *optics = new QGridLayout(OpticsStatusPanel);
+    FloLight = NewLamp(OpticsStatusPanel, "FloLight");
+    CentrifugeLight = NewLamp(OpticsStatusPanel, "CentrifugeLight");
+    SystemLight = NewLamp(OpticsStatusPanel, "SystemLight");
+    FloReadyLight = NewLamp(OpticsStatusPanel, "FloReadyLight");
+    MagnetAngleLight = NewLamp(OpticsStatusPanel, "MagnetAngleLight");
+    int lampRow = 0;
+    for (auto [lamp, caption] : {std::pair{FloLight, "Fluorescence"}, {CentrifugeLight, "Centrifuge Pwr"},
+                                 {SystemLight, "Interface Pwr"}, {FloReadyLight, "LMX Laser"},
+                                 {MagnetAngleLight, "Magnet Angle"}}) {
+        optics->addWidget(lamp, lampRow, 0);
+        optics->addWidget(new QLabel(QString::fromLatin1(caption), OpticsStatusPanel), lampRow, 1);
+        ++lampRow;
+    }
+    machine->addStretch(4);
+    machine->addWidget(CurrentPanel);
+    machine->addStretch(1);
+    machine->addWidget(SettingsPanel);
+    machine->addStretch(1);
+    machine->addWidget(OpticsStatusPanel);
+    machine->addStretch(4);
+    column->addWidget(MachineDisplayPanel);
 
-    // The method step.
-    StepGrp = new QGroupBox(QStringLiteral("Method step"), central);
-    StepGrp->setObjectName(QStringLiteral("StepGrp"));
-    auto *step = new QFormLayout(StepGrp);
-    StepNumTxt = NewLabel(StepGrp, "StepNumTxt");
-    StepTotTxt = NewLabel(StepGrp, "StepTotTxt");
-    SpeedTxt = NewLabel(StepGrp, "SpeedTxt");
-    TTxt = NewLabel(StepGrp, "TTxt");
-    DurationTxt = NewLabel(StepGrp, "DurationTxt", QStringLiteral("Scans in this step:"));
-    RepTotTxt = NewLabel(StepGrp, "RepTotTxt");
-    DelayTxt = NewLabel(StepGrp, "DelayTxt");
-    IntervalTxt = NewLabel(StepGrp, "IntervalTxt");
-    ScansDoneTxt = NewLabel(StepGrp, "ScansDoneTxt");
-    auto *of = new QHBoxLayout;
-    of->addWidget(StepNumTxt);
-    of->addWidget(new QLabel(QStringLiteral("of"), StepGrp));
-    of->addWidget(StepTotTxt);
-    of->addStretch();
-    step->addRow(QStringLiteral("Step:"), of);
-    step->addRow(QStringLiteral("Speed:"), SpeedTxt);
-    step->addRow(QStringLiteral("Temperature:"), TTxt);
-    step->addRow(DurationTxt, RepTotTxt);
-    step->addRow(QStringLiteral("Delay:"), DelayTxt);
-    step->addRow(QStringLiteral("Interval:"), IntervalTxt);
-    step->addRow(ScansDoneTxt);
-    grid->addWidget(StepGrp, 2, 0);
+    // The drive's monitor charts across the whole width.
+    MonitorPanel = new QWidget(central);
+    MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
+    MonitorPanel->setMinimumHeight(170);
+    auto *monitor = new QVBoxLayout(MonitorPanel);
+    monitor->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(MonitorPanel, 2);
 
-    // The scan in progress.
-    FloGrp = new QGroupBox(QStringLiteral("Fluorescence scan"), central);
+    // The experiment status, shown while a run is on.
+    StatusPanel = new QWidget(central);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    auto *status = new QHBoxLayout(StatusPanel);
+    status->setContentsMargins(0, 0, 0, 0);
+    SysGrp = new QGroupBox(QStringLiteral("Experiment Status"), StatusPanel);
+    SysGrp->setObjectName(QStringLiteral("SysGrp"));
+    StepGrp = SysGrp;
+    auto *sys = new QGridLayout(SysGrp);
+    StepNumTxt = NewValue(SysGrp, "StepNumTxt");
+    StepTotTxt = NewValue(SysGrp, "StepTotTxt");
+    SpeedTxt = NewValue(SysGrp, "SpeedTxt");
+    TTxt = NewValue(SysGrp, "TTxt");
+    DurationTxt = NewLabel(SysGrp, "DurationTxt", QStringLiteral("Scans in this step:"));
+    RepTotTxt = NewValue(SysGrp, "RepTotTxt");
+    DelayTxt = NewValue(SysGrp, "DelayTxt");
+    IntervalTxt = NewValue(SysGrp, "IntervalTxt");
+    ScansDoneTxt = NewLabel(SysGrp, "ScansDoneTxt", QStringLiteral("Scans completed: "));
+    SysInfTxt1 = NewLabel(SysGrp, "SysInfTxt1", Blank);
+    SysInfTxt2 = NewLabel(SysGrp, "SysInfTxt2", Blank);
+    ShowStepsBtn = new QToolButton(SysGrp);
+    ShowStepsBtn->setObjectName(QStringLiteral("ShowStepsBtn"));
+    ShowStepsBtn->setText(QStringLiteral("Steps..."));
+    ShowStepsBtn->setToolTip(QStringLiteral("Show all steps in this method"));
+    TemperatureQuickStart = new QToolButton(SysGrp);
+    TemperatureQuickStart->setObjectName(QStringLiteral("TemperatureQuickStart"));
+    TemperatureQuickStart->setText(QStringLiteral("Manual start"));
+    DelayAVI = NewClip(SysGrp, "DelayAVI");
+    BusyAVI = NewClip(SysGrp, "BusyAVI");
+    for (QProgressBar *clip : {DelayAVI, BusyAVI}) {
+        clip->setFixedWidth(80);
+        clip->hide();
+    }
+    auto *stepOf = new QHBoxLayout;
+    stepOf->addWidget(StepNumTxt);
+    stepOf->addWidget(new QLabel(QStringLiteral("of"), SysGrp));
+    stepOf->addWidget(StepTotTxt);
+    stepOf->addStretch();
+    sys->addWidget(new QLabel(QStringLiteral("Step:"), SysGrp), 0, 0);
+    sys->addLayout(stepOf, 0, 1);
+    sys->addWidget(DurationTxt, 1, 0);
+    sys->addWidget(RepTotTxt, 1, 1);
+    sys->addWidget(new QLabel(QStringLiteral("Speed:"), SysGrp), 2, 0);
+    sys->addWidget(SpeedTxt, 2, 1);
+    sys->addWidget(new QLabel(QStringLiteral("rpm"), SysGrp), 2, 2);
+    sys->addWidget(new QLabel(QStringLiteral("Temperature:"), SysGrp), 3, 0);
+    sys->addWidget(TTxt, 3, 1);
+    sys->addWidget(new QLabel(QStringLiteral("C"), SysGrp), 3, 2);
+    sys->addWidget(new QLabel(QStringLiteral("Delay:"), SysGrp), 0, 3);
+    sys->addWidget(DelayTxt, 0, 4);
+    sys->addWidget(new QLabel(QStringLiteral("Interval:"), SysGrp), 1, 3);
+    sys->addWidget(IntervalTxt, 1, 4);
+    sys->addWidget(ScansDoneTxt, 2, 3, 1, 2);
+    auto *sysButtons = new QHBoxLayout;
+    sysButtons->addWidget(ShowStepsBtn);
+    sysButtons->addWidget(TemperatureQuickStart);
+    sysButtons->addWidget(DelayAVI);
+    sysButtons->addWidget(BusyAVI);
+    sysButtons->addStretch();
+    sys->addLayout(sysButtons, 3, 3, 1, 2);
+    sys->addWidget(SysInfTxt1, 4, 0, 1, 5);
+    sys->addWidget(SysInfTxt2, 5, 0, 1, 5);
+    sys->setColumnMinimumWidth(1, 70);
+    sys->setColumnMinimumWidth(4, 70);
+
+    // The scan in progress, with the laser and magnet-angle lamps.
+    FloGrp = new QGroupBox(QStringLiteral("Fluorescence"), StatusPanel);
     FloGrp->setObjectName(QStringLiteral("FloGrp"));
-    auto *flo = new QVBoxLayout(FloGrp);
+    auto *flo = new QGridLayout(FloGrp);
+    LaserStatLight = NewLamp(FloGrp, "LaserStatLight");
+    MagStatLgt = NewLamp(FloGrp, "MagStatLgt");
     FBar = new QProgressBar(FloGrp);
     FBar->setObjectName(QStringLiteral("FBar"));
     FBar->setRange(0, 1000);
     FBar->setValue(0);
+    FBar->setTextVisible(false);
+    FBar->setMinimumWidth(240);
     FStatusTxt = NewLabel(FloGrp, "FStatusTxt");
     FGainTxt = NewLabel(FloGrp, "FGainTxt");
     FScnTxt = NewLabel(FloGrp, "FScnTxt", QStringLiteral("Scan #:"));
     FScanNumTxt = NewLabel(FloGrp, "FScanNumTxt");
     CellsBeingScannedTxt = NewLabel(FloGrp, "CellsBeingScannedTxt");
+    auto *lampLine = new QHBoxLayout;
+    lampLine->addWidget(LaserStatLight);
+    lampLine->addWidget(new QLabel(QStringLiteral("Laser"), FloGrp));
+    lampLine->addSpacing(12);
+    lampLine->addWidget(MagStatLgt);
+    lampLine->addWidget(new QLabel(QStringLiteral("Magnet Angle"), FloGrp));
+    lampLine->addStretch();
     auto *scanNumber = new QHBoxLayout;
     scanNumber->addWidget(FGainTxt);
     scanNumber->addWidget(FScnTxt);
     scanNumber->addWidget(FScanNumTxt);
     scanNumber->addStretch();
-    flo->addWidget(FBar);
-    flo->addWidget(FStatusTxt);
-    flo->addLayout(scanNumber);
-    flo->addWidget(CellsBeingScannedTxt);
-    grid->addWidget(FloGrp, 2, 1);
+    flo->addLayout(lampLine, 0, 0);
+    flo->addWidget(FBar, 1, 0);
+    flo->addWidget(FStatusTxt, 2, 0);
+    flo->addLayout(scanNumber, 3, 0);
+    flo->addWidget(CellsBeingScannedTxt, 4, 0);
+    status->addStretch(1);
+    status->addWidget(SysGrp);
+    status->addWidget(FloGrp);
+    status->addStretch(1);
+    StatusPanel->hide();
+    column->addWidget(StatusPanel);
 
-    auto *waitGrp = new QGroupBox(QStringLiteral("Status"), central);
-    waitGrp->setObjectName(QStringLiteral("WaitGrp"));
-    auto *wait = new QVBoxLayout(waitGrp);
-    SysInfTxt1 = NewLabel(waitGrp, "SysInfTxt1", Blank);
-    SysInfTxt2 = NewLabel(waitGrp, "SysInfTxt2", Blank);
-    wait->addWidget(SysInfTxt1);
-    wait->addWidget(SysInfTxt2);
-    wait->addStretch();
-    grid->addWidget(waitGrp, 2, 2);
-
-    // Room for the system monitor and the docked data graphs.
-    MonitorPanel = new QWidget(central);
-    MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
-    new QVBoxLayout(MonitorPanel);
+    // The docked data graphs fill the rest; the program's name stands there
+    // while they are not docked.
     GraphPanel = new QWidget(central);
     GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
-    new QVBoxLayout(GraphPanel);
-    grid->addWidget(MonitorPanel, 3, 0);
-    grid->addWidget(GraphPanel, 3, 1, 1, 2);
-    grid->setRowStretch(3, 1);
+    auto *graphs = new QVBoxLayout(GraphPanel);
+    graphs->setContentsMargins(0, 0, 0, 0);
+    NamePanel = new QLabel(QStringLiteral("Analytical Ultracentrifuge ZEV"), GraphPanel);
+    NamePanel->setObjectName(QStringLiteral("NamePanel"));
+    NamePanel->setAlignment(Qt::AlignCenter);
+    QFont nameFont = NamePanel->font();
+    nameFont.setPointSize(nameFont.pointSize() * 2);
+    NamePanel->setFont(nameFont);
+    NamePanel->setStyleSheet(QStringLiteral("color: gray;"));
+    graphs->addWidget(NamePanel);
+    column->addWidget(GraphPanel, 3);
 
+    // The status bar: the program's status left, the drive's at the right.
     ProgramStatusTxt = NewLabel(this, "ProgramStatusTxt", Blank);
+    StatusTxt = NewLabel(this, "StatusTxt", QStringLiteral("Initializing"));
+    VacTxt = NewLabel(this, "VacTxt");
     BarRpmTxt = NewLabel(this, "BarRpmTxt");
     BarTempTxt = NewLabel(this, "BarTempTxt");
+    statusBar()->setObjectName(QStringLiteral("Panel12"));
     statusBar()->addWidget(ProgramStatusTxt, 1);
-    statusBar()->addPermanentWidget(BarRpmTxt);
-    statusBar()->addPermanentWidget(BarTempTxt);
+    const auto permanent = [this](QWidget *w) { statusBar()->addPermanentWidget(w); };
+    const auto text = [this](const QString &t) { return new QLabel(t, this); };
+    permanent(text(QStringLiteral("Machine status:")));
+    permanent(StatusTxt);
+    permanent(text(QStringLiteral("  Vacuum:")));
+    permanent(VacTxt);
+    permanent(text(QStringLiteral("um ")));
+    permanent(BarTempTxt);
+    permanent(text(QStringLiteral("C ")));
+    permanent(BarRpmTxt);
+    permanent(text(QStringLiteral("rpm")));
+    for (QLabel *value : {StatusTxt, VacTxt, BarTempTxt, BarRpmTxt})
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusTxt->setMinimumWidth(90);
 
     StartUpPanel = new QWidget(this);
     StartUpPanel->setObjectName(QStringLiteral("StartUpPanel"));
@@ -434,6 +542,7 @@ void TMainForm::BuildWindow()
     connect(UpdateTimer, &QTimer::timeout, this, &TMainForm::UpdateTimerTimer);
     // ScanTimer, ManualScanTimer and ForcedWaitTimer drive the step sequencer.
     ConnectRunControl();
+    BuildMenus();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -526,7 +635,7 @@ void TMainForm::ShowProgramStatus(const QString &text)
 void TMainForm::ShowVersions()
 {
     QString caption = QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + Services->ProgramVersion;
-    if (Testing())
+    if (TestingMode())
         caption += QStringLiteral("  (TESTING MODE)");
     setWindowTitle(caption);
     Paint(this);
@@ -627,13 +736,13 @@ void TMainForm::LoadLastSettings()
     const bool open = t->Open();
     if (open)
         t->First();
-    const QString acceleration = QString::number(open ? t->FieldByName(QStringLiteral("Acceleration")).AsInteger() : 0);
-    const QString deceleration = QString::number(open ? t->FieldByName(QStringLiteral("Deceleration")).AsInteger() : 0);
+    const QString acceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Acceleration).AsInteger() : 0);
+    const QString deceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Deceleration).AsInteger() : 0);
     desired->SetAnAcceleration(acceleration);
     desired->SetAcceleration(acceleration);
     desired->SetAnDeceleration(deceleration);
     desired->SetDeceleration(deceleration);
-    const double temperature = open ? t->FieldByName(QStringLiteral("Temperature")).AsFloat() : 0.0;
+    const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
     Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
     desired->SetTemperatureText(Machine->RequestedTemperature);
     ShowRequestedTemperature();
@@ -663,7 +772,7 @@ void TMainForm::SetupExperiment()
         TheRotorData->ReadDB();
     if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
         TheSamples->Build();
-    if (Testing() && TheSamples)
+    if (TestingMode() && TheSamples)
         TheSamples->SetCalibrationSeries();
 
     ShowProgramStatus(QStringLiteral("Get speed factors"));
@@ -672,7 +781,7 @@ void TMainForm::SetupExperiment()
     ShowProgramStatus(QStringLiteral("Initialize signal simulator"));
     if (SignalSimulator)
         SignalSimulator->Setup();
-    if (Testing() && TheSamples)
+    if (TestingMode() && TheSamples)
         TheSamples->SetCalibrationSeries();
 
     ShowDataPath();
@@ -897,7 +1006,7 @@ bool TMainForm::CheckRotorTiming()
     if (!TheRotorTiming->SpeedValid && Machine->GetActualSpeed() > 0)
         return false;
     if (TheRotorTiming->Rpm == 0 && Machine->bRotorSpinning) {
-        RunLog->Add(23);
+        RunLog->Add(RunEvent::RotorStopped);
         Machine->bRotorSpinning = false;
     }
     Machine->bRotorSpinning = Machine->GetActualSpeed() > 0;
@@ -994,14 +1103,14 @@ bool TMainForm::CheckTemperatureSpec()
         State.TempEquilibrating = false;
         State.TempReachedTime = -1.0;
         if (State.TempInSpecLogged) {
-            RunLog->Add(26);
+            RunLog->Add(RunEvent::TemperatureToleranceChanged);
             State.TempInSpecLogged = false;
         }
         return false;
     }
     if (!inside) {
         if (!State.TempOutOfSpecNoted) {
-            RunLog->Add(24);
+            RunLog->Add(RunEvent::TemperatureChanged);
             Notes->AddNote(QStringLiteral("Temperature out of spec after protocol started"), TNotes::TemperatureNote);
             State.TempOutOfSpecNoted = true;
         }
@@ -1010,7 +1119,7 @@ bool TMainForm::CheckTemperatureSpec()
     if (protocol) {
         ts->bTemperatureOK = true;
         if (State.TempOutOfSpecNoted) {
-            RunLog->Add(26);
+            RunLog->Add(RunEvent::TemperatureToleranceChanged);
             Notes->AddNote(QStringLiteral("Temperature back in spec after protocol started"), TNotes::TemperatureNote);
             State.TempOutOfSpecNoted = false;
         }
@@ -1031,7 +1140,7 @@ void TMainForm::CheckTemperatureReached()
     }
     if (!State.TempInSpecLogged) {
         State.TempInSpecLogged = true;
-        RunLog->Add(26);
+        RunLog->Add(RunEvent::TemperatureToleranceChanged);
     }
 }
 
@@ -1156,7 +1265,7 @@ void TMainForm::UpdateOmega2T()
         Machine->Omega2TText = XLData::FormatExponent(State.Omega2T);
         State.RunSeconds += elapsed;
         Machine->ElapsedText = QString::number(qint64(State.RunSeconds)).rightJustified(7, QLatin1Char('0'));
-        if (Testing()) {
+        if (TestingMode()) {
             // The simulated drive reports the same, in its own five digits.
             Machine->Actual->SetOmega2TValue(State.Omega2T);
             const qint64 seconds = qMax<qint64>(0, qint64(Now() - Machine->SpeedRequestTime));
@@ -1196,9 +1305,10 @@ void TMainForm::UpdateSingleScanButton()
 
 void TMainForm::UpdateQuickStartButton()
 {
-    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK && !State.WaitingForZeroRpm && LaserStable()
-                                      && Experiment->ExperimentStarted && !Experiment->ProtocolStarted
-                                      && XLUser->AccessID > TXLUser::OperatorAccount);
+    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK
+                                      && !(FluorescenceSystem && FluorescenceSystem->IsPassRunning())
+                                      && !State.WaitingForZeroRpm && LaserStable() && Experiment->ExperimentStarted
+                                      && !Experiment->ProtocolStarted && XLUser->AccessID > TXLUser::OperatorAccount);
 }
 
 void TMainForm::ShowWaitStatus()
@@ -1305,7 +1415,10 @@ void TMainForm::ShowScanProgress()
         return;
     const double position = fs->GetPosition();
     FBar->setValue(int(1000.0 * (fs->RadialMax - position + fs->RadialMin)));
-    FStatusTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
+    // Called every scan tick: a style sheet applied again re-polishes the label.
+    static const QString scanning = QStringLiteral("color: yellow; background-color: green;");
+    if (FStatusTxt->styleSheet() != scanning)
+        FStatusTxt->setStyleSheet(scanning);
     FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
                         + Utility::SecondsToHMS(fs->ElapsedTime));
     FGainTxt->show();
@@ -1327,7 +1440,7 @@ void TMainForm::ShowScanProgress()
     }
     CellsBeingScannedTxt->setText(cells);
     CellsBeingScannedTxt->show();
-    Paint(FloGrp);
+    FloGrp->update(); // painted by the event loop, not inside the scan tick
 }
 
 void TMainForm::PollMachine()
@@ -1386,16 +1499,22 @@ void TMainForm::LockAllControls()
 void TMainForm::EnableSpeedControls(bool on)
 {
     RpmBtn->setEnabled(on);
+    RpmBtn2->setEnabled(on);
+    SetItemEnabled(QStringLiteral("Rotorspeed1"), on);
 }
 
 void TMainForm::EnableTemperatureControls(bool on)
 {
     TBtn->setEnabled(on);
+    TBtn2->setEnabled(on);
+    SetItemEnabled(QStringLiteral("Temperature1"), on);
 }
 
 void TMainForm::EnableRunTimeControls(bool on)
 {
     TimeBtn->setEnabled(on);
+    TimeBtn2->setEnabled(on);
+    SetItemEnabled(QStringLiteral("Runtime1"), on);
 }
 
 void TMainForm::LoadClips()

@@ -3,9 +3,12 @@
 #include "run/RunControl.h"
 #include "run/Services.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -72,8 +75,9 @@ public:
     QAction *Hardware1 = nullptr; // Service, Hardware settings
     QAction *Exit1 = nullptr;
 
-    // Tool bar.
+    // Tool bars.
     QToolBar *ToolBar1 = nullptr;
+    QToolBar *ToolBar4 = nullptr;
     QWidget *Panel1 = nullptr;
     QProgressBar *InitAVI = nullptr;
     QProgressBar *BusyAVI = nullptr;
@@ -84,6 +88,9 @@ public:
     QToolButton *MetBtn = nullptr;
     QToolButton *ExpBtn2 = nullptr;
     QToolButton *ShowStepsBtn = nullptr;
+    QToolButton *TBtn2 = nullptr;
+    QToolButton *RpmBtn2 = nullptr;
+    QToolButton *TimeBtn = nullptr;
     QToolButton *OneFScanBtn = nullptr;
     QToolButton *TemperatureQuickStart = nullptr;
 
@@ -100,6 +107,15 @@ public:
     QLabel *UserNameTxt = nullptr;
     QLabel *DataPathTxt = nullptr;
 
+    // The machine display and the experiment status display.
+    QWidget *MachineDisplayPanel = nullptr;
+    QGroupBox *CurrentPanel = nullptr;
+    QGroupBox *SettingsPanel = nullptr;
+    QGroupBox *OpticsStatusPanel = nullptr;
+    QWidget *StatusPanel = nullptr;
+    QGroupBox *SysGrp = nullptr;
+    QLabel *NamePanel = nullptr;
+
     // Drive: actual and requested values.
     QLabel *RpmTxt = nullptr;
     QLabel *TempTxt = nullptr;
@@ -110,7 +126,7 @@ public:
     QLabel *TimeElapsedTxt = nullptr;
     QPushButton *RpmBtn = nullptr;
     QPushButton *TBtn = nullptr;
-    QPushButton *TimeBtn = nullptr;
+    QPushButton *TimeBtn2 = nullptr;
     QLabel *RpmSetTxt = nullptr;
     QLabel *TempSetTxt = nullptr;
     QLabel *TimeSetTxt = nullptr;
@@ -157,6 +173,37 @@ public:
     QLabel *ProgramStatusTxt = nullptr;
     QLabel *BarRpmTxt = nullptr;
     QLabel *BarTempTxt = nullptr;
+
+    // The menu (MainMenu.cpp): every item by its objectName; an item runs
+    // its handler or its registered window with the item's conventions.
+    void BuildMenus();
+    QAction *MenuAction(const QString &name) const;
+    bool MenuItemAvailable(const QString &name) const;
+    // Enables an item that has a handler or an opener; one without stays off.
+    void SetItemEnabled(const QString &name, bool on);
+    void RunMenuItem(const QString &name);
+    // Runs the item's registered opener; an S window with an open flag is
+    // listed under Window > Bring to front until it is gone.
+    QWidget *OpenMenuWindow(const QString &name, bool TMainForm::*openFlag = nullptr);
+    QWidget *OpenWindow(bool TMainForm::*openFlag) const;
+    void BringToFront(bool TMainForm::*openFlag);
+    void FillBringToFront();
+    void View1Click();
+    void Method1Click();
+    void Administration1Click();
+    void Service1Click();
+    void ToggleDisplay(const QString &item);
+    void DataGraphsPlace(const QString &item);
+    void Viewdatagraphs1Click();
+    void Errordisplayvisible1Click();
+    void Displayupdates1Click();
+
+    // Login, options and the experiment's set-up (MainHandlers.cpp).
+    void Login1Click();
+    // The login window and what follows it; true when a user logged in. A
+    // failure ends the program only at start-up (when a login is required);
+    // otherwise the current user stays.
+    bool RunLogin(bool atStartUp);
 
     // Handlers.
     void FormActivate();
@@ -317,6 +364,12 @@ private:
     static double Now();
 
     bool FInUpdateTick = false;
+    QHash<QString, QAction *> FMenuActions;
+    struct TOpenWindow {
+        bool TMainForm::*Flag;
+        QPointer<QWidget> Window;
+    };
+    std::vector<TOpenWindow> FOpenWindows;
     bool FClosing = false;
     bool FInCloseQuery = false;
     bool FLeakWarned = false;

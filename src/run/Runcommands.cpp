@@ -10,6 +10,8 @@
 #include "core/FlashBox.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
+#include "core/RunEvents.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
@@ -50,12 +52,7 @@ void ResetLaserIdleTime()
 
 bool LaserStable()
 {
-    return OpticalSystems && OpticalSystems->IsLightStable(2);
-}
-
-bool Testing()
-{
-    return !Options || Options->Testing;
+    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
 }
 
 void AddEvent(int code)
@@ -239,7 +236,7 @@ void TMainForm::ResumeMethod()
     // A failed magnet angle is tried again before the step's scans.
     if (MagnetAngle)
         MagnetAngle->bAngleFailed = false;
-    AddEvent(30);
+    AddEvent(RunEvent::MethodResumed);
     Note(QStringLiteral("Method resumed at step: ") + QString::number(Steps->Current + 1) + QStringLiteral(", ") +
          Machine->StatusLine());
     if (FluorescenceSystem)
@@ -263,7 +260,7 @@ void TMainForm::RestartMethod()
 {
     Note(QStringLiteral("Method restarted. ") + Machine->StatusLine());
     ClearScanDisplay();
-    if (Testing())
+    if (TestingMode())
         UpdateDataGraphs();
     Steps->FirstStep();
     State.ScanDone = false;
@@ -287,7 +284,7 @@ void TMainForm::StopBtnClick()
             TStopOrPause ask(this);
             const int answer = TPrompt::Current().Exec(&ask);
             // Logged before the stop, so that it stays with this run's experiment.
-            AddEvent(29);
+            AddEvent(RunEvent::MethodPaused);
             if (answer == QMessageBox::Abort)
                 StopMethod();
             else if (answer == QMessageBox::Retry)
@@ -306,7 +303,7 @@ void TMainForm::StopBtnClick()
 void TMainForm::PauseMethod()
 {
     ScanTimer->stop();
-    AddEvent(29);
+    AddEvent(RunEvent::MethodPaused);
     if (FluorescenceSystem)
         FluorescenceSystem->Pause();
     Experiment->ExperimentStarted = true;
@@ -351,7 +348,7 @@ void TMainForm::MachineStarted()
     TimeSetTxt->setText(QStringLiteral("Hold"));
     if (Machine->Start()) {
         Note(QStringLiteral("Machine started. ") + Machine->StatusLine());
-        if (Testing())
+        if (TestingMode())
             StartSimulatedMachine();
     }
     UpdateControlStates();
@@ -381,9 +378,9 @@ void TMainForm::MachineStopped()
         MagnetAngle->bAngleFailed = false;
     HideDelayClip();
     HideRunBanner();
-    if (Testing())
+    if (TestingMode())
         StopSimulatedMachine();
-    AddEvent(23);
+    AddEvent(RunEvent::RotorStopped);
     Note(QStringLiteral("Machine stopped. ") + Machine->StatusLine());
     UpdateControlStates();
     UpdateStartStopButtons();
@@ -438,7 +435,7 @@ void TMainForm::OneFScanBtnClick()
         fs->SetupCells();
         if (fs->StartScan()) {
             ResetScanDisplay();
-            AddEvent(3);
+            AddEvent(RunEvent::ScanStarted);
         }
         ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));

@@ -1,5 +1,6 @@
 #include "run/Runlog.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
@@ -39,10 +40,10 @@ bool TRunLog::WriteDB()
     }
     TXLTable *t = XLMTables->RunLog;
     const bool ok = AppendRowsAllOrNone(t, EventCodes.size(), [this](TXLTable *row, qsizetype i) {
-        return row->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(ExperimentNumbers[i])
-               && row->FieldByName(QStringLiteral("NotesType")).SetAsInteger(EventCodes[i])
-               && row->FieldByName(QStringLiteral("TimeStamp")).SetAsString(TimeStamps[i])
-               && row->FieldByName(QStringLiteral("StepNumber")).SetAsInteger(StepNumbers[i]);
+        return row->FieldByName(DBField::RunLog::ExperimentNumber).SetAsInteger(ExperimentNumbers[i])
+               && row->FieldByName(DBField::RunLog::NotesType).SetAsInteger(EventCodes[i])
+               && row->FieldByName(DBField::RunLog::TimeStamp).SetAsString(TimeStamps[i])
+               && row->FieldByName(DBField::RunLog::StepNumber).SetAsInteger(StepNumbers[i]);
     });
     if (!ok) {
         if (ErrorLog)

@@ -9,7 +9,10 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/ErrorLog.h"
+#include "core/Notices.h"
 #include "core/Options.h"
+#include "core/RunEvents.h"
+#include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Fxldata.h"
@@ -26,7 +29,6 @@
 #include "setup/Rotordata.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
-
 
 #include <QDir>
 #include <QGroupBox>
@@ -52,7 +54,7 @@ TFloLaser *Laser()
 
 bool LaserStable()
 {
-    return OpticalSystems && OpticalSystems->IsLightStable(2);
+    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
 }
 
 bool LaserIdle()
@@ -91,8 +93,7 @@ void WakeLaser()
 
 void Notify(const QString &notice)
 {
-    if (SimpleZEVSocket)
-        SimpleZEVSocket->SendToAllClients(notice);
+    NotifyClients(notice);
 }
 
 void AddEvent(int code)
@@ -104,11 +105,6 @@ void AddEvent(int code)
 bool HasCalibrationCell()
 {
     return MagnetAngle && MagnetAngle->FindCalibrationCell() >= 0;
-}
-
-bool Testing()
-{
-    return !Options || Options->Testing;
 }
 
 // The first step of the method that may run on this rotor.
@@ -197,7 +193,7 @@ void TMainForm::ScanTimerTimer()
         WriteUnsavedScanFiles();
         if (!Steps->NextStep()) {
             if (!Experiment->ExperimentDone)
-                AddEvent(28);
+                AddEvent(RunEvent::ProtocolComplete);
             HideRunBanner();
             ScanTimer->stop();
             ProtocolDone();
@@ -278,7 +274,7 @@ bool TMainForm::NextMethodStep()
         Notify(QStringLiteral("<Experiment,Using Method,") + method + QStringLiteral(">"));
         Notes->AddNote(QStringLiteral("Using Setup: ") + (TheRotorData ? TheRotorData->Description : QString()),
                        TNotes::SetupNote);
-        AddEvent(27);
+        AddEvent(RunEvent::MethodStarted);
     }
 
     const int speed = Steps->CurrentRotorSpeed();
@@ -295,9 +291,9 @@ bool TMainForm::NextMethodStep()
         return false;
     }
     if (QString::number(speed) != Machine->RequestedSpeed)
-        AddEvent(22);
+        AddEvent(RunEvent::RotorSpeedChanged);
     State.StepSpeed = speed;
-    if (Testing()) {
+    if (TestingMode()) {
         UpdateStatus();
         ShowVacuum();
     }
@@ -324,7 +320,7 @@ bool TMainForm::NextMethodStep()
             State.WaitForTemp = XLMethod->WaitForTemp;
             State.TempEquilibrating = false;
             State.TempEquilibrated = false;
-            AddEvent(24);
+            AddEvent(RunEvent::TemperatureChanged);
         }
         ShowRequestedTemperature();
     }
@@ -434,7 +430,7 @@ bool TMainForm::IntervalOver()
             return false;
         }
         ResetScanDisplay();
-        AddEvent(3);
+        AddEvent(RunEvent::ScanStarted);
         Notify(QStringLiteral("<Experiment,Start Taking Data>"));
     }
     if (State.ScanCount == 0)
@@ -461,7 +457,7 @@ void TMainForm::TakeScanCycle()
         ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
-        AddEvent(4);
+        AddEvent(RunEvent::ScanComplete);
         ReloadDataGraphs();
         const int repetitions = Steps->CurrentRepetitions();
         bool finished;
@@ -486,7 +482,7 @@ void TMainForm::TakeScanCycle()
         return;
     }
     ResetScanDisplay();
-    AddEvent(3);
+    AddEvent(RunEvent::ScanStarted);
 }
 
 // ---------------------------------------------------------------- end of the protocol
@@ -583,7 +579,7 @@ void TMainForm::ManualScanTimerTimer()
         ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
-        AddEvent(4);
+        AddEvent(RunEvent::ScanComplete);
         State.ScanDone = true;
         ResetScanDisplay();
         ReloadDataGraphs();
@@ -604,7 +600,7 @@ void TMainForm::ManualScanTimerTimer()
         return;
     }
     ResetScanDisplay();
-    AddEvent(3);
+    AddEvent(RunEvent::ScanStarted);
     ManualScanTimer->start();
 }
 
@@ -767,5 +763,7 @@ void TMainForm::HideDelayClip()
 void TMainForm::ShowRunBanner()
 {
     ExpInProgTxt->show();
+    // The experiment status display stays hidden until a run has started.
+    StatusPanel->show();
     UpdateRunBanner();
 }

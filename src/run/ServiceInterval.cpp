@@ -3,6 +3,7 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Numberedit.h"
@@ -162,7 +163,7 @@ double TServiceIntFrm::SourceRunTime(int system)
     TXLTable *table = XLMTables->LightSources;
     double seconds = 0.0;
     if (XLMTables->SetTableFilter(table, QStringLiteral("System = ") + QString::number(system)) && !table->IsEmpty())
-        seconds = table->FieldByName(QStringLiteral("RunTime")).AsFloat();
+        seconds = table->FieldByName(DBField::LightSources::RunTime).AsFloat();
     XLMTables->ClearTableFilter(table);
     return seconds;
 }
@@ -198,8 +199,7 @@ void TServiceIntFrm::CheckServiceDue(QWidget *parent)
             continue;
         const QString due = QLatin1String(check.What) + QStringLiteral(" service due");
         TPrompt::Current().Message(TPrompt::Information, QString(), due + QStringLiteral(". Contact ") + contact);
-        if (ErrorLog)
-            ErrorLog->AddError(due);
+        AddError(due);
     }
 }
 
@@ -289,13 +289,13 @@ void TServiceIntFrm::BitBtn3Click()
         TXLTable *table = XLMTables->LightSources;
         bool ok = XLMTables->SetTableFilter(table, QStringLiteral("System = ") + QString::number(FluorescenceSystem));
         if (ok && !table->IsEmpty()) {
-            ok = table->Edit() && table->FieldByName(QStringLiteral("RunTime")).SetAsFloat(0.0) && table->Post();
+            ok = table->Edit() && table->FieldByName(DBField::LightSources::RunTime).SetAsFloat(0.0) && table->Post();
             if (!ok)
                 table->Cancel();
         }
         XLMTables->ClearTableFilter(table);
-        if (!ok && ErrorLog)
-            ErrorLog->AddError(QStringLiteral("Service interval: the fluorescence source's run time could not be reset"));
+        if (!ok)
+            AddError(QStringLiteral("Service interval: the fluorescence source's run time could not be reset"));
     }
     // The laser counts on from 0, and does not write its old hours back.
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr) {

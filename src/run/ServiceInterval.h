@@ -1,4 +1,6 @@
 #pragma once
+#include "core/SystemNumbers.h"
+
 #include <QDateTime>
 #include <QDialog>
 
@@ -53,8 +55,8 @@ public:
     QLabel *AODTxt = nullptr;
     QPushButton *BitBtn1 = nullptr;
 
-    static constexpr int FluorescenceSystem = 2;
-    static constexpr int AbsorbanceSystem = 1;
+    static constexpr int FluorescenceSystem = TSystem::Fluorescence;
+    static constexpr int AbsorbanceSystem = TSystem::Absorbance;
 
 public:
     // Closed only with OK.

@@ -7,6 +7,7 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Clock.h"
 #include "core/Definitions.h"
@@ -14,6 +15,7 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
@@ -59,11 +61,6 @@ template <class T> void Release(T *&object)
 double Now()
 {
     return Utility::GetSeconds();
-}
-
-bool Testing()
-{
-    return !Options || Options->Testing;
 }
 
 TFloLaser *Laser()
@@ -123,7 +120,7 @@ void TServices::ConnectServices(TRemoteControls *controls)
         if (RunLog)
             RunLog->Add(code);
     };
-    TMachine::SendToAllClients = [](const QString &text) {
+    Notices::ClientHook = [](const QString &text) {
         if (SimpleZEVSocket)
             SimpleZEVSocket->SendToAllClients(text);
     };
@@ -138,6 +135,12 @@ void TServices::ConnectServices(TRemoteControls *controls)
     TTemperatureSystem::ExperimentWaiting = [] {
         return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
     };
+    TMonitorForm::RunFlags = []() -> std::optional<TMonitorForm::TRunFlags> {
+        if (!Experiment)
+            return std::nullopt;
+        return TMonitorForm::TRunFlags{Experiment->ExperimentStarted, Experiment->ExperimentPaused,
+                                       Experiment->ExperimentDone};
+    };
     Options->ReadInputBit = [](int board, int port, int bit) {
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
@@ -147,10 +150,11 @@ void TServices::ConnectServices(TRemoteControls *controls)
 void TServices::DisconnectServices()
 {
     TMachine::RunLogAdd = {};
-    TMachine::SendToAllClients = {};
+    Notices::ClientHook = {};
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
+    TMonitorForm::RunFlags = {};
 }
 
 void TServices::FreeServices()
@@ -202,7 +206,7 @@ void TServices::ReadVersions()
 {
     TXLTable *versions = XLMTables->Versions;
     XLMTables->SetTableFilter(versions, QStringLiteral("VersionID = 10"));
-    DatabaseVersion = versions->FieldByName(QStringLiteral("Version")).AsString();
+    DatabaseVersion = versions->FieldByName(DBField::Versions::Version).AsString();
     XLMTables->ClearTableFilter(versions);
     ProgramVersion = Utility::GetProductVersion();
     FHost->ShowVersions();
@@ -297,7 +301,7 @@ void TServices::RunStartUp()
 
     MagnetAngle = new TSynchroFrm(owner);
 
-    if (Testing()) {
+    if (TestingMode()) {
         // The simulated drive starts at 20.0 C.
         Machine->RequestedTemperature = QStringLiteral("20.0");
         Machine->Actual->SetTemperatureText(Machine->RequestedTemperature);

@@ -6,6 +6,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
+#include "core/RunEvents.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
@@ -69,13 +70,21 @@ void TMainForm::ConnectSettingControls()
     const struct {
         const char *Name;
         void (TMainForm::*Handler)();
-    } controls[] = {{"RpmBtn", &TMainForm::Rotorspeed1Click},    {"RpmBtn2", &TMainForm::Rotorspeed1Click},
-                    {"TBtn", &TMainForm::Temperature1Click},     {"TBtn2", &TMainForm::Temperature1Click},
-                    {"TimeBtn", &TMainForm::Runtime1Click},      {"TimeBtn2", &TMainForm::Runtime1Click},
-                    {"TemperatureQuickStart", &TMainForm::TemperatureQuickStartClick}};
-    for (const auto &c : controls)
-        for (QAbstractButton *button : findChildren<QAbstractButton *>(QLatin1String(c.Name)))
+        const char *Hint;
+    } controls[] = {{"RpmBtn", &TMainForm::Rotorspeed1Click, "Select the desired rotor speed"},
+                    {"RpmBtn2", &TMainForm::Rotorspeed1Click, "Set desired rotor speed"},
+                    {"TBtn", &TMainForm::Temperature1Click, "Select the desired temperature"},
+                    {"TBtn2", &TMainForm::Temperature1Click, "Set desired temperature"},
+                    {"TimeBtn", &TMainForm::Runtime1Click, "Set desired run time"},
+                    {"TimeBtn2", &TMainForm::Runtime1Click, "Set how long to run the centrifuge"},
+                    {"TemperatureQuickStart", &TMainForm::TemperatureQuickStartClick, nullptr}};
+    for (const auto &c : controls) {
+        for (QAbstractButton *button : findChildren<QAbstractButton *>(QLatin1String(c.Name))) {
             connect(button, &QAbstractButton::clicked, this, c.Handler, Qt::UniqueConnection);
+            if (c.Hint)
+                button->setToolTip(QLatin1String(c.Hint));
+        }
+    }
 }
 
 void TMainForm::Rotorspeed1Click()
@@ -105,9 +114,9 @@ void TMainForm::Rotorspeed1Click()
                                TNotes::MethodNote);
         }
         if (RpmSetTxt->text() != Machine->RequestedSpeed)
-            AddRunLog(22);
+            AddRunLog(RunEvent::RotorSpeedChanged);
         RpmSetTxt->setText(Machine->RequestedSpeed);
-        if (Options && Options->Testing) {
+        if (TestingMode()) {
             UpdateStatus();
             ShowVacuum();
         }
@@ -137,7 +146,7 @@ void TMainForm::Temperature1Click()
                                            .arg(Steps->Current)
                                            .arg(shown, chosen),
                                        TNotes::MethodNote);
-                        AddRunLog(24);
+                        AddRunLog(RunEvent::TemperatureChanged);
                     }
                 }
             }
@@ -184,7 +193,7 @@ void TMainForm::TemperatureQuickStartClick()
         + QLatin1Char(' ') + Machine->StatusLine();
     Notes->AddNote(note, TNotes::GeneralNote);
     Steps->SetTemperature(Steps->Current, temperature);
-    AddRunLog(24);
+    AddRunLog(RunEvent::TemperatureChanged);
     ShowRequestedTemperature();
     Machine->SendSettings();
     UpdateStartStopButtons();

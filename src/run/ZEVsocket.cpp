@@ -1,6 +1,8 @@
 #include "run/ZEVsocket.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
+#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -550,7 +552,7 @@ int TSimpleZEVSocket::AccountAccessID(const QString &name)
         users->First();
         // The name as the client wrote it, letter case included.
         if (users->Locate(QStringLiteral("UserName"), QVariant(name), false))
-            access = users->FieldByName(QStringLiteral("AccessID")).AsInteger();
+            access = users->FieldByName(DBField::User::AccessID).AsInteger();
     }
     XLMTables->ClearTableFilter(users);
     return access < 0 ? -1 : access;
@@ -766,7 +768,7 @@ void TSimpleZEVSocket::HandleZEV(QIODevice *socket, const TRemoteMessage &messag
         QString version;
         if (XLMTables && XLMTables->Connected()) {
             if (XLMTables->LocateTableEntry(XLMTables->Versions, QStringLiteral("VersionID"), 10))
-                version = XLMTables->Versions->FieldByName(QStringLiteral("Version")).AsString();
+                version = XLMTables->Versions->FieldByName(DBField::Versions::Version).AsString();
             XLMTables->ClearTableFilter(XLMTables->Versions);
         }
         SendReply(socket, message.Target, message.Command, version.toUtf8());

@@ -2,6 +2,7 @@
 
 #include "acquisition/Detectordata.h"
 #include "acquisition/Flowavelength.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -100,8 +101,8 @@ bool CellData::ReadDB(int setupID, int cellNumber)
     }
     if (cells->Locate(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, cellNumber})) {
         typeRead = true;
-        CellTypeID = cells->FieldByName(QStringLiteral("CellTypeID")).AsInteger();
-        CellID = cells->FieldByName(QStringLiteral("CellID")).AsInteger();
+        CellTypeID = cells->FieldByName(DBField::Cells::CellTypeID).AsInteger();
+        CellID = cells->FieldByName(DBField::Cells::CellID).AsInteger();
         cells->Close();
         Status(QStringLiteral("Reading data for cell ") + N(cellNumber + 1) + QStringLiteral(" using Setup: ")
                + N(setupID));
@@ -146,9 +147,9 @@ bool CellData::WriteDB(int setupID)
     TXLTable *cells = XLMTables ? XLMTables->Cells : nullptr;
     if (cells && XLMTables->OpenUnfiltered(cells)) {
         result = cells->EditOrAppend(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, CellNumber})
-                 && cells->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(CellTypeID) && cells->Post();
+                 && cells->FieldByName(DBField::Cells::CellTypeID).SetAsInteger(CellTypeID) && cells->Post();
         if (result)
-            CellID = cells->FieldByName(QStringLiteral("CellID")).AsInteger();
+            CellID = cells->FieldByName(DBField::Cells::CellID).AsInteger();
         else
             cells->Cancel();
         cells->Close();
@@ -174,7 +175,7 @@ bool CellData::ReadCellType(int cellTypeID)
     TXLTable *types = XLMTables ? XLMTables->CellTypes : nullptr;
     const bool found =
         types && XLMTables->OpenUnfiltered(types) && types->Locate(QStringLiteral("CellTypeID"), cellTypeID);
-    int count = found ? types->FieldByName(QStringLiteral("NumberOfChannels")).AsInteger() : 0;
+    int count = found ? types->FieldByName(DBField::CellTypes::NumberOfChannels).AsInteger() : 0;
     if (found && (count < 0 || count > MaxChannelCount)) {
         AddError(QStringLiteral("CellData::ReadCellType, cell type: ") + N(cellTypeID)
                  + QStringLiteral(" has a channel count out of range: ") + N(count));
@@ -185,12 +186,12 @@ bool CellData::ReadCellType(int cellTypeID)
         CellTypeID = cellTypeID;
         NumberOfChannels = count;
         SetNumberOfChannels(NumberOfChannels);
-        MaximumSpeed = types->FieldByName(QStringLiteral("MaximumSpeed")).AsInteger();
-        ChannelDepth = types->FieldByName(QStringLiteral("ChannelDepth")).AsFloat();
-        Thickness = types->FieldByName(QStringLiteral("Thickness")).AsFloat();
-        Material = types->FieldByName(QStringLiteral("Material")).AsString();
-        CellName = types->FieldByName(QStringLiteral("CellName")).AsString();
-        SerialNumber = types->FieldByName(QStringLiteral("SerialNumber")).AsString();
+        MaximumSpeed = types->FieldByName(DBField::CellTypes::MaximumSpeed).AsInteger();
+        ChannelDepth = types->FieldByName(DBField::CellTypes::ChannelDepth).AsFloat();
+        Thickness = types->FieldByName(DBField::CellTypes::Thickness).AsFloat();
+        Material = types->FieldByName(DBField::CellTypes::Material).AsString();
+        CellName = types->FieldByName(DBField::CellTypes::CellName).AsString();
+        SerialNumber = types->FieldByName(DBField::CellTypes::SerialNumber).AsString();
     } else {
         Report(QStringLiteral("Could not locate Cell type: ") + N(cellTypeID)
                + QStringLiteral(". Default to 2 channel velocity."));
@@ -210,10 +211,10 @@ bool CellData::ReadCellType(int cellTypeID)
     return result;
 }
 
-void CellData::WriteCellType(int cellTypeID)
+bool CellData::WriteCellType(int cellTypeID)
 {
     if (!XLMTables)
-        return;
+        return false;
     // All or nothing: a failure halfway must not leave the type without its rows.
     QSqlDatabase db = XLMTables->Mdb();
     const bool own = db.isOpen() && db.transaction();
@@ -224,14 +225,14 @@ void CellData::WriteCellType(int cellTypeID)
     TXLTable *types = XLMTables->CellTypes;
     if (ok) {
         ok = XLMTables->OpenUnfiltered(types) && types->Append();
-        ok = ok && types->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
-        ok = ok && types->FieldByName(QStringLiteral("CellName")).SetAsString(CellName);
-        ok = ok && types->FieldByName(QStringLiteral("NumberOfChannels")).SetAsInteger(NumberOfChannels);
-        ok = ok && types->FieldByName(QStringLiteral("Material")).SetAsString(Material);
-        ok = ok && types->FieldByName(QStringLiteral("ChannelDepth")).SetAsFloat(ChannelDepth);
-        ok = ok && types->FieldByName(QStringLiteral("Thickness")).SetAsFloat(Thickness);
-        ok = ok && types->FieldByName(QStringLiteral("MaximumSpeed")).SetAsInteger(MaximumSpeed);
-        ok = ok && types->FieldByName(QStringLiteral("SerialNumber")).SetAsString(SerialNumber);
+        ok = ok && types->FieldByName(DBField::CellTypes::CellTypeID).SetAsInteger(cellTypeID);
+        ok = ok && types->FieldByName(DBField::CellTypes::CellName).SetAsString(CellName);
+        ok = ok && types->FieldByName(DBField::CellTypes::NumberOfChannels).SetAsInteger(NumberOfChannels);
+        ok = ok && types->FieldByName(DBField::CellTypes::Material).SetAsString(Material);
+        ok = ok && types->FieldByName(DBField::CellTypes::ChannelDepth).SetAsFloat(ChannelDepth);
+        ok = ok && types->FieldByName(DBField::CellTypes::Thickness).SetAsFloat(Thickness);
+        ok = ok && types->FieldByName(DBField::CellTypes::MaximumSpeed).SetAsInteger(MaximumSpeed);
+        ok = ok && types->FieldByName(DBField::CellTypes::SerialNumber).SetAsString(SerialNumber);
         ok = ok && types->Post();
         if (!ok)
             types->Cancel();
@@ -249,6 +250,7 @@ void CellData::WriteCellType(int cellTypeID)
     if (!ok)
         AddError(QStringLiteral("CellData::WriteCellType, cell type: ") + N(cellTypeID)
                  + QStringLiteral(" was not stored"));
+    return ok;
 }
 
 void CellData::NewCellType()
@@ -258,7 +260,7 @@ void CellData::NewCellType()
         TXLTable *types = XLMTables->CellTypes;
         if (XLMTables->OpenUnfiltered(types) && !types->IsEmpty()) {
             types->Last();
-            t = types->FieldByName(QStringLiteral("CellTypeID")).AsInteger() + 1;
+            t = types->FieldByName(DBField::CellTypes::CellTypeID).AsInteger() + 1;
         }
         types->Close();
     }
@@ -321,9 +323,9 @@ bool CellData::WriteGains(int experimentNumber)
         bool found = false;
         bool ok = XLMTables->OpenUnfiltered(gains);
         ok = ok && gains->EditOrAppend(QStringLiteral("ExperimentID;CellNumber;WavelengthIndex"), key, &found);
-        ok = ok && gains->FieldByName(QStringLiteral("Voltage")).SetAsInteger(CurrentGain->Voltage);
-        ok = ok && gains->FieldByName(QStringLiteral("Gain")).SetAsInteger(CurrentGain->Gain);
-        ok = ok && gains->FieldByName(QStringLiteral("ADInputRange")).SetAsInteger(CurrentGain->Range);
+        ok = ok && gains->FieldByName(DBField::FloGains::Voltage).SetAsInteger(CurrentGain->Voltage);
+        ok = ok && gains->FieldByName(DBField::FloGains::Gain).SetAsInteger(CurrentGain->Gain);
+        ok = ok && gains->FieldByName(DBField::FloGains::ADInputRange).SetAsInteger(CurrentGain->Range);
         ok = ok && gains->Post();
         if (!ok) {
             gains->Cancel();

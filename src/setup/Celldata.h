@@ -47,8 +47,9 @@ public:
 
     // Cell types.
     bool ReadCellType(int cellTypeID);
-    // Replaces the stored type (its row and channel rows) by this cell.
-    void WriteCellType(int cellTypeID);
+    // Replaces the stored type (its row and channel rows) by this cell, all
+    // or nothing; false when it was not stored.
+    bool WriteCellType(int cellTypeID);
     // Stores this cell under the next free cell type id.
     void NewCellType();
     bool CellTypeExists(int cellTypeID);

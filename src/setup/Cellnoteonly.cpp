@@ -1,4 +1,5 @@
 #include "setup/Cellnoteonly.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
@@ -27,12 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
 
 int CurrentExperimentNumber()
 {
@@ -228,7 +223,7 @@ void TCellNotesPart::ApplyFilter()
     NotesTable->setFilter(NoteFilter());
     NotesTable->setSort(NotesTable->fieldIndex(QStringLiteral("NotesID")), Qt::AscendingOrder);
     if (!NotesTable->select())
-        LogError(QStringLiteral("CellNote, reading the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
+        AddError(QStringLiteral("CellNote, reading the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
                  + NotesTable->lastError().text());
     SetGridEnabled();
 }
@@ -244,7 +239,7 @@ bool TCellNotesPart::Post()
         return true;
     if (NotesTable->submitAll())
         return true;
-    LogError(QStringLiteral("CellNote, storing the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
+    AddError(QStringLiteral("CellNote, storing the notes of cell ") + QString::number(FCellNumber) + QStringLiteral(": ")
              + NotesTable->lastError().text());
     TPrompt::Error(QStringLiteral("The note could not be stored."), QStringLiteral("Cell notes"));
     return false;
@@ -277,16 +272,16 @@ void TCellNotesPart::AddNoteBtnClick()
         t->Close();
         t->SetFiltered(false);
         ok = t->Open() && t->Append()
-             && t->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(CurrentExperimentNumber())
-             && t->FieldByName(QStringLiteral("NoteType")).SetAsInteger(FCellNumber + 7)
-             && t->FieldByName(QStringLiteral("Note")).SetAsString(note)
-             && t->FieldByName(QStringLiteral("TimeStamp")).SetAsString(Utility::StampText()) && t->Post();
+             && t->FieldByName(DBField::ExperimentNotes::ExperimentNumber).SetAsInteger(CurrentExperimentNumber())
+             && t->FieldByName(DBField::ExperimentNotes::NoteType).SetAsInteger(FCellNumber + 7)
+             && t->FieldByName(DBField::ExperimentNotes::Note).SetAsString(note)
+             && t->FieldByName(DBField::ExperimentNotes::TimeStamp).SetAsString(Utility::StampText()) && t->Post();
         if (!ok)
             t->Cancel();
         t->Close();
     }
     if (!ok) {
-        LogError(QStringLiteral("CellNote, the note could not be stored for cell ") + QString::number(FCellNumber));
+        AddError(QStringLiteral("CellNote, the note could not be stored for cell ") + QString::number(FCellNumber));
         TPrompt::Error(QStringLiteral("The note could not be stored."), QStringLiteral("Cell notes"));
     }
     ApplyFilter();

@@ -219,8 +219,8 @@ void TCellType::ShowCellType(int cellTypeID)
         q.addBindValue(cellTypeID);
         if (q.exec())
             id = q.lastInsertId();
-        else if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("CellType, adding the AutoGain row of cell type ") + QString::number(cellTypeID));
+        else
+            AddError(QStringLiteral("CellType, adding the AutoGain row of cell type ") + QString::number(cellTypeID));
     }
     FAutoGainID = id.toInt();
     AutoGainFields->SetKey(QStringLiteral("AutoGainID"), {FAutoGainID});

@@ -2,6 +2,7 @@
 
 #include "acquisition/Detectorangles.h"
 #include "acquisition/Scandata.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -203,14 +204,14 @@ bool ChannelData::ReadDB(int cellTypeID, int channelNumber)
         return false;
     TXLTable *table = XLMTables->Channels;
     if (XLMTables->OpenUnfiltered(table) && table->Locate(KeyFields, QVariantList{cellTypeID, channelNumber})) {
-        Top = table->FieldByName(QStringLiteral("Top")).AsFloat();
-        Bottom = table->FieldByName(QStringLiteral("Bottom")).AsFloat();
-        ChannelID = table->FieldByName(QStringLiteral("ChannelID")).AsInteger();
-        SectorOffset = table->FieldByName(QStringLiteral("SectorOffset")).AsFloat();
-        SectorWidth = table->FieldByName(QStringLiteral("SectorWidth")).AsFloat();
-        FluorescenceDataAngle = table->FieldByName(QStringLiteral("FluorescenceDataAngle")).AsFloat();
-        AbsorbanceDataAngle = table->FieldByName(QStringLiteral("AbsorbanceDataAngle")).AsFloat();
-        TurbidityDataAngle = table->FieldByName(QStringLiteral("TurbidityDataAngle")).AsFloat();
+        Top = table->FieldByName(DBField::Channels::Top).AsFloat();
+        Bottom = table->FieldByName(DBField::Channels::Bottom).AsFloat();
+        ChannelID = table->FieldByName(DBField::Channels::ChannelID).AsInteger();
+        SectorOffset = table->FieldByName(DBField::Channels::SectorOffset).AsFloat();
+        SectorWidth = table->FieldByName(DBField::Channels::SectorWidth).AsFloat();
+        FluorescenceDataAngle = table->FieldByName(DBField::Channels::FluorescenceDataAngle).AsFloat();
+        AbsorbanceDataAngle = table->FieldByName(DBField::Channels::AbsorbanceDataAngle).AsFloat();
+        TurbidityDataAngle = table->FieldByName(DBField::Channels::TurbidityDataAngle).AsFloat();
         table->Close();
     } else {
         table->Close();
@@ -226,13 +227,13 @@ bool ChannelData::ReadDB(int cellTypeID, int channelNumber)
 namespace {
 bool SetGeometry(TXLTable *table, const ChannelData &c)
 {
-    bool ok = table->FieldByName(QStringLiteral("Top")).SetAsFloat(c.GetTop());
-    ok = ok && table->FieldByName(QStringLiteral("Bottom")).SetAsFloat(c.GetBottom());
-    ok = ok && table->FieldByName(QStringLiteral("SectorOffset")).SetAsFloat(c.GetSectorOffset());
-    ok = ok && table->FieldByName(QStringLiteral("SectorWidth")).SetAsFloat(c.GetSectorWidth());
-    ok = ok && table->FieldByName(QStringLiteral("FluorescenceDataAngle")).SetAsFloat(c.GetFluorescenceDataAngle());
-    ok = ok && table->FieldByName(QStringLiteral("AbsorbanceDataAngle")).SetAsFloat(c.GetAbsorbanceDataAngle());
-    ok = ok && table->FieldByName(QStringLiteral("TurbidityDataAngle")).SetAsFloat(c.GetTurbidityDataAngle());
+    bool ok = table->FieldByName(DBField::Channels::Top).SetAsFloat(c.GetTop());
+    ok = ok && table->FieldByName(DBField::Channels::Bottom).SetAsFloat(c.GetBottom());
+    ok = ok && table->FieldByName(DBField::Channels::SectorOffset).SetAsFloat(c.GetSectorOffset());
+    ok = ok && table->FieldByName(DBField::Channels::SectorWidth).SetAsFloat(c.GetSectorWidth());
+    ok = ok && table->FieldByName(DBField::Channels::FluorescenceDataAngle).SetAsFloat(c.GetFluorescenceDataAngle());
+    ok = ok && table->FieldByName(DBField::Channels::AbsorbanceDataAngle).SetAsFloat(c.GetAbsorbanceDataAngle());
+    ok = ok && table->FieldByName(DBField::Channels::TurbidityDataAngle).SetAsFloat(c.GetTurbidityDataAngle());
     return ok;
 }
 }
@@ -249,7 +250,7 @@ bool ChannelData::WriteDB(int cellTypeID, int channelNumber)
         ok = table->EditOrAppend(KeyFields, QVariantList{cellTypeID, channelNumber}, &found)
              && SetGeometry(table, *this) && table->Post();
         if (ok && !found)
-            ChannelID = table->FieldByName(QStringLiteral("ChannelID")).AsInteger();
+            ChannelID = table->FieldByName(DBField::Channels::ChannelID).AsInteger();
         if (!ok)
             table->Cancel();
     }
@@ -264,8 +265,8 @@ void ChannelData::AppendDB(int cellTypeID)
     TXLTable *table = XLMTables->Channels;
     if (XLMTables->OpenUnfiltered(table)) {
         bool ok = table->Append() && SetGeometry(table, *this);
-        ok = ok && table->FieldByName(QStringLiteral("CellTypeID")).SetAsInteger(cellTypeID);
-        ok = ok && table->FieldByName(QStringLiteral("ChannelNumber")).SetAsInteger(ChannelNumber);
+        ok = ok && table->FieldByName(DBField::Channels::CellTypeID).SetAsInteger(cellTypeID);
+        ok = ok && table->FieldByName(DBField::Channels::ChannelNumber).SetAsInteger(ChannelNumber);
         if (!(ok && table->Post()))
             table->Cancel();
     }

@@ -1,6 +1,7 @@
 #include "setup/Experiment.h"
 
 #include "core/Clock.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
@@ -102,16 +103,16 @@ bool TExperiment::ReadLast()
         ok = t->Open();
         if (ok && !t->IsEmpty()) {
             t->Last();
-            DataPath = StoredDataPath(t->FieldByName(QStringLiteral("DataPath")).AsString());
-            UserID = t->FieldByName(QStringLiteral("UserID")).AsInteger();
+            DataPath = StoredDataPath(t->FieldByName(DBField::Experiment::DataPath).AsString());
+            UserID = t->FieldByName(DBField::Experiment::UserID).AsInteger();
             if (IsShared()) {
                 if (TheRotorData)
-                    TheRotorData->SetSetupID(t->FieldByName(QStringLiteral("SetupID")).AsInteger());
+                    TheRotorData->SetSetupID(t->FieldByName(DBField::Experiment::SetupID).AsInteger());
                 if (XLMethod)
-                    XLMethod->MethodID = t->FieldByName(QStringLiteral("MethodIndex")).AsInteger();
+                    XLMethod->MethodID = t->FieldByName(DBField::Experiment::MethodIndex).AsInteger();
             }
-            ExperimentDate = t->FieldByName(QStringLiteral("ExperimentDate")).AsString();
-            ExperimentName = t->FieldByName(QStringLiteral("ExperimentName")).AsString();
+            ExperimentDate = t->FieldByName(DBField::Experiment::ExperimentDate).AsString();
+            ExperimentName = t->FieldByName(DBField::Experiment::ExperimentName).AsString();
             ExperimentNumber = t->FieldByName(KNumber).AsInteger();
         }
         t->Close();
@@ -134,10 +135,10 @@ bool TExperiment::ReadExperiment(int32_t number)
     }
     TXLTable *t = XLMTables->Experiments;
     if (XLMTables->LocateTableEntry(t, KNumber, number)) {
-        DataPath = StoredDataPath(t->FieldByName(QStringLiteral("DataPath")).AsString());
-        UserID = t->FieldByName(QStringLiteral("UserID")).AsInteger();
-        ExperimentDate = t->FieldByName(QStringLiteral("ExperimentDate")).AsString();
-        ExperimentName = t->FieldByName(QStringLiteral("ExperimentName")).AsString();
+        DataPath = StoredDataPath(t->FieldByName(DBField::Experiment::DataPath).AsString());
+        UserID = t->FieldByName(DBField::Experiment::UserID).AsInteger();
+        ExperimentDate = t->FieldByName(DBField::Experiment::ExperimentDate).AsString();
+        ExperimentName = t->FieldByName(DBField::Experiment::ExperimentName).AsString();
         ExperimentNumber = t->FieldByName(KNumber).AsInteger();
         t->Close();
     } else {

@@ -1,5 +1,6 @@
 #include "setup/MethodCatalog.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "setup/Averaging.h"
@@ -16,8 +17,7 @@ namespace {
 
 void LogError(const QString &text)
 {
-    if (ErrorLog)
-        ErrorLog->AddError(text);
+    AddError(text);
 }
 
 // The first value of a query with bound values; invalid when there is none.
@@ -242,7 +242,7 @@ bool TMethodCatalog::StoreMethodInLastExperiment(int32_t id)
     bool ok = t->Open() && !t->IsEmpty();
     if (ok) {
         t->Last();
-        ok = t->Edit() && t->FieldByName(QStringLiteral("MethodIndex")).SetAsInteger(id) && t->Post();
+        ok = t->Edit() && t->FieldByName(DBField::Experiment::MethodIndex).SetAsInteger(id) && t->Post();
         if (!ok)
             t->Cancel();
     }

@@ -387,6 +387,8 @@ void TMetDB2Frm::SetEditState()
     QPalette p = StepGrid->palette();
     p.setColor(QPalette::Base, locked ? palette().color(QPalette::Button) : palette().color(QPalette::Base));
     StepGrid->setPalette(p);
+    StepGrid->viewport()->setPalette(p);
+    StepGrid->viewport()->setAutoFillBackground(true);
     DefaultsPanel->setVisible(!pausedLook);
     RevsBtn->setEnabled(full);
     IncrementBtn->setEnabled(full);

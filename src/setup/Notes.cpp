@@ -1,5 +1,6 @@
 #include "setup/Notes.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
@@ -39,10 +40,10 @@ bool TNotes::WriteDB()
     TXLTable *t = XLMTables->Notes;
     const int32_t number = Experiment ? Experiment->GetExperimentID() : 0;
     const bool ok = AppendRowsAllOrNone(t, FNotes.size(), [this, number](TXLTable *row, qsizetype i) {
-        return row->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(number)
-               && row->FieldByName(QStringLiteral("NoteType")).SetAsInteger(FTypes[i])
-               && row->FieldByName(QStringLiteral("Note")).SetAsString(FNotes[i])
-               && row->FieldByName(QStringLiteral("TimeStamp")).SetAsString(FTimeStamps[i]);
+        return row->FieldByName(DBField::ExperimentNotes::ExperimentNumber).SetAsInteger(number)
+               && row->FieldByName(DBField::ExperimentNotes::NoteType).SetAsInteger(FTypes[i])
+               && row->FieldByName(DBField::ExperimentNotes::Note).SetAsString(FNotes[i])
+               && row->FieldByName(DBField::ExperimentNotes::TimeStamp).SetAsString(FTimeStamps[i]);
     });
     if (!ok) {
         if (ErrorLog)

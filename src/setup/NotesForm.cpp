@@ -1,5 +1,6 @@
 #include "setup/NotesForm.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
@@ -38,8 +39,8 @@ TNotesForm::TNotesForm(QWidget *parent) : QDialog(parent)
         TXLTable *types = XLMTables->NoteType;
         XLMTables->SetTableFilter(types, QString());
         for (types->First(); !types->Eof(); types->Next())
-            CBNoteType->addItem(types->FieldByName(QStringLiteral("NoteType")).AsString(),
-                                types->FieldByName(QStringLiteral("NoteTypeID")).AsInteger());
+            CBNoteType->addItem(types->FieldByName(DBField::NoteType::NoteType).AsString(),
+                                types->FieldByName(DBField::NoteType::NoteTypeID).AsInteger());
         XLMTables->ClearTableFilter(types);
     }
     CBNoteType->setCurrentIndex(-1);
@@ -64,10 +65,10 @@ bool TNotesForm::SaveNote()
         TXLTable *t = XLMTables->Notes;
         t->Close();
         t->SetFiltered(false);
-        ok = t->Open() && t->Append() && t->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(ExperimentNumber)
-             && t->FieldByName(QStringLiteral("NoteType")).SetAsInteger(NoteType)
-             && t->FieldByName(QStringLiteral("Note")).SetAsString(NoteEdit->text())
-             && t->FieldByName(QStringLiteral("TimeStamp")).SetAsString(Utility::StampText()) && t->Post();
+        ok = t->Open() && t->Append() && t->FieldByName(DBField::ExperimentNotes::ExperimentNumber).SetAsInteger(ExperimentNumber)
+             && t->FieldByName(DBField::ExperimentNotes::NoteType).SetAsInteger(NoteType)
+             && t->FieldByName(DBField::ExperimentNotes::Note).SetAsString(NoteEdit->text())
+             && t->FieldByName(DBField::ExperimentNotes::TimeStamp).SetAsString(Utility::StampText()) && t->Post();
         if (!ok)
             t->Cancel();
         t->Close();

@@ -1,5 +1,6 @@
 #include "setup/RadialIncrements.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 
@@ -86,7 +87,7 @@ bool RadialIncrements::Write(bool method, int32_t key)
     else if (found == Missing)
         ok = FTable->Append() && FTable->FieldByName(KeyField(method)).SetAsInteger(key)
              && FTable->FieldByName(KIncrement).SetAsInteger(RadialIncrement)
-             && FTable->FieldByName(QStringLiteral("DetectorType")).SetAsInteger(DetectorType) && FTable->Post();
+             && FTable->FieldByName(DBField::DefaultRadialIncrement::DetectorType).SetAsInteger(DetectorType) && FTable->Post();
     if (!ok) {
         FTable->Cancel();
         const QString name = FTable->Name();

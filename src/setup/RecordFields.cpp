@@ -168,8 +168,7 @@ bool TRecordFields::Write(const QStringList &fields, const QVariantList &values)
         ok = ok && transaction.Commit();
     }
     if (!ok) {
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("RecordFields, writing ") + fields.join(QStringLiteral(", "))
+        AddError(QStringLiteral("RecordFields, writing ") + fields.join(QStringLiteral(", "))
                                + QStringLiteral(" of table ") + FTable + QStringLiteral(": ") + why);
         TPrompt::Error(QStringLiteral("The change could not be stored: ") + (why.isEmpty() ? QStringLiteral("no row") : why),
                        Title);

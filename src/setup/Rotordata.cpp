@@ -1,6 +1,7 @@
 #include "setup/Rotordata.h"
 
 #include "acquisition/Magnetangle.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
@@ -95,12 +96,12 @@ bool RotorData::ReadRecords(bool forExport)
     TXLTable *setup = XLMTables->Setup;
     const bool setupFound = XLMTables->LocateTableEntry(setup, QStringLiteral("SetupID"), SetupID);
     if (setupFound) {
-        CreationDate = setup->FieldByName(QStringLiteral("CreationDate")).AsString();
-        LastUsedDate = setup->FieldByName(QStringLiteral("LastUsedDate")).AsString();
-        Description = setup->FieldByName(QStringLiteral("Description")).AsString();
-        const int user = setup->FieldByName(QStringLiteral("UserID")).AsInteger();
-        RotorTypeID = setup->FieldByName(QStringLiteral("RotorTypeID")).AsInteger();
-        UseAGC = setup->FieldByName(QStringLiteral("UseAGC")).AsBoolean();
+        CreationDate = setup->FieldByName(DBField::Setup::CreationDate).AsString();
+        LastUsedDate = setup->FieldByName(DBField::Setup::LastUsedDate).AsString();
+        Description = setup->FieldByName(DBField::Setup::Description).AsString();
+        const int user = setup->FieldByName(DBField::Setup::UserID).AsInteger();
+        RotorTypeID = setup->FieldByName(DBField::Setup::RotorTypeID).AsInteger();
+        UseAGC = setup->FieldByName(DBField::Setup::UseAGC).AsBoolean();
         setup->Close();
         CreatedBy = XLUser ? XLUser->GetUserName(user) : QString();
     } else {
@@ -112,13 +113,13 @@ bool RotorData::ReadRecords(bool forExport)
     TXLTable *rotors = XLMTables->RotorTypes;
     const int experiment = CurrentExperimentNumber();
     if (XLMTables->LocateTableEntry(rotors, QStringLiteral("RotorTypeID"), RotorTypeID)) {
-        RotorType = rotors->FieldByName(QStringLiteral("Type")).AsString();
-        CellCenter = rotors->FieldByName(QStringLiteral("CellCenter")).AsString();
-        Material = rotors->FieldByName(QStringLiteral("Material")).AsString();
-        TopSpeed = rotors->FieldByName(QStringLiteral("TopSpeed")).AsString();
-        SerialNumber = rotors->FieldByName(QStringLiteral("SerialNumber")).AsString();
-        NumberOfHoles = rotors->FieldByName(QStringLiteral("NumberOfHoles")).AsInteger();
-        MagnetOffset = rotors->FieldByName(QStringLiteral("MagnetOffset")).AsFloat();
+        RotorType = rotors->FieldByName(DBField::RotorTypes::Type).AsString();
+        CellCenter = rotors->FieldByName(DBField::RotorTypes::CellCenter).AsString();
+        Material = rotors->FieldByName(DBField::RotorTypes::Material).AsString();
+        TopSpeed = rotors->FieldByName(DBField::RotorTypes::TopSpeed).AsString();
+        SerialNumber = rotors->FieldByName(DBField::RotorTypes::SerialNumber).AsString();
+        NumberOfHoles = rotors->FieldByName(DBField::RotorTypes::NumberOfHoles).AsInteger();
+        MagnetOffset = rotors->FieldByName(DBField::RotorTypes::MagnetOffset).AsFloat();
         rotors->Close();
         SetNumberOfHoles(NumberOfHoles);
         for (int i = 0; i < Cells.size(); ++i) {
@@ -146,20 +147,20 @@ bool RotorData::ReadRecords(bool forExport)
         if (!rotors->Active())
             rotors->Open();
         bool ok = rotors->Append();
-        ok = ok && rotors->FieldByName(QStringLiteral("Type")).SetAsString(RotorType);
-        ok = ok && rotors->FieldByName(QStringLiteral("CellCenter")).SetAsFloat(CellCenter.toDouble());
-        ok = ok && rotors->FieldByName(QStringLiteral("Material")).SetAsString(Material);
-        ok = ok && rotors->FieldByName(QStringLiteral("TopSpeed")).SetAsInteger(TopSpeed.toInt());
-        ok = ok && rotors->FieldByName(QStringLiteral("NumberOfHoles")).SetAsInteger(NumberOfHoles);
+        ok = ok && rotors->FieldByName(DBField::RotorTypes::Type).SetAsString(RotorType);
+        ok = ok && rotors->FieldByName(DBField::RotorTypes::CellCenter).SetAsFloat(CellCenter.toDouble());
+        ok = ok && rotors->FieldByName(DBField::RotorTypes::Material).SetAsString(Material);
+        ok = ok && rotors->FieldByName(DBField::RotorTypes::TopSpeed).SetAsInteger(TopSpeed.toInt());
+        ok = ok && rotors->FieldByName(DBField::RotorTypes::NumberOfHoles).SetAsInteger(NumberOfHoles);
         ok = ok && rotors->Post();
-        const int newType = ok ? rotors->FieldByName(QStringLiteral("RotorTypeID")).AsInteger() : -1;
+        const int newType = ok ? rotors->FieldByName(DBField::RotorTypes::RotorTypeID).AsInteger() : -1;
         if (!ok)
             rotors->Cancel();
         rotors->Close();
         // The set-up row follows the new type, so the next read finds it
         // instead of making yet another one.
         if (ok && setupFound && XLMTables->LocateTableEntry(setup, QStringLiteral("SetupID"), SetupID)) {
-            if (!(setup->Edit() && setup->FieldByName(QStringLiteral("RotorTypeID")).SetAsInteger(newType)
+            if (!(setup->Edit() && setup->FieldByName(DBField::Setup::RotorTypeID).SetAsInteger(newType)
                   && setup->Post()))
                 setup->Cancel();
             setup->Close();
@@ -267,7 +268,7 @@ bool RotorData::UpdateLastUsed()
     TXLTable *setup = XLMTables->Setup;
     if (XLMTables->LocateTableEntry(setup, QStringLiteral("SetupID"), SetupID)) {
         const bool ok = setup->Edit()
-                        && setup->FieldByName(QStringLiteral("LastUsedDate")).SetAsString(Utility::StampText())
+                        && setup->FieldByName(DBField::Setup::LastUsedDate).SetAsString(Utility::StampText())
                         && setup->Post();
         if (!ok) {
             setup->Cancel();

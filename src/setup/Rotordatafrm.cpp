@@ -41,12 +41,6 @@ constexpr int PictureSize = 300;
 constexpr int GlyphSize = 32;
 constexpr int ButtonSize = GlyphSize + 2;
 
-void LogError(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 QSqlQuery Query()
 {
     return QSqlQuery(XLMTables ? XLMTables->Mdb() : QSqlDatabase());
@@ -56,13 +50,13 @@ QSqlQuery Query()
 bool Run(QSqlQuery &q, const QString &sql, const QVariantList &binds)
 {
     if (!q.prepare(sql)) {
-        LogError(QStringLiteral("RotorDataFrm- ") + sql + QStringLiteral(": ") + q.lastError().text());
+        AddError(QStringLiteral("RotorDataFrm- ") + sql + QStringLiteral(": ") + q.lastError().text());
         return false;
     }
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec()) {
-        LogError(QStringLiteral("RotorDataFrm- ") + sql + QStringLiteral(": ") + q.lastError().text());
+        AddError(QStringLiteral("RotorDataFrm- ") + sql + QStringLiteral(": ") + q.lastError().text());
         return false;
     }
     return true;
@@ -426,7 +420,7 @@ void TRotorFrm::FillSetupList()
     SetCB->clear();
     QSqlQuery q = Query();
     if (!Run(q, QStringLiteral("SELECT SetupID, Description FROM Setup ORDER BY Description, SetupID"), {}))
-        LogError(QStringLiteral("RotorDataRrm- attempting to fill Setup combobox"));
+        AddError(QStringLiteral("RotorDataRrm- attempting to fill Setup combobox"));
     while (q.next())
         SetCB->addItem(q.value(1).toString(), q.value(0).toInt());
     SetCB->setEnabled(true);
@@ -537,6 +531,7 @@ void TRotorFrm::UpdateEditState()
     SetupForEditBtn->setVisible(ViewOnly);
     if (ViewOnly)
         EditPanel->setVisible(false);
+    adjustSize();
 }
 
 void TRotorFrm::SetupForEditBtnClick()
@@ -622,7 +617,7 @@ bool TRotorFrm::WriteSetup()
                         {SetCB->currentText().left(255), XLUser ? XLUser->UserID : 1, FRotorTypeID, now, now, FSetupID})
                     && q.numRowsAffected() == 1 && WriteSetupCells(FSetupID) && transaction.Commit();
     if (!ok)
-        LogError(QStringLiteral("Writing Setup table for SetupID: ") + QString::number(FSetupID));
+        AddError(QStringLiteral("Writing Setup table for SetupID: ") + QString::number(FSetupID));
     return ok;
 }
 
@@ -635,7 +630,7 @@ bool TRotorFrm::CreateSetupRow(const QString &prefix)
              QStringLiteral("INSERT INTO Setup (Description, UserID, CreationDate, LastUsedDate, RotorTypeID, UseAGC) "
                             "VALUES (?, ?, ?, ?, ?, 0)"),
              {description, XLUser ? XLUser->UserID : 1, now, now, FRotorTypeID})) {
-        LogError(QStringLiteral("Writing Setup table for SetupID: ") + QString::number(FSetupID));
+        AddError(QStringLiteral("Writing Setup table for SetupID: ") + QString::number(FSetupID));
         return false;
     }
     FSetupID = q.lastInsertId().toInt();

@@ -1,5 +1,6 @@
 #include "setup/Samples.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
@@ -191,7 +192,7 @@ void Sample::AppendNotes(int32_t first, int32_t last, bool skipStored)
     if (skipStored) {
         XLMTables->SetTableFilter(t, Filter(number));
         for (t->First(); !t->Eof(); t->Next())
-            stored.insert(t->FieldByName(QStringLiteral("Note")).AsString());
+            stored.insert(t->FieldByName(DBField::ExperimentNotes::Note).AsString());
     }
     XLMTables->ClearTableFilter(t);
     TDbTransaction transaction;
@@ -200,10 +201,10 @@ void Sample::AppendNotes(int32_t first, int32_t last, bool skipStored)
         const QString text = NoteText(i);
         if (stored.contains(text))
             continue;
-        ok = t->Append() && t->FieldByName(QStringLiteral("ExperimentNumber")).SetAsInteger(number)
-             && t->FieldByName(QStringLiteral("NoteType")).SetAsInteger(TNotes::SampleNoteType(CellIndex))
-             && t->FieldByName(QStringLiteral("Note")).SetAsString(text)
-             && t->FieldByName(QStringLiteral("TimeStamp")).SetAsString(Utility::StampText()) && t->Post();
+        ok = t->Append() && t->FieldByName(DBField::ExperimentNotes::ExperimentNumber).SetAsInteger(number)
+             && t->FieldByName(DBField::ExperimentNotes::NoteType).SetAsInteger(TNotes::SampleNoteType(CellIndex))
+             && t->FieldByName(DBField::ExperimentNotes::Note).SetAsString(text)
+             && t->FieldByName(DBField::ExperimentNotes::TimeStamp).SetAsString(Utility::StampText()) && t->Post();
     }
     if (!ok) {
         t->Cancel();
@@ -256,7 +257,7 @@ bool Sample::ReadDB(int32_t experimentNumber)
     bool first = true;
     for (t->First(); !t->Eof(); t->Next()) {
         // "Channel X: " conc " " units " " name [" pH " pH] " [C] -> signal multiplier " factor ...
-        QString s = t->FieldByName(QStringLiteral("Note")).AsString().mid(11);
+        QString s = t->FieldByName(DBField::ExperimentNotes::Note).AsString().mid(11);
         qsizetype p = s.indexOf(QLatin1Char(' '));
         if (p < 0)
             continue;

@@ -38,8 +38,7 @@ const QString KNone = QStringLiteral(" -- ");
 
 void LogError(const QString &text)
 {
-    if (ErrorLog)
-        ErrorLog->AddError(text);
+    AddError(text);
 }
 
 QLineEdit *NewEdit(QWidget *parent, const char *name, const QString &text)

@@ -1,5 +1,6 @@
 #include "setup/Steps.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
@@ -52,12 +53,12 @@ bool TSteps::ReadDB(int32_t methodId)
         TXLTable *t = XLMTables->Steps;
         ok = XLMTables->SetTableFilter(t, QStringLiteral("MethodID = %1").arg(methodId));
         for (t->First(); ok && !t->Eof(); t->Next()) {
-            StepID << t->FieldByName(QStringLiteral("StepID")).AsInteger();
-            Temperature << t->FieldByName(QStringLiteral("Temperature")).AsInteger();
-            RotorSpeed << t->FieldByName(QStringLiteral("RotorSpeed")).AsInteger();
-            Delay << t->FieldByName(QStringLiteral("Delay")).AsInteger();
-            Interval << t->FieldByName(QStringLiteral("Interval")).AsInteger();
-            Repetitions << t->FieldByName(QStringLiteral("Repetitions")).AsInteger();
+            StepID << t->FieldByName(DBField::Steps::StepID).AsInteger();
+            Temperature << t->FieldByName(DBField::Steps::Temperature).AsInteger();
+            RotorSpeed << t->FieldByName(DBField::Steps::RotorSpeed).AsInteger();
+            Delay << t->FieldByName(DBField::Steps::Delay).AsInteger();
+            Interval << t->FieldByName(DBField::Steps::Interval).AsInteger();
+            Repetitions << t->FieldByName(DBField::Steps::Repetitions).AsInteger();
         }
         XLMTables->ClearTableFilter(t);
     }
@@ -96,14 +97,14 @@ bool TSteps::WriteDB(int32_t methodId)
         t->SetFilter(QString());
         ok = ok && t->Open();
         for (int32_t i = 0; ok && i < Repetitions.size(); ++i) {
-            ok = t->Append() && t->FieldByName(QStringLiteral("MethodID")).SetAsInteger(methodId)
-                 && t->FieldByName(QStringLiteral("Temperature")).SetAsInteger(Temperature.value(i))
-                 && t->FieldByName(QStringLiteral("RotorSpeed")).SetAsInteger(RotorSpeed.value(i))
-                 && t->FieldByName(QStringLiteral("Delay")).SetAsInteger(Delay.value(i))
-                 && t->FieldByName(QStringLiteral("Interval")).SetAsInteger(Interval.value(i))
-                 && t->FieldByName(QStringLiteral("Repetitions")).SetAsInteger(Repetitions.value(i)) && t->Post();
+            ok = t->Append() && t->FieldByName(DBField::Steps::MethodID).SetAsInteger(methodId)
+                 && t->FieldByName(DBField::Steps::Temperature).SetAsInteger(Temperature.value(i))
+                 && t->FieldByName(DBField::Steps::RotorSpeed).SetAsInteger(RotorSpeed.value(i))
+                 && t->FieldByName(DBField::Steps::Delay).SetAsInteger(Delay.value(i))
+                 && t->FieldByName(DBField::Steps::Interval).SetAsInteger(Interval.value(i))
+                 && t->FieldByName(DBField::Steps::Repetitions).SetAsInteger(Repetitions.value(i)) && t->Post();
             if (ok)
-                ids << t->FieldByName(QStringLiteral("StepID")).AsInteger();
+                ids << t->FieldByName(DBField::Steps::StepID).AsInteger();
         }
         if (!ok)
             t->Cancel();

@@ -1,5 +1,6 @@
 #include "setup/Xlmethod.h"
 
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
@@ -64,7 +65,7 @@ bool TXLMethod::ReadLastDB()
         // An empty table reads as empty, 0 and false.
         t->Last();
         ReadRow();
-        MethodID = t->FieldByName(QStringLiteral("MethodID")).AsInteger();
+        MethodID = t->FieldByName(DBField::Method::MethodID).AsInteger();
     }
     t->Close();
     return true;
@@ -133,7 +134,7 @@ bool TXLMethod::UpdateLastUsed()
         t->Close();
         return false;
     }
-    const bool ok = t->Edit() && t->FieldByName(QStringLiteral("LastUsed")).SetAsString(LastUsed) && t->Post();
+    const bool ok = t->Edit() && t->FieldByName(DBField::Method::LastUsed).SetAsString(LastUsed) && t->Post();
     if (!ok) {
         t->Cancel();
         AddError(QStringLiteral("Updating Method: Date last used."));

@@ -2,8 +2,8 @@
 // find and replace, print and font, under the offscreen platform.
 #include "core/Prompt.h"
 #include "core/Texteditor.h"
-#include "reports/RtfReader.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfReader.h"
+#include "core/RtfWriter.h"
 
 #include <QAction>
 #include <QCheckBox>

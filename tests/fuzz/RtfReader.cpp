@@ -1,7 +1,7 @@
 // Fuzzes the rich-text reader: any input must read without a crash, and what
 // it reads must write out and read back to the same text.
-#include "reports/RtfReader.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfReader.h"
+#include "core/RtfWriter.h"
 
 #include <QGuiApplication>
 #include <QTextBlock>

@@ -1,5 +1,6 @@
 #include "InstrumentFixture.h"
 #include "core/Clock.h"
+#include "core/Notices.h"
 #include "instrument/Machine.h"
 
 #include <QSqlQuery>
@@ -13,7 +14,7 @@ protected:
     {
         InstrumentTest::SetUp();
         TMachine::RunLogAdd = [this](int code) { Events << code; };
-        Notices::ClientHook = [this](const QString &n) { Notices << n; };
+        ::Notices::ClientHook = [this](const QString &n) { Notices << n; };
         TMachine::PMTOff = [this] { ++PmtOffs; };
         TMachine::LaserOffFor = [this](int system) { LaserOffs << system; };
         M = std::make_unique<TMachine>();
@@ -23,7 +24,7 @@ protected:
     {
         M.reset();
         TMachine::RunLogAdd = nullptr;
-        Notices::ClientHook = nullptr;
+        ::Notices::ClientHook = nullptr;
         TMachine::PMTOff = nullptr;
         TMachine::LaserOffFor = nullptr;
         InstrumentTest::TearDown();

@@ -39,6 +39,10 @@ protected:
         Machine = M.get();
         Exp = std::make_unique<TExperiment>();
         Experiment = Exp.get();
+        TMonitorForm::RunFlags = [this] {
+            return std::optional(TMonitorForm::TRunFlags{Exp->ExperimentStarted, Exp->ExperimentPaused,
+                                                         Exp->ExperimentDone});
+        };
         SetDrive(200, "24012", "12000", 40);
         Form = std::make_unique<TMonitorForm>();
         Errors.Lines.clear();
@@ -46,6 +50,7 @@ protected:
     void TearDown() override
     {
         Form.reset();
+        TMonitorForm::RunFlags = {};
         Experiment = nullptr;
         Exp.reset();
         Machine = nullptr;

@@ -1,6 +1,7 @@
 #include "../instrument/InstrumentFixture.h"
 #include "EmulatorHarness.h"
 #include "FakeBoardMachine.h"
+#include "core/Notices.h"
 #include "instrument/Machine.h"
 
 #include <QFile>
@@ -21,12 +22,12 @@ protected:
         TClock::Install(nullptr);
         M = std::make_unique<TMachine>();
         M->PortName = Harness.DrivePath();
-        Notices::ClientHook = [this](const QString &n) { Notices << n; };
+        ::Notices::ClientHook = [this](const QString &n) { Notices << n; };
         Errors.Lines.clear(); // the gauge has no rows in a fresh database
     }
     void TearDown() override
     {
-        Notices::ClientHook = nullptr;
+        ::Notices::ClientHook = nullptr;
         M.reset();
         InstrumentTest::TearDown();
     }

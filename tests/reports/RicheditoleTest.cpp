@@ -1,6 +1,6 @@
 // Pictures in the report's rich edit: insertion, the clipboard, refused drops.
 #include "reports/Richeditole.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfWriter.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -40,9 +40,12 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -525,6 +528,38 @@ TEST_F(MainFormTest, RunLogEventsKeepTheExperimentTheyHappenedIn)
     EXPECT_TRUE(RunLog->DeleteExperiment(first));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(first)), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(second)), 1);
+}
+
+// The scan display follows a pass every tick without restyling or repainting
+// inside the tick: an unchanged style sheet is not applied again, and the
+// group is painted later by the event loop.
+TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
+{
+    struct TEventCount : QObject
+    {
+        int Styles = 0;
+        int Paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            Styles += e->type() == QEvent::StyleChange;
+            Paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    StartUpAndHandOver();
+    Form->show();
+    QApplication::processEvents();
+    FluorescenceSystem->bScanning = true;
+    Form->ShowScanProgress();
+    EXPECT_EQ(Form->FStatusTxt->styleSheet(), QStringLiteral("color: yellow; background-color: green;"));
+    TEventCount count;
+    Form->FStatusTxt->installEventFilter(&count);
+    Form->FloGrp->installEventFilter(&count);
+    Form->ShowScanProgress();
+    EXPECT_EQ(count.Styles, 0);
+    EXPECT_EQ(count.Paints, 0);
+    EXPECT_TRUE(Form->FStatusTxt->text().contains(QStringLiteral(" cm Time: "))) << Form->FStatusTxt->text().toStdString();
+    FluorescenceSystem->bScanning = false;
 }
 
 }

@@ -26,3 +26,51 @@ TEST(MenuWindowsMethod, EveryItemHasItsWindow)
 }
 
 } // namespace
+
+#include "core/Clock.h"
+#include "core/Datamod.h"
+#include "run/Openingform.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+
+namespace {
+
+// The items on the main window's menu open their windows.
+TEST(MenuWindowsMethod, TheMainMenuItemsOpenTheWindows)
+{
+    QTemporaryDir dir;
+    TVirtualClockScope clock;
+    TScriptedPromptScope prompt;
+    auto db = std::make_unique<TXLMTables>();
+    ASSERT_TRUE(db->Open(dir.filePath(QStringLiteral("MachineDB.sqlite"))));
+    XLMTables = db.get();
+    prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
+    {
+        TMainForm form;
+        clock.Clock.Advance(2500);
+        form.UpdateTimerTimer();
+        clock.Clock.Advance(500);
+        form.MachineStartTimer();
+        const struct {
+            const char *Item, *Window;
+        } items[] = {{"Machinedatabaseview1", "ViewRelationships"},  {"Previousexperiments1", "ListExperiments"},
+                     {"Removeexperiments1", "DeleteExpFrm"},         {"Editsolutionsampleinformation1", "SamplesFrm"},
+                     {"Experimentalsetup1", "ExpEdFrm"},             {"Experimentsetupwizard1", "ExpWizard"}};
+        for (const auto &i : items) {
+            QAction *action = form.findChild<QAction *>(QString::fromLatin1(i.Item));
+            ASSERT_NE(action, nullptr) << i.Item;
+            EXPECT_TRUE(action->isEnabled()) << i.Item;
+            prompt.Prompt.Executed.clear();
+            action->trigger();
+            EXPECT_TRUE(prompt.Prompt.Executed.contains(QString::fromLatin1(i.Window))) << i.Item;
+        }
+        prompt.Prompt.Shown.clear();
+        form.findChild<QAction *>(QStringLiteral("Experimentalmethod1"))->trigger();
+        ASSERT_EQ(prompt.Prompt.Shown.size(), 1);
+        EXPECT_NE(qobject_cast<TShowSteps *>(prompt.Prompt.Shown[0]), nullptr);
+    }
+    XLMTables = nullptr;
+}
+
+} // namespace

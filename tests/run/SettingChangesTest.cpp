@@ -3,6 +3,7 @@
 #include "../integration/RunFixture.h"
 
 #include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Registryfrm.h"
@@ -18,6 +19,7 @@
 #include "core/ErrorLog.h"
 #include "core/XLUser.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,10 +63,10 @@ protected:
             return result;
         };
     }
-    bool SentSettings(const char *part) const
+    bool SentSettings(const char *text) const
     {
         for (const QByteArray &frame : DriveFrames)
-            if (frame.contains("SS") && frame.contains(part))
+            if (frame.contains("SS") && frame.contains(text))
                 return true;
         return false;
     }
@@ -320,6 +322,42 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
     }
 }
 
+TEST_F(SettingChangesTest, ManualStartIsForUsersWhileTheRunWaits)
+{
+    TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+    ASSERT_NE(laser, nullptr);
+    const struct {
+        const char *Name;
+        int Access;
+        bool Vacuum, Pass, ZeroRpm, Stable, Started, Protocol;
+        bool On;
+    } cases[] = {
+        {"user, waiting for the temperature", TXLUser::UserAccount, true, false, false, true, true, false, true},
+        {"service account", TXLUser::ServiceAccount, true, false, false, true, true, false, true},
+        {"operator", TXLUser::OperatorAccount, true, false, false, true, true, false, false},
+        {"remote", TXLUser::RemoteAccount, true, false, false, true, true, false, false},
+        {"no vacuum", TXLUser::UserAccount, false, false, false, true, true, false, false},
+        {"a pass is scanning", TXLUser::UserAccount, true, true, false, true, true, false, false},
+        {"waiting for zero rpm", TXLUser::UserAccount, true, false, true, true, true, false, false},
+        {"laser not stable", TXLUser::UserAccount, true, false, false, false, true, false, false},
+        {"no experiment", TXLUser::UserAccount, true, false, false, true, false, false, false},
+        {"protocol under way", TXLUser::UserAccount, true, false, false, true, true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        XLUser->AccessID = c.Access;
+        Machine->VacuumSystem->bVacuumOK = c.Vacuum;
+        FluorescenceSystem->bScanning = c.Pass;
+        Form->State.WaitingForZeroRpm = c.ZeroRpm;
+        laser->bLightStable = c.Stable;
+        Experiment->ExperimentStarted = c.Started;
+        Experiment->ProtocolStarted = c.Protocol;
+        Form->UpdateQuickStartButton();
+        EXPECT_EQ(Form->TemperatureQuickStart->isEnabled(), c.On);
+    }
+    FluorescenceSystem->bScanning = false;
+}
+
 TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
 {
     Machine->bMachineStarted = true;
@@ -333,6 +371,31 @@ TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
     Machine->bMachineStarted = false;
     EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::RpmBtn, TXLUser::ServiceAccount));
+}
+
+TEST_F(SettingChangesTest, MenuItemsOpenTheirWindows)
+{
+    // As a started machine has them.
+    Form->EnableSpeedControls(true);
+    Form->EnableTemperatureControls(true);
+    Form->EnableRunTimeControls(true);
+    Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
+    const struct {
+        const char *Item, *Window;
+    } cases[] = {{"Rotorspeed1", "RpmSetFrm"},
+                 {"Temperature1", "TempSetFrm"},
+                 {"Runtime1", "TimeSetFrm"},
+                 {"Serviceinterval1", "ServiceIntFrm"},
+                 {"Setthreadbalance1", "TThreadBalance"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Item);
+        auto *item = Form->findChild<QAction *>(QLatin1String(c.Item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        Prompt.Prompt.Executed.clear();
+        item->trigger();
+        EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QLatin1String(c.Window)});
+    }
 }
 
 TEST_F(SettingChangesTest, LaserRunTimeIsWrittenWithTheNotes)

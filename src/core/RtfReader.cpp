@@ -1,6 +1,6 @@
-#include "reports/RtfReader.h"
+#include "core/RtfReader.h"
 
-#include "reports/RtfWriter.h"
+#include "core/RtfWriter.h"
 
 #include <QAtomicInt>
 #include <QColor>

@@ -1,8 +1,8 @@
 // The rich-text writer and reader: a round trip of every formatting feature,
 // an independent reader (unrtf) on the output, ordinary RTF of other programs,
 // and malformed input.
-#include "reports/RtfReader.h"
-#include "reports/RtfWriter.h"
+#include "core/RtfReader.h"
+#include "core/RtfWriter.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,12 +1,13 @@
-#include "instrument/ProgramTimingEnvironment.h"
+#include "run/ProgramTimingEnvironment.h"
 
+#include "acquisition/Opticalsystems.h"
+#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/FlashBox.h"
 #include "core/Options.h"
 #include "core/Registryfrm.h"
-#include "acquisition/Opticalsystems.h"
-#include "core/FlashBox.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
@@ -73,7 +74,7 @@ int TProgramTimingEnvironment::BoardFunction(int type)
         return TTimingEnvironment::BoardFunction(type);
     TXLTable *boards = XLMTables->Boards;
     XLMTables->SetTableFilter(boards, QStringLiteral("BoardID = ") + QString::number(type));
-    const int function = boards->FieldByName(QStringLiteral("BoardFunction")).AsInteger();
+    const int function = boards->FieldByName(DBField::Boards::BoardFunction).AsInteger();
     XLMTables->ClearTableFilter(boards);
     return function;
 }
@@ -93,7 +94,7 @@ void TProgramTimingEnvironment::StoreTestingRow(bool testing)
         return;
     options->First();
     if (options->Edit()) {
-        options->FieldByName(QStringLiteral("Testing")).SetAsBoolean(testing);
+        options->FieldByName(DBField::Options::Testing).SetAsBoolean(testing);
         options->Post();
     }
     options->Close();
@@ -110,7 +111,7 @@ bool TProgramTimingEnvironment::ReadIntensityRange(int &range)
                            QString::number(Definitions->GetFunctionInt(QStringLiteral("Intensity_Input")));
     const bool ok = XLMTables->SetTableFilter(functions, filter);
     if (ok)
-        range = functions->FieldByName(QStringLiteral("Range")).AsInteger();
+        range = functions->FieldByName(DBField::ADFunctions::Range).AsInteger();
     XLMTables->ClearTableFilter(functions);
     return ok;
 }
@@ -251,4 +252,10 @@ void TProgramTimingEnvironment::Notice(const QString &caption, const QString &te
         FlashBox->Notify(caption, text);
     else
         TTimingEnvironment::Notice(caption, text);
+}
+
+TTimingEnvironment &ProgramTimingEnvironment()
+{
+    static TProgramTimingEnvironment program;
+    return program;
 }

@@ -1,4 +1,4 @@
-#include "reports/RtfWriter.h"
+#include "core/RtfWriter.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,0 +1,25 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QTimer;
+
+// "Monitor stepper status": the six stepper axes (unit, position, busy and
+// position-changed flags) and the last frame sent to the controller with the
+// time since, every 100 ms. It frees itself when closed.
+class TStepperStatFrm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TStepperStatFrm(QWidget *owner = nullptr);
+
+    QLabel *LastUnit = nullptr;
+    QLabel *LastCommand = nullptr;
+    QLabel *DTime = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};

@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <vector>
+
+class TMainForm;
+
+// How an item of the main menu opens its window and what it does around it.
+enum TMenuFlag : unsigned {
+    MenuModal = 1u << 0,     // M: the opener runs the window modally
+    MenuShown = 1u << 1,     // S: shown without waiting; brought to the front while open
+    MenuPause = 1u << 2,     // P: a running method is paused first
+    MenuPoll = 1u << 3,      // U: the drive's polling is off while the window is open
+    MenuPollScan = 1u << 4,  // US: the polling and the step sequencer are off
+    MenuButtons = 1u << 5,   // B: the Start and Stop buttons are refreshed afterwards
+    MenuNoReset = 1u << 6,   // the laser's idle time is not reset
+    MenuCheckable = 1u << 7, // a check mark the item toggles
+    MenuChecked = 1u << 8,   // ticked when the window is made
+    MenuDisabled = 1u << 9,  // disabled when the window is made
+    MenuSubmenu = 1u << 10,  // a submenu (Name is its objectName)
+    MenuHidden = 1u << 11,   // hidden when the window is made
+};
+
+// One row of the menu: the menu it is in (an objectName), its objectName
+// (from the caption when the row gives none), the caption, the flags, the
+// window-open flag of an S window, and either the window's own handler or
+// nothing (the item then runs the opener registered under its name; without
+// one it stays disabled). Window names an opener a handler needs.
+struct TMenuItem {
+    const char *Menu;
+    const char *Name; // nullptr: MenuItemName(Caption)
+    const char *Caption;
+    unsigned Flags = 0;
+    bool TMainForm::*OpenFlag = nullptr;
+    std::function<void(TMainForm &)> Action = {};
+    std::function<void(TMainForm &)> Before = {};
+    std::function<void(TMainForm &)> After = {};
+    const char *Window = nullptr; // an opener the handler needs (enables the item)
+
+    QString ObjectName() const;
+};
+
+// Every item of the menu bar in the order the menus show them.
+const std::vector<TMenuItem> &MainMenuItems();
+// The row of an item, nullptr when there is none.
+const TMenuItem *FindMainMenuItem(const QString &name);
