@@ -1,7 +1,10 @@
 // Rotor timing on one 4-channel block: the split, the speed measurement and
 // the signal and noise of every channel's window of an 8-hole set-up, at the
-// sample rates that rotor timing chooses. Reports acquisition time over
-// processing time.
+// sample rates that rotor timing chooses, for 5 and 10 averaged revolutions.
+// Before each iteration the block is written afresh into the board's buffer,
+// as the board's transfer leaves it. Reports the block's acquisition time over
+// the processing time, and the processing time as a multiple of one plain
+// read pass over the same fresh block.
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/TimingEnvironment.h"
@@ -9,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,7 +26,9 @@ struct Bench {
     std::unique_ptr<TADBoard> Board;
     std::unique_ptr<RotorTiming> Timing;
 
-    explicit Bench(int rpm)
+    std::vector<uint16_t> Block; // the block as the board delivers it
+
+    Bench(int rpm, int revolutions)
     {
         Env.BoardNames = {{TFakeBoardLibrary::FastADType, "Fast A/D"},
                           {TFakeBoardLibrary::CounterType, "Counter/timer"},
@@ -29,7 +37,7 @@ struct Bench {
         Env.BoardFunctions = {{TFakeBoardLibrary::FastADType, 3}, {TFakeBoardLibrary::CounterType, 4}};
         Env.Settings.XformDiscriminator = 1500;
         Env.ActualRpm = rpm;
-        Env.Revolutions = 5;
+        Env.Revolutions = revolutions;
         Board = std::make_unique<TADBoard>(nullptr, &Fake, &Env);
         ADBoard = Board.get();
         Timing = std::make_unique<RotorTiming>(nullptr, &Env);
@@ -51,8 +59,11 @@ struct Bench {
             s[4 * k + 2] = static_cast<uint16_t>(2000 + (unsigned(k) * 31u) % 60u);
             s[4 * k + 3] = static_cast<uint16_t>(2000 + (unsigned(k) * 17u) % 60u);
         }
+        Block.assign(s, s + TADBoard::BufferSamples);
         Fake.Generator = [](uint16_t *, int32_t, int32_t &) {};
     }
+    // The board's buffer written again, so that no iteration finds it in the cache as the last one left it.
+    void FreshBlock() { std::memcpy(Board->ADValues, Block.data(), Block.size() * sizeof(uint16_t)); }
     ~Bench()
     {
         TheRotorTiming = nullptr;
@@ -60,36 +71,76 @@ struct Bench {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
 void RotorTimingBlock(benchmark::State &state)
 {
     const int rpm = static_cast<int>(state.range(0));
-    Bench b(rpm);
+    const int revolutions = static_cast<int>(state.range(1));
+    Bench b(rpm, revolutions);
     int accepted = 0, points = 0;
+    double work = 0.0, reads = 0.0;
+    uint64_t sum = 0;
     for (auto _ : state) {
+        // The floor: one plain read of the fresh block.
+        b.FreshBlock();
+        const int count = static_cast<int>(4.0 * b.Board->GetRate() * (revolutions + 2) * 60.0 / rpm);
+        const auto r0 = Clock::now();
+        const uint16_t *v = b.Board->ADValues;
+        for (int i = 0; i < count && i < TADBoard::BufferSamples; ++i)
+            sum += v[i];
+        const auto r1 = Clock::now();
+        benchmark::DoNotOptimize(sum);
+        reads += Seconds(r0, r1);
+
+        b.FreshBlock();
+        const auto t0 = Clock::now();
         accepted += b.Timing->MeasureSpeed();
         for (int cell = 0; cell < 8; ++cell)
             for (int channel = 0; channel < 3; ++channel) {
-                int count = 0;
+                int n = 0;
                 double signal = 0, noise = 0;
-                points += b.Timing->GetSignalAndNoise(count, signal, 0.0, 2, 1.0, 20.0 + 45.0 * cell + 12.0 * channel,
+                points += b.Timing->GetSignalAndNoise(n, signal, 0.0, 2, 1.0, 20.0 + 45.0 * cell + 12.0 * channel,
                                                       noise);
                 benchmark::DoNotOptimize(signal);
             }
+        const auto t1 = Clock::now();
+        work += Seconds(t0, t1);
+        state.SetIterationTime(Seconds(t0, t1));
     }
     if (accepted != state.iterations() || points != 24 * state.iterations())
         state.SkipWithError("a block gave no speed or no point");
+    const double iterations = static_cast<double>(state.iterations());
     const double acquisition = static_cast<double>(b.Board->GetSamplesPerChannel() + 1) / b.Board->GetRate();
-    state.counters["rate_per_channel"] = b.Board->GetRate();
-    state.counters["samples_per_channel"] = b.Board->GetSamplesPerChannel();
+    const double processing = work / iterations;
+    const double readPass = reads / iterations;
+    state.SetLabel(QStringLiteral("block 4 x %1 samples, %2 averaged revolutions")
+                       .arg(b.Board->GetSamplesPerChannel() + 1)
+                       .arg(revolutions)
+                       .toStdString());
+    state.counters["samples_per_channel"] = b.Board->GetSamplesPerChannel() + 1;
+    state.counters["revolutions"] = revolutions;
+    state.counters["rate_per_channel_hz"] = b.Board->GetRate();
     state.counters["acquisition_ms"] = acquisition * 1000.0;
-    state.counters["acq_over_proc"] =
-        benchmark::Counter(acquisition, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["processing_us"] = processing * 1e6;
+    state.counters["read_pass_us"] = readPass * 1e6;
+    state.counters["acq_over_proc_ratio"] = acquisition / processing;
+    state.counters["proc_in_read_passes"] = processing / readPass;
     state.counters["measured_rpm"] = b.Timing->Rpm;
 }
 
 } // namespace
 
-BENCHMARK(RotorTimingBlock)->Arg(3000)->Arg(20000)->Arg(60000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RotorTimingBlock)
+    ->ArgNames({"rpm", "revolutions"})
+    ->ArgsProduct({{3000, 20000, 60000}, {5, 10}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

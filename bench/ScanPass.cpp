@@ -1,9 +1,10 @@
 // One scan pass of an 8-hole set-up in testing mode under the virtual clock,
 // at 60,000 rpm: the program's own work per radial position (take the block,
 // find the speed, one point of every channel, the move to the next position).
-// The simulator builds each block beforehand, outside the timing, as the
-// board would. Reports the work per position against the time the rotor
-// needs for the position's revolutions.
+// The simulator builds each block (with its default full simulation) before
+// the position's work; that is timed apart, as testing mode pays it and the
+// hardware path does not. Reports both against the time the rotor needs for
+// the position's revolutions.
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
@@ -152,7 +153,7 @@ struct Bench {
             e->ActualRpm = Rpm;
             e->Spinning = true;
             e->PMTOn = e->LightStable = true;
-            e->UseFullSimulation = false;
+            e->UseFullSimulation = true;
         }
         Board = std::make_unique<TADBoard>(nullptr, nullptr, &Env);
         ADBoard = Board.get();
@@ -219,13 +220,15 @@ void ScanPassPosition(benchmark::State &state)
         return;
     }
     int64_t points = 0;
-    double seconds = 0.0;
+    double seconds = 0.0, simulated = 0.0;
     for (auto _ : state) {
         if (!b.Fs->StepTimer->isActive() && !b.StartPass()) {
             state.SkipWithError("the next pass did not start");
             break;
         }
+        const auto s0 = std::chrono::steady_clock::now();
         b.Simulator->Simulate(false); // the board's block
+        simulated += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         const int before = b.Rotor.GetCell(1)->GetChannel(0)->GetPointCount();
         const auto t0 = std::chrono::steady_clock::now();
         b.Fs->StepTimerTimer();
@@ -240,11 +243,19 @@ void ScanPassPosition(benchmark::State &state)
     const double revolutions = b.TimingEnv.Averages() + 2;
     const double rotorMs = revolutions * 60000.0 / Rpm;
     const double workMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+    const double simulatorMs = simulated * 1000.0 / static_cast<double>(state.iterations());
+    state.SetLabel(QStringLiteral("block 4 x %1 samples, %2 averaged revolutions, testing mode")
+                       .arg(b.Board->GetSamplesPerChannel() + 1)
+                       .arg(b.TimingEnv.Averages())
+                       .toStdString());
+    state.counters["revolutions"] = b.TimingEnv.Averages();
     state.counters["channels"] = Holes * ChannelsPerCell;
     state.counters["samples_per_channel"] = b.Board->GetSamplesPerChannel();
     state.counters["rotor_ms"] = rotorMs;
     state.counters["work_ms"] = workMs;
     state.counters["work_pct_of_rotor"] = 100.0 * workMs / rotorMs;
+    state.counters["simulator_block_ms"] = simulatorMs;
+    state.counters["simulator_pct_of_rotor"] = 100.0 * simulatorMs / rotorMs;
     state.counters["positions_with_points_pct"] = 100.0 * static_cast<double>(points) / state.iterations();
 }
 

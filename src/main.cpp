@@ -1,3 +1,4 @@
+#include "core/CloseSignals.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/MachineFolder.h"
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     InitProgramResources();
     MachineFolder::SetApplicationNames();
-    QApplication::setApplicationDisplayName(QStringLiteral("AU ZEV"));
+    // No display name: the window manager would add it to every caption.
 
     // A second start brings the running copy forward and ends at once.
     TSingleInstance guard;
@@ -83,6 +84,11 @@ int main(int argc, char **argv)
             auto window = std::make_unique<TMainForm>();
             QObject::connect(&guard, &TSingleInstance::Activated, window.get(),
                              [w = window.get()] { TSingleInstance::BringToFront(w); });
+            // A log-out or a service stop closes the program through its own
+            // close sequence.
+            TCloseSignals closeSignals;
+            QObject::connect(&closeSignals, &TCloseSignals::CloseRequested, window.get(),
+                             [w = window.get()] { w->CloseOnSignal(); });
             window->show();
             window->activateWindow();
             status = app.exec();

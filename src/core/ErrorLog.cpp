@@ -273,8 +273,10 @@ void TErrorLog::ShowErrors()
     // Only ErrorLog is read: joining Experiment as well would give no rows at
     // all while that table is empty.
     const QString statement = QStringLiteral("SELECT DISTINCT TimeStamp, Error FROM ErrorLog") + WhereClause + OrderClause;
-    auto run = [&](QSqlQuery &query) {
-        query.setForwardOnly(true);
+    // The grid's model steps back and forth through its rows: only the text
+    // listing may read forward only.
+    auto run = [&](QSqlQuery &query, bool forwardOnly) {
+        query.setForwardOnly(forwardOnly);
         if (!query.prepare(statement))
             return false;
         if (!WhereClause.isEmpty())
@@ -288,7 +290,7 @@ void TErrorLog::ShowErrors()
     if (!XLMTables || !XLMTables->Connected())
         return;
     QSqlQuery rows(XLMTables->Mdb());
-    if (!run(rows)) {
+    if (!run(rows, true)) {
         qWarning().noquote() << "ErrorLog::ShowErrors:" << rows.lastError().text();
         return;
     }
@@ -296,7 +298,7 @@ void TErrorLog::ShowErrors()
         AppendLine(rows.value(0).toString() + QStringLiteral(":   ") + rows.value(1).toString());
 
     QSqlQuery grid(XLMTables->Mdb());
-    if (run(grid)) {
+    if (run(grid, false)) {
         NoteQuery->setQuery(std::move(grid));
         NoteQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Time and Date"));
         NoteQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Error"));

@@ -4,8 +4,8 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
-#include "core/PasswordHash.h"
 #include "core/Registryfrm.h"
+#include "core/XLUser.h"
 
 #include <QSqlQuery>
 #include <memory>
@@ -223,16 +223,6 @@ void TOptions::Setup()
 
 bool TOptions::AdministratorHasPassword()
 {
-    if (!XLMTables || !XLMTables->Connected())
-        return false;
-    QSqlQuery query(XLMTables->Mdb());
-    if (!query.prepare(QStringLiteral("SELECT \"Password\" FROM \"User\" WHERE \"AccessID\" = ?")))
-        return false;
-    query.addBindValue(3);
-    if (!query.exec())
-        return false;
-    while (query.next())
-        if (PasswordHash::IsHash(query.value(0).toString()))
-            return true;
-    return false;
+    // The same test as the login's: a password an administrator could log in with.
+    return TXLUser::AdministratorHasPassword();
 }

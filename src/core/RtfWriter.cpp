@@ -1,5 +1,7 @@
 #include "core/RtfWriter.h"
 
+#include "core/Utility.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
@@ -388,7 +390,13 @@ bool TRtfWriter::WriteFile(const QTextDocument *document, const QString &fileNam
             *error = file.errorString();
         return false;
     }
-    file.write(Write(document));
+    QString reason;
+    if (!Utility::WriteWhole(file, Write(document), reason)) {
+        if (error)
+            *error = reason;
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -403,8 +403,10 @@ void TRTFfrm::NotFound(const QString &text)
 
 void TRTFfrm::ShowFindDialog(bool replacing)
 {
-    if (!FindDialog1)
+    if (!FindDialog1) {
         FindDialog1 = new TRTFFindDialog(this);
+        FindDialog1->MatchCase->setChecked(MatchCaseAtFirst);
+    }
     FindDialog1->SetReplacing(replacing);
     if (RichEdit1->textCursor().hasSelection())
         FindDialog1->FindText->setText(RichEdit1->textCursor().selectedText());

@@ -66,8 +66,9 @@ public:
     // Repeats the last search from the end of the selection.
     bool FindNextText();
     // Replaces the selection when it is the text sought, then selects the
-    // next occurrence. Returns whether a replacement was made.
-    bool ReplaceText(const QString &text, const QString &replacement, QTextDocument::FindFlags flags);
+    // next occurrence. Returns whether a replacement was made. A window that
+    // replaces by other rules (the report) gives its own.
+    virtual bool ReplaceText(const QString &text, const QString &replacement, QTextDocument::FindFlags flags);
     // Replaces every occurrence; returns how many.
     int ReplaceAll(const QString &text, const QString &replacement, QTextDocument::FindFlags flags);
 
@@ -77,6 +78,9 @@ public:
     // The current experiment's data folder, where "Save As" starts (empty:
     // the dialog's own choice). Set by the experiment record.
     static inline std::function<QString()> ExperimentDataFolder;
+
+    // Whether "Match case" is ticked when the find dialog first opens.
+    bool MatchCaseAtFirst = false;
 
     // The character style last set for appended text.
     bool UnderlineOn = false;

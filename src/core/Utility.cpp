@@ -7,10 +7,12 @@
 #include <QAbstractBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QLocale>
 #include <QValueAxis>
 #include <QXYSeries>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -216,6 +218,20 @@ int32_t Utility::CellLetterToIndex(const QString &text)
 }
 
 // --- Files ---
+
+bool Utility::WriteWhole(QFileDevice &file, const QByteArray &bytes, QString &reason)
+{
+    errno = 0;
+    if (file.write(bytes) == bytes.size() && file.flush() && file.size() == bytes.size())
+        return true;
+    const int number = errno;
+    // The file device keeps no reason for a write that was cut short.
+    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error"))
+        reason = file.errorString();
+    else
+        reason = qt_error_string(number ? number : EIO);
+    return false;
+}
 
 QString Utility::MakeUniqueFileName(const QString &path)
 {

@@ -9,6 +9,7 @@
 
 QT_BEGIN_NAMESPACE
 class QChart;
+class QFileDevice;
 class QDomDocument;
 class QDomNode;
 class QTreeWidget;
@@ -69,6 +70,10 @@ public:
     static QString MakeUniqueFileName(const QString &path);
     // Extension of the form ".FI?" (any case), as scan data files have.
     static bool IsFluorescenceFile(const QString &path);
+    // Writes the bytes to an open file and makes sure they all reached it (a
+    // nearly full disk takes part of a write and reports nothing). False with
+    // the system's reason ("No space left on device") otherwise.
+    static bool WriteWhole(QFileDevice &file, const QByteArray &bytes, QString &reason);
 
     // --- Program version (never empty) ---
     static QString GetProductVersion();

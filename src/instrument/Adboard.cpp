@@ -2,6 +2,7 @@
 
 #include "instrument/TimingEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
 
 TADBoard *ADBoard = nullptr;
@@ -152,6 +153,9 @@ bool TADBoard::SetupADMemory()
         return false;
     }
     if (MemHandle != 0) {
+        // The last block's channels stay readable after the buffer goes.
+        for (int c = 0; c < Channels; ++c)
+            GetChannelBuffer(c);
         FLibrary.UnlockBuffer(MemHandle);
         ADValues = nullptr;
         const int e = FLibrary.FreeBuffer(MemHandle);
@@ -212,18 +216,10 @@ bool TADBoard::ForceAcquire()
         return false;
     CurCount = Count;
     // Sample 4k + c goes to index k of channel c; the last group is not copied.
+    // Each channel is split when it is first asked for (GetChannelBuffer).
     const int groups = CurCount > 4 ? (CurCount - 4 + 3) / 4 : 0;
-    uint16_t *c0 = FChannels[0].data();
-    uint16_t *c1 = FChannels[1].data();
-    uint16_t *c2 = FChannels[2].data();
-    uint16_t *c3 = FChannels[3].data();
-    const uint16_t *s = ADValues;
-    for (int k = 0; k < groups; ++k, s += 4) {
-        c0[k] = s[0];
-        c1[k] = s[1];
-        c2[k] = s[2];
-        c3[k] = s[3];
-    }
+    FSplitGroups = groups;
+    std::fill(std::begin(FSplitPending), std::end(FSplitPending), true);
     SamplesPerChannel = groups;
     return result;
 }
@@ -364,5 +360,12 @@ uint16_t *TADBoard::GetChannelBuffer(int channel)
 {
     if (channel < 0 || channel >= Channels)
         return nullptr;
-    return FChannels[channel].data();
+    uint16_t *to = FChannels[channel].data();
+    if (FSplitPending[channel]) {
+        FSplitPending[channel] = false;
+        if (const uint16_t *s = ADValues)
+            for (int k = 0; k < FSplitGroups; ++k)
+                to[k] = s[4 * k + channel];
+    }
+    return to;
 }

@@ -56,6 +56,7 @@ public:
     void SetSamplesPerChannel(int samples) { SamplesPerChannel = samples; }
     void SetCurrentCount(int32_t count) { CurCount = count; }
     // Buffer of channel 0..3; nullptr for any other channel.
+    // One channel of the last block (split from the board's buffer on first use).
     uint16_t *GetChannelBuffer(int channel);
 
     bool MemoryReady = false;
@@ -82,6 +83,10 @@ private:
     TBoardLibrary &FLibrary;
     TTimingEnvironment &FEnvironment;
     std::vector<std::vector<uint16_t>> FChannels;
+    // Channels of the last block not yet split out of ADValues: a channel is
+    // split when it is first asked for, so that unread channels cost nothing.
+    bool FSplitPending[Channels] = {};
+    int FSplitGroups = 0;
 };
 
 extern TADBoard *ADBoard;

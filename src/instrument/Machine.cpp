@@ -281,6 +281,27 @@ bool TMachine::CommunicationsOK() const
     return Actual->GetActualReceived() && Desired->GetDesiredReceived();
 }
 
+bool TMachine::LinkSilent() const
+{
+    if (TestingMode() || !StatusEverReceived)
+        return false;
+    return TClock::Current().TickCount() - LastStatusTick >= SilenceLimitMs;
+}
+
+bool TMachine::CheckLink()
+{
+    const bool silent = LinkSilent();
+    if (silent && !FSilenceLogged) {
+        FSilenceLogged = true;
+        AddError(QStringLiteral("No reply from the centrifuge drive for %1 s: check its cable and power")
+                     .arg(SilenceLimitMs / 1000));
+    } else if (!silent && FSilenceLogged) {
+        FSilenceLogged = false;
+        AddError(QStringLiteral("The centrifuge drive replies again"));
+    }
+    return silent;
+}
+
 QString TMachine::StateText() const
 {
     if (TestingMode()) {

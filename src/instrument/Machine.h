@@ -34,6 +34,16 @@ public:
     double GetActualTemperature() const;
     QString GetActualTemperatureText() const;
     bool CommunicationsOK() const;
+    // A status reply is due every polling tick: with none for SilenceLimitMs
+    // since the last one, the drive link counts as silent (never in testing
+    // mode, where no drive answers).
+    static constexpr uint32_t SilenceLimitMs = 10000;
+    bool LinkSilent() const;
+    // The drive answers: its records are in and its link is not silent.
+    bool Connected() const { return CommunicationsOK() && !LinkSilent(); }
+    // Run every polling tick: logs a silence once when it begins, and once
+    // when replies come again. Returns LinkSilent().
+    bool CheckLink();
     QString StateText() const;
     QString StatusLine();
 
@@ -65,6 +75,7 @@ public:
     static inline std::function<void(int)> LaserOffFor;
 
 private:
+    bool FSilenceLogged = false;
     static double Now();
     void RunLog(int code);
     void Notify(const QString &notice);

@@ -15,6 +15,10 @@ public:
 
     bool UpdateTemperature(const QString &requested);
     bool IsTemperatureOK() const;
+    // The run's tolerance test: inside the tolerance, or outside it once the
+    // protocol has started (an excursion then is noted, it does not stop the
+    // run). Reads the last reading only.
+    bool InSpec(bool protocolStarted) const { return protocolStarted || IsTemperatureOK(); }
     void SimulateTemperature(const QString &requested);
 
     double GetActual() const { return Actual; }

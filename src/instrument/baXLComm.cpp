@@ -394,6 +394,8 @@ void baXLComm::DecodeStatus(const QByteArray &body)
     Actual->SetAcceleration(field(19, 1));
     Actual->SetDeceleration(field(20, 1));
     Actual->SetActualReceived(true);
+    LastStatusTick = TClock::Current().TickCount();
+    StatusEverReceived = true;
 }
 
 void baXLComm::DecodeSettings(const QByteArray &body)

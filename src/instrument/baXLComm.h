@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 // The drive port and the drive protocol: builds and writes the command frames
@@ -45,6 +46,10 @@ public:
     bool LogStatus = false;
     bool Shutdown = false;
     int LastWriteCount = 0;
+    // The clock's tick count when the last status reply was decoded; set
+    // once the first has come.
+    uint32_t LastStatusTick = 0;
+    bool StatusEverReceived = false;
 
     static constexpr int FrameBufferSize = 256;
     static constexpr int MaxCalibrationLine = 249;

@@ -100,6 +100,7 @@ TExptReportFrm::TExptReportFrm(QWidget *parent) : TRTFfrm(parent)
     RichEdit1->setFont(font);
     RichEditOle = std::make_unique<TIRichEditOle>(RichEdit1);
     OKBtn->hide();
+    MatchCaseAtFirst = true;
 
     // The report's own commands around the editor's.
     QMenu *file = MainMenu1->actions().value(0) ? MainMenu1->actions().value(0)->menu() : nullptr;
@@ -304,6 +305,18 @@ void TExptReportFrm::Add1Click()
     Add1->setEnabled(false);
     RichEdit1->moveCursor(QTextCursor::End);
     WriteRunLog();
+}
+
+bool TExptReportFrm::ReplaceText(const QString &text, const QString &replacement, QTextDocument::FindFlags)
+{
+    if (text.isEmpty())
+        return false;
+    QTextCursor found = RichEdit1->document()->find(text, 0, QTextDocument::FindCaseSensitively);
+    if (found.isNull())
+        return false;
+    found.insertText(replacement);
+    RichEdit1->setTextCursor(found);
+    return true;
 }
 
 void TExptReportFrm::EraseBtnClick()

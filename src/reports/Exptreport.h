@@ -57,6 +57,9 @@ public:
     void EraseBtnClick();
     // File > Exit: ends the program through its main window.
     void Exit1Click();
+    // The replace dialog's Replace: the first occurrence in the whole text,
+    // letter case as typed, whatever is selected.
+    bool ReplaceText(const QString &text, const QString &replacement, QTextDocument::FindFlags flags) override;
 
     // A new paragraph (the size is not applied: the report keeps one font).
     void AddParagraph(const QString &text, int size, bool italic, bool bold, bool underline, bool centred);

@@ -42,15 +42,10 @@ constexpr unsigned M = MenuModal, S = MenuShown, P = MenuPause, U = MenuPoll, US
                    NoReset = MenuNoReset, Check = MenuCheckable, Ticked = MenuChecked, Off = MenuDisabled,
                    Sub = MenuSubmenu, Hidden = MenuHidden;
 
-bool Testing()
-{
-    return !Options || Options->Testing;
-}
-
 // After a change of samples or simulation settings the simulated signals follow.
 void RebuildSimulatedSamples(TMainForm &)
 {
-    if (!Testing())
+    if (!TestingMode())
         return;
     if (TheSamples)
         TheSamples->SetCalibrationSeries();
@@ -197,7 +192,7 @@ std::vector<TMenuItem> BuildItems()
         {"Service1", "Hardware1", "&Hardware settings", Sub},
         {"Hardware1", nullptr, "Stepping motor settings...", P | M},
         {"Hardware1", nullptr, "Set thread balance...", U},
-        {"Hardware1", "Detectors1", "View &detector signals...", 0},
+        {"Hardware1", "Detectors1", "View &detector signals...", P | US},
         {"Hardware1", nullptr, "Monitor signal &jitter...", M | NoReset},
         {"Hardware1", nullptr, "Vacuum gauge settings...", M},
         {"Hardware1", nullptr, "Light source settings...", M},

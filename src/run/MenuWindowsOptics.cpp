@@ -1,7 +1,45 @@
 #include "run/MenuWindows.h"
 
 #include "acquisition/ColorTableSelect.h"
+#include "acquisition/Detectortest.h"
+#include "acquisition/Flolaser.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Prompt.h"
+#include "instrument/Adboard.h"
+#include "instrument/Rotortiming.h"
+
+namespace {
+void ResetLaserIdle()
+{
+    if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
+        laser->ResetIdleTime();
+}
+
+// The detector signals window changes the board's block settings as it
+// acquires; the run's own settings come back afterwards, and with them a
+// fresh speed.
+QWidget *OpenDetectorSignals(QWidget *parent)
+{
+    const int32_t rate = ADBoard ? ADBoard->GetRate() : 0;
+    const double period = ADBoard ? ADBoard->GetPeriod() : 0;
+    const int range = ADBoard ? ADBoard->GetRange() : 0;
+    const int32_t count = ADBoard ? ADBoard->GetCount() : 0;
+    {
+        TDetTest form(parent);
+        TPrompt::Current().Exec(&form);
+        ResetLaserIdle();
+    }
+    if (ADBoard) {
+        ADBoard->SetPeriod(period);
+        ADBoard->SetRate(rate);
+        ADBoard->SetRange(range);
+        ADBoard->SetCurrentCount(count);
+    }
+    if (TheRotorTiming && !TheRotorTiming->Busy)
+        TheRotorTiming->MeasureSpeed();
+    return nullptr;
+}
+} // namespace
 
 // The openers of the main-menu items for focus and alignment, detector signals, mirror wizard, calibration, graphs,
 // colours.
@@ -12,4 +50,5 @@ void RegisterOpticsWindows()
         TPrompt::Current().Exec(&form);
         return nullptr;
     });
+    RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
 }

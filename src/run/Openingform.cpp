@@ -48,6 +48,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -549,9 +551,18 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (StartUpPanel) {
-        StartUpPanel->setGeometry(rect());
+        StartUpPanel->setGeometry(StartUpPanelArea());
         StartUpPanel->raise();
     }
+}
+
+QRect TMainForm::StartUpPanelArea() const
+{
+    // The whole window but the status line, where the start-up's steps are told.
+    QRect area = rect();
+    if (statusBar() && statusBar()->isVisible())
+        area.setBottom(statusBar()->geometry().top() - 1);
+    return area;
 }
 
 double TMainForm::Now()
@@ -594,10 +605,13 @@ void TMainForm::ShowStartUpLook()
     EnableRunTimeControls(false);
     StartBtn->setEnabled(false);
     StopBtn->setEnabled(false);
-    StartUpPanel->setGeometry(rect());
+    StartUpPanel->setGeometry(StartUpPanelArea());
     StartUpPanel->show();
     StartUpPanel->raise();
-    RunClip(StartUpAnimation, true);
+    // The start-up blocks the event loop: a step bar, moved and repainted at
+    // each status, shows its progress where a busy animation would stand still.
+    StartUpAnimation->setRange(0, StartUpSteps);
+    StartUpAnimation->setValue(0);
     Paint(StartUpPanel);
     LoadClips();
     Paint(this);
@@ -605,6 +619,9 @@ void TMainForm::ShowStartUpLook()
 
 void TMainForm::FormActivate()
 {
+    // A window that has closed is not brought back, nor its polling.
+    if (FClosing)
+        return;
     setVisible(true);
     // Not while the start-up, the wait for the drive or the close query
     // runs: a tick then would run the start-up a second time, poll before the
@@ -628,6 +645,10 @@ void TMainForm::ShowProgramStatus(const QString &text)
         return;
     ProgramStatusTxt->setText(text);
     Paint(ProgramStatusTxt);
+    if (StartUpPanel->isVisible() && text != Blank) {
+        StartUpAnimation->setValue(qMin(StartUpAnimation->value() + 1, StartUpAnimation->maximum()));
+        Paint(StartUpAnimation);
+    }
     if (StatusObserver)
         StatusObserver(text);
 }
@@ -676,6 +697,10 @@ void TMainForm::StartUpShown()
 
 void TMainForm::StartUpEnds()
 {
+    // What arrived while the start-up blocked is handled while it still
+    // counts as running: a close asked for meanwhile is refused now, not
+    // carried out once the start-up is over.
+    QCoreApplication::processEvents();
     showMaximized();
     UpdateTimer->stop();
     Paint(this);
@@ -686,7 +711,7 @@ void TMainForm::StartUpEnds()
     ExpInProgTxt->setText(QStringLiteral("Initializing systems"));
     ExpInProgTxt->show();
 
-    RunClip(StartUpAnimation, false);
+    StartUpAnimation->setValue(StartUpAnimation->maximum());
     StartUpPanel->hide();
     Paint(this);
 
@@ -794,8 +819,13 @@ void TMainForm::ApplyMethodSettings()
 {
     if (Machine)
         Machine->TemperatureSystem->bTemperatureOK = false;
-    if (Machine)
-        Machine->RequestedTemperature = QString::number(Steps->CurrentTemperature());
+    // No step, no temperature: the request stays what the drive has, as
+    // RequestStepTemperature does; -1 is outside the drive's range.
+    if (Machine) {
+        const int temperature = Steps->CurrentTemperature();
+        Machine->RequestedTemperature =
+            QString::number(temperature != -1 ? temperature : Machine->Desired->GetTemperatureValue() / 10);
+    }
     State.WaitForTemp = XLMethod->WaitForTemp;
     State.TempEquilibrated = !State.WaitForTemp;
     State.TempEquilibrating = false;
@@ -876,10 +906,25 @@ bool TMainForm::FormCloseQuery()
     ScanTimer->stop();
     UpdateRunBanner();
 
-    // Saving the experiment report when "Report.rtf" is missing comes with
-    // the experiment report.
+    // A run that has put data in its folder (started, or ended before this
+    // close) gets its report when that folder holds none yet.
+    const QDir data(Experiment ? Experiment->GetDataPath() : QString());
+    if (Experiment && !Experiment->GetDataPath().isEmpty() && data.exists()
+        && !QFileInfo::exists(data.filePath(QStringLiteral("Report.rtf")))) {
+        ShowProgramStatus(QStringLiteral("Saving experiment report"));
+        SaveExperimentReport();
+    }
 
     ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
+    if (FCloseUnasked) {
+        // No one is there to answer: everything is kept.
+        Notes->WriteDB();
+        RunLog->WriteDB();
+        FInCloseQuery = false;
+        if (Experiment)
+            Experiment->ExperimentDone = false;
+        return true;
+    }
     if (XLUser && XLUser->AccessID > TXLUser::OperatorAccount) {
         ApplyLogPreferences();
     } else {
@@ -923,6 +968,21 @@ void TMainForm::ApplyLogPreferences()
         Experiment->RemoveAllRecords(number);
 }
 
+void TMainForm::CloseOnSignal()
+{
+    if (FClosing)
+        return;
+    if (Services->StartUpPending || FInCloseQuery) {
+        QTimer::singleShot(500, this, &TMainForm::CloseOnSignal);
+        return;
+    }
+    FCloseUnasked = true;
+    const bool closed = close();
+    FCloseUnasked = false;
+    if (closed)
+        QCoreApplication::exit(0);
+}
+
 void TMainForm::FormClose()
 {
     UpdateTimer->stop();
@@ -963,6 +1023,15 @@ void TMainForm::UpdateTimerTimer()
     if (WizardBusy || FInUpdateTick)
         return;
     FInUpdateTick = true;
+    // A silent drive link is said on the status line while it lasts.
+    if (Machine->CheckLink()) {
+        ShowProgramStatus(QStringLiteral("No reply from the centrifuge drive for more than %1 s: check its cable and power")
+                              .arg(TMachine::SilenceLimitMs / 1000));
+        FLinkSilentShown = true;
+    } else if (FLinkSilentShown) {
+        ShowProgramStatus(Blank);
+        FLinkSilentShown = false;
+    }
     RecoverZeroRpm();
     Machine->CheckSpeed();
     UpdateStatusLights();
@@ -1007,6 +1076,8 @@ bool TMainForm::CheckRotorTiming()
         return false;
     if (TheRotorTiming->Rpm == 0 && Machine->bRotorSpinning) {
         RunLog->Add(RunEvent::RotorStopped);
+        // The revolutions counted belong to the run that has ended.
+        TheRotorTiming->PulseCount = 0;
         Machine->bRotorSpinning = false;
     }
     Machine->bRotorSpinning = Machine->GetActualSpeed() > 0;
@@ -1236,7 +1307,10 @@ void TMainForm::RefocusAfterPowerOn()
 
 void TMainForm::ShowMachineState()
 {
-    StatusTxt->setText(Machine->CommunicationsOK() ? Machine->StateText() : QStringLiteral("Initializing"));
+    if (Machine->LinkSilent())
+        StatusTxt->setText(QStringLiteral("No reply from drive"));
+    else
+        StatusTxt->setText(Machine->CommunicationsOK() ? Machine->StateText() : QStringLiteral("Initializing"));
     if (Machine->Shutdown) {
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
         ErrorLog->AddError(text);
@@ -1374,6 +1448,7 @@ void TMainForm::ShowStepDisplay(bool initial)
         for (QLabel *l : {TTxt, SpeedTxt, StepNumTxt, StepTotTxt, RepTotTxt, DelayTxt, IntervalTxt, FScanNumTxt,
                           ScansDoneTxt})
             l->clear();
+        ClearScanDisplay();
         RpmSetTxt->setText(Machine->RequestedSpeed);
         return;
     }
@@ -1414,13 +1489,16 @@ void TMainForm::ShowScanProgress()
     if (!fs || !fs->bScanning)
         return;
     const double position = fs->GetPosition();
-    FBar->setValue(int(1000.0 * (fs->RadialMax - position + fs->RadialMin)));
+    // The share of the pass's steps taken, whichever way the axis sweeps.
+    const int steps = qMax(1, fs->StepCount);
+    FBar->setValue(qBound(0, int(1000.0 * fs->StepCounter / steps), 1000));
     // Called every scan tick: a style sheet applied again re-polishes the label.
     static const QString scanning = QStringLiteral("color: yellow; background-color: green;");
     if (FStatusTxt->styleSheet() != scanning)
         FStatusTxt->setStyleSheet(scanning);
+    // ElapsedTime is in milliseconds; the display is the pass's time in seconds.
     FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
-                        + Utility::SecondsToHMS(fs->ElapsedTime));
+                        + Utility::SecondsToHMS(fs->ElapsedTime / 1000));
     FGainTxt->show();
     FScanNumTxt->show();
     FScnTxt->show();

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -212,6 +213,10 @@ public:
     // True when the close may go on.
     bool FormCloseQuery();
     void FormClose();
+    // A close the system asks for (SIGTERM, SIGINT, SIGHUP: a log-out, a
+    // service stop): the close sequence without its questions, then the
+    // program ends with success. Waits for a running start-up or close query.
+    void CloseOnSignal();
 
     // Start-up and shut-down.
     void ShowStartUpLook();
@@ -226,6 +231,7 @@ public:
     void LoadLastSettings() override;
     void ShowRequestedTemperature();
     void RequestStepTemperature() override;
+    bool StartUpLogin() override { return RunLogin(true); }
     bool SetFloFocus();
     void ApplyLogPreferences();
 
@@ -299,6 +305,9 @@ public:
     void StopBtnClick();
     void OneFScanBtnClick();
     bool PrepareMethodStart();
+    // Whether a fresh start of the method may go on: it has steps and its
+    // data folder (made now) can be written; otherwise the operator is told why.
+    bool MethodCanStart();
     void PauseMethod();
     void ResumeMethod();
     void RestartMethod();
@@ -372,6 +381,11 @@ private:
     std::vector<TOpenWindow> FOpenWindows;
     bool FClosing = false;
     bool FInCloseQuery = false;
+    bool FCloseUnasked = false;
+    bool FLinkSilentShown = false;
+    // The start-up's statuses, for its step bar.
+    static constexpr int StartUpSteps = 24;
+    QRect StartUpPanelArea() const;
     bool FLeakWarned = false;
     bool FRefocusPending = false;
 };

@@ -91,9 +91,11 @@ QByteArray TRemoteFraming::LoginName(QByteArrayView text)
 {
     if (!IsLogin(text))
         return {};
+    // A busy program reads the login and the first request as one text, often
+    // with no line end between them: the name also ends where a message begins.
     QByteArrayView rest = text.sliced(LoginPrefix.size());
     for (qsizetype i = 0; i < rest.size(); ++i)
-        if (rest[i] == '\r' || rest[i] == '\n')
+        if (rest[i] == '\r' || rest[i] == '\n' || rest[i] == '<')
             return rest.first(i).toByteArray();
     return rest.toByteArray();
 }

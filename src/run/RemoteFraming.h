@@ -28,7 +28,8 @@ public:
 
     struct TRead
     {
-        // The read began with "UserName=": LoginName is the rest of its first line.
+        // The read began with "UserName=": LoginName is the rest of its first
+        // line, up to the first message.
         bool HasLogin = false;
         QByteArray LoginName;
         std::vector<TRemoteMessage> Messages;
@@ -52,7 +53,7 @@ public:
     static void Split(TRemoteMessage &message);
 
     // Whether a text begins with "UserName=" (letter case as written), and the
-    // name: the rest of its first line, not trimmed.
+    // name: the rest of its first line up to any "<", not trimmed.
     static bool IsLogin(QByteArrayView text);
     static QByteArray LoginName(QByteArrayView text);
 

@@ -32,9 +32,11 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 
@@ -91,6 +93,12 @@ void TMainForm::StartBtnClick()
                 Steps->Current = 0;
             }
             if (!Experiment->ExperimentPaused) {
+                // A method that can't run is refused before anything reaches the drive.
+                if (!MethodCanStart()) {
+                    UpdateStatus();
+                    UpdateRunBanner();
+                    return;
+                }
                 const bool spinning = Machine->bRotorSpinning;
                 if (PrepareMethodStart()) {
                     if (spinning)
@@ -139,9 +147,38 @@ bool TMainForm::PrepareMethodStart()
     Steps->FirstStep();
     if (!NextMethodStep())
         return false;
-    Experiment->VerifyDataPath(false);
     ShowDataPath();
     return true;
+}
+
+bool TMainForm::MethodCanStart()
+{
+    static const QString caption = QStringLiteral("Cannot start protocol!");
+    if (Steps->Count <= 0) {
+        TPrompt::Error(QStringLiteral("The method \"") + XLMethod->MethodName
+                           + QStringLiteral("\" has no steps. Add a step to it, or choose another method, before starting."),
+                       caption);
+        return false;
+    }
+    // The run's own folder (dated, made now): a run whose files can't be
+    // written there would lose every scan.
+    Experiment->VerifyDataPath(false);
+    ShowDataPath();
+    const QString folder = Experiment->GetDataPath();
+    QString reason;
+    if (!QFileInfo(folder).isDir()) {
+        reason = QStringLiteral("the folder does not exist");
+    } else {
+        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zev-XXXXXX")));
+        if (!probe.open())
+            reason = probe.errorString();
+    }
+    if (reason.isEmpty())
+        return true;
+    TPrompt::Error(QStringLiteral("The data folder ") + folder + QStringLiteral(" can't be written (") + reason
+                       + QStringLiteral("). The method was not started: choose a data folder that can be written."),
+                   caption);
+    return false;
 }
 
 void TMainForm::ZeroSpeedCheck()

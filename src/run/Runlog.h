@@ -17,8 +17,9 @@ class TRunLog : public QObject
 {
     Q_OBJECT
 public:
-    // Seconds between automatic writes.
-    static constexpr double WritePeriod = 600.0;
+    // Seconds between automatic writes: the machine database takes a few
+    // rows cheaply, and a crash or kill then loses no more than these seconds.
+    static constexpr double WritePeriod = 5.0;
 
     explicit TRunLog(QObject *owner = nullptr);
     ~TRunLog() override;

@@ -541,6 +541,10 @@ void TMainForm::SaveExperimentReport()
         return;
     Experiment->CheckDataPath();
     ShowDataPath();
+    // The report is composed from the records: what the run buffered goes
+    // there first, or its notes would miss the report.
+    Notes->WriteDB();
+    RunLog->WriteDB();
     // The report is composed afresh from the records ("Report.rtf", or
     // "1_Report.rtf" ... when taken); an open report window is left as it is.
     if (!TExptReportFrm::SaveExperimentReport(Experiment->GetExperimentID()) && ErrorLog)

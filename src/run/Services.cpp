@@ -42,6 +42,7 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTimer>
@@ -263,13 +264,19 @@ void TServices::RunStartUp()
 
     Q_EMIT Status(Blank);
     if (Options->LoginRequired) {
-        // The login window comes with the account windows of the main menu;
-        // until then the default operator account stays current, never an
-        // administrator without a login.
+        if (!FHost->StartUpLogin()) {
+            // "Program will close": the window has closed, nothing more of
+            // the start-up runs and the program ends.
+            Terminating = true;
+            FStartUpRunning = false;
+            QCoreApplication::exit(0);
+            return;
+        }
     } else {
         XLUser->SwitchToAdministrator();
     }
-    Experiment->SetUserDataDirectory();
+    // The run belongs to the user now current, with that user's folder.
+    Experiment->SetCurrentUser();
 
     Q_EMIT Status(QStringLiteral("Initialize the experiment"));
     Experiment->StartForUser();

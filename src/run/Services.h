@@ -28,6 +28,9 @@ public:
     // The window maximised with its banner, the start-up look gone, polling on.
     virtual void StartUpEnds() = 0;
     virtual void RequestStepTemperature() = 0;
+    // The login of a start-up that requires one: true after a login; false
+    // when it failed, the program then closing ("Program will close").
+    virtual bool StartUpLogin() = 0;
     // The drive has answered: its status shown, polling on unless the
     // start-up is still to run.
     virtual void MachineStartHandOver() = 0;

@@ -1,5 +1,6 @@
 #include "run/ZEVsocket.h"
 
+#include "core/Clock.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Notices.h"
@@ -236,6 +237,11 @@ void TSimpleZEVSocket::FormCreate()
                 SimpleZEVSocket->SendToAllClients(text);
         };
 
+    FLoginTimer = new QTimer(this);
+    FLoginTimer->setObjectName(QStringLiteral("LoginTimer"));
+    FLoginTimer->setInterval(1000);
+    connect(FLoginTimer, &QTimer::timeout, this, &TSimpleZEVSocket::LoginTimerTimer);
+
     TargetList = QStringList{ZEVTarget, MachineTarget, ExperimentTarget, OpticsTarget};
     ZEVCommands = NameList(ZEVNames);
     MachineCommands = NameList(MachineNames);
@@ -456,7 +462,27 @@ void TSimpleZEVSocket::ZEVServerClientConnect(QIODevice *socket, const QString &
     connection.Socket = socket;
     connection.Name = address;
     connection.Address = address;
+    connection.ConnectedAt = TClock::Current().TickCount();
     FConnections.push_back(std::move(connection));
+    if (!FLoginTimer->isActive())
+        FLoginTimer->start();
+}
+
+void TSimpleZEVSocket::LoginTimerTimer()
+{
+    const uint32_t now = TClock::Current().TickCount();
+    bool waiting = false;
+    for (int i = ConnectionCount() - 1; i >= 0; --i) {
+        const TConnection &connection = FConnections[size_t(i)];
+        if (connection.LoggedIn || connection.Closing)
+            continue;
+        if (now - connection.ConnectedAt >= LoginTimeoutMs)
+            CloseConnection(i);
+        else
+            waiting = true;
+    }
+    if (!waiting)
+        FLoginTimer->stop();
 }
 
 void TSimpleZEVSocket::ZEVServerClientRead(QIODevice *socket, QByteArrayView text)
@@ -856,8 +882,8 @@ void TSimpleZEVSocket::HandleMachine(QIODevice *socket, const TRemoteMessage &me
         reply(Text(Machine->Actual->FormatRunTime()));
         break;
     case MacIsTemperatureStable:
-        // The last reading of the temperature system: asking records nothing.
-        SendBool(socket, message, Machine->TemperatureSystem->IsTemperatureOK());
+        // The run's tolerance test on the last reading: asking records nothing.
+        SendBool(socket, message, Machine->TemperatureSystem->InSpec(Experiment && Experiment->ProtocolStarted));
         break;
     case MacIsRotorSpinning:
         SendBool(socket, message, Machine->bRotorSpinning);
@@ -869,7 +895,8 @@ void TSimpleZEVSocket::HandleMachine(QIODevice *socket, const TRemoteMessage &me
         SendBool(socket, message, Machine->bMachineStarted);
         break;
     case MacIsXLAConnected:
-        SendBool(socket, message, Machine->CommunicationsOK());
+        // A link fallen silent is not connected, whatever was received before.
+        SendBool(socket, message, Machine->Connected());
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 class QIODevice;
@@ -16,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class QToolButton;
 class QStatusBar;
 
@@ -49,6 +51,9 @@ public:
     static constexpr int MaxStatusText = 200;
     // Characters of a note added by a client (the note field's size).
     static constexpr int MaxNoteText = 240;
+    // A connection that has not logged in by then is closed, so that silent
+    // connections cannot hold every place of the connection list.
+    static constexpr uint32_t LoginTimeoutMs = 10000;
 
     explicit TSimpleZEVSocket(QWidget *parent = nullptr);
     ~TSimpleZEVSocket() override;
@@ -107,6 +112,9 @@ public:
     void ZEVServerClientConnect(QIODevice *socket, const QString &address);
     void ZEVServerClientRead(QIODevice *socket, QByteArrayView text);
     void ZEVServerClientDisconnect(QIODevice *socket);
+    // Closes the connections that have waited LoginTimeoutMs without logging
+    // in (by the program clock); run every second while any is waiting.
+    void LoginTimerTimer();
 
     // The target handlers, for logged-in connections.
     void HandleZEV(QIODevice *socket, const TRemoteMessage &message);
@@ -167,6 +175,7 @@ private:
         int AccessID = -1;
         // Set once the connection is on its way out: nothing more is sent.
         bool Closing = false;
+        uint32_t ConnectedAt = 0; // the clock's tick count
         TRemoteFraming Framing;
     };
 
@@ -194,6 +203,7 @@ private:
     // While a press runs its handler (and its dialogs), no other press starts,
     // as no local click reaches the main window behind a modal dialog.
     bool FPressing = false;
+    QTimer *FLoginTimer = nullptr;
 };
 
 extern TSimpleZEVSocket *SimpleZEVSocket;

@@ -327,8 +327,7 @@ bool SaveNewFile(const QString &name, const QStringList &lines, QString &error)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toLatin1() + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        error = file.errorString();
+    if (!Utility::WriteWhole(file, bytes, error)) {
         file.close();
         file.remove();
         return false;

@@ -251,6 +251,13 @@ void TExperiment::SetUserDataDirectory()
     UserDataDirectory = XLUser ? XLUser->LastDataPath : QString();
 }
 
+void TExperiment::SetCurrentUser()
+{
+    if (XLUser)
+        UserID = XLUser->UserID;
+    SetUserDataDirectory();
+}
+
 void TExperiment::SetDateFolder()
 {
     DateFolder = QLocale::c().toString(TClock::Current().Now().date(), QStringLiteral("MMddyy"));

@@ -60,6 +60,10 @@ public:
     bool UpdateRecord(int32_t number);
 
     void SetUserDataDirectory();
+    // After a login, or the switch to the administrator when no login is
+    // required: the experiment belongs to the current user and takes the
+    // user's data folder.
+    void SetCurrentUser();
     void SetDateFolder();
     void SetTimeFolder();
     void ResetDataFolders();

@@ -15,11 +15,6 @@
 
 namespace {
 
-void LogError(const QString &text)
-{
-    AddError(text);
-}
-
 // The first value of a query with bound values; invalid when there is none.
 QVariant FirstValue(const QString &sql, const QVariantList &binds = {})
 {
@@ -69,7 +64,7 @@ bool TMethodCatalog::CopyMethod(int32_t sourceId)
     }
     const int32_t copy = XLMethod->MethodID;
     if (!ok)
-        LogError(QStringLiteral("Copy method. Appending new Method: %1").arg(sourceId));
+        AddError(QStringLiteral("Copy method. Appending new Method: %1").arg(sourceId));
 
     TSteps local;
     TSteps *steps = Steps ? Steps : &local;
@@ -77,7 +72,7 @@ bool TMethodCatalog::CopyMethod(int32_t sourceId)
         steps->ReadDB(sourceId);
         ok = steps->WriteDB(copy);
         if (!ok)
-            LogError(QStringLiteral("Copy method. Writing steps for Method: %1").arg(copy));
+            AddError(QStringLiteral("Copy method. Writing steps for Method: %1").arg(copy));
     }
     // The source's own wavelength settings, row for row.
     if (ok) {
@@ -86,7 +81,7 @@ bool TMethodCatalog::CopyMethod(int32_t sourceId)
                                                "WHERE MethodID = ? ORDER BY FloWavelengthsID"),
                                 {copy, sourceId});
         if (!ok)
-            LogError(QStringLiteral("Copy method. Writing fluorescence wavelength data for Method: %1").arg(copy));
+            AddError(QStringLiteral("Copy method. Writing fluorescence wavelength data for Method: %1").arg(copy));
     }
     TAveraging localAveraging;
     TAveraging *averaging = Averaging ? Averaging : &localAveraging;
@@ -94,7 +89,7 @@ bool TMethodCatalog::CopyMethod(int32_t sourceId)
         averaging->ReadDefaultDB(sourceId);
         ok = averaging->WriteDefaultDB(copy);
         if (!ok)
-            LogError(QStringLiteral("Copy method. Writing default averaging for Method: %1").arg(copy));
+            AddError(QStringLiteral("Copy method. Writing default averaging for Method: %1").arg(copy));
     }
     for (int32_t type : KDetectors) {
         RadialIncrements localIncrement;
@@ -105,7 +100,7 @@ bool TMethodCatalog::CopyMethod(int32_t sourceId)
             increment->ReadMethod(sourceId);
             ok = increment->WriteMethod(copy);
             if (!ok)
-                LogError(QStringLiteral("Copy method. Writing default radial increment for Method: %1").arg(copy));
+                AddError(QStringLiteral("Copy method. Writing default radial increment for Method: %1").arg(copy));
         }
     }
     ok = ok && transaction.Commit();
@@ -145,7 +140,7 @@ bool TMethodCatalog::DeleteMethod(int32_t id)
                         XLMTables->DefaultIncrements})
         t->Close();
     if (!ok) {
-        LogError(QStringLiteral("Delete method. Deleting Method: %1").arg(id));
+        AddError(QStringLiteral("Delete method. Deleting Method: %1").arg(id));
         return false;
     }
     if (XLMethod)
@@ -195,7 +190,7 @@ bool TMethodCatalog::UpdateMethodRow(const TXLMethod &method)
     if (XLMTables)
         XLMTables->Methods->Close();
     if (!ok)
-        LogError(QStringLiteral("MethodDB2- saving Method: %1").arg(method.MethodID));
+        AddError(QStringLiteral("MethodDB2- saving Method: %1").arg(method.MethodID));
     return ok;
 }
 
@@ -248,6 +243,6 @@ bool TMethodCatalog::StoreMethodInLastExperiment(int32_t id)
     }
     t->Close();
     if (!ok)
-        LogError(QStringLiteral("Experiment: storing MethodIndex %1 in the last experiment").arg(id));
+        AddError(QStringLiteral("Experiment: storing MethodIndex %1 in the last experiment").arg(id));
     return ok;
 }

@@ -26,8 +26,9 @@ public:
     static int32_t CellNoteType(int32_t cellIndex) { return CellNoteBase + cellIndex; }
     static int32_t SampleNoteType(int32_t cellIndex) { return SampleNoteBase + cellIndex; }
 
-    // Seconds between automatic writes.
-    static constexpr double WritePeriod = 600.0;
+    // Seconds between automatic writes: the machine database takes a few
+    // rows cheaply, and a crash or kill then loses no more than these seconds.
+    static constexpr double WritePeriod = 5.0;
 
     explicit TNotes(QObject *owner = nullptr);
     ~TNotes() override;

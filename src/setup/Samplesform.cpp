@@ -36,11 +36,6 @@ namespace {
 
 const QString KNone = QStringLiteral(" -- ");
 
-void LogError(const QString &text)
-{
-    AddError(text);
-}
-
 QLineEdit *NewEdit(QWidget *parent, const char *name, const QString &text)
 {
     auto *e = new QLineEdit(text, parent);
@@ -248,7 +243,7 @@ Sample *TSamplesFrm::Find(int32_t cell, int32_t channel, const char *where)
 {
     Sample *s = TheSamples ? TheSamples->Find(cell, channel) : nullptr;
     if (!s)
-        LogError(QStringLiteral("SamplesFrm::%1- NULL sample %2 chan: %3").arg(QLatin1String(where)).arg(cell).arg(channel));
+        AddError(QStringLiteral("SamplesFrm::%1- NULL sample %2 chan: %3").arg(QLatin1String(where)).arg(cell).arg(channel));
     return s;
 }
 
@@ -568,7 +563,7 @@ void TSamplesFrm::CopyBtnClick()
                 continue;
             Sample *target = TheSamples ? TheSamples->Find(cell, channel) : nullptr;
             if (!target) {
-                LogError(QStringLiteral("SamplesFrm::CopyBtnClick- NULL sample %1 chan: %2").arg(cell).arg(channel));
+                AddError(QStringLiteral("SamplesFrm::CopyBtnClick- NULL sample %1 chan: %2").arg(cell).arg(channel));
                 continue;
             }
             if (options == 1)

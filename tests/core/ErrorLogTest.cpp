@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTableView>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -115,8 +116,14 @@ TEST_F(ErrorLogTest, ViewerListsOneExperimentOrAllWithoutAnyExperimentRow)
     Experiment = 1;
     ErrorLog->CurrentBtnClick();
     EXPECT_EQ(ErrorLog->Lines(), QStringList({"2026-01-02 03:04:05:   one-a", "2026-01-02 03:04:06:   one-b"}));
+    // The grid shows the same rows as the text.
+    QAbstractItemModel *grid = ErrorLog->ErrorGrid->model();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->index(1, 1).data().toString(), "one-b");
+    EXPECT_EQ(grid->index(0, 0).data().toString(), "2026-01-02 03:04:05");
     ErrorLog->AllExperimentsBtnClick();
     EXPECT_EQ(ErrorLog->Lines().size(), 3);
+    EXPECT_EQ(ErrorLog->ErrorGrid->model()->rowCount(), 3);
 
     // Accumulating adds the next selection below.
     ErrorLog->AccumulateSelections1Click();

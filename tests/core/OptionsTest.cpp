@@ -2,6 +2,7 @@
 #include "core/Definitions.h"
 #include "core/OptFrm.h"
 #include "core/Options.h"
+#include "core/XLUser.h"
 #include "core/PasswordHash.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -198,15 +199,24 @@ TEST_F(OptionsTest, AMissingRowReadsEmptyAndSaveAddsOne)
     EXPECT_EQ(Field("PointsInTransform").toInt(), 16);
 }
 
-TEST_F(OptionsTest, OnlyAnAdministratorWithAHashedPasswordAllowsALogin)
+TEST_F(OptionsTest, OnlyAnAdministratorWhoCanLogInAllowsALogin)
 {
-    EXPECT_FALSE(TOptions::AdministratorHasPassword());
+    TXLUser user;
+    EXPECT_FALSE(TOptions::AdministratorHasPassword()); // the seeds' marker opens no account
     Exec("UPDATE User SET Password = ? WHERE AccessID = 1", {PasswordHash::Make("op", 10)});
     EXPECT_FALSE(TOptions::AdministratorHasPassword());
+    // What the login accepts, the option accepts: a password left in plain
+    // text by an older database, and a hash.
     Exec("UPDATE User SET Password = ? WHERE AccessID = 3", {"plain"});
-    EXPECT_FALSE(TOptions::AdministratorHasPassword());
-    Exec("UPDATE User SET Password = ? WHERE AccessID = 3", {PasswordHash::Make("admin", 10)});
+    QSqlQuery q(XLMTables->Mdb());
+    ASSERT_TRUE(q.exec("SELECT UserName FROM User WHERE AccessID = 3") && q.next());
+    const QString admin = q.value(0).toString();
     EXPECT_TRUE(TOptions::AdministratorHasPassword());
+    EXPECT_TRUE(user.CheckPassword(admin, "plain"));
+    EXPECT_TRUE(TOptions::AdministratorHasPassword()); // now held as its hash
+    Exec("UPDATE User SET Password = ? WHERE AccessID = 3", {PasswordHash::Make("admin", 10) + "x"});
+    EXPECT_FALSE(TOptions::AdministratorHasPassword()); // a damaged hash opens nothing
+    EXPECT_FALSE(user.CheckPassword(admin, "admin"));
 }
 
 // --- the window -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 // and malformed input.
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
+#include "support/FileSizeLimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -222,6 +225,24 @@ TEST(RtfRoundTrip, FileIsWrittenWholeAndReadBack)
     EXPECT_FALSE(TRtfWriter::WriteFile(&doc, dir.filePath("missing/x.rtf"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(TRtfReader::ReadFile(dir.filePath("none.rtf"), &back, &error));
+}
+
+TEST(RtfRoundTrip, AFileThatCannotBeWrittenWholeGivesTheSystemsReason)
+{
+    QTemporaryDir dir;
+    // Below and above the file's own write buffer.
+    for (int length : {2000, 100000}) {
+        QTextDocument doc;
+        doc.setPlainText(QString(length, 'x'));
+        const QString name = dir.filePath(QStringLiteral("x%1.rtf").arg(length));
+        QString error;
+        {
+            TFileSizeLimit full(1000);
+            EXPECT_FALSE(TRtfWriter::WriteFile(&doc, name, &error)) << length;
+        }
+        EXPECT_EQ(error.toStdString(), std::strerror(EFBIG)) << length;
+        EXPECT_FALSE(QFile::exists(name)); // no cut file left behind
+    }
 }
 
 TEST(RtfRoundTrip, IndependentReaderFindsTheTextAndThePicture)

@@ -86,6 +86,15 @@ TEST_F(TimingFixture, BlockScanSplitsChannelsAndDropsTheLastGroup)
         EXPECT_EQ(Board->GetChannelBuffer(c)[0], c);
         EXPECT_EQ(Board->GetChannelBuffer(c)[998], 4 * 998 + c);
     }
+    // The next block: a channel is split from it when first asked for, in any order.
+    Fake.Generator = [](uint16_t *s, int32_t count, int32_t &) {
+        for (int i = 0; i < count; ++i)
+            s[i] = static_cast<uint16_t>(10000 + i);
+    };
+    ASSERT_TRUE(Board->ForceAcquire());
+    for (int c : {3, 0, 2, 1})
+        EXPECT_EQ(Board->GetChannelBuffer(c)[998], 10000 + 4 * 998 + c);
+    Fake.Scans.erase(Fake.Scans.begin() + 1, Fake.Scans.end());
     ASSERT_EQ(Fake.Scans.size(), 1);
     EXPECT_EQ(Fake.Scans[0].LowChan, 0);
     EXPECT_EQ(Fake.Scans[0].HighChan, 3);

@@ -50,6 +50,47 @@ protected:
     std::unique_ptr<TMachine> M;
 };
 
+// A finished frame with its checksum, the way the drive sends it.
+QByteArray DriveFrame(const QByteArray &body)
+{
+    unsigned sum = 2;
+    for (char c : body)
+        sum += static_cast<unsigned char>(c);
+    return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
+}
+
+TEST_F(MachineTest, ASilentDriveLinkIsLoggedOnceAndCountsAsNotConnected)
+{
+    Options->Testing = false;
+    const auto status = [this] { M->DecodeMessage(DriveFrame("SXS300001302001231299")); };
+    const auto logged = [this](const char *text) { return Errors.Lines.filter(QLatin1String(text)).size(); };
+    // Before the first reply the machine start waits for the drive.
+    Clock.Clock.Advance(60000);
+    EXPECT_FALSE(M->CheckLink());
+    status();
+    M->Desired->SetDesiredReceived(true);
+    ASSERT_TRUE(M->Connected());
+
+    Clock.Clock.Advance(TMachine::SilenceLimitMs - 1);
+    EXPECT_FALSE(M->CheckLink());
+    Clock.Clock.Advance(1);
+    EXPECT_TRUE(M->CheckLink());
+    EXPECT_TRUE(M->CheckLink());
+    EXPECT_FALSE(M->Connected());
+    EXPECT_TRUE(M->CommunicationsOK()); // what was received stays
+    EXPECT_EQ(logged("No reply from the centrifuge drive for 10 s"), 1);
+
+    status();
+    EXPECT_FALSE(M->CheckLink());
+    EXPECT_TRUE(M->Connected());
+    EXPECT_EQ(logged("The centrifuge drive replies again"), 1);
+
+    // In testing mode no drive answers, and none is missed.
+    Options->Testing = true;
+    Clock.Clock.Advance(60000);
+    EXPECT_FALSE(M->CheckLink());
+}
+
 TEST_F(MachineTest, TestingModeCountsAsConnected)
 {
     EXPECT_TRUE(M->CommunicationsOK());

@@ -78,12 +78,25 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
         << "speed " << Machine->GetActualSpeed() << " vacuum " << Machine->VacuumText.toStdString() << " rpm "
         << TheRotorTiming->Rpm << " " << Form->SysInfTxt1->text().toStdString() << " "
         << Form->SysInfTxt2->text().toStdString();
+    // What the run noted and logged: stored within seconds, the rest buffered.
+    Notes->WriteDB();
+    RunLog->WriteDB();
     QStringList notes;
-    for (int i = 0; i < Notes->PendingCount(); ++i)
-        notes << Notes->PendingText(i);
+    QList<int> events;
+    QSqlQuery q(Db->Mdb());
+    q.prepare("SELECT Note FROM ExperimentNotes WHERE ExperimentNumber = ?");
+    q.addBindValue(Experiment->GetExperimentID());
+    ASSERT_TRUE(q.exec());
+    while (q.next())
+        notes << q.value(0).toString();
+    q.prepare("SELECT NotesType FROM RunLog WHERE ExperimentNumber = ?");
+    q.addBindValue(Experiment->GetExperimentID());
+    ASSERT_TRUE(q.exec());
+    while (q.next())
+        events << q.value(0).toInt();
     EXPECT_TRUE(notes.contains(QStringLiteral("Method step: 2 Rpm: 3000 Temp: 20"))) << notes.join(" | ").toStdString();
-    EXPECT_TRUE(RunLog->EventCodes.contains(27));
-    EXPECT_TRUE(RunLog->EventCodes.contains(21));
+    EXPECT_TRUE(events.contains(27));
+    EXPECT_TRUE(events.contains(21));
     // The drive: the settings with the step's speed and temperature, then the start.
     const QByteArray settings = Harness.Get<QByteArray>([this] { return Harness.Emulator->Drive.LastSettings; });
     EXPECT_TRUE(settings.startsWith("SS030")) << settings.toStdString();

@@ -2,6 +2,7 @@
 // testing mode, under the virtual clock: two steps at 3000 rpm, two scans
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
+#include "support/Unrtf.h"
 
 #include "acquisition/Cellgraphs.h"
 #include "core/Registryfrm.h"
@@ -54,7 +55,17 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     Notes->WriteDB();
     RunLog->WriteDB();
 
-    EXPECT_TRUE(QFileInfo::exists(QDir(data).filePath(QStringLiteral("Report.rtf"))));
+    // The report saved at the end holds the run's notes and its user.
+    const QString report = QDir(data).filePath(QStringLiteral("Report.rtf"));
+    ASSERT_TRUE(QFileInfo::exists(report));
+    if (HaveUnrtf()) {
+        const QString text = UnrtfText(report);
+        EXPECT_TRUE(text.contains("Method started. Machine: ")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Method step: 2 Rpm: 3000 Temp: 20"));
+        EXPECT_FALSE(text.contains("No method notes were saved"));
+        EXPECT_FALSE(text.contains("Produced by: Unknown"));
+        EXPECT_FALSE(text.contains("conducted by Unknown"));
+    }
 
     // The notes, each under the run's experiment.
     const QStringList notes = NoteTexts(experiment);
@@ -269,7 +280,14 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Form->State.WaitingBetweenScans; }, 60000));
-    const int scans = int(RunLog->EventCodes.count(4));
+    const int experiment = Experiment->GetExperimentID();
+    // Scans ended, logged or still buffered.
+    const auto scansEnded = [&] {
+        RunLog->WriteDB();
+        const QList<TEvent> events = Events(experiment);
+        return int(std::count_if(events.begin(), events.end(), [](const TEvent &e) { return e.Code == 4; }));
+    };
+    const int scans = scansEnded();
     Form->OneFScanBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
     EXPECT_TRUE(Form->ManualScanTimer->isActive());
@@ -277,7 +295,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Stop"));
     EXPECT_FALSE(Form->StartBtn->isEnabled());
     ASSERT_TRUE(Pump.RunUntil([this] { return !Form->ManualScanTimer->isActive(); }, 600000));
-    EXPECT_EQ(RunLog->EventCodes.count(4), scans + 1);
+    EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Start"));
     EXPECT_FALSE(Form->ScanTimer->isActive()); // the method stays paused
     EXPECT_TRUE(Experiment->ExperimentPaused);

@@ -7,6 +7,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
 #include "core/Prompt.h"
+#include "core/Texteditor.h"
 #include "instrument/ADSetting.h"
 #include "instrument/MonitorForm.h"
 #include "reports/Exptreport.h"
@@ -26,7 +27,11 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <memory>
 
@@ -476,4 +481,29 @@ TEST_F(ExptReportTest, LiveGainsOfTheCurrentExperiment)
     EXPECT_TRUE(lines.contains("Machine conditions"));
     Rotor->GetCell(0)->GainResult = nullptr;
     Rotor->GetCell(1)->GainResult = nullptr;
+}
+
+TEST_F(ExptReportTest, FindMatchesCaseAndReplaceTakesTheFirstOccurrence)
+{
+    MakeCurrent(AddExperiment("Current run", Data.path()));
+    auto *window = new TExptReportFrm;
+    window->show();
+    window->RichEdit1->setPlainText("Beta alpha beta alpha");
+    // A later occurrence selected: Replace still takes the first one.
+    QTextCursor selection(window->RichEdit1->document());
+    selection.setPosition(16);
+    selection.setPosition(21, QTextCursor::KeepAnchor);
+    window->RichEdit1->setTextCursor(selection);
+    window->SearchReplace1Click();
+    ASSERT_NE(window->FindDialog1, nullptr);
+    EXPECT_TRUE(window->FindDialog1->MatchCase->isChecked());
+    window->FindDialog1->ReplaceText->setText("X");
+    window->FindDialog1->ReplaceBtn->click();
+    EXPECT_EQ(window->RichEdit1->toPlainText(), "Beta X beta alpha");
+    // Letter case counts even with the box cleared.
+    window->FindDialog1->MatchCase->setChecked(false);
+    window->FindDialog1->FindText->setText("beta");
+    window->FindDialog1->ReplaceBtn->click();
+    EXPECT_EQ(window->RichEdit1->toPlainText(), "Beta X X alpha");
+    window->close();
 }

@@ -10,13 +10,16 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/CloseSignals.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
+#include "core/Login.h"
 #include "core/Options.h"
+#include "core/PasswordHash.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
@@ -41,17 +44,26 @@
 #include "setup/Xlmethod.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -206,9 +218,18 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     EXPECT_EQ(Form->Services->DatabaseVersion, QStringLiteral("1.0"));
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("20.0"));
     EXPECT_DOUBLE_EQ(Machine->GetActualTemperature(), 20.0);
-    EXPECT_TRUE(Notes->PendingText(0).startsWith(QStringLiteral("Program started. ")));
-    EXPECT_EQ(Notes->PendingType(0), TNotes::GeneralNote);
+    Notes->WriteDB();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started. %' "
+                                   "AND NoteType = %1")
+                        .arg(TNotes::GeneralNote)),
+              1);
     EXPECT_EQ(XLUser->AccessID, TXLUser::AdministratorAccount); // no login required
+    // The new experiment is the administrator's, not user 0's.
+    EXPECT_GT(XLUser->UserID, 0);
+    EXPECT_EQ(Experiment->GetUserID(), XLUser->UserID);
+    EXPECT_EQ(Count(QStringLiteral("SELECT UserID FROM Experiment WHERE ExperimentNumber = %1")
+                        .arg(Experiment->GetExperimentID())),
+              XLUser->UserID);
     EXPECT_FALSE(SimpleZEVSocket->IsServing());
     EXPECT_TRUE(Form->StartUpPanel->isHidden());
 
@@ -350,13 +371,17 @@ TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNote
     StartUpAndHandOver();
     RunLog->WriteDB();
     Experiment->ProtocolStarted = true;
-    auto noted = [](const QString &text) {
-        int n = 0;
-        for (int i = 0; i < Notes->PendingCount(); ++i)
-            n += Notes->PendingText(i) == text && Notes->PendingType(i) == TNotes::TemperatureNote;
-        return n;
+    // What was noted and logged, buffered or already stored.
+    auto noted = [this](const QString &text) {
+        Notes->WriteDB();
+        return Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = '%1' AND NoteType = %2")
+                         .arg(text)
+                         .arg(TNotes::TemperatureNote));
     };
-    auto events = [](int code) { return int(RunLog->EventCodes.count(code)); };
+    auto events = [this](int code) {
+        RunLog->WriteDB();
+        return Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = %1").arg(code));
+    };
     const QString out = QStringLiteral("Temperature out of spec after protocol started");
     const QString back = QStringLiteral("Temperature back in spec after protocol started");
 
@@ -380,36 +405,25 @@ TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNote
     EXPECT_TRUE(Machine->TemperatureSystem->bTemperatureOK);
 }
 
-TEST_F(MainFormTest, NotesAndRunLogAreWrittenEverySixHundredSeconds)
+TEST_F(MainFormTest, NotesAndRunLogReachTheDatabaseWithinAFewSeconds)
 {
     StartUpAndHandOver();
-    const QString notes = QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes");
-    const QString events = QStringLiteral("SELECT COUNT(*) FROM RunLog");
-    QList<uint32_t> noteWrites, eventWrites;
-    int noteRows = Count(notes), eventRows = Count(events);
-    while (Utility::GetSeconds() < 1900) {
+    const QString notes = QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'tick'");
+    const QString events = QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 24");
+    // A note and an event every polling tick: each is stored at most a few
+    // seconds later, so a crash loses no more than that.
+    for (int tick = 1; tick <= 12; ++tick) {
         Notes->AddNote(QStringLiteral("tick"), TNotes::GeneralNote);
         RunLog->Add(24);
-        Clock.Clock.Advance(25000);
+        Clock.Clock.Advance(2500);
         Form->UpdateTimerTimer();
-        if (Count(notes) > noteRows)
-            noteWrites << Utility::GetSeconds();
-        if (Count(events) > eventRows)
-            eventWrites << Utility::GetSeconds();
-        noteRows = Count(notes);
-        eventRows = Count(events);
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer();
+        EXPECT_EQ(Count(notes), tick) << tick;
+        EXPECT_EQ(Count(events), tick) << tick;
     }
-    // The run log's first write waits for 600 s on the seconds clock, and
-    // both write 600 s after their previous write.
-    ASSERT_EQ(eventWrites.size(), 3);
-    EXPECT_GE(eventWrites[0], 600u);
-    EXPECT_LT(eventWrites[0], 625u);
-    for (const QList<uint32_t> &writes : {noteWrites, eventWrites})
-        for (qsizetype i = 1; i < writes.size(); ++i) {
-            EXPECT_GE(writes[i] - writes[i - 1], 600u);
-            EXPECT_LT(writes[i] - writes[i - 1], 625u);
-        }
-    EXPECT_GE(noteWrites.size(), 2);
 }
 
 TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheLogs)
@@ -464,6 +478,203 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
                             static_cast<QObject *>(Options), static_cast<QObject *>(RunLog),
                             static_cast<QObject *>(ErrorLog)})
         EXPECT_EQ(global, nullptr);
+}
+
+TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
+{
+    TCloseSignals handlers;
+    QObject::connect(&handlers, &TCloseSignals::CloseRequested, Form.get(), [this] { Form->CloseOnSignal(); });
+    // During the start-up the close waits for its end.
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QTest::qWait(100);
+    EXPECT_EQ(Machine, nullptr); // the start-up has not run, and nothing closed
+    StartUpAndHandOver();
+    TFloLaser *laser = OpticalSystems->FluorescenceLaser();
+    laser->bOn = true;
+    Notes->AddNote(QStringLiteral("last words"), TNotes::GeneralNote);
+    RunLog->Add(27);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !laser->bOn; }, 5000));
+
+    EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()); // nothing asked
+    EXPECT_FALSE(OpticalSystems->IsPMTOn(2));
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'last words'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27")), 1);
+    EXPECT_EQ(Statuses.last(), QStringLiteral("Parking stepping motors"));
+}
+
+TEST_F(MainFormTest, ScanProgressIsTheShareOfThePassDoneAndItsTimeInSeconds)
+{
+    StartUpAndHandOver();
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    fs->bScanning = true;
+    fs->StepCount = 80;
+    const struct {
+        int Steps;
+        uint32_t ElapsedMs;
+        int Bar;
+        const char *Time;
+    } cases[] = {{0, 400, 0, "Time: 00:00:00"}, {20, 12500, 250, "Time: 00:00:12"}, {80, 3723000, 1000, "Time: 01:02:03"}};
+    for (const auto &c : cases) {
+        fs->StepCounter = c.Steps;
+        fs->ElapsedTime = c.ElapsedMs;
+        Form->ShowScanProgress();
+        EXPECT_EQ(Form->FBar->value(), c.Bar) << c.Steps;
+        EXPECT_TRUE(Form->FStatusTxt->text().endsWith(QLatin1String(c.Time))) << Form->FStatusTxt->text().toStdString();
+    }
+    fs->bScanning = false;
+}
+
+TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
+{
+    StartUpAndHandOver();
+    FluorescenceSystem->bScanning = true;
+    FluorescenceSystem->StepCount = 10;
+    FluorescenceSystem->StepCounter = 5;
+    Form->ShowScanProgress();
+    FluorescenceSystem->bScanning = false;
+    ASSERT_EQ(Form->FBar->value(), 500);
+    Experiment->ExperimentDone = true;
+    Form->ShowStepDisplay(false);
+    EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
+    EXPECT_EQ(Form->FStatusTxt->text(), QStringLiteral("Not scanning"));
+    EXPECT_TRUE(Form->StepNumTxt->text().isEmpty());
+}
+
+TEST_F(MainFormTest, TheRotorAtRestZeroesTheRevolutionsCounted)
+{
+    StartUpAndHandOver();
+    TheRotorTiming->Busy = true; // the last measurement stands
+    TheRotorTiming->Rpm = 0;
+    TheRotorTiming->PulseCount = 7;
+    Machine->bRotorSpinning = true;
+    Form->CheckRotorTiming();
+    EXPECT_EQ(TheRotorTiming->PulseCount, 0);
+    EXPECT_FALSE(Machine->bRotorSpinning);
+    EXPECT_EQ(RunLog->EventCodes.count(23), 1);
+    TheRotorTiming->Busy = false;
+}
+
+TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheStatusLineAndTheMachineDisplay)
+{
+    StartUpAndHandOver();
+    Form->UpdateTimerTimer();
+    ASSERT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
+    // As if a drive had answered, then fallen silent.
+    Options->Testing = false;
+    Machine->StatusEverReceived = true;
+    Machine->LastStatusTick = Utility::TickCount();
+    Clock.Clock.Advance(TMachine::SilenceLimitMs);
+    Form->UpdateTimerTimer();
+    EXPECT_EQ(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
+    EXPECT_TRUE(Statuses.contains(
+        QStringLiteral("No reply from the centrifuge drive for more than 10 s: check its cable and power")));
+    // Replies again: the line is cleared.
+    Machine->LastStatusTick = Utility::TickCount();
+    Statuses.clear();
+    Form->UpdateTimerTimer();
+    EXPECT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
+    EXPECT_TRUE(Statuses.contains(QStringLiteral(" ")));
+    Options->Testing = true;
+}
+
+// "Login required": the start-up asks who works before the experiment is made.
+class StartUpLoginTest : public MainFormTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        QSqlQuery q(Db->Mdb());
+        ASSERT_TRUE(q.prepare("UPDATE User SET Password = ? WHERE UserName = 'Operator'"));
+        q.addBindValue(PasswordHash::Make(QStringLiteral("0perator"), 10));
+        ASSERT_TRUE(q.exec());
+        Options->LoginRequired = true;
+    }
+    // The login window answered with a name and password, or cancelled.
+    void Answer(const QString &name, const QString &password)
+    {
+        Prompt.Prompt.OnExec = [=](QDialog *dialog) {
+            if (dialog->objectName() != QLatin1String("Login"))
+                return int(QDialog::Accepted);
+            auto *login = static_cast<TLogin *>(dialog);
+            if (name.isEmpty())
+                return int(TLogin::ResultAbort);
+            login->UserCombo->setEditText(name);
+            login->PasswordEdit->setText(password);
+            login->OKButton->click();
+            return login->result();
+        };
+    }
+};
+
+TEST_F(StartUpLoginTest, TheUserWhoLogsInOwnsTheExperiment)
+{
+    Answer(QStringLiteral("Operator"), QStringLiteral("0perator"));
+    StartUp();
+    ASSERT_FALSE(Form->Services->StartUpPending);
+    EXPECT_EQ(Prompt.Prompt.Executed.first(), QStringLiteral("Login"));
+    EXPECT_EQ(XLUser->UserName, QStringLiteral("Operator"));
+    EXPECT_EQ(XLUser->AccessID, TXLUser::OperatorAccount); // not the administrator
+    EXPECT_EQ(Experiment->GetUserID(), XLUser->UserID);
+    Notes->WriteDB();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE NoteType = 1 AND "
+                                   "Note = 'User login: Operator. Access level: 1'")),
+              1);
+}
+
+TEST_F(StartUpLoginTest, AFailedLoginClosesTheProgram)
+{
+    Answer(QString(), QString());
+    StartUp();
+    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+    EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Login failure"));
+    EXPECT_EQ(Prompt.Prompt.Messages[0].text, QStringLiteral("Program will close"));
+    EXPECT_TRUE(Form->Services->Terminating);
+    EXPECT_EQ(Experiment->GetUserID(), 0); // no run was given to anyone
+    EXPECT_EQ(MagnetAngle, nullptr);         // the rest of the start-up did not run
+    QCoreApplication::processEvents();       // the queued close
+    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
+}
+
+TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanwhile)
+{
+    Form->resize(1280, 800);
+    Form->show();
+    struct TSeen {
+        QString Status;
+        bool LineVisible;
+        int Bar;
+    };
+    QList<TSeen> seen;
+    bool closeAsked = false;
+    TMainForm::StatusObserver = [&](const QString &text) {
+        if (text == QLatin1String(" ") || !Form->StartUpPanel->isVisible())
+            return;
+        const QRect panel = Form->StartUpPanel->geometry();
+        const QRect line = Form->ProgramStatusTxt->geometry().translated(Form->statusBar()->pos());
+        seen << TSeen{text, Form->ProgramStatusTxt->isVisible() && !panel.intersects(line),
+                      Form->StartUpAnimation->value()};
+        if (!closeAsked) {
+            closeAsked = true;
+            QCoreApplication::postEvent(Form.get(), new QCloseEvent);
+        }
+    };
+    StartUp();
+    TMainForm::StatusObserver = {};
+    ASSERT_GE(seen.size(), 10);
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i].LineVisible) << seen[i].Status.toStdString();
+        if (i > 0) {
+            EXPECT_GT(seen[i].Bar, seen[i - 1].Bar) << seen[i].Status.toStdString();
+        }
+    }
+    // The close asked for during the start-up was refused, not kept for later.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
+    EXPECT_TRUE(Form->StartUpPanel->isHidden());
 }
 
 TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)

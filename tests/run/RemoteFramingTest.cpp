@@ -114,6 +114,10 @@ TEST(RemoteFraming, LoginIsTheFirstLineOfAReadBeginningWithUserName)
     // Not trimmed, up to the end when there is no line end.
     EXPECT_EQ(framing.Feed("UserName= Oper ator ").LoginName, " Oper ator ");
     EXPECT_EQ(framing.Feed("UserName=A\nB").LoginName, "A");
+    // With no line end before the first request, the name ends at its "<".
+    read = framing.Feed("UserName=Operator<ZEV,Get Systems><ZEV,Get DB Version>");
+    EXPECT_EQ(read.LoginName, "Operator");
+    EXPECT_EQ(read.Messages.size(), 2u);
     EXPECT_TRUE(framing.Feed("UserName=").HasLogin);
     // Letter case as written, and only at the very start.
     EXPECT_FALSE(framing.Feed("username=Operator").HasLogin);

@@ -1,6 +1,8 @@
 // The server against real TCP clients on the loopback address.
 #include "RemoteFixture.h"
 
+#include "core/Clock.h"
+
 #include <QHostAddress>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -125,6 +127,28 @@ TEST_F(RemoteTcpTest, ConnectionsBeyondTheCapAreClosedAtOnce)
     Sockets.front()->disconnectFromHost();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == TSimpleZEVSocket::MaxConnections - 1; }, 5000));
     OpenAs("Operator");
+}
+
+TEST_F(RemoteTcpTest, ConnectionsThatNeverLogInAreClosedAfterTheTimeOut)
+{
+    TVirtualClockScope clock;
+    for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
+        Open();
+    QTcpSocket *member = Sockets.front().get();
+    member->write("UserName=Operator");
+    ASSERT_EQ(ReadUntil(member, "Operator has connected."), "Operator has connected.");
+    clock.Clock.Advance(TSimpleZEVSocket::LoginTimeoutMs - 1);
+    EXPECT_EQ(Quiet(Sockets.back().get(), 1200), "");
+    EXPECT_EQ(Window->ConnectionCount(), TSimpleZEVSocket::MaxConnections);
+
+    clock.Clock.Advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == 1; }, 5000));
+    QTcpSocket *silent = Sockets.back().get();
+    EXPECT_EQ(ReadUntil(silent, "has disconneted."), "127.0.0.1 has disconneted.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    // The logged-in client stays; new clients get in again.
+    EXPECT_EQ(Window->ConnectionName(0), "Operator");
+    OpenAs("Service");
 }
 
 TEST_F(RemoteTcpTest, AClientThatDoesNotReadIsLetGo)

@@ -10,8 +10,12 @@
 #include "setup/Notes.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -142,3 +146,85 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
 }
 
 } // namespace
+
+namespace {
+
+// A method with no steps on an otherwise ready machine.
+class StartRefusalTest : public RunFixture
+{
+protected:
+    void SetUp() override
+    {
+        OpenDatabase();
+        AddSetupAndMethod(Steps);
+        ScriptPrompt();
+        RecordFrames();
+        MakeWindow();
+        ASSERT_TRUE(StartUp());
+        DriveFrames.clear();
+    }
+    void TearDown() override { TearDownWindow(); }
+    QStringList Errors() const
+    {
+        QStringList texts;
+        for (const TScriptedPrompt::Asked &a : Prompt.Prompt.Messages)
+            texts << a.title + ": " + a.text;
+        return texts;
+    }
+    QList<TStep> Steps;
+};
+
+class NoStepsTest : public StartRefusalTest
+{
+};
+
+class UnwritableFolderTest : public StartRefusalTest
+{
+protected:
+    void SetUp() override
+    {
+        Steps = {{3000, 10, 0, 1}};
+        StartRefusalTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
+{
+    // The request is never outside the drive's range, from the start-up on.
+    EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
+    Form->ApplyMethodSettings();
+    EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
+    const int experiment = Experiment->GetExperimentID();
+
+    Form->StartBtnClick();
+    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Experiment->ExperimentDone);
+    EXPECT_FALSE(Machine->bMachineStarted);
+    EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].startsWith("Cannot start protocol!: The method \"Two steps\" has no steps."))
+        << Errors()[0].toStdString();
+    // No run was ended for it: no report, no next experiment.
+    EXPECT_EQ(Experiment->GetExperimentID(), experiment);
+    EXPECT_TRUE(Form->StartBtn->isEnabled());
+}
+
+TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Experiment->UserDataDirectory = dir.filePath("a file/data"); // under a file: never a folder
+    Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
+
+    Form->StartBtnClick();
+    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Machine->bMachineStarted);
+    EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
+    ASSERT_FALSE(Errors().isEmpty());
+    EXPECT_TRUE(Errors().last().contains("can't be written")) << Errors().last().toStdString();
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+}

@@ -28,9 +28,11 @@ protected:
 
 TEST_F(RunlogTest, CheckWriteWaitsTheFullPeriodAndStillWritesAfterTheClockWraps)
 {
+    const uint64_t period = uint64_t(TRunLog::WritePeriod * 1000);
+    ASSERT_LE(period, 10000u); // a crash loses a few seconds of events at most
     ASSERT_TRUE(Log.WriteDB()); // restarts the period
     Log.Add(27);
-    Clock.Clock.Advance(599000);
+    Clock.Clock.Advance(period - 1000);
     Log.CheckWrite();
     EXPECT_EQ(Stored(), 0);
     Clock.Clock.Advance(1000);
@@ -38,10 +40,10 @@ TEST_F(RunlogTest, CheckWriteWaitsTheFullPeriodAndStillWritesAfterTheClockWraps)
     EXPECT_EQ(Stored(), 1);
 
     // Just before the tick count wraps, then a little after it.
-    Clock.Clock.Advance((uint64_t(1) << 32) - 700000);
+    Clock.Clock.Advance((uint64_t(1) << 32) - period / 2);
     ASSERT_TRUE(Log.WriteDB());
     Log.Add(28);
-    Clock.Clock.Advance(200000);
+    Clock.Clock.Advance(period + 1000);
     Log.CheckWrite();
     EXPECT_EQ(Stored(), 2);
     EXPECT_EQ(Log.PendingCount(), 0);

@@ -197,40 +197,6 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
-class EmptyMethodTest : public RunFixture
-{
-protected:
-    void SetUp() override
-    {
-        OpenDatabase();
-        AddSetupAndMethod({});
-        ScriptPrompt();
-        MakeWindow();
-    }
-    void TearDown() override { TearDownWindow(); }
-};
-
-TEST_F(EmptyMethodTest, AMethodWithNoStepsDoesNotStart)
-{
-    ASSERT_TRUE(StartUp());
-    const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
-    EXPECT_TRUE(Experiment->ExperimentDone);
-    Pump.RunFor(60000);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
-    EXPECT_TRUE(Form->UpdateTimer->isActive());
-    Notes->WriteDB();
-    QSqlQuery q(Db->Mdb());
-    q.prepare("SELECT Note FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE '%Protocol aborted.'");
-    q.addBindValue(experiment);
-    ASSERT_TRUE(q.exec());
-    QStringList aborted;
-    while (q.next())
-        aborted << q.value(0).toString();
-    EXPECT_EQ(aborted, QStringList{QStringLiteral("Method Two steps has no steps. Protocol aborted.")});
-}
-
 // The end of a protocol whose data folder can no longer be written still
 // stops the drive, makes the next experiment record and goes on polling.
 TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)

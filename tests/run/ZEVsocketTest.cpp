@@ -168,6 +168,9 @@ TEST_F(RemoteTest, RequestsBeforeLoginAreDropped)
     EXPECT_EQ(Status.text(), "Operator has connected.");
     EXPECT_TRUE(Window->IsLoggedIn(0));
     EXPECT_EQ(Window->ConnectionAccessID(0), 1);
+    // A busy program reads a login and a request with no line end as one text.
+    EXPECT_EQ(Ask(Connect(), "UserName=Operator<ZEV,Get DB Version>"),
+              "Operator has connected.<ZEV,Get DB Version,1.0>");
     // A second login renames the connection; a refused one changes nothing.
     EXPECT_EQ(Ask(client, "UserName=Service"), "Service has connected.");
     EXPECT_EQ(Ask(client, "UserName=ghost"), "");
@@ -394,7 +397,7 @@ TEST_F(RemoteRecordsTest, ReadsAnswerFromTheDriveAndTheRecords)
               "<Experiment,Get Method Rpm,-1><Experiment,Get Method Repeats,0>");
 }
 
-TEST_F(RemoteRecordsTest, TemperatureStableIsTheLastReadingAndRecordsNothing)
+TEST_F(RemoteRecordsTest, TemperatureStableIsTheRunsToleranceTestAndRecordsNothing)
 {
     QBuffer *client = LoggedIn();
     Machine->TemperatureSystem->UpdateTemperature(QStringLiteral("20"));
@@ -403,8 +406,29 @@ TEST_F(RemoteRecordsTest, TemperatureStableIsTheLastReadingAndRecordsNothing)
     Machine->Actual->SetTemperature(QStringLiteral("200"));
     Machine->TemperatureSystem->UpdateTemperature(QStringLiteral("20"));
     EXPECT_EQ(Ask(client, "<Machine,Is Temperature Stable>"), "<Machine,Is Temperature Stable,True>");
+    // Outside the tolerance after the protocol started the run goes on: stable.
+    Machine->Actual->SetTemperature(QStringLiteral("250"));
+    Machine->TemperatureSystem->UpdateTemperature(QStringLiteral("20"));
+    Experiment->ProtocolStarted = true;
+    EXPECT_EQ(Ask(client, "<Machine,Is Temperature Stable>"), "<Machine,Is Temperature Stable,True>");
+    Experiment->ProtocolStarted = false;
+    EXPECT_EQ(Ask(client, "<Machine,Is Temperature Stable>"), "<Machine,Is Temperature Stable,False>");
     EXPECT_EQ(Notes->PendingCount(), before);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RunLog").toInt(), 0);
+}
+
+TEST_F(RemoteRecordsTest, ASilentDriveLinkReadsAsNotConnected)
+{
+    QBuffer *client = LoggedIn();
+    Options->Testing = false;
+    Machine->Actual->SetActualReceived(true);
+    Machine->Desired->SetDesiredReceived(true);
+    Machine->StatusEverReceived = true;
+    Machine->LastStatusTick = Utility::TickCount();
+    EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,True>");
+    Clock.Clock.Advance(TMachine::SilenceLimitMs);
+    EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,False>");
+    Options->Testing = true;
 }
 
 TEST_F(RemoteRecordsTest, NotesFromClientsNameTheAccountAndAreWrittenAtOnce)

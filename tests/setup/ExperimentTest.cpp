@@ -181,6 +181,26 @@ TEST_F(ExperimentTest, AFolderThatCannotBeMadeAsksForAnother)
     EXPECT_EQ(Row("DataPath", e.GetExperimentID()).toString(), Dir.filePath("chosen/020124/090507"));
 }
 
+TEST_F(ExperimentTest, TheNextRunBelongsToTheUserNowLoggedIn)
+{
+    // A fresh machine: no row yet, so nothing gives the experiment a user.
+    TExperiment e;
+    Experiment = &e;
+    User->UserID = 3;
+    e.SetCurrentUser();
+    EXPECT_EQ(e.UserDataDirectory, Dir.filePath("users/ann"));
+    e.StartForUser();
+    EXPECT_EQ(Row("UserID", e.GetExperimentID()).toInt(), 3);
+
+    // Another login: the next run is that user's, with that user's folder.
+    User->UserID = 5;
+    User->LastDataPath = Dir.filePath("users/bob");
+    e.SetCurrentUser();
+    e.StartForUser();
+    EXPECT_EQ(Row("UserID", e.GetExperimentID()).toInt(), 5);
+    EXPECT_EQ(e.UserDataDirectory, Dir.filePath("users/bob"));
+}
+
 TEST_F(ExperimentTest, AUserWithoutAFolderGetsTheDefaultOne)
 {
     User->LastDataPath = " ";

@@ -44,10 +44,12 @@ TEST_F(NotesTest, BufferedNotesAreWrittenInOrderWithTheirTypesAndTimes)
                       }));
 }
 
-TEST_F(NotesTest, CheckWriteWaitsSixHundredSecondsFromTheLastWrite)
+TEST_F(NotesTest, CheckWriteWaitsTheWritePeriodFromTheLastWrite)
 {
+    const uint64_t period = uint64_t(TNotes::WritePeriod * 1000);
+    ASSERT_LE(period, 10000u); // a crash loses a few seconds of notes at most
     Notes->AddNote("first", TNotes::GeneralNote);
-    Clock.Clock.Advance(599000);
+    Clock.Clock.Advance(period - 1000);
     Notes->CheckWrite();
     EXPECT_TRUE(Rows().isEmpty());
     Clock.Clock.Advance(1000);
@@ -55,10 +57,10 @@ TEST_F(NotesTest, CheckWriteWaitsSixHundredSecondsFromTheLastWrite)
     EXPECT_EQ(Rows().size(), 1);
 
     // An empty write touches no table but restarts the period.
-    Clock.Clock.Advance(300000);
+    Clock.Clock.Advance(period / 2);
     EXPECT_TRUE(Notes->WriteDB());
     Notes->AddNote("second", TNotes::GeneralNote);
-    Clock.Clock.Advance(599000);
+    Clock.Clock.Advance(period - 1000);
     Notes->CheckWrite();
     EXPECT_EQ(Rows().size(), 1);
     Clock.Clock.Advance(1000);
@@ -68,10 +70,11 @@ TEST_F(NotesTest, CheckWriteWaitsSixHundredSecondsFromTheLastWrite)
 
 TEST_F(NotesTest, CheckWriteStillWritesAfterTheTickCountWraps)
 {
-    Clock.Clock.Advance((uint64_t(1) << 32) - 100000);
+    const uint64_t period = uint64_t(TNotes::WritePeriod * 1000);
+    Clock.Clock.Advance((uint64_t(1) << 32) - period / 2);
     Notes->WriteDB();
     Notes->AddNote("late", TNotes::GeneralNote);
-    Clock.Clock.Advance(200000);
+    Clock.Clock.Advance(period + 1000);
     Notes->CheckWrite();
     EXPECT_EQ(Rows().size(), 1);
 }

@@ -1,5 +1,6 @@
 #include "RecordsFixture.h"
 #include "support/ClientNotices.h"
+#include "support/FileSizeLimit.h"
 
 #include "acquisition/Scandata.h"
 #include "core/Registryfrm.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -192,6 +195,24 @@ TEST_F(ScanFileTest, AFileThatCantBeWrittenIsKeptApartAndWrittenLater)
         ASSERT_TRUE(QFile(missing + "/" + name).rename(Data.filePath(name)));
     ASSERT_TRUE(QDir(Data.filePath("061524")).removeRecursively());
     ExpectGolden("failed_folder.txt");
+}
+
+TEST_F(ScanFileTest, AFullDiskGivesTheSystemsReasonAndLeavesNoCutFile)
+{
+    CellData cell;
+    ChannelData *channel = cell.GetChannel(1);
+    for (int i = 0; i < 100; ++i)
+        channel->StorePoint(7.0 - i * 0.01, 10 + i, 1, 50);
+    {
+        TFileSizeLimit full(1000); // a few rows fit, not the file
+        EXPECT_FALSE(Write(channel, 0, Data.path()));
+    }
+    EXPECT_EQ(Errors(QStringLiteral("ChannelData::WriteScanFile, could not write ") + Data.filePath("B00012.FI1") + ": " +
+                     QString::fromLocal8Bit(std::strerror(EFBIG)))
+                  .size(),
+              1);
+    EXPECT_FALSE(QFile::exists(Data.filePath("B00012.FI1")));
+    EXPECT_EQ(channel->GetScanData()->GetPointCount(), 100);
 }
 
 TEST_F(ScanFileTest, AnEmptyScanWritesNoFileAndSendsNoNotice)
