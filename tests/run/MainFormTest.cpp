@@ -465,7 +465,8 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     EXPECT_EQ(atPark.events, 0);
     // An administrator chooses what to keep, then confirms.
     EXPECT_EQ(atPark.prompts, (QStringList{"LogOptionsFrm", "ExitYesNoFrm"}));
-    EXPECT_EQ(Statuses, (QStringList{"Checking user preferences for logs", "Parking stepping motors"}));
+    EXPECT_EQ(Statuses, (QStringList{"Saving experiment report", "Checking user preferences for logs",
+                                     "Parking stepping motors"}));
     EXPECT_FALSE(Form->UpdateTimer->isActive());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27 AND ExperimentNumber = %1")
                         .arg(experiment)),

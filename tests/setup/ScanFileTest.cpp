@@ -212,7 +212,7 @@ TEST_F(ScanFileTest, AFullDiskGivesTheSystemsReasonAndLeavesNoCutFile)
                   .size(),
               1);
     EXPECT_FALSE(QFile::exists(Data.filePath("B00012.FI1")));
-    EXPECT_EQ(channel->GetScanData()->GetPointCount(), 100);
+    EXPECT_EQ(channel->GetUnsavedFiles(), QStringList{Data.filePath("B00012.FI1")}); // kept whole for later
 }
 
 TEST_F(ScanFileTest, AnEmptyScanWritesNoFileAndSendsNoNotice)
