@@ -16,6 +16,7 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Experiment.h"
+#include "setup/Notes.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"
 
@@ -230,6 +231,11 @@ bool TFluorescenceSystem::BeginScan()
         PassFailure = TPassFailure::NoPositioner;
         return false;
     }
+    // Files an earlier pass could not write go first, under their own names;
+    // then every channel starts the pass empty, sized for its increment.
+    WriteUnsavedFiles();
+    EmptyChannelBuffers();
+    CheckPhotomultiplier();
     StartTick = Utility::TickCount();
     Start();
     bScanning = true;
@@ -250,6 +256,51 @@ QString TFluorescenceSystem::PassFailureText() const
         return QStringLiteral("Fluorescence scan stopped: no radial positioner");
     }
     return {};
+}
+
+bool TFluorescenceSystem::WriteUnsavedFiles()
+{
+    bool all = true;
+    for (int i = 0; i < CellCount(); ++i)
+        if (CellData *cell = Cell(i))
+            for (ChannelData *channel : cell->GetChannelList())
+                all = channel->WriteUnsavedFiles() && all;
+    return all;
+}
+
+QStringList TFluorescenceSystem::UnsavedFiles() const
+{
+    QStringList names;
+    for (int i = 0; i < CellCount(); ++i)
+        if (const CellData *cell = Cell(i))
+            for (const ChannelData *channel : cell->GetChannelList())
+                names << channel->GetUnsavedFiles();
+    return names;
+}
+
+void TFluorescenceSystem::CheckPhotomultiplier()
+{
+    const TLightDetector *detector = Hardware ? Hardware->Detector : nullptr;
+    const TPMT *pmt = detector ? detector->PMT : nullptr;
+    if (pmt && pmt->bOn)
+        return;
+    const bool vacuum = Machine && Machine->VacuumSystem && Machine->VacuumSystem->bBelow175;
+    const bool override = OpticalSystems && OpticalSystems->GetManualOverride();
+    QString reason;
+    if (!vacuum && !override)
+        reason = QStringLiteral("the optics interlock (vacuum) refused it");
+    else if (!pmt || pmt->GetDAChannel() < 0)
+        reason = QStringLiteral("the hardware map has no row for its high voltage");
+    else
+        reason = QStringLiteral("its voltage is 0");
+    const QString text = QStringLiteral("Fluorescence scan %1, pass %2: the photomultiplier could not be switched on "
+                                        "(%3); this pass records no signal.")
+                             .arg(ScanNumber)
+                             .arg(PassNumber)
+                             .arg(reason);
+    AddError(text);
+    if (Notes)
+        Notes->AddNote(text, TNotes::GeneralNote);
 }
 
 int TFluorescenceSystem::ScanTimerInterval() const
@@ -365,9 +416,14 @@ void TFluorescenceSystem::ScanFinished()
         driveText2 = Machine->Omega2TText;
     }
     const QString folder = Experiment ? Experiment->GetDataPath() : QString();
-    if (!WriteDataFile(QStringLiteral(" "), ChannelData::FormatTemperature(temperature), ChannelData::FormatSpeed(speed),
-                       driveText1, driveText2, QStringLiteral("488"), folder))
+    // The file's first line reads "<date>:  Voltage: ...": the header adds
+    // no blank of its own to the one before "Voltage:".
+    if (!WriteDataFile(QString(), ChannelData::FormatTemperature(temperature), ChannelData::FormatSpeed(speed),
+                       driveText1, driveText2, QStringLiteral("488"), folder)) {
         AddError(QStringLiteral("Failure to write fluorescence data file."));
+        AddError(QStringLiteral("Scan data files not saved yet, written again before the next pass: ") +
+                 UnsavedFiles().join(QStringLiteral(", ")));
+    }
 
     if (MoreToScan())
         ++PassNumber;

@@ -63,6 +63,12 @@ public:
     bool PassFailed() const { return PassFailure != TPassFailure::None; }
     // A line for the notes naming the failure; empty when there is none.
     QString PassFailureText() const;
+    // Writes again every scan data file that could not be written (under its
+    // own name); true when none is left. Run before each pass and at the end
+    // of a step.
+    bool WriteUnsavedFiles();
+    // The names of the scan data files still unsaved.
+    QStringList UnsavedFiles() const;
     // The scan timer's interval for the positioner's step: its step size in
     // ms, or 20 ms when that is 10 or less.
     int ScanTimerInterval() const;
@@ -113,6 +119,9 @@ private:
     bool AttachPositioner();
     int RadialIncrement() const;
     void EmptyChannelBuffers();
+    // Tells the error log and the run's notes when the pass's photomultiplier
+    // is off: its files would hold the dark signal only.
+    void CheckPhotomultiplier();
     // Applies the pass's item and switches the photomultiplier on.
     void ApplyPassSettings(const ADSetting *item);
     int PresentPMTCount() const;

@@ -84,6 +84,13 @@ TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
     }
     SearchRadius = GetCalibrationRadius();
     SetSearchCenter();
+    // Made after the start-up read the set-up: its calibration cell takes
+    // effect now, as at a set-up read while the engine exists, so the first
+    // search looks where the hole table puts the strip.
+    if (TheRotorData && FindCalibrationCell() >= 0) {
+        SetCalibrationOffset();
+        TheRotorData->SetMagnetAngle(SearchCenter);
+    }
 }
 
 TMagnetAngle::~TMagnetAngle()
@@ -117,12 +124,11 @@ int TMagnetAngle::FindCalibrationCell() const
 {
     if (!TheRotorData)
         return -1;
-    int hole = -1;
     const QList<CellData *> &cells = TheRotorData->GetCells();
     for (int i = 0; i < cells.size(); ++i)
         if (cells[i]->CellName == CalibrationName)
-            hole = i;
-    return hole;
+            return i;
+    return -1;
 }
 
 double TMagnetAngle::GetCalibrationRadius() const

@@ -17,8 +17,14 @@ void ScanData::SetSize(int n)
 
 void ScanData::AddPoint(double radius, double signal, double noise)
 {
-    if (PointCount < 0 || static_cast<size_t>(PointCount) >= Radii.size())
+    if (PointCount < 0)
         return;
+    if (static_cast<size_t>(PointCount) >= Radii.size()) {
+        const size_t n = std::max<size_t>(2 * Radii.size(), 64);
+        Radii.resize(n, 0.0);
+        Signals.resize(n, 0.0);
+        Noises.resize(n, 0.0);
+    }
     Radii[PointCount] = radius;
     Signals[PointCount] = signal;
     Noises[PointCount] = noise;

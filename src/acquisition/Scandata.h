@@ -16,7 +16,7 @@ public:
 
     // Room for n points, none held.
     void SetSize(int n);
-    // Stores the point at the point count; a point beyond the room is dropped.
+    // Stores the point at the point count, making room when it is full.
     void AddPoint(double radius, double signal, double noise);
 
     int GetOpticalSystem() const { return OpticalSystem; }

@@ -68,6 +68,7 @@ QList<TSeedRow> Build()
     Def(rows, fun, "FunctionID", "Locked", 9);
     Def(rows, fun, "FunctionID", "Error", 10);
     Def(rows, fun, "FunctionID", "On_Off", 11);
+    Def(rows, fun, "FunctionID", "Digital_IO", 12);
 
     // The board library's port codes.
     const char *port = "PortDefinitions";
@@ -137,6 +138,41 @@ QList<TSeedRow> Build()
         {{"CellTypeID", 10}, {"CellName", QString("Calibration")}, {"NumberOfChannels", 1}, {"Material", QString("")},
          {"ChannelDepth", 12.0}, {"Thickness", 12.0}, {"MaximumSpeed", 60000}, {"SerialNumber", QString("")}});
 
+    // The hardware map of the instrument's three boards, by the type ids the
+    // board layer reports: board 0 the fast A/D board, board 1 the
+    // counter/timer board that drives the fluorescence unit, board 2 the
+    // digital I/O board. Port code 10 numbers the bits of ports A (0-7,
+    // inputs), B (8-15, inputs) and C (16-23, outputs).
+    Add(rows, "Boards", {{"BoardID", 201}, {"String", QString("Fast A/D board")}, {"BoardFunction", 3}});
+    Add(rows, "Boards", {{"BoardID", 202}, {"String", QString("Counter/timer board")}, {"BoardFunction", 4}});
+    Add(rows, "Boards", {{"BoardID", 203}, {"String", QString("Digital I/O board")}, {"BoardFunction", 12}});
+    const auto dio = [&rows](int system, int function, int bit, bool output) {
+        Add(rows, "DIOFunctions",
+            {{"System", system}, {"Function", function}, {"Board", 1}, {"Port", 10}, {"IsOutput", output},
+             {"Bit", bit}, {"DefaultValue", false}});
+    };
+    dio(2, 1, 13, false);  // Fluorescence: Present
+    dio(2, 7, 20, true);   // Fluorescence: AGC_LSB
+    dio(2, 8, 21, true);   // Fluorescence: AGC_MSB
+    dio(31, 1, 0, false);  // FloLaser: Present (its board and port)
+    dio(31, 9, 11, false); // FloLaser: Locked (active low)
+    dio(31, 10, 12, false); // FloLaser: Error
+    dio(31, 11, 16, true); // FloLaser: On_Off
+    // The photomultiplier's high voltage on D/A channel 0 of the counter/timer
+    // board (2048 is off), the detector signal on input 1 of the fast board at
+    // one volt full scale, the laser temperature on input 0 of the counter board.
+    Add(rows, "DAFunctions",
+        {{"System", 2}, {"Function", 6}, {"Board", 1}, {"Channel", 0}, {"DefaultValue", 2048}, {"Range", 1}});
+    Add(rows, "ADFunctions",
+        {{"System", 2}, {"Function", 5}, {"BoardNumber", 0}, {"ChannelNumber", 1}, {"Range", 4}});
+    Add(rows, "ADFunctions",
+        {{"System", 32}, {"Function", 2}, {"BoardNumber", 1}, {"ChannelNumber", 0}, {"Range", 0}});
+    // The fluorescence laser's row, with the light source's defaults.
+    Add(rows, "LightSources",
+        {{"System", 2}, {"SourceDescription", QString("Fluorescence laser")}, {"RunTime", 0.0},
+         {"MaxIdleTime", 1800.0}, {"WarmupTime", 120.0}, {"CriticalTemperature", 39.0},
+         {"RestartTemperature", 31.0}});
+
     // The vacuum gauge: its curve parameters, and the analog input it is read on.
     Add(rows, "VacuumGauge",
         {{"VacuumID", 1}, {"VacParam1", 12.0}, {"VacParam2", 1.5}, {"VacParam3", 4.0}, {"VacParam4", 0.0}});
@@ -144,10 +180,12 @@ QList<TSeedRow> Build()
         {{"System", 30}, {"Function", 2}, {"BoardNumber", 0}, {"ChannelNumber", 4}, {"Range", 1}});
 
     // The fluorescence unit's two axes: the radial positioner (centimetres,
-    // 5.85 cm at its calibration point) and the objective's focus (steps).
+    // 5.85 cm at its calibration point, travel 5.6 to 7.3 cm; its positions
+    // grow towards the rotor's centre, so every sweep runs from the outer
+    // radius inwards) and the objective's focus (steps).
     Add(rows, "StepperData",
-        {{"StepperType", 20}, {"Offset", 5.85}, {"Slope", 0.0001}, {"UnitNumber", 1}, {"CalibrationPoint", 10000.0},
-         {"StepSize", 50}, {"Maximum", 25000.0}, {"Minimum", 0.0}});
+        {{"StepperType", 20}, {"Offset", 5.85}, {"Slope", -0.0001}, {"UnitNumber", 1}, {"CalibrationPoint", 20000.0},
+         {"StepSize", 50}, {"Maximum", 7.3}, {"Minimum", 5.6}});
     Add(rows, "StepperData",
         {{"StepperType", 21}, {"Offset", 2500.0}, {"Slope", 1.0}, {"UnitNumber", 2}, {"CalibrationPoint", 2500.0},
          {"StepSize", 50}, {"Maximum", 8000.0}, {"Minimum", 0.0}});

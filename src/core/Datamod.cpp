@@ -158,6 +158,45 @@ bool TXLMTables::CheckTables(QSqlDatabase &db, QString &missing, int &tables, QS
     return true;
 }
 
+bool TXLMTables::CheckColumns(QSqlDatabase &db, QString &missing, QString &error)
+{
+    missing.clear();
+    QSqlQuery q(db);
+    for (const TTableDef &t : DBSchema::Tables()) {
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(DBSchema::Quote(t.Name)))) {
+            error = q.lastError().text();
+            return false;
+        }
+        QSet<QString> have;
+        while (q.next())
+            have.insert(q.value(1).toString().toLower());
+        QStringList lacking;
+        for (const TFieldDef &f : t.Fields)
+            if (!have.contains(f.Name.toLower()))
+                lacking << f.Name;
+        if (!lacking.isEmpty())
+            missing += (missing.isEmpty() ? QString() : QStringLiteral(", ")) + t.Name + QStringLiteral(" (") +
+                       lacking.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return true;
+}
+
+bool TXLMTables::CanWrite(QSqlDatabase &db, QString &error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+        error = q.lastError().text();
+        return false;
+    }
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version))) {
+        error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 bool TXLMTables::CreateDatabase(QSqlDatabase &db)
 {
     if (!db.transaction()) {
@@ -226,6 +265,7 @@ bool TXLMTables::Open(const QString &fileName)
         // machine database is left exactly as it is.
         QString error;
         QString missing;
+        QString columns;
         int tables = 0;
         {
             QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
@@ -233,8 +273,9 @@ bool TXLMTables::Open(const QString &fileName)
             probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             if (!probe.open())
                 error = probe.lastError().text();
-            else
-                CheckTables(probe, missing, tables, error);
+            else if (CheckTables(probe, missing, tables, error) && tables > 0 && missing.isEmpty() &&
+                     CheckColumns(probe, columns, error) && !columns.isEmpty())
+                missing = columns;
             probe.close();
         }
         QSqlDatabase::removeDatabase(ConnectionName);
@@ -244,6 +285,9 @@ bool TXLMTables::Open(const QString &fileName)
         }
         if (tables == 0) {
             fresh = true; // an empty database holds nothing to lose
+        } else if (!columns.isEmpty()) {
+            Fail(where + QStringLiteral(" is not a machine database of this program (its tables lack the columns %1). It has been left unchanged.").arg(missing));
+            return false;
         } else if (!missing.isEmpty()) {
             Fail(where + QStringLiteral(" is not a machine database (it lacks the tables %1). It has been left unchanged.").arg(missing));
             return false;
@@ -258,6 +302,9 @@ bool TXLMTables::Open(const QString &fileName)
         db.setDatabaseName(FFileName);
         if (!db.open()) {
             error = where + QStringLiteral(" cannot be opened (%1).").arg(db.lastError().text());
+        } else if (QString reason; existed && !fresh && !CanWrite(db, reason)) {
+            // Every record of a run would be lost: refuse it at the start.
+            error = where + QStringLiteral(" cannot be written (%1). The program needs to write it; it has been left unchanged.").arg(reason);
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))

@@ -147,6 +147,10 @@ private:
     TXLTable *AddTable(const QString &name, const QString &table);
     bool CreateDatabase(QSqlDatabase &db);
     bool CheckTables(QSqlDatabase &db, QString &missing, int &tables, QString &error);
+    // The schema's columns that the file's tables lack, as "Table (A, B)".
+    bool CheckColumns(QSqlDatabase &db, QString &missing, QString &error);
+    // Whether the file takes a write (a header write that changes nothing).
+    static bool CanWrite(QSqlDatabase &db, QString &error);
     void Fail(const QString &message);
     void RepairFloFocus();
     bool Locate(TXLTable *table, const QString &field, const QVariant &value);

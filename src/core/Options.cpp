@@ -200,7 +200,14 @@ void TOptions::Setup()
             ok = false;
             break;
         }
-        // A missing row reads as board, port and bit 0.
+        // A system without a "Present" row can't be detected: it keeps its
+        // stored flag rather than reading board 0, port 0, bit 0.
+        if (dio->IsEmpty()) {
+            XLMTables->ClearTableFilter(dio);
+            if (*s.Flag)
+                ++PresentSystemCount;
+            continue;
+        }
         const int board = dio->FieldByName(DBField::DIOFunctions::Board).AsInteger();
         const int port = dio->FieldByName(DBField::DIOFunctions::Port).AsInteger();
         const int bit = dio->FieldByName(DBField::DIOFunctions::Bit).AsInteger();

@@ -66,6 +66,8 @@ void XLData::SetTemperature(const QString &tenths)
         Temperature = QStringLiteral("200");
     else if (tenths.size() == 1)
         Temperature = QStringLiteral("0") + tenths;
+    else if (tenths.startsWith(QLatin1Char('-')))
+        Temperature = tenths.left(4); // a sign and three digits, as the field holds
     else
         Temperature = tenths.left(3);
 }
@@ -77,9 +79,10 @@ void XLData::SetTemperature(double degrees)
         t = 0.0;
     const qint64 n = static_cast<qint64>(t);
     QString text = QString::number(n < 0 ? -n : n).rightJustified(3, QLatin1Char('0'));
+    text = text.left(3);
     if (n < 0)
         text.prepend(QLatin1Char('-'));
-    SetTemperature(text.left(3));
+    SetTemperature(text);
 }
 
 void XLData::SetTemperatureText(const QString &degrees)
@@ -99,6 +102,17 @@ void XLData::SetTemperatureTenths(int tenths)
 void XLData::SetOmega2T(const QString &text)
 {
     w2t = text.isEmpty() ? QStringLiteral("0") : Cut(text, Omega2TWidth);
+}
+
+void XLData::SetOmega2TValue(double value)
+{
+    if (!std::isfinite(value) || value < 1.0 || value >= 1e100) {
+        w2t = QStringLiteral("00000");
+        return;
+    }
+    const QString text = FormatExponent(value); // "1.2345E12"
+    const int e = text.indexOf(QLatin1Char('E'));
+    w2t = text.left(1) + text.mid(2, 2) + text.mid(e + 1).right(2);
 }
 
 void XLData::SetVacuum(const QString &text)

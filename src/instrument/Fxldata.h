@@ -27,6 +27,10 @@ public:
     void SetTemperatureText(const QString &degrees);
     void SetTemperatureTenths(int tenths);
     void SetOmega2T(const QString &text);
+    // Stores a value in rad^2/s as the drive's status reply carries it: five
+    // digits, three of the mantissa and two of the exponent, the form that
+    // FormatOmega2T reads (values below 1 as 00000).
+    void SetOmega2TValue(double value);
     void SetVacuum(const QString &text);
     void SetAnAcceleration(const QString &text);
     void SetAnDeceleration(const QString &text);

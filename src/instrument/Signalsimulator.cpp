@@ -328,6 +328,37 @@ void TSignalSimulator::DrawWindows()
     }
 }
 
+bool TSignalSimulator::DrawBlock(uint16_t *block, int32_t count, int32_t rate)
+{
+    const TTimingOptions opt = FEnvironment.ReadOptions();
+    const int low = std::max(opt.LowChan, 0);
+    const int high = std::min(opt.HighChan, TADBoard::Channels - 1);
+    const int channels = high - low + 1;
+    if (!block || count <= 0 || rate <= 0 || channels <= 0 || !ADBoard)
+        return false;
+    Setup();
+    Points = std::min<int>(count / channels, MaxPoints);
+    for (int ch = low; ch <= high; ++ch)
+        NoiseFill(Buffer(ch), At(SignalOffset, ch), Points, 0, At(Noise, ch));
+    FDrawnWindows.clear();
+    PulseStarts.clear();
+    // The drive's speed is the rotor's: a rotor at rest gives the baseline only.
+    const int rpm = FEnvironment.DriveActualRpm();
+    if (rpm >= 1000) {
+        const double perRevolution = rate * 60.0 / rpm;
+        SimSamplesPerRevolution = std::max(1, Utility::Round(perRevolution));
+        SamplesPerDegree = std::max(1, Utility::Round(perRevolution / 360.0));
+        DrawPulses();
+        DrawWindows();
+    }
+    for (int ch = low; ch <= high; ++ch) {
+        const uint16_t *buffer = Buffer(ch);
+        for (int k = 0; k < Points && buffer; ++k)
+            block[static_cast<int64_t>(k) * channels + (ch - low)] = buffer[k];
+    }
+    return true;
+}
+
 int TSignalSimulator::GetReading(int cell, int channel, int system)
 {
     if (!FEnvironment.IsPMTOn(system) || !FEnvironment.IsLightStable(system))

@@ -24,6 +24,12 @@ public:
     bool Simulate(bool force);
     bool FillBuffers(bool force);
     void Restart(int rpm);
+    // A block as a board's block scan returns it: count samples interleaved
+    // over the options' channels, drawn from this model at the given rate for
+    // the drive's actual speed (the timing pulses, and on the fluorescence
+    // channel the windows of the cell channels under the positioner). For a
+    // test board outside testing mode; uses the board's channel buffers.
+    bool DrawBlock(uint16_t *block, int32_t count, int32_t rate);
     int GetReading(int cell, int channel, int system);
     void SetVoltage(int cell, int system, int value);
     void SetGain(int cell, int system, int value);

@@ -124,7 +124,11 @@ void AccessLevelRules(TControlStates &c, const TControlState &s, int accessId)
 bool TControlRules::StartButton(const TControlState &s)
 {
     const bool running = s.ExperimentStarted && !s.ExperimentPaused;
-    return !(running && s.MachineStarted && !s.MachineStopping) && !s.AngleFailed && !s.ManualScan && s.Communicating;
+    // A method paused by a failed magnet angle can be resumed: the resume
+    // determines the angle again.
+    const bool paused = s.ExperimentStarted && s.ExperimentPaused;
+    return !(running && s.MachineStarted && !s.MachineStopping) && (!s.AngleFailed || paused) && !s.ManualScan &&
+           s.Communicating;
 }
 
 bool TControlRules::StopButton(const TControlState &s)

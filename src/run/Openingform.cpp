@@ -1341,11 +1341,8 @@ void TMainForm::UpdateOmega2T()
         State.RunSeconds += elapsed;
         Machine->ElapsedText = QString::number(qint64(State.RunSeconds)).rightJustified(7, QLatin1Char('0'));
         if (TestingMode()) {
-            // The simulated drive reports the same: mantissa digits and exponent.
-            const QString w = Machine->Omega2TText;
-            const int e = w.indexOf(QLatin1Char('E'));
-            if (e > 0)
-                Machine->Actual->SetOmega2T(w.left(1) + w.mid(2, 4) + w.mid(e + 1).remove(QLatin1Char('-')).right(2));
+            // The simulated drive reports the same, in its own five digits.
+            Machine->Actual->SetOmega2TValue(State.Omega2T);
             const qint64 seconds = qMax<qint64>(0, qint64(Now() - Machine->SpeedRequestTime));
             Machine->Actual->SetRunTime(QStringLiteral("%1%2")
                                             .arg(seconds / 3600, 3, 10, QLatin1Char('0'))

@@ -270,6 +270,9 @@ bool TMainForm::CheckCanResume()
 
 void TMainForm::ResumeMethod()
 {
+    // A failed magnet angle is tried again before the step's scans.
+    if (MagnetAngle)
+        MagnetAngle->bAngleFailed = false;
     AddEvent(RunEvent::MethodResumed);
     Note(QStringLiteral("Method resumed at step: ") + QString::number(Steps->Current + 1) + QStringLiteral(", ") +
          Machine->StatusLine());

@@ -63,6 +63,18 @@ bool LaserIdle()
     return laser && laser->bIdle;
 }
 
+// At the end of a step the scan data files a pass could not write are tried
+// again; the operator learns which ones are still unsaved.
+void WriteUnsavedScanFiles()
+{
+    if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
+        return;
+    const QString text = QStringLiteral("Scan data files not saved: ") +
+                         FluorescenceSystem->UnsavedFiles().join(QStringLiteral(", "));
+    AddError(text);
+    Notes->AddNote(text, TNotes::GeneralNote);
+}
+
 double WarmupTime()
 {
     const TFloLaser *laser = Laser();
@@ -178,6 +190,7 @@ void TMainForm::ScanTimerTimer()
     }
 
     if (State.StepFinished) {
+        WriteUnsavedScanFiles();
         if (!Steps->NextStep()) {
             if (!Experiment->ExperimentDone)
                 AddEvent(RunEvent::ProtocolComplete);
@@ -625,8 +638,12 @@ void TMainForm::MagnetAngleDone()
     SetLamp(MagStatLgt, QStringLiteral("red"));
     if (MagnetAngle)
         MagnetAngle->bAngleChecked = false;
-    if (Experiment && Experiment->IsActive())
+    if (Experiment && Experiment->IsActive()) {
         PauseMethod();
+        Notes->AddNote(QStringLiteral("The magnet angle could not be determined: the method is paused. Resume "
+                                      "determines it again; Stop ends the run."),
+                       TNotes::GeneralNote);
+    }
     UpdateRunBanner();
     UpdateStatus();
     UpdateControlStates();

@@ -148,8 +148,16 @@ void ChannelData::AcquirePoint(const QString &, int, int system, double radius)
 bool ChannelData::StorePoint(double radius, double signal, double noise, int sampleCount)
 {
     SampleCount = sampleCount;
-    if (PointCount < 0 || static_cast<size_t>(PointCount) >= Radii.size())
+    if (PointCount < 0)
         return false;
+    // A pass with a finer increment than the one the buffers were sized for
+    // keeps every point.
+    if (static_cast<size_t>(PointCount) >= Radii.size()) {
+        const size_t n = std::max<size_t>(2 * Radii.size(), 64);
+        Radii.resize(n, 0.0);
+        Signals.resize(n, 0.0);
+        Noises.resize(n, 0.0);
+    }
     Radii[PointCount] = radius;
     Signals[PointCount] = signal;
     Noises[PointCount] = noise;
@@ -343,13 +351,31 @@ bool ChannelData::WriteScanFile(int, const QString &header, const QString &cellN
     lines << QStringLiteral("F ") + cellNumberText + QLatin1Char(' ') + temperatureText + QLatin1Char(' ') + speedText
                  + QLatin1Char(' ') + elapsedText + QLatin1Char(' ') + omega2tText + QLatin1Char(' ') + wavelengthText
                  + QLatin1Char(' ') + QString::number(SampleCount);
+    // Readers of these files take the rows in ascending radius: from the last
+    // point to the first for a sweep from the outer radius inwards, and in
+    // that order too whichever way the axis ran.
+    std::vector<int> order;
     for (int i = PointCount - 1; i >= 0; --i)
+        order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return Radii[a] < Radii[b]; });
+    for (int i : order)
         lines << QStringLiteral("   ") + FormatRadius(Radii[i]) + QStringLiteral("  ") + FormatSignal(Signals[i])
                      + QStringLiteral("   ") + FormatSignal(Noises[i]);
     const QString name = pathPrefix + QStringLiteral(".FI") + cellNumberText;
     if (FScanData)
         FScanData->SetFileName(name);
+    // Each sweep starts empty: the rows of a file that can't be written now
+    // are kept apart and never merged into the next sweep's file.
+    SizeBuffers(positioner);
+    if (SaveScanFile(name, lines).isEmpty()) {
+        UnsavedFiles.append(TUnsavedFile{name, lines});
+        return false;
+    }
+    return true;
+}
 
+QString ChannelData::SaveScanFile(const QString &name, const QStringList &lines)
+{
     // A name taken between the choice and the creation moves on to the next.
     QString finalName;
     QString error;
@@ -363,12 +389,30 @@ bool ChannelData::WriteScanFile(int, const QString &header, const QString &cellN
     if (!saved) {
         AddError(QStringLiteral("ChannelData::WriteScanFile, could not write ") + finalName + QStringLiteral(": ")
                  + error);
-        return false;
+        return QString();
     }
     ScanFiles << finalName;
     NotifyClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
-    SizeBuffers(positioner);
-    return true;
+    return finalName;
+}
+
+bool ChannelData::WriteUnsavedFiles()
+{
+    for (auto it = UnsavedFiles.begin(); it != UnsavedFiles.end();) {
+        if (SaveScanFile(it->Name, it->Lines).isEmpty())
+            ++it;
+        else
+            it = UnsavedFiles.erase(it);
+    }
+    return UnsavedFiles.isEmpty();
+}
+
+QStringList ChannelData::GetUnsavedFiles() const
+{
+    QStringList names;
+    for (const TUnsavedFile &f : UnsavedFiles)
+        names << f.Name;
+    return names;
 }
 
 // --- XML ---

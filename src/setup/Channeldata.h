@@ -65,7 +65,7 @@ public:
     // first two arguments are not used.
     void AcquirePoint(const QString &cellNumberText, int channelIndex, int system, double radius);
     // The last step of AcquirePoint: keeps a measured point (and the samples
-    // behind it) while there is room; false when there is none.
+    // behind it), making room when the sweep has more points than foreseen.
     bool StorePoint(double radius, double signal, double noise, int sampleCount);
     // Room for one sweep over the channel with the axis' step, no points held.
     void SizeBuffers(int axisNumber);
@@ -77,13 +77,20 @@ public:
     bool WriteDB(int cellTypeID, int channelNumber);
     void AppendDB(int cellTypeID);
 
-    // Writes the points measured since the last file, last point first, as a
-    // scan data file named prefix + ".FI" + cell number text (made unique).
-    // The points are kept until the file is written; a file that can't be
-    // written is logged and gives false. The first argument is not used.
+    // Writes the points measured since the last file, in ascending radius, as
+    // a scan data file named prefix + ".FI" + cell number text (made unique),
+    // and empties the point set for the next sweep. A file that can't be
+    // written is logged, kept whole (name, header, rows) for
+    // WriteUnsavedFiles and gives false. The first argument is not used.
     bool WriteScanFile(int unused, const QString &header, const QString &cellNumberText,
                        const QString &temperatureText, const QString &speedText, const QString &elapsedText,
                        const QString &omega2tText, const QString &wavelengthText, const QString &pathPrefix);
+
+    // Tries again every file that could not be written, under its own name
+    // and with its own lines; true when none is left unsaved.
+    bool WriteUnsavedFiles();
+    // The names of the files still unsaved, in the order they were made.
+    QStringList GetUnsavedFiles() const;
 
     void WriteXML(QStringList &lines) const;
     void ReadXML(const QDomNode &node);
@@ -110,6 +117,13 @@ private:
     ScanData *FScanData = nullptr; // owned
     int SampleCount = 0;
     QStringList ScanFiles;
+    struct TUnsavedFile {
+        QString Name; // before it is made unique
+        QStringList Lines;
+    };
+    QList<TUnsavedFile> UnsavedFiles;
+    // Saves lines under name made unique; the final name, or empty (logged).
+    QString SaveScanFile(const QString &name, const QStringList &lines);
     std::vector<double> Radii;
     std::vector<double> Signals;
     std::vector<double> Noises;

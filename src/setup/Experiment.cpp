@@ -25,12 +25,26 @@ namespace {
 
 const QString KNumber = QStringLiteral("ExperimentNumber");
 
+// A row without a folder, or with a relative one, would put the files in the
+// folder the program was started from (or the root): they go under the
+// default data folder instead.
+QString StoredDataPath(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return TExperiment::DefaultDataFolder();
+    if (QDir::isRelativePath(path))
+        return TExperiment::DefaultDataFolder() + QLatin1Char('/') + path;
+    return path;
+}
+
 } // namespace
 
 TExperiment::TExperiment(QObject *owner) : QObject(owner)
 {
     ExperimentDate = Utility::StampText();
-    DataPath = QDir::currentPath();
+    // Never the folder the program was started from: the default data folder
+    // until a row or a run names another.
+    DataPath = DefaultDataFolder();
     for (int32_t type : {RadialIncrements::FluorescenceDetector, RadialIncrements::AbsorbanceDetector}) {
         auto *increment = new RadialIncrements(this);
         increment->SetDetectorType(type);
@@ -89,7 +103,7 @@ bool TExperiment::ReadLast()
         ok = t->Open();
         if (ok && !t->IsEmpty()) {
             t->Last();
-            DataPath = t->FieldByName(DBField::Experiment::DataPath).AsString();
+            DataPath = StoredDataPath(t->FieldByName(DBField::Experiment::DataPath).AsString());
             UserID = t->FieldByName(DBField::Experiment::UserID).AsInteger();
             if (IsShared()) {
                 if (TheRotorData)
@@ -121,7 +135,7 @@ bool TExperiment::ReadExperiment(int32_t number)
     }
     TXLTable *t = XLMTables->Experiments;
     if (XLMTables->LocateTableEntry(t, KNumber, number)) {
-        DataPath = t->FieldByName(DBField::Experiment::DataPath).AsString();
+        DataPath = StoredDataPath(t->FieldByName(DBField::Experiment::DataPath).AsString());
         UserID = t->FieldByName(DBField::Experiment::UserID).AsInteger();
         ExperimentDate = t->FieldByName(DBField::Experiment::ExperimentDate).AsString();
         ExperimentName = t->FieldByName(DBField::Experiment::ExperimentName).AsString();

@@ -19,6 +19,7 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Experiment.h"
+#include "setup/Notes.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
@@ -362,15 +363,15 @@ TEST_F(FluorescenceRun, OneScanOfTwoSettingsGroups)
         SCOPED_TRACE(f.File);
         const QStringList lines = ReadFile(f.File);
         ASSERT_GT(lines.size(), 2);
-        EXPECT_TRUE(lines[0].endsWith(QString(":   Voltage: %1 %2").arg(pmt->Count).arg(f.Settings)))
+        EXPECT_TRUE(lines[0].endsWith(QString(":  Voltage: %1 %2").arg(pmt->Count).arg(f.Settings)))
             << lines[0].toStdString();
         EXPECT_TRUE(lines[1].startsWith(QString("F %1 20.0 03000 0000600 5.9218E07 488 ").arg(f.Hole + 1)))
             << lines[1].toStdString();
         const QList<TRow> rows = Rows(lines);
         ASSERT_EQ(rows.size(), f.Rows);
-        // Last radius first, every radius inside the channel.
-        EXPECT_NEAR(rows.first().Radius, f.Bottom, 1e-9);
-        EXPECT_NEAR(rows.last().Radius, f.Top, 1e-9);
+        // Ascending radius, every radius inside the channel.
+        EXPECT_NEAR(rows.first().Radius, f.Top, 1e-9);
+        EXPECT_NEAR(rows.last().Radius, f.Bottom, 1e-9);
         const int reading = Simulator->GetReading(f.Hole, f.Channel, 2);
         ASSERT_GT(reading, 100);
         // The simulator draws the channel from just inside its top (0.03 cm,
@@ -401,12 +402,69 @@ TEST_F(FluorescenceRun, APassSwitchesThePhotomultiplierOnAtItsSettings)
     EXPECT_EQ(detector->PGA->LowValue(), 1); // gain 2 for the second group
     EXPECT_EQ(Fs->CurrentGain, 2);
 
-    // Without the optics vacuum the interlock keeps it off.
+    EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
+
+    // Without the optics vacuum the interlock keeps it off, and the pass
+    // says so once, in the error log and in the run's notes.
+    TNotes notes;
+    Notes = &notes;
     Fs->Stop();
     OpticalSystems->PMTOff();
     SetVacuum(false);
     ASSERT_TRUE(Fs->StartScan());
     EXPECT_FALSE(detector->PMT->bOn);
+    const QString text = "Fluorescence scan 1, pass 1: the photomultiplier could not be switched on (the optics "
+                         "interlock (vacuum) refused it); this pass records no signal.";
+    EXPECT_EQ(Errors.Lines, QStringList{text});
+    ASSERT_EQ(notes.PendingCount(), 1);
+    EXPECT_EQ(notes.PendingText(0), text);
+    Fs->Stop();
+    Notes = nullptr;
+}
+
+// Buffers sized for one increment keep every point of a later pass with a
+// finer one.
+TEST_F(FluorescenceRun, AFinerIncrementForALaterPassKeepsEveryPoint)
+{
+    Fs->SetupCells();
+    Experiment->GetRadialIncrement(2)->SetIncrement(10);
+    RunScan();
+    ASSERT_TRUE(Files().contains("A00001.FI2"));
+    EXPECT_EQ(Rows(ReadFile("A00001.FI2")).size(), 301); // 6.0 to 6.3 cm every 0.001 cm
+}
+
+// A pass whose files can't be written keeps them apart: the next pass starts
+// empty and writes its own files, and the unsaved ones are written under
+// their own names before it. Nothing is merged, nothing dropped.
+TEST_F(FluorescenceRun, FilesThatCantBeWrittenAreWrittenBeforeTheNextPass)
+{
+    const QString folder = Data.filePath("gone");
+    Experiment->SetDataPath(folder);
+    Fs->SetupCells();
+    ASSERT_TRUE(Fs->StartScan());
+    RunPass();
+    const QStringList unsaved = Fs->UnsavedFiles();
+    EXPECT_EQ(unsaved.size(), 4); // the calibration cell's and hole 2's channels
+    EXPECT_TRUE(Errors.Lines.contains("Scan data files not saved yet, written again before the next pass: " +
+                                      unsaved.join(", ")))
+        << qPrintable(Errors.Lines.join('\n'));
+    for (const CellData *cell : Rotor.GetCells())
+        for (const ChannelData *channel : cell->GetChannelList())
+            EXPECT_EQ(channel->GetPointCount(), 0);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(Fs->BeginScan());
+    EXPECT_TRUE(Fs->UnsavedFiles().isEmpty());
+    RunPass();
+    const auto rows = [&](const char *name) {
+        QFile f(QDir(folder).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return Rows(QString::fromLatin1(f.readAll()).split("\r\n", Qt::SkipEmptyParts)).size();
+    };
+    EXPECT_EQ(rows("A00001.FI2"), 31);   // pass 1 only
+    EXPECT_EQ(rows("A00001.FI1"), 31);   // the calibration cell in pass 1 ...
+    EXPECT_EQ(rows("1_A00001.FI1"), 31); // ... and in pass 2
+    EXPECT_EQ(rows("A00001.FI4"), 21);
 }
 
 // Scans follow one another under the next number; a paused scan resumed

@@ -107,6 +107,10 @@ TEST_F(MagnetAngleTest, HoleTables)
         EXPECT_DOUBLE_EQ(Rotor.GetCalibrationOffset(), c.Offset);
         EXPECT_EQ(std::fmod(RotorData::CellAngleOf(c.Hole, c.Holes) - c.Offset, 360.0), 0.0);
     }
+    // Two cells named so: the first is the calibration cell.
+    Setup(8, 2);
+    Rotor.GetCell(5)->CellName = "Calibration";
+    EXPECT_EQ(TMagnetAngle().FindCalibrationCell(), 2);
     // Another hole count: offset 0, centre as it was.
     Setup(6, 1);
     TMagnetAngle engine;

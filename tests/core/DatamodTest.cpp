@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -165,6 +166,58 @@ TEST(DatamodOpen, FileThatIsNotAMachineDatabaseIsLeftUnchanged)
         // Nothing reads from the failed connection.
         db.SetTableFilter(db.Options, "");
         EXPECT_TRUE(db.Options->IsEmpty());
+    }
+}
+
+// A machine database the program can't write, or whose tables lack a column
+// of the schema, is refused at the start and left as it is.
+TEST(DatamodOpen, ReadOnlyOrIncompleteDatabaseIsRefused)
+{
+    TLogCapture log;
+    QTemporaryDir dir;
+    const struct {
+        const char *Name, *Expected;
+        std::function<void(const QString &)> Spoil;
+    } cases[] = {
+        {"read-only", "cannot be written",
+         [](const QString &file) {
+             // A write version above 2 in the header: SQLite itself then
+             // opens the file read-only, whoever runs the program.
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(18));
+             ASSERT_EQ(f.write(QByteArray(1, char(3))), 1);
+         }},
+        {"a column missing", "Options (DwellOffset)",
+         [](const QString &file) {
+             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "spoil");
+             db.setDatabaseName(file);
+             ASSERT_TRUE(db.open());
+             ASSERT_TRUE(QSqlQuery(db).exec("ALTER TABLE Options DROP COLUMN DwellOffset"));
+             db.close();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir.filePath(QString::fromLatin1(c.Name) + ".sqlite");
+        {
+            TXLMTables fresh;
+            ASSERT_TRUE(fresh.Open(file)) << fresh.OpenError().toStdString();
+        }
+        c.Spoil(file);
+        QSqlDatabase::removeDatabase("spoil");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        TXLMTables db;
+        EXPECT_FALSE(db.Open(file));
+        EXPECT_FALSE(db.Connected());
+        EXPECT_TRUE(db.OpenError().contains(QLatin1String(c.Expected))) << db.OpenError().toStdString();
+        EXPECT_TRUE(db.OpenError().contains("left unchanged")) << db.OpenError().toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
     }
 }
 

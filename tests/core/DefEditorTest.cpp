@@ -150,6 +150,7 @@ TEST_F(DefEditorTest, MovingOnStoresTheRowAndClosingDiscardsWhatWasNotPosted)
 
 TEST_F(DefEditorTest, ANewDigitalLineNeedsNoTouchOfItsFlags)
 {
+    Exec("DELETE FROM DIOFunctions"); // the fresh machine's own lines
     TDIOFunctionForm dio;
     EXPECT_EQ(dio.RowCount(), 0);
     ASSERT_TRUE(dio.Insert());

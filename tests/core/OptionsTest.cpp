@@ -145,10 +145,13 @@ TEST_F(OptionsTest, SetupReadsThePresenceBitOfEachSystemInOrder)
     // "Present" is function 1; Fluorescence 2, Absorbance 1, Rayleigh 3, Schlieren 4, Turbidity 5.
     const QString dio = "INSERT INTO DIOFunctions (System, Function, Board, Port, IsOutput, Bit, DefaultValue) "
                         "VALUES (?, 1, ?, ?, 0, ?, 0)";
+    Exec("DELETE FROM DIOFunctions WHERE Function = 1");
     Exec(dio, {2, 1, 10, 3});
     Exec(dio, {1, 1, 10, 4});
     Exec(dio, {4, 1, 11, 6});
-    // Rayleigh and Turbidity have no row: board, port and bit 0.
+    // Rayleigh and Turbidity have no row: they are not read and keep their
+    // stored flags.
+    SetField("HasInterference", 1);
     TOptions opts;
     std::vector<std::tuple<int, int, int>> reads;
     opts.ReadInputBit = [&reads](int board, int port, int bit) {
@@ -157,12 +160,14 @@ TEST_F(OptionsTest, SetupReadsThePresenceBitOfEachSystemInOrder)
     };
     opts.Setup();
     Definitions = nullptr;
-    const std::vector<std::tuple<int, int, int>> expected = {{1, 10, 3}, {1, 10, 4}, {0, 0, 0}, {1, 11, 6}, {0, 0, 0}};
+    const std::vector<std::tuple<int, int, int>> expected = {{1, 10, 3}, {1, 10, 4}, {1, 11, 6}};
     EXPECT_EQ(reads, expected);
     EXPECT_TRUE(opts.HasFluorescence);
     EXPECT_FALSE(opts.HasAbsorbance);
     EXPECT_TRUE(opts.HasSchlieren);
-    EXPECT_EQ(opts.PresentSystemCount, 2);
+    EXPECT_TRUE(opts.HasInterference);
+    EXPECT_FALSE(opts.HasTurbidity);
+    EXPECT_EQ(opts.PresentSystemCount, 3);
     EXPECT_EQ(Field("HasFluorescence").toInt(), 1);
     EXPECT_EQ(Field("HasSchlieren").toInt(), 1);
     EXPECT_TRUE(Log.Matching("Options::Setup").isEmpty());

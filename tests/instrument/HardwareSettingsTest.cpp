@@ -85,7 +85,7 @@ TEST_F(HardwareSettingsTest, StepperSettings_ShowsRowsAndAsksOnlyForFlaggedField
     });
     EXPECT_EQ(TStepperSettings::Execute(), QDialog::Accepted);
     EXPECT_EQ(names, QStringList({"FloPositioner", "FloFocus"}));
-    EXPECT_EQ(slopes, QStringList({"0.0001"}));
+    EXPECT_EQ(slopes, QStringList({"-0.0001"}));
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_DOUBLE_EQ(Stored(21, "Maximum"), 8000.0);
     EXPECT_FALSE(XLMTables->StepperData->Active());
@@ -113,7 +113,7 @@ TEST_F(HardwareSettingsTest, StepperSettings_YesStoresAndReloadsTheAxis)
     EXPECT_EQ(Prompt.Prompt.Messages[0].title, "Change stored information");
     EXPECT_DOUBLE_EQ(Stored(21, "Slope"), 2.5);
     EXPECT_DOUBLE_EQ(Stored(21, "Maximum"), 7000.0);
-    EXPECT_DOUBLE_EQ(Stored(20, "Slope"), 0.0001);
+    EXPECT_DOUBLE_EQ(Stored(20, "Slope"), -0.0001);
     EXPECT_DOUBLE_EQ(Motors->FloFocus()->GetSlope(), 2.5);
     EXPECT_DOUBLE_EQ(Motors->FloFocus()->GetMaximum(), 7000.0);
 }
@@ -134,7 +134,7 @@ TEST_F(HardwareSettingsTest, StepperSettings_NoCancelAndInvalidEntriesStoreNothi
     Prompt.Prompt.Answers = {QMessageBox::No};
     TStepperSettings::Execute();
     EXPECT_EQ(Prompt.Prompt.Messages.size(), 1);
-    EXPECT_DOUBLE_EQ(Stored(20, "CalibrationPoint"), 10000.0);
+    EXPECT_DOUBLE_EQ(Stored(20, "CalibrationPoint"), 20000.0);
 
     // Cancel after a change asks nothing and stores nothing.
     Prompt.Prompt.Messages.clear();
@@ -146,8 +146,8 @@ TEST_F(HardwareSettingsTest, StepperSettings_NoCancelAndInvalidEntriesStoreNothi
     });
     EXPECT_EQ(TStepperSettings::Execute(), QDialog::Rejected);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
-    EXPECT_DOUBLE_EQ(Stored(20, "Slope"), 0.0001);
-    EXPECT_DOUBLE_EQ(Motors->FloPositioner()->GetSlope(), 0.0001);
+    EXPECT_DOUBLE_EQ(Stored(20, "Slope"), -0.0001);
+    EXPECT_DOUBLE_EQ(Motors->FloPositioner()->GetSlope(), -0.0001);
 }
 
 TEST_F(HardwareSettingsTest, VacuumFrm_ParametersApplyLiveAndCloseRereads)

@@ -64,27 +64,23 @@ TEST_F(MachineBoard, FreshMachineWithoutBoardRunsInTestingMode)
     EXPECT_TRUE(Board->GetCurrentValues().startsWith("In test mode: "));
 }
 
+// A fresh machine knows the three boards of the board layer: with them the
+// board scan leaves testing mode, and the board's range is the detector
+// input's one volt full scale.
 TEST_F(MachineBoard, ThreeKnownBoardsTurnTestingModeOff)
 {
     TFakeBoardLibrary fake;
-    fake.Boards = {{0, TFakeBoardLibrary::CounterType}, {1, TFakeBoardLibrary::FastADType},
+    fake.Boards = {{0, TFakeBoardLibrary::FastADType}, {1, TFakeBoardLibrary::CounterType},
                    {2, TFakeBoardLibrary::DigitalType}};
     TBoardLibrary::Install(&fake);
-    Exec("INSERT INTO Boards (BoardID, String, BoardFunction) VALUES (?, ?, ?)",
-         {TFakeBoardLibrary::FastADType, "Fast A/D", 3});
-    Exec("INSERT INTO Boards (BoardID, String, BoardFunction) VALUES (?, ?, ?)",
-         {TFakeBoardLibrary::CounterType, "Counter/timer", 4});
-    Exec("INSERT INTO Boards (BoardID, String, BoardFunction) VALUES (?, ?, ?)",
-         {TFakeBoardLibrary::DigitalType, "Digital I/O", 11});
-    Exec("INSERT INTO ADFunctions (System, Function, BoardNumber, ChannelNumber, Range) VALUES (2, 5, 1, 1, 1)");
     Start();
     EXPECT_FALSE(Options->Testing);
     EXPECT_EQ(Value("SELECT Testing FROM Options").toInt(), 0);
-    EXPECT_EQ(Options->ADBoard, 1);
-    EXPECT_EQ(Options->CTRBoard, 0);
+    EXPECT_EQ(Options->ADBoard, 0);
+    EXPECT_EQ(Options->CTRBoard, 1);
     EXPECT_TRUE(Options->HasADBoard && Options->HasCTRBoard);
-    EXPECT_EQ(Board->Range, 1);
-    const QList<TFakeBoardLibrary::AnalogOutput> centred{{0, 0, 1, 2048}, {0, 1, 1, 2048}};
+    EXPECT_EQ(Board->Range, 4);
+    const QList<TFakeBoardLibrary::AnalogOutput> centred{{1, 0, 1, 2048}, {1, 1, 1, 2048}};
     EXPECT_EQ(fake.AnalogOutputs, centred);
 }
 

@@ -46,6 +46,10 @@ TEST(XLData, SettersAndFormatters)
         {"temperature 20.0", [](XLData &d) { d.SetTemperature(20.0); }, temp, "200"},
         {"temperature text 20.5", [](XLData &d) { d.SetTemperatureText("20.5"); }, temp, "205"},
         {"temperature text 4,5", [](XLData &d) { d.SetTemperatureText("4,5"); }, temp, "045"},
+        {"temperature -16.0", [](XLData &d) { d.SetTemperature(-16.0); }, temp, "-160"},
+        {"temperature -0.5", [](XLData &d) { d.SetTemperature(-0.5); }, temp, "-005"},
+        {"temperature text -160", [](XLData &d) { d.SetTemperature(QString("-160")); }, temp, "-160"},
+        {"format temperature -16.0", [](XLData &d) { d.SetTemperature(-16.0); }, [](const XLData &d) { return d.FormatTemperature(); }, "-16.0"},
         {"temperature tenths -1", [](XLData &d) { d.SetTemperatureTenths(-1); }, temp, "0.-1"},
         {"run time 1:30", [](XLData &d) { d.SetRunTime("1:30"); }, run, "130"},
         {"run time 2:05", [](XLData &d) { d.SetRunTime("2:05"); }, run, "205"},
@@ -69,6 +73,23 @@ TEST(XLData, SettersAndFormatters)
         XLData d;
         c.Act(d);
         EXPECT_EQ(c.Read(d), c.Expected) << c.Name;
+    }
+}
+
+// What the simulated drive stores reads back as the value, to its three
+// digits.
+TEST(XLData, Omega2TRoundTrip)
+{
+    const struct {
+        double Value;
+        const char *Stored, *Read;
+    } cases[] = {{1.2345e12, "12312", "1.2300E12"}, {5.9218e7, "59207", "5.9200E07"}, {9.999e9, "99909", "9.9900E09"},
+                 {42.0, "42001", "4.2000E01"},      {0.0, "00000", "0.0000E00"},     {0.5, "00000", "0.0000E00"}};
+    for (const auto &c : cases) {
+        XLData d;
+        d.SetOmega2TValue(c.Value);
+        EXPECT_EQ(d.GetOmega2T(), c.Stored) << c.Value;
+        EXPECT_EQ(d.FormatOmega2T(), c.Read) << c.Value;
     }
 }
 

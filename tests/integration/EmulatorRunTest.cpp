@@ -1,7 +1,7 @@
-// The first step of a method with testing mode off: the drive and the
-// stepping motors are the emulator's, the board is the fake one (its timing
-// channel carries the rotor's pulses at the drive's speed, the gauge reads a
-// good vacuum, the laser's lines read locked and no error). The window's
+// Methods with testing mode off: the drive and the stepping motors are the
+// emulator's, the board is the fake one (its blocks come from the signal
+// simulator's model at the drive's speed, the gauge reads a good vacuum, the
+// laser's lines read locked and no error). The window's
 // timers run in real time; its fixed waits cost nothing.
 #include "../instrument/TimingFixture.h"
 #include "EmulatorHarness.h"
@@ -9,6 +9,8 @@
 
 #include "core/Options.h"
 #include "instrument/Machine.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/FakeBoardLibrary.h"
@@ -17,6 +19,7 @@
 #include "setup/Notes.h"
 #include "setup/Steps.h"
 
+#include <QLabel>
 #include <QTest>
 #include <cmath>
 
@@ -25,34 +28,29 @@ namespace {
 class EmulatorRun : public RunFixture
 {
 protected:
+    // A fresh machine with the fake's three boards: its own hardware map
+    // takes testing mode off. Nothing to scan: each step ends with its delay.
     void SetUp() override
     {
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         OpenDatabase();
-        // Nothing to scan: the step ends with its delay.
         AddSetupAndMethod({{3000, 2, 0, 1}, {3000, 2, 0, 1}}, true, false, false);
         Exec("UPDATE COMPorts SET CentrifugeCOM = ?, StepperCOM = ?", {Harness.DrivePath(), Harness.StepperPath()});
-        const QList<QPair<int, int>> types{{TFakeBoardLibrary::FastADType, 3},
-                                           {TFakeBoardLibrary::CounterType, 4},
-                                           {TFakeBoardLibrary::DigitalType, 11}};
-        for (const auto &[type, function] : types)
-            Exec("INSERT INTO Boards (BoardID, String, BoardFunction) VALUES (?, ?, ?)",
-                 {type, QStringLiteral("Board %1").arg(type), function});
+        // The laser's warm-up is the virtual clock's, which these real-time timers hardly move.
+        Exec("UPDATE LightSources SET WarmupTime = 0");
         TFakeBoardLibrary &fake = Fake.Library;
-        fake.Boards = {{0, TFakeBoardLibrary::CounterType},
-                       {1, TFakeBoardLibrary::FastADType},
+        fake.Boards = {{0, TFakeBoardLibrary::FastADType},
+                       {1, TFakeBoardLibrary::CounterType},
                        {2, TFakeBoardLibrary::DigitalType}};
         // The gauge at 2 V: a few microns.
         uint16_t count = 2048;
         fake.VoltsToCount(0, 1, 2.0f, count);
         fake.AnalogInputs[{0, 4}] = count;
-        // One Hall pulse a revolution on the timing channel at the drive's speed.
+        // Blocks drawn from the simulator's model at the drive's speed: the
+        // timing pulses and the windows of the cells under the positioner.
         fake.Generator = [](uint16_t *s, int32_t n, int32_t &rate) {
-            const int rpm = Machine ? Machine->GetActualSpeed() : 0;
-            const double spacing = rpm > 0 ? rate * 60.0 / rpm : 0.0;
-            const int width = std::max(8, int(spacing * 14 / 360));
-            for (int32_t i = 0; i < n; ++i)
-                s[i] = i % 4 != 0 ? 2048 : rpm > 0 ? PulseSample(i / 4, spacing * 0.3, spacing, width) : 2047;
+            if (!SignalSimulator || !SignalSimulator->DrawBlock(s, n, rate))
+                std::fill(s, s + n, uint16_t(2048));
         };
         ScriptPrompt();
         RecordFrames();
@@ -77,7 +75,9 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
     ASSERT_TRUE(Experiment->ExperimentStarted);
     EXPECT_FALSE(Form->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
-        << "speed " << Machine->GetActualSpeed() << " vacuum " << Machine->VacuumText.toStdString();
+        << "speed " << Machine->GetActualSpeed() << " vacuum " << Machine->VacuumText.toStdString() << " rpm "
+        << TheRotorTiming->Rpm << " " << Form->SysInfTxt1->text().toStdString() << " "
+        << Form->SysInfTxt2->text().toStdString();
     // What the run noted and logged: stored within seconds, the rest buffered.
     Notes->WriteDB();
     RunLog->WriteDB();

@@ -14,26 +14,13 @@
 class TFakeBoardMachine
 {
 public:
-    // Registers the fake's board types in the machine database and runs the board scan.
+    // The board scan finds the fake's three boards, which a fresh machine's
+    // hardware map knows.
     bool Start()
     {
-        Fake.Library.Boards = {{0, TFakeBoardLibrary::CounterType},
-                               {1, TFakeBoardLibrary::FastADType},
+        Fake.Library.Boards = {{0, TFakeBoardLibrary::FastADType},
+                               {1, TFakeBoardLibrary::CounterType},
                                {2, TFakeBoardLibrary::DigitalType}};
-        QSqlQuery q(XLMTables->Mdb());
-        const QList<QPair<int, int>> types{{TFakeBoardLibrary::FastADType, 3},
-                                           {TFakeBoardLibrary::CounterType, 4},
-                                           {TFakeBoardLibrary::DigitalType, 11}};
-        for (const auto &[type, function] : types) {
-            q.prepare("INSERT INTO Boards (BoardID, String, BoardFunction) VALUES (?, ?, ?)");
-            q.addBindValue(type);
-            q.addBindValue(QStringLiteral("Board %1").arg(type));
-            q.addBindValue(function);
-            if (!q.exec())
-                return false;
-        }
-        if (Definitions)
-            Definitions->ReadDB(); // the board names come from the definitions
         Board = std::make_unique<TADBoard>();
         ADBoard = Board.get();
         return Options && !Options->Testing;

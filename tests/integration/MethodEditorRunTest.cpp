@@ -70,8 +70,8 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
     const QStringList notes = NoteTexts(experiment);
     EXPECT_TRUE(notes.contains(QStringLiteral("Using method: Made in the editor"))) << notes.join(" | ").toStdString();
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const QString &n) { return n.startsWith(QLatin1String("Protocol done")); }));
-    // Three scans of the calibration cell and the two sample cells.
-    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.FI*")}, QDir::Files).size(), 9);
+    // Three scans of the shipped calibration cell's four channels and the two sample cells.
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.FI*")}, QDir::Files).size(), 18);
 }
 
 } // namespace

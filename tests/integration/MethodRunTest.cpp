@@ -5,6 +5,7 @@
 #include "support/Unrtf.h"
 
 #include "acquisition/Cellgraphs.h"
+#include "core/Registryfrm.h"
 
 #include <QtCharts/QLineSeries>
 
@@ -20,6 +21,10 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(QDir(data).exists());
+
+    // The simulated drive's omega-squared-t reads back as the run's own.
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Form->State.Omega2T, 1.0, 0.01);
 
     // The docked data graphs follow the run: the most scans of cell 1 they
     // showed, and the most points their curves held at once.
@@ -83,29 +88,40 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
                                {3, 1},  {4, 1},  {3, 2},  {4, 2},  {3, 2},  {4, 2},  {28, 3}, {23, 3}};
     EXPECT_EQ(Events(experiment), events);
 
-    // One file per channel and scan: the calibration cell (hole 1) and the
-    // two sample cells, scans 1 to 4.
+    // One file per channel and scan: the shipped calibration cell's four
+    // channels (hole 1) and the two sample cells, scans 1 to 4.
     QStringList files;
-    for (int scan = 1; scan <= 4; ++scan)
-        for (int hole = 1; hole <= 3; ++hole)
+    for (int scan = 1; scan <= 4; ++scan) {
+        for (const char *channel : {"A", "B", "C", "D"})
+            files << QStringLiteral("%1%2.FI1").arg(QLatin1String(channel)).arg(scan, 5, 10, QLatin1Char('0'));
+        for (int hole = 2; hole <= 3; ++hole)
             files << QStringLiteral("A%1.FI%2").arg(scan, 5, 10, QLatin1Char('0')).arg(hole);
+    }
     QStringList written = QDir(data).entryList({QStringLiteral("*.FI*")}, QDir::Files, QDir::Name);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(written, files);
 
-    // Each file holds its channel's profile: points across the channel only,
-    // with the simulated dye signal well above the dark level at its edge.
+    // Each file holds its channel's profile in ascending radius, as the
+    // analysis programs read it: points across the channel only, with the
+    // simulated dye signal well above the dark level at its edge.
     for (const QString &name : written) {
         const bool calibration = name.endsWith(QLatin1String("FI1"));
-        const double top = calibration ? 6.5 : 6.0, bottom = calibration ? 6.8 : 6.4;
+        const bool stripChannel = calibration && name.startsWith(QLatin1Char('A'));
+        const double top = !calibration ? 6.0 : stripChannel ? 5.9 : 5.8;
+        const double bottom = !calibration ? 6.4 : stripChannel ? 7.1 : 7.2;
         const auto rows = Rows(QDir(data).filePath(name));
         ASSERT_GE(rows.size(), 10) << name.toStdString();
         QList<double> signal;
+        double previous = 0.0;
         for (const auto &[radius, value] : rows) {
             EXPECT_GE(radius, top - 1e-6) << name.toStdString();
             EXPECT_LE(radius, bottom + 1e-6) << name.toStdString();
+            EXPECT_GT(radius, previous) << name.toStdString();
+            previous = radius;
             signal << value;
         }
+        if (calibration && !stripChannel)
+            continue; // the calibration cell's other channels hold no dye
         std::sort(signal.begin(), signal.end());
         const double median = signal[signal.size() / 2];
         EXPECT_GT(median, 5.0 * signal.first()) << name.toStdString();
@@ -188,6 +204,29 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
               (QStringList{"A00001.FI2", "A00002.FI2", "A00003.FI2", "A00004.FI2", "A00005.FI2"}));
     EXPECT_EQ(QDir(data).entryList({"*.FI3"}, QDir::Files, QDir::Name),
               (QStringList{"A00002.FI3", "A00003.FI3", "A00004.FI3", "A00005.FI3"}));
+}
+
+// A magnet angle that can't be determined pauses the method with a note
+// that says so; Resume determines it again and the run goes on.
+TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
+{
+    ASSERT_TRUE(StartUp());
+    TRegFrm().SetCalStripThreshold(1e9); // no strip is that bright
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    EXPECT_TRUE(Form->StartBtn->isEnabled());
+    EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
+    Notes->WriteDB();
+    EXPECT_TRUE(NoteTexts(experiment).contains(
+        "The magnet angle could not be determined: the method is paused. Resume determines it again; Stop ends the run."));
+
+    TRegFrm().SetCalStripThreshold(500);
+    Answers["Restart"] = QMessageBox::Yes; // Resume
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->IsActive());
+    const QString data = Experiment->GetDataPath();
+    ASSERT_TRUE(Pump.RunUntil([&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")); }, 3600 * 1000));
 }
 
 // A restart from the pause in the second step runs the method again from

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh machine with a rotor set-up of two sample cells and the
+// A fresh machine with a rotor set-up of two sample cells and the shipped
 // calibration cell and a two-step method of two scans per step, the main
 // window made on it, its timers driven by the virtual clock, its questions
 // answered in code, and the drive and stepper frames it writes recorded.
@@ -8,6 +8,7 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/Prompt.h"
+#include "core/ZEVUpdateFrm.h"
 #include "instrument/baXLComm.h"
 #include "instrument/baserialport.h"
 #include "run/Openingform.h"
@@ -33,6 +34,8 @@ protected:
         Db = std::make_unique<TXLMTables>();
         ASSERT_TRUE(Db->Open()) << Db->OpenError().toStdString();
         XLMTables = Db.get();
+        // The first start applies the shipped update file, as the program does.
+        Db->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
     }
 
     void Exec(const QString &sql, const QVariantList &binds = {})
@@ -63,9 +66,6 @@ protected:
         Exec("INSERT INTO Channels (CellTypeID, ChannelNumber, Bottom, Top, SectorOffset, SectorWidth, "
              "FluorescenceDataAngle, AbsorbanceDataAngle, TurbidityDataAngle) VALUES (20, 0, 6.4, 6.0, 0, 2.5, 0.75, "
              "0.6, 0.4)");
-        Exec("INSERT INTO Channels (CellTypeID, ChannelNumber, Bottom, Top, SectorOffset, SectorWidth, "
-             "FluorescenceDataAngle, AbsorbanceDataAngle, TurbidityDataAngle) VALUES (10, 0, 6.8, 6.5, -192, 4.0, 0.5, "
-             "0.6, 0.4)");
         const int types[] = {calibration ? 10 : 20, 20, 20, 9};
         for (int hole = 0; hole < 4; ++hole) {
             Exec("INSERT INTO Cells (CellID, SetupID, CellNumber, CellTypeID) VALUES (?, 1, ?, ?)",
@@ -86,6 +86,8 @@ protected:
              "ExperimentDate) VALUES (1, 'Run', '', 1, 1, 1, '2026-01-01 10:00:00')");
         Exec("INSERT INTO ExperimentalRadialIncrement (ExperimentIndex, RadialIncrement, DetectorType) "
              "VALUES (1, 100, 2)");
+        // The method's own increment, which the run's new experiment takes.
+        Exec("INSERT INTO DefaultRadialIncrement (MethodIndex, RadialIncrement, DetectorType) VALUES (1, 100, 2)");
     }
 
     // The questions of a run answered: Start with both boxes, everything else
@@ -106,17 +108,12 @@ protected:
         baSerialPort::WriteObserver = [this](const QByteArray &frame) { StepperFrames << frame; };
     }
 
-    // The fluorescence axes as a calibrated instrument has them: the
-    // positioner (unit 1) 5.85 cm at 10000 um, 1 um = 0.0001 cm, travel 5.6 to
-    // 7.3 cm; the focus (unit 2) at 500 um.
+    // The focus axis (unit 2) at 500 um; the radial positioner is the fresh
+    // machine's own (unit 1, a sweep from the outer radius inwards).
     void AddAxes()
     {
-        const int positioner = Definitions->GetSystemInt(QStringLiteral("FloPositioner"));
         const int focus = Definitions->GetSystemInt(QStringLiteral("FloFocus"));
-        Exec("DELETE FROM StepperData WHERE StepperType IN (?, ?)", {positioner, focus});
-        Exec("INSERT INTO StepperData (StepperType, Offset, Slope, UnitNumber, CalibrationPoint, StepSize, Maximum, "
-             "Minimum) VALUES (?, 5.85, 0.0001, 1, 10000, 100, 7.3, 5.6)",
-             {positioner});
+        Exec("DELETE FROM StepperData WHERE StepperType = ?", {focus});
         Exec("INSERT INTO StepperData (StepperType, Offset, Slope, UnitNumber, CalibrationPoint, StepSize, Maximum, "
              "Minimum) VALUES (?, 0, 1, 2, 500, 10, 3000, 0)",
              {focus});

@@ -69,6 +69,7 @@ TEST(ControlRules, EnabledByControlLevelAndState)
         {"start before the drive answered", TControl::StartBtn, Admin,
          With(Idle(), &TControlState::Communicating, false), false},
         {"start after a failed angle", TControl::StartBtn, Admin, With(Idle(), &TControlState::AngleFailed), false},
+        {"resume after a failed angle", TControl::StartBtn, Operator, With(Paused(), &TControlState::AngleFailed), true},
         {"start during a single scan", TControl::StartBtn, Admin, With(Paused(), &TControlState::ManualScan), false},
         {"stop while running, operator", TControl::StopBtn, Operator, Running(), true},
         {"stop while running, remote", TControl::StopBtn, Remote, Running(), false},

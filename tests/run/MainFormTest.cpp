@@ -48,6 +48,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -435,6 +436,7 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     RunLog->Add(27);
     ErrorLog->AddError(QStringLiteral("MainFormTest: an error of this experiment"));
     const QString folder = Experiment->GetDataPath();
+    ASSERT_TRUE(QDir().mkpath(folder)); // the experiment's folder, as a run makes it
     const int experiment = Experiment->GetExperimentID();
 
     // What stands when the first parking frame (reset all units) goes out.
@@ -463,7 +465,8 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     EXPECT_EQ(atPark.events, 0);
     // An administrator chooses what to keep, then confirms.
     EXPECT_EQ(atPark.prompts, (QStringList{"LogOptionsFrm", "ExitYesNoFrm"}));
-    EXPECT_EQ(Statuses, (QStringList{"Checking user preferences for logs", "Parking stepping motors"}));
+    EXPECT_EQ(Statuses, (QStringList{"Saving experiment report", "Checking user preferences for logs",
+                                     "Parking stepping motors"}));
     EXPECT_FALSE(Form->UpdateTimer->isActive());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27 AND ExperimentNumber = %1")
                         .arg(experiment)),

@@ -56,6 +56,7 @@ TEST_F(RunCommandsTest, StartAndStopButtonsFollowTheRunState)
          "Stop/Pause"},
         {"paused", true, true, true, false, true, false, false, true, "Resume", true, "Stop"},
         {"magnet angle failed", false, false, true, false, true, true, false, false, "Start", true, "Stop"},
+        {"paused by a failed magnet angle", true, true, true, false, true, true, false, true, "Resume", true, "Stop"},
         {"single scan", false, false, true, false, true, false, true, false, "Start", false, "Stop"},
     };
     for (const TCase &c : cases) {

@@ -100,7 +100,7 @@ TEST_F(RecordsTest, DetectorOffsetsLoadTheFirstThirtyRows)
     EXPECT_DOUBLE_EQ(angles.GetOffset(101), 9.0);
 }
 
-TEST(ScanDataTest, SetSizeEmptiesAndAddPointStopsAtTheRoom)
+TEST(ScanDataTest, SetSizeEmptiesAndAddPointMakesRoom)
 {
     ScanData data;
     data.SetSize(500);
@@ -112,6 +112,6 @@ TEST(ScanDataTest, SetSizeEmptiesAndAddPointStopsAtTheRoom)
     EXPECT_EQ(data.GetPointCount(), 0);
     for (int i = 0; i < 5; ++i)
         data.AddPoint(6.0, 1, 1);
-    EXPECT_EQ(data.GetPointCount(), 2);
+    EXPECT_EQ(data.GetPointCount(), 5); // a finer sweep than foreseen loses nothing
     EXPECT_EQ(data.GetOpticalSystem(), 2);
 }

@@ -57,17 +57,19 @@ TEST_F(ChannelRecordTest, RadiiFromAFileCannotMakeTheBuffersHuge)
     EXPECT_LE(channel.GetCapacity(), 100050);
 }
 
-TEST_F(ChannelRecordTest, PointsBeyondTheRoomAreDropped)
+// A sweep with more points than the buffers were sized for (a finer
+// increment) loses none of them.
+TEST_F(ChannelRecordTest, PointsBeyondTheRoomAreKept)
 {
     ChannelData channel;
     channel.SetTop(6.0);
     channel.SetBottom(6.001);
     channel.SizeBuffers(-1); // 10 + 50
-    for (int i = 0; i < 70; ++i)
-        channel.StorePoint(6.0, i, 1.0, 25);
-    EXPECT_EQ(channel.GetPointCount(), 60);
-    EXPECT_EQ(channel.GetScanData()->GetPointCount(), 60);
-    EXPECT_DOUBLE_EQ(channel.GetSignal(59), 59);
+    for (int i = 0; i < 301; ++i)
+        EXPECT_TRUE(channel.StorePoint(6.0, i, 1.0, 25));
+    EXPECT_EQ(channel.GetPointCount(), 301);
+    EXPECT_EQ(channel.GetScanData()->GetPointCount(), 301);
+    EXPECT_DOUBLE_EQ(channel.GetSignal(300), 300);
 }
 
 TEST_F(ChannelRecordTest, AMissingRowIsLoggedAndCreatedFromTheChannel)

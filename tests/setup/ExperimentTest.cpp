@@ -59,7 +59,10 @@ TEST_F(ExperimentTest, FirstStartAppendsARowFromTheDefaults)
     Experiment = &e;
     EXPECT_EQ(e.GetExperimentID(), 0);
     EXPECT_EQ(e.GetName(), "Unnamed");
-    EXPECT_EQ(e.GetDataPath(), QDir::currentPath());
+    // The default data folder, never the folder the program was started from.
+    EXPECT_EQ(e.GetDataPath(), TExperiment::DefaultDataFolder());
+    EXPECT_TRUE(e.GetDataPath().endsWith("/ZEV Data"));
+    EXPECT_NE(e.GetDataPath(), QDir::currentPath());
     EXPECT_EQ(e.GetRadialIncrement(2), e.RadialIncrementList[0]);
     EXPECT_EQ(e.GetRadialIncrement(1), e.RadialIncrementList[1]);
     EXPECT_EQ(e.GetRadialIncrement(3), nullptr);
@@ -76,6 +79,26 @@ TEST_F(ExperimentTest, FirstStartAppendsARowFromTheDefaults)
     EXPECT_EQ(Value("SELECT NumberOfRevolutions FROM ExperimentalAveraging WHERE ExperimentIndex = ?", {n}).toInt(), 5);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ExperimentalRadialIncrement WHERE ExperimentIndex = ?", {n}), 2);
     EXPECT_EQ(TErrorLog::CurrentExperimentNumber(), n);
+}
+
+// A row without a folder, or with a relative one, reads as a folder under the
+// default data folder.
+TEST_F(ExperimentTest, ARowsEmptyOrRelativeFolderIsUnderTheDefaultOne)
+{
+    const struct {
+        const char *Stored;
+        QString Read;
+    } cases[] = {{"", TExperiment::DefaultDataFolder()},
+                 {"old/run", TExperiment::DefaultDataFolder() + "/old/run"},
+                 {"/data/run", "/data/run"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Stored);
+        Exec("INSERT INTO Experiment (ExperimentName, DataPath, MethodIndex, SetupID, UserID, ExperimentDate) "
+             "VALUES ('Run', ?, 1, 1, 1, '2026-01-01 10:00:00')",
+             {QString::fromLatin1(c.Stored)});
+        TExperiment e;
+        EXPECT_EQ(e.GetDataPath(), c.Read);
+    }
 }
 
 TEST_F(ExperimentTest, ANewRunInheritsTheUsersLastExperiment)

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFormatCase{ChannelData::FormatSpeed(3000), "03000"},
                       TFormatCase{ChannelData::FormatSpeed(45000), "45000"}));
 
-TEST_F(ScanFileTest, SeveralCellsEachChannelItsFileLastPointFirst)
+TEST_F(ScanFileTest, SeveralCellsEachChannelItsFileInAscendingRadius)
 {
     RotorData rotor;
     rotor.SetNumberOfHoles(4);
@@ -148,6 +148,10 @@ TEST_F(ScanFileTest, SeveralCellsEachChannelItsFileLastPointFirst)
     first->GetChannel(0)->StorePoint(6.9, 1000, 2.5, 120);
     first->GetChannel(0)->StorePoint(6.8, 0, 0, 125);
     first->GetChannel(1)->StorePoint(6.12346, 98.7654, 1.23456, 60);
+    // A sweep from the top down is written in ascending radius too.
+    third->GetChannel(0)->StorePoint(6.1, 1, 0.1, 100);
+    third->GetChannel(0)->StorePoint(6.2, 2, 0.2, 100);
+    third->GetChannel(0)->StorePoint(6.3, 3, 0.3, 100);
     third->GetChannel(1)->StorePoint(6.5, -3.25, 0.5, 100);
     for (CellData *cell : {first, third})
         for (ChannelData *channel : cell->GetChannelList())
@@ -165,7 +169,9 @@ TEST_F(ScanFileTest, SeveralCellsEachChannelItsFileLastPointFirst)
     ExpectGolden("several_cells.txt");
 }
 
-TEST_F(ScanFileTest, AFolderThatCantBeWrittenKeepsThePointsAndSendsNothing)
+// A file that can't be written is kept whole under its own name and written
+// later; the next sweep starts empty and gets a file of its own.
+TEST_F(ScanFileTest, AFileThatCantBeWrittenIsKeptApartAndWrittenLater)
 {
     CellData cell;
     ChannelData *channel = cell.GetChannel(1);
@@ -175,13 +181,18 @@ TEST_F(ScanFileTest, AFolderThatCantBeWrittenKeepsThePointsAndSendsNothing)
     EXPECT_FALSE(Write(channel, 0, missing));
     EXPECT_EQ(Errors("ChannelData::WriteScanFile, could not write " + missing + "/B00012.FI1").size(), 1);
     EXPECT_TRUE(channel->GetScanFiles().isEmpty());
-    EXPECT_EQ(channel->GetScanData()->GetPointCount(), 2);
+    EXPECT_EQ(channel->GetUnsavedFiles(), QStringList{missing + "/B00012.FI1"});
+    EXPECT_FALSE(channel->WriteUnsavedFiles()); // still no folder
 
-    // Once the folder is there the same points are written.
+    // The next sweep, and the folder is there again: each scan its own file.
+    channel->StorePoint(6.5, 30, 3, 50);
     ASSERT_TRUE(QDir().mkpath(missing));
-    EXPECT_TRUE(Write(channel, 0, missing));
-    QFile moved(missing + "/B00012.FI1");
-    ASSERT_TRUE(moved.rename(Data.filePath("B00012.FI1")));
+    EXPECT_TRUE(channel->WriteUnsavedFiles());
+    EXPECT_TRUE(channel->GetUnsavedFiles().isEmpty());
+    EXPECT_TRUE(Write(channel, 0, missing, 13));
+    EXPECT_EQ(channel->GetScanFiles(), (QStringList{missing + "/B00012.FI1", missing + "/B00013.FI1"}));
+    for (const char *name : {"B00012.FI1", "B00013.FI1"})
+        ASSERT_TRUE(QFile(missing + "/" + name).rename(Data.filePath(name)));
     ASSERT_TRUE(QDir(Data.filePath("061524")).removeRecursively());
     ExpectGolden("failed_folder.txt");
 }
@@ -201,7 +212,7 @@ TEST_F(ScanFileTest, AFullDiskGivesTheSystemsReasonAndLeavesNoCutFile)
                   .size(),
               1);
     EXPECT_FALSE(QFile::exists(Data.filePath("B00012.FI1")));
-    EXPECT_EQ(channel->GetScanData()->GetPointCount(), 100);
+    EXPECT_EQ(channel->GetUnsavedFiles(), QStringList{Data.filePath("B00012.FI1")}); // kept whole for later
 }
 
 TEST_F(ScanFileTest, AnEmptyScanWritesNoFileAndSendsNoNotice)
