@@ -269,13 +269,7 @@ void TErrorLog::AppendLine(const QString &line)
 
 QStringList TErrorLog::Lines() const
 {
-    QStringList lines;
-    const QTextDocument *doc = RichEdit1->document();
-    if (doc->isEmpty())
-        return lines;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        lines.append(block.text());
-    return lines;
+    return Utility::DocumentLines(RichEdit1->document());
 }
 
 void TErrorLog::ShowErrors()

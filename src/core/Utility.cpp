@@ -1,5 +1,8 @@
 #include "core/Utility.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include "Version.h"
 #include "core/Clock.h"
 #include "core/VerInfo.h"
@@ -125,6 +128,16 @@ std::optional<int32_t> ClockTextToSeconds(const QString &text, bool withSeconds)
         return std::nullopt;
     return InRange(*hours * 3600 + *minutes * 60 + *seconds);
 }
+}
+
+QStringList Utility::DocumentLines(const QTextDocument *document)
+{
+    QStringList lines;
+    if (!document || document->isEmpty())
+        return lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    return lines;
 }
 
 QString Utility::SecondsToHMS(double seconds)

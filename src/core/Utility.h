@@ -9,6 +9,7 @@
 
 QT_BEGIN_NAMESPACE
 class QChart;
+class QTextDocument;
 class QFileDevice;
 class QDomDocument;
 class QDomNode;
@@ -44,6 +45,9 @@ public:
     // First line of a scan data file: "M/d/yyyy h:mm:ss AP" in the C locale.
     static QString ScanFileDateText();
     static QString ScanFileDateText(const QDateTime &when);
+
+    // The paragraphs of a document as lines; none for an empty document.
+    static QStringList DocumentLines(const QTextDocument *document);
 
     // --- Durations (whole seconds) ---
     static QString SecondsToHMS(double seconds);       // "hh:mm:ss", hours not limited

@@ -4,6 +4,7 @@
 #include "core/Prompt.h"
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
+#include "core/Utility.h"
 #include "setup/Experiment.h"
 
 #include <QAction>
@@ -200,13 +201,7 @@ void TLogViewFrm::AppendLine(const QString &line)
 
 QStringList TLogViewFrm::Lines() const
 {
-    QStringList lines;
-    const QTextDocument *doc = RichEdit1->document();
-    if (doc->isEmpty())
-        return lines;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        lines.append(block.text());
-    return lines;
+    return Utility::DocumentLines(RichEdit1->document());
 }
 
 void TLogViewFrm::RunNoteQuery()
