@@ -179,30 +179,33 @@ inline V2 Select(M2 mask, V2 a, V2 b)
 // curve without its mean shift.
 void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *shift)
 {
-    double mean[Lanes], endSlope[Lanes], startSlope[Lanes];
+    const uint16_t *o[Lanes];
+    double endSlope[Lanes], startSlope[Lanes];
+    int64_t sum[Lanes];
     for (int k = 0; k < Lanes; ++k) {
-        const uint16_t *o = x + first[k];
-        // The three-point slopes (x steps of 1), and the sum of the window in integers.
-        int64_t sum = o[m];
-        for (int i = 1; i < m; ++i) {
-            sum += o[i];
-            s[i * Lanes + k] = (static_cast<int>(o[i + 1]) - static_cast<int>(o[i - 1])) * 0.5;
-        }
-        mean[k] = static_cast<double>(sum) / m;
-        const double *raw = s + k;
-        endSlope[k] = raw[(m - 1) * Lanes] + (raw[(m - 2) * Lanes] - raw[(m - 4) * Lanes]) / 2.0;
-        startSlope[k] = raw[2 * Lanes] + (raw[3 * Lanes] - raw[5 * Lanes]) / 2.0;
+        o[k] = x + first[k];
+        auto raw = [&](int i) { return (static_cast<int>(o[k][i + 1]) - static_cast<int>(o[k][i - 1])) * 0.5; };
+        endSlope[k] = raw(m - 1) + (raw(m - 2) - raw(m - 4)) / 2.0;
+        startSlope[k] = raw(2) + (raw(3) - raw(5)) / 2.0;
+        // The window's sum in integers, exact in any order.
+        sum[k] = static_cast<int64_t>(o[k][1]) + o[k][m];
     }
     V2 previous[Pairs], c[Pairs], sumC[Pairs];
     for (int p = 0; p < Pairs; ++p) {
         previous[p] = Pair(startSlope[2 * p], startSlope[2 * p + 1]);
         Store(s + Lanes + 2 * p, previous[p]);
     }
+    // The three-point slopes (x steps of 1) as they are averaged forward.
     for (int i = 2; i < m; ++i)
         for (int p = 0; p < Pairs; ++p) {
-            double *at = s + i * Lanes + 2 * p;
-            previous[p] = (Load(at) + previous[p]) * 0.5;
-            Store(at, previous[p]);
+            const uint16_t *a = o[2 * p] + i, *b = o[2 * p + 1] + i;
+            sum[2 * p] += a[0];
+            sum[2 * p + 1] += b[0];
+            const V2 raw = Pair(static_cast<int>(a[1]) - static_cast<int>(a[-1]),
+                                static_cast<int>(b[1]) - static_cast<int>(b[-1])) *
+                           0.5;
+            previous[p] = (raw + previous[p]) * 0.5;
+            Store(s + i * Lanes + 2 * p, previous[p]);
         }
     for (int p = 0; p < Pairs; ++p) {
         previous[p] = (Pair(endSlope[2 * p], endSlope[2 * p + 1]) + previous[p]) * 0.5;
@@ -228,7 +231,8 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
             sumC[p] += c[p];
         }
     for (int p = 0; p < Pairs; ++p)
-        Store(shift + 2 * p, Pair(mean[2 * p], mean[2 * p + 1]) - sumC[p] / static_cast<double>(m));
+        Store(shift + 2 * p, Pair(static_cast<double>(sum[2 * p]) / m, static_cast<double>(sum[2 * p + 1]) / m) -
+                                 sumC[p] / static_cast<double>(m));
 }
 }
 
@@ -525,12 +529,29 @@ bool RotorTiming::MeanAndStdDev(int &revolutions, int &windowSamples, double spe
         FEnvironment.AddError(QStringLiteral("RotorTiming, MeanAndStdDev, GetAverageIntensityArray"));
         return false;
     }
-    const int w = windowSamples;
-    FColumn.resize(revolutions);
+    // Per position the mean and population spread over the revolutions, as
+    // Utility::MeanAndStdDev makes them one position at a time (the same sums
+    // in the same order), here for all positions side by side.
+    const int w = windowSamples, n = revolutions;
+    const double *v = WindowSamples.data();
+    for (int j = 0; j < w; ++j)
+        means[j] = 0.0;
+    for (int r = 0; r < n; ++r)
+        for (int j = 0; j < w; ++j)
+            means[j] += v[static_cast<size_t>(r) * w + j];
     for (int j = 0; j < w; ++j) {
-        for (int r = 0; r < revolutions; ++r)
-            FColumn[r] = WindowSamples[static_cast<size_t>(r) * w + j];
-        Utility::MeanAndStdDev(FColumn, revolutions, means[j], deviations[j]);
+        means[j] /= n;
+        deviations[j] = 0.0;
+    }
+    for (int r = 0; r < n; ++r)
+        for (int j = 0; j < w; ++j) {
+            const double d = v[static_cast<size_t>(r) * w + j] - means[j];
+            deviations[j] += d * d;
+        }
+    for (int j = 0; j < w; ++j) {
+        deviations[j] = std::sqrt(deviations[j] / n);
+        if (!std::isfinite(means[j]) || !std::isfinite(deviations[j]))
+            means[j] = deviations[j] = 0.0;
     }
     return true;
 }
