@@ -1,5 +1,6 @@
 #include "run/MenuWindows.h"
 
+#include "acquisition/AlignMirror.h"
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
@@ -51,4 +52,11 @@ void RegisterOpticsWindows()
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
+    // The wizard asks for its access code as it is made; refused, it is never shown.
+    RegisterMenuWindow(QStringLiteral("Adjustdichroicmirror1"), [](QWidget *parent) -> QWidget * {
+        TAlignMirrorFrm form(parent);
+        if (form.bAccessGranted)
+            TPrompt::Current().Exec(&form);
+        return nullptr;
+    });
 }
