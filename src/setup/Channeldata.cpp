@@ -129,13 +129,15 @@ double ChannelData::GetAcquisitionAngle(int system) const
     return a;
 }
 
-void ChannelData::AcquirePoint(const QString &, int, int system, double radius)
+void ChannelData::AcquirePoint(const QString &, int, int, double radius)
 {
     if (radius < Top || radius > Bottom)
         return;
     if (!TheRotorTiming)
         return;
-    const double f = FactorOf(system) * TheRotorTiming->Rpm * 0.001;
+    // The speed delay is in the acquisition angle already; the rotor timing
+    // must not shift the window a second time.
+    const double f = 0.0;
     double signal = 0.0;
     double noise = 0.0;
     int samples = 0;
@@ -387,6 +389,7 @@ QString ChannelData::SaveScanFile(const QString &name, const QStringList &lines)
             break;
     }
     if (!saved) {
+        UnsavedReason = error;
         AddError(QStringLiteral("ChannelData::WriteScanFile, could not write ") + finalName + QStringLiteral(": ")
                  + error);
         return QString();
