@@ -1,6 +1,7 @@
 #include "run/MenuWindows.h"
 
 #include "acquisition/AlignMirror.h"
+#include "acquisition/Cellgainform.h"
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
@@ -58,5 +59,11 @@ void RegisterOpticsWindows()
         if (form.bAccessGranted)
             TPrompt::Current().Exec(&form);
         return nullptr;
+    });
+    // Cell gains (shown, frees itself) and intensity calibration (modal).
+    RegisterMenuWindow(QStringLiteral("FloGains1"), [](QWidget *parent) -> QWidget * {
+        auto *form = new TSetCellGainFrm(parent);
+        TPrompt::Current().Show(form);
+        return form;
     });
 }
