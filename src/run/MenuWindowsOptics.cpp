@@ -1,5 +1,6 @@
 #include "run/MenuWindows.h"
 
+#include "acquisition/Cellgainform.h"
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
@@ -51,4 +52,10 @@ void RegisterOpticsWindows()
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
+    // Cell gains (shown, frees itself) and intensity calibration (modal).
+    RegisterMenuWindow(QStringLiteral("FloGains1"), [](QWidget *parent) -> QWidget * {
+        auto *form = new TSetCellGainFrm(parent);
+        TPrompt::Current().Show(form);
+        return form;
+    });
 }
