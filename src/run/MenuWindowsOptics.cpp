@@ -3,6 +3,7 @@
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
+#include "acquisition/Focusandalignment.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Prompt.h"
 #include "instrument/Adboard.h"
@@ -51,4 +52,10 @@ void RegisterOpticsWindows()
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
+    // The focus tool: modal, owned by the main window, deleted when it closes.
+    RegisterMenuWindow(QStringLiteral("Fluorescencefocusing1"), [](QWidget *parent) -> QWidget * {
+        TFocusSys form(parent);
+        TPrompt::Current().Exec(&form);
+        return nullptr;
+    });
 }
