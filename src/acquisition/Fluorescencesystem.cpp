@@ -278,6 +278,16 @@ QStringList TFluorescenceSystem::UnsavedFiles() const
     return names;
 }
 
+QString TFluorescenceSystem::UnsavedReason() const
+{
+    for (int i = 0; i < CellCount(); ++i)
+        if (const CellData *cell = Cell(i))
+            for (const ChannelData *channel : cell->GetChannelList())
+                if (!channel->GetUnsavedReason().isEmpty())
+                    return channel->GetUnsavedReason();
+    return {};
+}
+
 void TFluorescenceSystem::CheckPhotomultiplier()
 {
     const TLightDetector *detector = Hardware ? Hardware->Detector : nullptr;

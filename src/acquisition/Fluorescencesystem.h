@@ -69,6 +69,8 @@ public:
     bool WriteUnsavedFiles();
     // The names of the scan data files still unsaved.
     QStringList UnsavedFiles() const;
+    // The system's reason the first of them could not be written.
+    QString UnsavedReason() const;
     // The scan timer's interval for the positioner's step: its step size in
     // ms, or 20 ms when that is 10 or less.
     int ScanTimerInterval() const;

@@ -1,5 +1,6 @@
 #include "run/MenuWindows.h"
 
+#include "acquisition/Cellgainform.h"
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
@@ -52,6 +53,12 @@ void RegisterOpticsWindows()
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
+    // Cell gains (shown, frees itself) and intensity calibration (modal).
+    RegisterMenuWindow(QStringLiteral("FloGains1"), [](QWidget *parent) -> QWidget * {
+        auto *form = new TSetCellGainFrm(parent);
+        TPrompt::Current().Show(form);
+        return form;
+    });
     // The focus tool: modal, owned by the main window, deleted when it closes.
     RegisterMenuWindow(QStringLiteral("Fluorescencefocusing1"), [](QWidget *parent) -> QWidget * {
         TFocusSys form(parent);

@@ -332,6 +332,12 @@ public:
     // data folder (made now) can be written; otherwise the operator is told why.
     bool MethodCanStart();
     void PauseMethod();
+    // A pass could not write its scan data files: the method is paused and
+    // the operator told why; the files are kept and go first on Resume.
+    void PauseForUnsavedFiles();
+    // Writes the kept scan data files before a resume or restart; when they
+    // still can't be written the method stays paused and the operator is told why.
+    bool WriteKeptScanFiles();
     void ResumeMethod();
     void RestartMethod();
     void StopMethod();

@@ -210,6 +210,11 @@ void TMainForm::ZeroSpeedCheck()
 
 bool TMainForm::ResumeOrRestart()
 {
+    // Scans a pass could not write go first, under their own names.
+    if (!WriteKeptScanFiles()) {
+        UpdateRunBanner();
+        return false;
+    }
     TVacuumSystem *vs = Machine->VacuumSystem;
     const bool canResume =
         Experiment->IsActive() || (Machine->bRotorSpinning && Experiment->ExperimentStarted && vs->bVacuumOK &&

@@ -11,6 +11,7 @@
 #include "core/ErrorLog.h"
 #include "core/Notices.h"
 #include "core/Options.h"
+#include "core/Prompt.h"
 #include "core/RunEvents.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
@@ -31,6 +32,7 @@
 #include "setup/Xlmethod.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -453,6 +455,11 @@ void TMainForm::TakeScanCycle()
         ShowScanProgress();
         return;
     }
+    // Going on would keep every later scan in memory only.
+    if (!fs->UnsavedFiles().isEmpty()) {
+        PauseForUnsavedFiles();
+        return;
+    }
     if (fs->bAllGainsDone) {
         ClearScanDisplay();
         fs->ResetCells();
@@ -483,6 +490,48 @@ void TMainForm::TakeScanCycle()
     }
     ResetScanDisplay();
     AddEvent(RunEvent::ScanStarted);
+}
+
+namespace {
+// "in <folder> (<reason>): A00001.FI1, B00001.FI1"
+QString UnsavedFilesText()
+{
+    const QStringList files = FluorescenceSystem->UnsavedFiles();
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
+    return QStringLiteral("in ") + folder + QStringLiteral(" (") + FluorescenceSystem->UnsavedReason() +
+           QStringLiteral("): ") + names.join(QStringLiteral(", "));
+}
+}
+
+void TMainForm::PauseForUnsavedFiles()
+{
+    PauseMethod();
+    // The note is short enough for its field; the message names the files.
+    Notes->AddNote(QStringLiteral("Scan data files could not be written (") + FluorescenceSystem->UnsavedReason() +
+                       QStringLiteral("): the method is paused; the scans are kept and written when it resumes."),
+                   TNotes::GeneralNote);
+    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Scan data not saved"),
+                               QStringLiteral("Scan data files could not be written ") + UnsavedFilesText() +
+                                   QStringLiteral(". The method is paused; the scans are kept and written when it "
+                                                  "resumes. Make room in the data folder or make it writable, then "
+                                                  "press Resume."));
+}
+
+bool TMainForm::WriteKeptScanFiles()
+{
+    if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
+        return true;
+    Notes->AddNote(QStringLiteral("Scan data files still can't be written (") + FluorescenceSystem->UnsavedReason() +
+                       QStringLiteral("): the method stays paused."),
+                   TNotes::GeneralNote);
+    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Scan data not saved"),
+                               QStringLiteral("Scan data files still can't be written ") + UnsavedFilesText() +
+                                   QStringLiteral(". The method stays paused. Make room in the data folder or make it "
+                                                  "writable, then press Resume."));
+    return false;
 }
 
 // ---------------------------------------------------------------- end of the protocol

@@ -389,6 +389,7 @@ QString ChannelData::SaveScanFile(const QString &name, const QStringList &lines)
             break;
     }
     if (!saved) {
+        UnsavedReason = error;
         AddError(QStringLiteral("ChannelData::WriteScanFile, could not write ") + finalName + QStringLiteral(": ")
                  + error);
         return QString();

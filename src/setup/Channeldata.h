@@ -91,6 +91,9 @@ public:
     bool WriteUnsavedFiles();
     // The names of the files still unsaved, in the order they were made.
     QStringList GetUnsavedFiles() const;
+    // The system's reason the last file could not be written ("No space left
+    // on device"); empty once every file is saved.
+    QString GetUnsavedReason() const { return UnsavedFiles.isEmpty() ? QString() : UnsavedReason; }
 
     void WriteXML(QStringList &lines) const;
     void ReadXML(const QDomNode &node);
@@ -122,6 +125,7 @@ private:
         QStringList Lines;
     };
     QList<TUnsavedFile> UnsavedFiles;
+    QString UnsavedReason;
     // Saves lines under name made unique; the final name, or empty (logged).
     QString SaveScanFile(const QString &name, const QStringList &lines);
     std::vector<double> Radii;

@@ -9,30 +9,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-// An 8-hole set-up: three channels per cell, each 2 degrees wide, cell i at 45 i degrees.
-QList<TSimCell> EightHoles(int voltage, int gain)
-{
-    QList<TSimCell> cells;
-    for (int c = 0; c < 8; ++c) {
-        TSimCell cell;
-        cell.TypeName = c == 7 ? "Calibration" : "Two sector";
-        cell.HasSettings = true;
-        cell.Voltage = voltage;
-        cell.Gain = gain;
-        for (int k = 0; k < 3; ++k) {
-            TSimChannel ch;
-            ch.Top = 5.9 + 0.1 * k;
-            ch.Bottom = 7.2;
-            ch.AcquisitionAngle = 20.0 + 45.0 * c + 15.0 * k;
-            cell.Channels.append(ch);
-        }
-        cells.append(cell);
-    }
-    return cells;
-}
-}
-
 class Simulation : public TimingFixture
 {
 protected:

@@ -14,6 +14,28 @@
 #include <functional>
 #include <memory>
 
+// An 8-hole set-up: three channels per cell, each 2 degrees wide, cell i at 45 i degrees.
+inline QList<TSimCell> EightHoles(int voltage, int gain)
+{
+    QList<TSimCell> cells;
+    for (int c = 0; c < 8; ++c) {
+        TSimCell cell;
+        cell.TypeName = c == 7 ? "Calibration" : "Two sector";
+        cell.HasSettings = true;
+        cell.Voltage = voltage;
+        cell.Gain = gain;
+        for (int k = 0; k < 3; ++k) {
+            TSimChannel ch;
+            ch.Top = 5.9 + 0.1 * k;
+            ch.Bottom = 7.2;
+            ch.AcquisitionAngle = 20.0 + 45.0 * c + 15.0 * k;
+            cell.Channels.append(ch);
+        }
+        cells.append(cell);
+    }
+    return cells;
+}
+
 inline void KnowFakeBoards(TTimingEnvironment &env)
 {
     env.BoardNames = {{TFakeBoardLibrary::FastADType, "Fast A/D"},

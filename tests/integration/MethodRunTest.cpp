@@ -8,6 +8,7 @@
 #include "core/Registryfrm.h"
 
 #include <QtCharts/QLineSeries>
+#include <cstring>
 
 namespace {
 
@@ -204,6 +205,78 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
               (QStringList{"A00001.FI2", "A00002.FI2", "A00003.FI2", "A00004.FI2", "A00005.FI2"}));
     EXPECT_EQ(QDir(data).entryList({"*.FI3"}, QDir::Files, QDir::Name),
               (QStringList{"A00002.FI3", "A00003.FI3", "A00004.FI3", "A00005.FI3"}));
+}
+
+// A data folder that can't be written in the middle of a run (here a file
+// in its place, which stops root too) pauses the method after the pass, with
+// the system's reason. The pass's scans are kept: a Resume while the folder is
+// still unwritable keeps the pause; once it is back, the kept files go first
+// and the run reaches its end with every scan's file.
+TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    const QString data = Experiment->GetDataPath();
+    const QString away = data + QStringLiteral(".away");
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(QDir().rename(data, away));
+    {
+        QFile blocker(data);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
+    EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(FluorescenceSystem->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
+    const QString reason = QStringLiteral("(") + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + QStringLiteral(")");
+    const auto warned = [&](const char *start) {
+        const auto &asked = Prompt.Prompt.Messages;
+        return std::count_if(asked.begin(), asked.end(), [&](const auto &m) {
+            return m.kind == TPrompt::Warning && m.text.startsWith(QLatin1String(start)) && m.text.contains(reason) &&
+                   m.text.contains("A00001.FI2");
+        });
+    };
+    EXPECT_EQ(warned("Scan data files could not be written in "), 1);
+    Pump.RunFor(60000); // the pause holds
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+
+    // Resume with the folder still unwritable: still paused, and told so.
+    Answers["Restart"] = QMessageBox::Yes; // Resume
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
+
+    ASSERT_TRUE(QFile::remove(data));
+    ASSERT_TRUE(QDir().rename(away, data));
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000));
+    Notes->WriteDB();
+    const QStringList notes = NoteTexts(experiment);
+    EXPECT_EQ(notes.count("Scan data files could not be written " + reason +
+                          ": the method is paused; the scans are kept and written when it resumes."),
+              1);
+    EXPECT_EQ(notes.count("Scan data files still can't be written " + reason + ": the method stays paused."), 1);
+
+    // Every scan's files, whole: the kept scan 1, and the step's two scans
+    // after the resume plus the second step's (scans 2 to 5).
+    QStringList files;
+    for (int scan = 1; scan <= 5; ++scan) {
+        for (const char *channel : {"A", "B", "C", "D"})
+            files << QStringLiteral("%1%2.FI1").arg(QLatin1String(channel)).arg(scan, 5, 10, QLatin1Char('0'));
+        for (int hole = 2; hole <= 3; ++hole)
+            files << QStringLiteral("A%1.FI%2").arg(scan, 5, 10, QLatin1Char('0')).arg(hole);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files, QDir::Name), files);
+    for (const char *kept : {"A00001.FI2", "A00001.FI3"})
+        EXPECT_GE(Rows(QDir(data).filePath(kept)).size(), 4) << kept;
 }
 
 // A magnet angle that can't be determined pauses the method with a note

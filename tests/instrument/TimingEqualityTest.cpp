@@ -1,0 +1,201 @@
+// The faster rotor timing against the yardstick (PresentTiming): on blocks drawn
+// by the simulator at every speed the pulses, the samples per revolution, the
+// speed and every window's means, deviations, signal and noise agree bit for bit.
+#include "PresentTiming.h"
+#include "TimingFixture.h"
+
+#include "instrument/TimingMath.h"
+
+#include <bit>
+#include <vector>
+
+namespace {
+
+struct BlockCase {
+    const char *name;
+    int rpm;
+    int revolutions;
+    bool testing;      // the simulator's block in testing mode, else the fake board's
+    int missingPulse;  // index of a pulse wiped from the timing channel; -1 for none
+};
+
+struct WindowCase {
+    int detectorType;
+    double speedFactor, width, angle;
+};
+
+// The 24 windows of the 8-hole set-up on the fluorescence channel, and a few on
+// the other channels: a delay past the block's end, an earlier window, a 1-sample one.
+std::vector<WindowCase> Windows()
+{
+    std::vector<WindowCase> w;
+    for (int c = 0; c < 8; ++c)
+        for (int k = 0; k < 3; ++k)
+            w.push_back({2, 0.0, 1.0, 20.0 + 45.0 * c + 15.0 * k});
+    w.push_back({1, 0.2, 3.0, 100.0});
+    w.push_back({5, -0.5, 2.0, 0.0});
+    w.push_back({7, 0.0, 0.001, 359.0});
+    w.push_back({2, 0.3, 40.0, 300.0});
+    return w;
+}
+
+std::vector<uint16_t> Channel(const std::vector<uint16_t> &block, int channel, int n)
+{
+    std::vector<uint16_t> c(n);
+    for (int k = 0; k < n; ++k)
+        c[k] = block[4 * static_cast<size_t>(k) + channel];
+    return c;
+}
+
+::testing::AssertionResult SameBits(const double *a, const double *b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (std::bit_cast<uint64_t>(a[i]) != std::bit_cast<uint64_t>(b[i]))
+            return ::testing::AssertionFailure() << "at " << i << ": " << a[i] << " against " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+class TimingEquality : public TimingFixture, public ::testing::WithParamInterface<BlockCase>
+{
+protected:
+    void SetUp() override
+    {
+        const BlockCase &c = GetParam();
+        E.Revolutions = c.revolutions;
+        E.Settings.XformDiscriminator = 1500;
+        E.ActualRpm = c.rpm;
+        E.Spinning = true;
+        E.Cells = EightHoles(2000, 1);
+        E.PMTOn = E.LightStable = true;
+        Create(!c.testing);
+        CreateSimulator();
+        Simulator->Seed(0x5EED0000u + c.rpm + c.revolutions);
+    }
+
+    // Wipes pulse i of the timing channel back to the baseline.
+    void WipePulse(uint16_t *block, int n, int i, int stride)
+    {
+        if (i < 0 || i >= static_cast<int>(Simulator->PulseStarts.size()))
+            return;
+        const int start = Simulator->PulseStarts[i];
+        for (int k = std::max(start - 5, 0); k < std::min(start + Simulator->SimSamplesPerRevolution / 10, n); ++k)
+            block[static_cast<size_t>(k) * stride] = 2047;
+    }
+
+    // One block measured; Block holds it interleaved as the board gave it.
+    void Measure()
+    {
+        const BlockCase &c = GetParam();
+        if (c.testing) {
+            Simulator->Setup();
+            Simulator->Restart(c.rpm);
+            ASSERT_TRUE(Timing->MeasureSpeed());
+            const int n = Board->GetSamplesPerChannel();
+            // The simulator writes the channels; wipe and measure again for a missing pulse
+            // (the first: a gap inside the block would fail the pulse check of testing mode).
+            if (c.missingPulse >= 0) {
+                WipePulse(Board->GetChannelBuffer(0), n, c.missingPulse, 1);
+                Timing->Baseline = 2047;
+                Timing->GetRpm();
+            }
+            Block.assign(4 * static_cast<size_t>(n), 0);
+            for (int ch = 0; ch < 4; ++ch)
+                for (int k = 0; k < n; ++k)
+                    Block[4 * static_cast<size_t>(k) + ch] = Board->GetChannelBuffer(ch)[k];
+            return;
+        }
+        Simulator->Setup();
+        Fake.Generator = [this, c](uint16_t *s, int32_t count, int32_t &rate) {
+            ASSERT_TRUE(Simulator->DrawBlock(s, count, rate));
+            WipePulse(s, count / 4, c.missingPulse, 4);
+            Block.assign(s, s + count);
+        };
+        ASSERT_TRUE(Board->StartADBoard());
+        // The rate rotor timing settles on for this speed.
+        Timing->RevolutionPeriod = 60.0 / c.rpm;
+        Board->SetRate(100000);
+        Timing->SetSampleRate(c.rpm);
+        Timing->MeasureSpeed();
+    }
+
+    std::vector<uint16_t> Block;
+};
+
+TEST_P(TimingEquality, PulsesSpeedAndWindowsAsBefore)
+{
+    const BlockCase &c = GetParam();
+    Measure();
+    if (HasFatalFailure())
+        return;
+    const int n = Board->GetSamplesPerChannel();
+    ASSERT_GT(n, 0);
+    const TTimingOptions opt = E.ReadOptions();
+    const std::vector<uint16_t> timing = Channel(Block, opt.RTPChan, n);
+
+    PresentTiming::TPulses p;
+    PresentTiming::FindPulses(timing.data(), n, c.revolutions, opt, p);
+    ASSERT_GE(p.PulseCount, c.revolutions + 1) << "the block must hold a measurable speed";
+    EXPECT_EQ(Timing->PulseCount, p.PulseCount);
+    EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + p.PulseCount + 10),
+              std::vector<int>(p.Positions.begin(), p.Positions.begin() + p.PulseCount + 10));
+    EXPECT_EQ(Timing->SamplesPerRevolution, p.SamplesPerRevolution);
+    EXPECT_EQ(Timing->Baseline, p.Baseline);
+    EXPECT_EQ(Timing->SearchStart, p.SearchStart);
+    EXPECT_EQ(Timing->SearchEnd, p.SearchEnd);
+    EXPECT_EQ(Timing->RevolutionEstimate, p.RevolutionEstimate);
+    EXPECT_EQ(Timing->PulseWindow, p.PulseWindow);
+    const int rate = Board->GetRate();
+    const int rpm = TimingMath::ToInt(60.0 / (static_cast<double>(p.SamplesPerRevolution) / Timing->Rate));
+    EXPECT_EQ(Timing->Rpm, rpm);
+    // A gap inside the block stretches the mean spacing (outside testing mode nothing checks it).
+    if (c.missingPulse < 0) {
+        EXPECT_NEAR(Timing->Rpm, c.rpm, c.rpm / 50);
+    }
+    if (!c.testing) {
+        EXPECT_EQ(Timing->Rate, rate);
+    }
+
+    for (const WindowCase &w : Windows()) {
+        const int channel = w.detectorType == 1 ? opt.AbsChan : w.detectorType == 2 ? opt.FloChan : opt.RefChan;
+        const std::vector<uint16_t> samples = Channel(Block, channel, n);
+        const PresentTiming::TWindow want = PresentTiming::SignalAndNoise(
+            samples.data(), n, p, c.revolutions, Timing->Rpm, w.speedFactor, w.width, w.angle);
+        SCOPED_TRACE(::testing::Message() << "window at " << w.angle << " degrees, type " << w.detectorType);
+        int count = -1;
+        double signal = -1, noise = -1;
+        const bool ok = Timing->GetSignalAndNoise(count, signal, w.speedFactor, w.detectorType, w.width, w.angle, noise);
+        ASSERT_EQ(ok, want.Ok);
+        if (!ok)
+            continue;
+        EXPECT_EQ(count, want.Revolutions * want.WindowSamples);
+        EXPECT_TRUE(SameBits(&signal, &want.Signal, 1));
+        EXPECT_TRUE(SameBits(&noise, &want.Noise, 1));
+        EXPECT_TRUE(SameBits(Timing->AngleMeans.data(), want.Means.data(), want.WindowSamples));
+        EXPECT_TRUE(SameBits(Timing->AngleStdDevs.data(), want.Deviations.data(), want.WindowSamples));
+    }
+
+    // The signal monitor's search with its trace, on the same channel.
+    std::vector<int> trace(n), wantTrace(n);
+    Timing->SamplesPerChannel = n;
+    PresentTiming::TPulses q;
+    q.Baseline = Timing->Baseline;
+    PresentTiming::FindPulses(timing.data(), n, c.revolutions, opt, q, wantTrace.data());
+    EXPECT_EQ(Timing->FindPulses(timing.data(), trace.data()), q.PulseCount);
+    EXPECT_EQ(trace, wantTrace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TimingEquality,
+                         ::testing::Values(BlockCase{"Board3000x5", 3000, 5, false, -1},
+                                           BlockCase{"Board3000x10", 3000, 10, false, -1},
+                                           BlockCase{"Board20000x5", 20000, 5, false, -1},
+                                           BlockCase{"Board20000x10", 20000, 10, false, -1},
+                                           BlockCase{"Board60000x5", 60000, 5, false, -1},
+                                           BlockCase{"Board60000x10", 60000, 10, false, -1},
+                                           BlockCase{"BoardMissingPulse", 20000, 5, false, 3},
+                                           BlockCase{"Simulated3000x5", 3000, 5, true, -1},
+                                           BlockCase{"Simulated20000x10", 20000, 10, true, -1},
+                                           BlockCase{"Simulated60000x5", 60000, 5, true, -1},
+                                           BlockCase{"SimulatedMissingPulse", 60000, 10, true, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
