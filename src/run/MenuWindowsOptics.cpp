@@ -1,5 +1,6 @@
 #include "run/MenuWindows.h"
 
+#include "acquisition/AlignMirror.h"
 #include "acquisition/Cellgainform.h"
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
@@ -53,6 +54,13 @@ void RegisterOpticsWindows()
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
+    // The wizard asks for its access code as it is made; refused, it is never shown.
+    RegisterMenuWindow(QStringLiteral("Adjustdichroicmirror1"), [](QWidget *parent) -> QWidget * {
+        TAlignMirrorFrm form(parent);
+        if (form.bAccessGranted)
+            TPrompt::Current().Exec(&form);
+        return nullptr;
+    });
     // Cell gains (shown, frees itself) and intensity calibration (modal).
     RegisterMenuWindow(QStringLiteral("FloGains1"), [](QWidget *parent) -> QWidget * {
         auto *form = new TSetCellGainFrm(parent);
