@@ -5,6 +5,7 @@
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
+#include "acquisition/Focusandalignment.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Prompt.h"
 #include "instrument/Adboard.h"
@@ -65,5 +66,11 @@ void RegisterOpticsWindows()
         auto *form = new TSetCellGainFrm(parent);
         TPrompt::Current().Show(form);
         return form;
+    });
+    // The focus tool: modal, owned by the main window, deleted when it closes.
+    RegisterMenuWindow(QStringLiteral("Fluorescencefocusing1"), [](QWidget *parent) -> QWidget * {
+        TFocusSys form(parent);
+        TPrompt::Current().Exec(&form);
+        return nullptr;
     });
 }

@@ -232,6 +232,21 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
     EXPECT_TRUE(busy);
     EXPECT_FALSE(Form->WizardBusy);
     EXPECT_EQ(AlignMirrorFrm, nullptr);
+
+    // A wrong code: the wizard is never shown and the polling never held.
+    Prompt.Prompt.Executed.clear();
+    busy = false;
+    Prompt.Prompt.OnExec = [this, &busy](QDialog *dialog) {
+        if (auto *login = qobject_cast<TAlignPswd *>(dialog)) {
+            login->Password->setText(QStringLiteral("mirror-8"));
+            return int(QDialog::Accepted);
+        }
+        busy = Form->WizardBusy;
+        return int(QDialog::Rejected);
+    };
+    item->trigger();
+    EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QStringLiteral("AlignPswd")});
+    EXPECT_FALSE(busy);
     QSettings(TRegFrm::FileName(), QSettings::IniFormat).remove(TRegFrm::Group() + QStringLiteral("/AlignAccessHash"));
 }
 
