@@ -4,6 +4,7 @@
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
+#include "acquisition/Intensitycalibration.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Prompt.h"
 #include "instrument/Adboard.h"
@@ -57,5 +58,10 @@ void RegisterOpticsWindows()
         auto *form = new TSetCellGainFrm(parent);
         TPrompt::Current().Show(form);
         return form;
+    });
+    RegisterMenuWindow(QStringLiteral("IntensityCal"), [](QWidget *parent) -> QWidget * {
+        TIntensityCalForm form(parent);
+        TPrompt::Current().Exec(&form);
+        return nullptr;
     });
 }
