@@ -37,15 +37,19 @@ bool TDetectorAngles::WriteDB()
     TXLTable *table = XLMTables->DetectorOffsets;
     XLMTables->ClearTableFilter(table);
     if (table->Open()) {
-        table->First();
-        for (int i = 0; i < MaxEntries && !table->Eof(); ++i, table->Next()) {
-            bool ok = table->Edit();
+        // Each entry goes to the row of its detector type, whatever order the
+        // rows come in.
+        for (int i = 0; i < MaxEntries; ++i) {
+            if (Types[i] < 0 || Find(Types[i]) != i)
+                continue;
+            bool ok = table->Locate(DBField::DetectorOffsets::DetectorType, Types[i]);
+            ok = ok && table->Edit();
             ok = ok && table->FieldByName(DBField::DetectorOffsets::Offset).SetAsFloat(Offsets[i]);
-            ok = ok && table->FieldByName(DBField::DetectorOffsets::DetectorType).SetAsInteger(Types[i]);
             if (!(ok && table->Post())) {
                 table->Cancel();
                 if (ErrorLog)
-                    ErrorLog->AddError(QStringLiteral("DetectorAngles WriteDB, row: ") + QString::number(i));
+                    ErrorLog->AddError(QStringLiteral("DetectorAngles WriteDB, detector type: ") +
+                                       QString::number(Types[i]));
             }
         }
     }

@@ -16,7 +16,7 @@ public:
 
     // (Re)loads the entries from the rows, in table order, at most 30.
     bool ReadDB();
-    // Writes entry i into row i, in table order.
+    // Writes each entry's offset into the row of its detector type.
     bool WriteDB();
     // The offset of the first entry of that type; 0.0 when none has it.
     double GetOffset(int detectorType) const;

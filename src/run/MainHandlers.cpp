@@ -4,6 +4,7 @@
 // steppers. Each reaches its window through the menu windows' registry.
 #include "run/Openingform.h"
 
+#include "acquisition/AlignMirror.h"
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
@@ -313,13 +314,15 @@ void TMainForm::Detectors1Click()
 
 void TMainForm::Adjustdichroicmirror1Click()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("Adjustdichroicmirror1"));
-    if (!open)
-        return;
     ResetLaserIdleTime();
+    // The wizard asks for its access code as it is made; refused, nothing
+    // else happens.
+    TAlignMirrorFrm wizard(this);
+    if (!wizard.bAccessGranted)
+        return;
     // The wizard moves the optics: the polling tick stays idle meanwhile.
     WizardBusy = true;
-    open(this);
+    TPrompt::Current().Exec(&wizard);
     WizardBusy = false;
     if (COMPorts)
         COMPorts->OpenAll();

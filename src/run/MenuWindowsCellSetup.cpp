@@ -1,5 +1,6 @@
 #include "run/MenuWindows.h"
 
+#include "acquisition/Flocellsetfrm.h"
 #include "acquisition/Flolaserstatus.h"
 #include "acquisition/SigMonFrm.h"
 #include "acquisition/StepperStatFrm.h"
@@ -30,6 +31,7 @@ template <class TForm> TMenuOpen Shown()
 // The openers of the main-menu items for cell set-up, gains, laser status, monitors.
 void RegisterCellSetupWindows()
 {
+    RegisterMenuWindow(QStringLiteral("CellBtn"), Modal<TFloCellSetupFrm>());
     RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor laser status...")), Modal<TFloLaserStatusFrm>());
     RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor signal &jitter...")), Modal<TSigMonFrm>());
     RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor stepper status...")), Shown<TStepperStatFrm>());

@@ -1,8 +1,11 @@
 #include "run/MenuWindows.h"
 
+#include "acquisition/AlignMirror.h"
+#include "acquisition/Cellgainform.h"
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
+#include "acquisition/Focusandalignment.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Prompt.h"
 #include "instrument/Adboard.h"
@@ -51,4 +54,23 @@ void RegisterOpticsWindows()
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
+    // The wizard asks for its access code as it is made; refused, it is never shown.
+    RegisterMenuWindow(QStringLiteral("Adjustdichroicmirror1"), [](QWidget *parent) -> QWidget * {
+        TAlignMirrorFrm form(parent);
+        if (form.bAccessGranted)
+            TPrompt::Current().Exec(&form);
+        return nullptr;
+    });
+    // Cell gains (shown, frees itself) and intensity calibration (modal).
+    RegisterMenuWindow(QStringLiteral("FloGains1"), [](QWidget *parent) -> QWidget * {
+        auto *form = new TSetCellGainFrm(parent);
+        TPrompt::Current().Show(form);
+        return form;
+    });
+    // The focus tool: modal, owned by the main window, deleted when it closes.
+    RegisterMenuWindow(QStringLiteral("Fluorescencefocusing1"), [](QWidget *parent) -> QWidget * {
+        TFocusSys form(parent);
+        TPrompt::Current().Exec(&form);
+        return nullptr;
+    });
 }

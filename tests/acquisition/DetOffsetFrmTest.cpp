@@ -90,4 +90,20 @@ TEST_F(DetOffsetFrm, SaveStoresTheOffsetAndAnUnknownTypeStaysAtZero)
     EXPECT_TRUE(Prompt.Prompt.Messages.size() == 1);
 }
 
+// Rows that no longer lie in the order they were read in (another type's
+// row stored since) still get the offset of their own detector type.
+TEST_F(DetOffsetFrm, OffsetsAreWrittenByDetectorType)
+{
+    QSqlQuery(QStringLiteral("DELETE FROM DetectorOffsets"), Db->Mdb());
+    QSqlQuery(QStringLiteral("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (1.0, 1)"), Db->Mdb());
+    QSqlQuery(QStringLiteral("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (5.0, 2)"), Db->Mdb());
+    DetectorAngles->SetOffset(2, 6.25);
+    ASSERT_TRUE(DetectorAngles->WriteDB());
+    QSqlQuery q(QStringLiteral("SELECT DetectorType, Offset FROM DetectorOffsets ORDER BY DetectorType"), Db->Mdb());
+    QList<QPair<int, double>> rows;
+    while (q.next())
+        rows << qMakePair(q.value(0).toInt(), q.value(1).toDouble());
+    EXPECT_EQ(rows, (QList<QPair<int, double>>{{1, 1.0}, {2, 6.25}}));
+}
+
 } // namespace

@@ -2,13 +2,16 @@
 // mode: the item conventions, the registry of open windows with Window >
 // Bring to front, the control states by machine state and access level, and
 // a walk over every item and tool button.
+#include "acquisition/AlignMirror.h"
 #include "acquisition/Magnetangle.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
 #include "core/Options.h"
+#include "core/PasswordHash.h"
 #include "core/Prompt.h"
+#include "core/Registryfrm.h"
 #include "acquisition/Cellgraphs.h"
 #include "core/XLUser.h"
 #include "instrument/Machine.h"
@@ -20,9 +23,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -199,6 +204,50 @@ TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)
     ASSERT_FALSE(open.isNull());
     Form.reset();
     EXPECT_TRUE(open.isNull());
+}
+
+// The mirror wizard's item asks for the access code, then shows the wizard
+// while the polling tick stands still.
+TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
+{
+    {
+        QSettings s(TRegFrm::FileName(), QSettings::IniFormat);
+        s.beginGroup(TRegFrm::Group());
+        s.setValue(QStringLiteral("AlignAccessHash"), PasswordHash::Make(QStringLiteral("Mirror-7"), 10));
+    }
+    bool busy = false;
+    Prompt.Prompt.OnExec = [this, &busy](QDialog *dialog) {
+        if (auto *login = qobject_cast<TAlignPswd *>(dialog)) {
+            login->Password->setText(QStringLiteral("Mirror-7"));
+            return int(QDialog::Accepted);
+        }
+        if (qobject_cast<TAlignMirrorFrm *>(dialog))
+            busy = Form->WizardBusy;
+        return int(QDialog::Rejected);
+    };
+    QAction *item = Item(QStringLiteral("Adjustdichroicmirror1"));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(Prompt.Prompt.Executed, (QStringList{QStringLiteral("AlignPswd"), QStringLiteral("AlignMirrorFrm")}));
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(Form->WizardBusy);
+    EXPECT_EQ(AlignMirrorFrm, nullptr);
+
+    // A wrong code: the wizard is never shown and the polling never held.
+    Prompt.Prompt.Executed.clear();
+    busy = false;
+    Prompt.Prompt.OnExec = [this, &busy](QDialog *dialog) {
+        if (auto *login = qobject_cast<TAlignPswd *>(dialog)) {
+            login->Password->setText(QStringLiteral("mirror-8"));
+            return int(QDialog::Accepted);
+        }
+        busy = Form->WizardBusy;
+        return int(QDialog::Rejected);
+    };
+    item->trigger();
+    EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QStringLiteral("AlignPswd")});
+    EXPECT_FALSE(busy);
+    QSettings(TRegFrm::FileName(), QSettings::IniFormat).remove(TRegFrm::Group() + QStringLiteral("/AlignAccessHash"));
 }
 
 } // namespace

@@ -1,0 +1,1723 @@
+#include "acquisition/Focusandalignment.h"
+
+#include "acquisition/Dataatposition.h"
+#include "acquisition/Flolaser.h"
+#include "acquisition/Flowavelength.h"
+#include "acquisition/Lightdetector.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "acquisition/Pga.h"
+#include "acquisition/Pmt.h"
+#include "core/ChartEditor.h"
+#include "core/Definitions.h"
+#include "core/ErrorLog.h"
+#include "core/Options.h"
+#include "core/Prompt.h"
+#include "core/Registryfrm.h"
+#include "core/Utility.h"
+#include "instrument/ADSetting.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/Stepper.h"
+#include "instrument/Steppingmotors.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+#include "setup/Rotordata.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr const char *CalibrationName = "Calibration";
+// A bar is grabbed within this many pixels of its line.
+constexpr double GrabDistance = 6.0;
+
+// A number with at least minDecimals and at most maxDecimals decimals, in the
+// C locale (the texts of the original number formats).
+QString Fixed(double value, int minDecimals, int maxDecimals)
+{
+    QString s = QString::number(value, 'f', maxDecimals);
+    const int dot = static_cast<int>(s.indexOf(QLatin1Char('.')));
+    if (dot < 0 || maxDecimals <= minDecimals)
+        return s;
+    int keep = static_cast<int>(s.size());
+    while (keep > dot + 1 + minDecimals && s[keep - 1] == QLatin1Char('0'))
+        --keep;
+    if (keep == dot + 1)
+        --keep;
+    s.truncate(keep);
+    return s;
+}
+
+QString Whole(double value) { return Fixed(value, 0, 0); }
+
+QLabel *Text(const QString &text, QWidget *parent, const char *name = nullptr)
+{
+    auto *label = new QLabel(text, parent);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+// The gain code that the amplifier's two bits stand for.
+int GainCodeOf(int low, int high)
+{
+    if (low && high)
+        return 8;
+    if (high)
+        return 4;
+    return low ? 2 : 1;
+}
+
+TLightDetector *Detector()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceDetector() : nullptr;
+}
+
+} // namespace
+
+// What the detector, the simulator and the laser were when the window opened.
+struct TFocusSys::TDetectorState {
+    bool HaveDetector = false;
+    bool PMTOn = false;
+    uint16_t Count = 0;
+    int GainLow = 0;
+    int GainHigh = 0;
+    std::vector<int> SimVoltage;
+    std::vector<int> SimGain;
+    bool HaveLaser = false;
+    bool LaserOn = false;
+};
+
+TFocusSys::TFocusSys(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FocusSys"));
+    setWindowTitle(QStringLiteral("Fluorescence focusing"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SaveDetectorState();
+
+    SystemNumber = TSystem::Fluorescence;
+    MagnetAngleVoltage = RegistryAngleVoltage();
+    DiscriminatorAtOpen = RegistryDiscriminator();
+    BuildControls();
+
+    FindSteppers();
+    FillCellSelector();
+    SelectCalibrationCell();
+    ChannelCopy = new ChannelData(this);
+    FillChannelSelector(CellIndex);
+    if (Cell && Cell->GetChannel(ChannelIndex))
+        Cell->CopyChannel(Cell->GetChannel(ChannelIndex), ChannelCopy);
+    PMTCntl->setChecked(OpticalSystems && OpticalSystems->IsPMTOn(SystemNumber));
+    RadialStep = RadialStepSize->currentText().toInt();
+    FocusStep = FocusStepSize->currentText().toInt();
+    FocusPosition = FocusStepper ? FocusStepper->GetPositionInUnits() : 0.0;
+    RadialResolution = 0.0;
+    ProposedRadialPoint = -1.0;
+    DisplayMode = NoDisplay;
+
+    RadialReader = std::make_unique<TDataAtPosition>();
+    FocusReader = std::make_unique<TDataAtPosition>();
+    SetupFocusReader();
+    RadialPosition = RadialStepper ? RadialStepper->GetPositionInUnits() : 0.0;
+    MoveFocusToStoredPosition();
+}
+
+TFocusSys::~TFocusSys()
+{
+    // Deleted without being closed: nothing is asked, but nothing is left running.
+    if (!FClosed) {
+        FClosed = true;
+        DVMTimer->stop();
+        for (TDataAtPosition *reader : {RadialReader.get(), FocusReader.get()})
+            if (reader && reader->bActive)
+                reader->Stop();
+        RestoreDetectorState();
+    }
+}
+
+void TFocusSys::BuildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    Label1 = Text(QStringLiteral("LMX Focusing And Calibration Tool"), this, "Label1");
+    QFont big = Label1->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    Label1->setFont(big);
+    Label1->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Label1);
+
+    // The chart with its read-out and tools, the focus bar beside it.
+    Chart1 = new QChart;
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->legend()->hide();
+    Chart1->setPlotAreaBackgroundVisible(true);
+    Chart1->setPlotAreaBackgroundBrush(Qt::black);
+    BottomAxis = new QValueAxis(Chart1);
+    LeftAxis = new QValueAxis(Chart1);
+    for (QValueAxis *axis : {BottomAxis, LeftAxis}) {
+        axis->setGridLineColor(QColor(64, 64, 64));
+        axis->setMinorGridLineColor(QColor(40, 40, 40));
+    }
+    BottomAxis->setLabelFormat(QStringLiteral("%.2f"));
+    LeftAxis->setLabelFormat(QStringLiteral("%.0f"));
+    Chart1->addAxis(BottomAxis, Qt::AlignBottom);
+    Chart1->addAxis(LeftAxis, Qt::AlignLeft);
+    BottomAxis->setRange(0, 12);
+    LeftAxis->setRange(0, 4095);
+    for (size_t s = 0; s <= Series.size(); ++s) {
+        auto *series = new QLineSeries(Chart1);
+        series->setObjectName(QStringLiteral("Series") + QString::number(s + 1));
+        Chart1->addSeries(series);
+        series->attachAxis(BottomAxis);
+        series->attachAxis(LeftAxis);
+        if (s < Series.size())
+            Series[s] = series;
+        else
+            Series11 = series;
+    }
+    Series11->setPen(QPen(QColor(255, 0, 255), 3));
+    ChartView = new QChartView(Chart1, this);
+    ChartView->setObjectName(QStringLiteral("ChartView"));
+    ChartView->setMinimumSize(560, 340);
+    ChartView->setMouseTracking(true);
+    ChartView->viewport()->installEventFilter(this);
+
+    auto *tools = new QHBoxLayout;
+    Xpos = Text(QStringLiteral("X:"), this, "Xpos");
+    Ypos = Text(QStringLiteral("Y:"), this, "Ypos");
+    Xpos->setMinimumWidth(90);
+    Ypos->setMinimumWidth(90);
+    AutoScaleCB = new QCheckBox(QStringLiteral("Autoscale"), this);
+    AutoScaleCB->setObjectName(QStringLiteral("AutoScaleCB"));
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("Chart..."));
+    SpeedButton1->setToolTip(QStringLiteral("Edit chart characteristics..."));
+    tools->addWidget(Xpos);
+    tools->addWidget(Ypos);
+    tools->addStretch(1);
+    tools->addWidget(AutoScaleCB);
+    tools->addWidget(SpeedButton1);
+
+    auto *chartColumn = new QVBoxLayout;
+    chartColumn->addLayout(tools);
+    chartColumn->addWidget(ChartView, 1);
+
+    auto *focusColumn = new QVBoxLayout;
+    focusColumn->addWidget(Text(QStringLiteral("Focus Height:"), this, "Label3"), 0, Qt::AlignHCenter);
+    FocusPositionBar = new QScrollBar(Qt::Vertical, this);
+    FocusPositionBar->setObjectName(QStringLiteral("FocusPositionBar"));
+    FocusPositionBar->setSingleStep(100);
+    FocusPositionBar->setPageStep(1000);
+    FocusPositionBar->setRange(0, 0);
+    focusColumn->addWidget(FocusPositionBar, 1, Qt::AlignHCenter);
+    DesiredFocusPositionTxt = Text(QStringLiteral("0000 um"), this, "DesiredFocusPositionTxt");
+    DesiredFocusPositionTxt->setMinimumWidth(70);
+    DesiredFocusPositionTxt->setAlignment(Qt::AlignCenter);
+    focusColumn->addWidget(DesiredFocusPositionTxt, 0, Qt::AlignHCenter);
+
+    // The panel on the right: read-out, PMT, discriminator, cell, scan limits, steps.
+    auto *panel = new QGridLayout;
+    int row = 0;
+    Label2 = Text(QString(), this, "Label2");
+    panel->addWidget(Label2, row++, 0, 1, 3);
+    DVMTxt = Text(QString(), this, "DVMTxt");
+    DVMTxt->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    DVMTxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    DVMTxt->setStyleSheet(QStringLiteral("background: black; color: lime;"));
+    QFont dvm = DVMTxt->font();
+    dvm.setPointSizeF(dvm.pointSizeF() * 2.2);
+    dvm.setBold(true);
+    DVMTxt->setFont(dvm);
+    DVMTxt->setMinimumWidth(180);
+    panel->addWidget(DVMTxt, row++, 0, 1, 3);
+
+    PMTCntl = new QCheckBox(QStringLiteral("PMT On/Off"), this);
+    PMTCntl->setObjectName(QStringLiteral("PMTCntl"));
+    panel->addWidget(PMTCntl, row++, 0, 1, 3);
+    panel->addWidget(Text(QStringLiteral("PMT Voltage:"), this, "Label4"), row, 0);
+    VTxt = Text(QStringLiteral("0"), this, "VTxt");
+    VTxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    panel->addWidget(VTxt, row, 1);
+    panel->addWidget(Text(QStringLiteral("%"), this, "Label5"), row++, 2);
+    PMTVoltage = new QSlider(Qt::Horizontal, this);
+    PMTVoltage->setObjectName(QStringLiteral("PMTVoltage"));
+    PMTVoltage->setRange(0, 4095);
+    PMTVoltage->setTickInterval(100);
+    PMTVoltage->setTickPosition(QSlider::TicksBelow);
+    PMTVoltage->setValue(0);
+    panel->addWidget(PMTVoltage, row++, 0, 1, 3);
+    panel->addWidget(Text(QStringLiteral("Intensity discriminator"), this, "Label6"), row, 0, 1, 2);
+    DiscTxt = Text(QString(), this, "DiscTxt");
+    DiscTxt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    panel->addWidget(DiscTxt, row++, 2);
+
+    auto *cellBox = new QGroupBox(QStringLiteral("Calibration Cell Location"), this);
+    cellBox->setObjectName(QStringLiteral("CellBox"));
+    auto *cellGrid = new QGridLayout(cellBox);
+    CellSelector = new QComboBox(cellBox);
+    CellSelector->setObjectName(QStringLiteral("CellSelector"));
+    ChannelSelector = new QComboBox(cellBox);
+    ChannelSelector->setObjectName(QStringLiteral("ChannelSelector"));
+    for (QComboBox *box : {CellSelector, ChannelSelector}) {
+        box->installEventFilter(this);
+        box->setMinimumWidth(60);
+    }
+    cellGrid->addWidget(Text(QStringLiteral("Cell:"), cellBox, "Label7"), 0, 0);
+    cellGrid->addWidget(CellSelector, 0, 1);
+    cellGrid->addWidget(Text(QStringLiteral("Channel:"), cellBox, "Label8"), 0, 2);
+    cellGrid->addWidget(ChannelSelector, 0, 3);
+    panel->addWidget(cellBox, row++, 0, 1, 3);
+
+    EndScanEdit = new QLineEdit(this);
+    EndScanEdit->setObjectName(QStringLiteral("EndScanEdit"));
+    StartScanEdit = new QLineEdit(this);
+    StartScanEdit->setObjectName(QStringLiteral("StartScanEdit"));
+    panel->addWidget(Text(QStringLiteral("Inner Radius (cm)"), this, "Label9"), row, 0, 1, 2);
+    panel->addWidget(EndScanEdit, row++, 2);
+    panel->addWidget(Text(QStringLiteral("Outer Radius (cm)"), this, "Label10"), row, 0, 1, 2);
+    panel->addWidget(StartScanEdit, row++, 2);
+
+    RadialStepSize = new QComboBox(this);
+    RadialStepSize->setObjectName(QStringLiteral("RadialStepSize"));
+    RadialStepSize->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("20")});
+    RadialStepSize->setCurrentText(QStringLiteral("20"));
+    FocusStepSize = new QComboBox(this);
+    FocusStepSize->setObjectName(QStringLiteral("FocusStepSize"));
+    for (const char *s : {"1", "5", "10", "20", "50", "100", "250", "500", "1000"})
+        FocusStepSize->addItem(QLatin1String(s));
+    FocusStepSize->setCurrentText(QStringLiteral("100"));
+    panel->addWidget(Text(QStringLiteral("Radial Step Size (um)"), this, "Label11"), row, 0, 1, 2);
+    panel->addWidget(RadialStepSize, row++, 2);
+    panel->addWidget(Text(QStringLiteral("Focus Step Size (um)"), this, "Label12"), row, 0, 1, 2);
+    panel->addWidget(FocusStepSize, row++, 2);
+    panel->setRowStretch(row, 1);
+    panel->setColumnStretch(1, 1);
+
+    auto *middle = new QHBoxLayout;
+    middle->addLayout(chartColumn, 1);
+    middle->addLayout(focusColumn);
+    middle->addLayout(panel);
+    layout->addLayout(middle, 1);
+
+    // The radial bar under the chart.
+    auto *radial = new QHBoxLayout;
+    radial->addWidget(Text(QStringLiteral("Radial Position:"), this, "Label13"));
+    RadialPositionBar = new QScrollBar(Qt::Horizontal, this);
+    RadialPositionBar->setObjectName(QStringLiteral("RadialPositionBar"));
+    RadialPositionBar->setSingleStep(50);
+    RadialPositionBar->setPageStep(1000);
+    RadialPositionBar->setRange(0, 0);
+    radial->addWidget(RadialPositionBar, 1);
+    DesiredRadialPositionTxt = Text(QStringLiteral("0.000 cm"), this, "DesiredRadialPositionTxt");
+    DesiredRadialPositionTxt->setMinimumWidth(80);
+    radial->addWidget(DesiredRadialPositionTxt);
+    layout->addLayout(radial);
+
+    // Buttons and messages.
+    auto *bottom = new QHBoxLayout;
+    auto *buttons = new QGridLayout;
+    auto button = [this](QPushButton *&b, const char *name, const QString &caption) {
+        b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+    };
+    button(RealTime, "RealTime", QStringLiteral("Intensity display"));
+    button(VertScan, "VertScan", QStringLiteral("Focus Scan"));
+    button(RadialScan, "RadialScan", QStringLiteral("Radial Scan"));
+    button(AutoFocus, "AutoFocus", QStringLiteral("Auto Focus"));
+    button(SaveFocus, "SaveFocus", QStringLiteral("Save Focus "));
+    button(RadialCalBtn, "RadialCalBtn", QStringLiteral("Save Radial Cal"));
+    RadialCalBtn->setToolTip(QStringLiteral("Save the calibration point based on the radial scan"));
+    button(Button1, "Button1", QStringLiteral("Manual Radial Cal "));
+    Button1->setToolTip(QStringLiteral("Move radial  position to center of strip, then press this button"));
+    button(CurrentSettings, "CurrentSettings", QStringLiteral("Current Settings"));
+    button(HelpBtn, "HelpBtn", QStringLiteral("Help"));
+    HelpBtn->setEnabled(false); // until the help window is there
+    DisplayDerivative = new QCheckBox(QStringLiteral("Radial Scan Derivative"), this);
+    DisplayDerivative->setObjectName(QStringLiteral("DisplayDerivative"));
+    buttons->addWidget(RealTime, 0, 0);
+    buttons->addWidget(VertScan, 0, 1);
+    buttons->addWidget(RadialScan, 0, 2);
+    buttons->addWidget(AutoFocus, 0, 3);
+    buttons->addWidget(SaveFocus, 1, 0);
+    buttons->addWidget(RadialCalBtn, 1, 1);
+    buttons->addWidget(Button1, 1, 2);
+    buttons->addWidget(CurrentSettings, 1, 3);
+    buttons->addWidget(DisplayDerivative, 2, 0, 1, 2);
+    buttons->addWidget(HelpBtn, 2, 3);
+    bottom->addLayout(buttons);
+    FocusMessages = new QPlainTextEdit(this);
+    FocusMessages->setObjectName(QStringLiteral("FocusMessages"));
+    FocusMessages->setReadOnly(true);
+    FocusMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FocusMessages->setMinimumWidth(300);
+    FocusMessages->setMaximumHeight(110);
+    bottom->addWidget(FocusMessages, 1);
+    layout->addLayout(bottom);
+
+    DVMTimer = new QTimer(this);
+    DVMTimer->setObjectName(QStringLiteral("DVMTimer"));
+    DVMTimer->setInterval(100);
+
+    connect(DVMTimer, &QTimer::timeout, this, &TFocusSys::DVMTimerTimer);
+    connect(RealTime, &QPushButton::clicked, this, &TFocusSys::RealTimeClick);
+    connect(PMTCntl, &QCheckBox::clicked, this, &TFocusSys::PMTCntlClick);
+    connect(PMTVoltage, &QSlider::valueChanged, this, &TFocusSys::PMTVoltageChange);
+    connect(FocusPositionBar, &QScrollBar::valueChanged, this, &TFocusSys::FocusPositionBarChange);
+    connect(RadialPositionBar, &QScrollBar::valueChanged, this, &TFocusSys::RadialPositionBarChange);
+    // A step or page of a bar moves once its value is set; a drag moves when the thumb is let go.
+    connect(FocusPositionBar, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] { MoveToFocusPosition(ScrollEnd, FocusPositionBar->value()); }, Qt::QueuedConnection);
+    });
+    connect(FocusPositionBar, &QScrollBar::sliderReleased, this,
+            [this] { MoveToFocusPosition(ScrollEnd, FocusPositionBar->value()); });
+    connect(RadialPositionBar, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderMove)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this] { MoveToRadialPosition(ScrollEnd, RadialPositionBar->value()); }, Qt::QueuedConnection);
+    });
+    connect(RadialPositionBar, &QScrollBar::sliderReleased, this,
+            [this] { MoveToRadialPosition(ScrollEnd, RadialPositionBar->value()); });
+    connect(RadialStepSize, &QComboBox::activated, this, &TFocusSys::RadialStepSizeChange);
+    connect(FocusStepSize, &QComboBox::activated, this, &TFocusSys::FocusStepSizeChange);
+    connect(CellSelector, &QComboBox::activated, this, &TFocusSys::CellSelectorSelect);
+    connect(ChannelSelector, &QComboBox::activated, this, &TFocusSys::ChannelSelectorSelect);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFocusSys::SpeedButton1Click);
+    connect(HelpBtn, &QPushButton::clicked, this, &TFocusSys::HelpBtnClick);
+    connect(VertScan, &QPushButton::clicked, this, &TFocusSys::VertScanClick);
+    connect(RadialScan, &QPushButton::clicked, this, &TFocusSys::RadialScanClick);
+    connect(SaveFocus, &QPushButton::clicked, this, &TFocusSys::SaveFocusClick);
+    connect(RadialCalBtn, &QPushButton::clicked, this, &TFocusSys::RadialCalBtnClick);
+    connect(Button1, &QPushButton::clicked, this, &TFocusSys::Button1Click);
+    connect(CurrentSettings, &QPushButton::clicked, this, &TFocusSys::CurrentSettingsClick);
+    connect(DisplayDerivative, &QCheckBox::clicked, this, &TFocusSys::DisplayDerivativeClick);
+    connect(EndScanEdit, &QLineEdit::editingFinished, this, &TFocusSys::EndScanEditExit);
+    connect(StartScanEdit, &QLineEdit::editingFinished, this, &TFocusSys::StartScanEditExit);
+    connect(AutoFocus, &QPushButton::clicked, this, &TFocusSys::AutoFocusClick);
+    resize(1180, 720);
+}
+
+// --- Services the window reads and writes ---
+
+void TFocusSys::ResetLaserIdle()
+{
+    if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
+        laser->ResetIdleTime();
+}
+
+double TFocusSys::RegistryDiscriminator() const
+{
+    if (MagnetAngle)
+        return MagnetAngle->GetDiscriminator();
+    if (RegFrm)
+        return RegFrm->GetCalStripThreshold();
+    return TRegFrm().GetCalStripThreshold();
+}
+
+void TFocusSys::StoreDiscriminator(double level)
+{
+    if (MagnetAngle)
+        MagnetAngle->SetDiscriminator(level);
+    else if (RegFrm)
+        RegFrm->SetCalStripThreshold(level);
+    else
+        TRegFrm().SetCalStripThreshold(level);
+}
+
+double TFocusSys::RegistryAngleVoltage() const
+{
+    if (MagnetAngle)
+        return MagnetAngle->GetAngleVoltage();
+    if (RegFrm)
+        return RegFrm->GetFloMagnetAngleVoltage();
+    return TRegFrm().GetFloMagnetAngleVoltage();
+}
+
+void TFocusSys::StoreAngleVoltage(double volts)
+{
+    if (MagnetAngle)
+        MagnetAngle->SetAngleVoltage(volts);
+    else if (RegFrm)
+        RegFrm->SetFloMagnetAngleVoltage(volts);
+    else
+        TRegFrm().SetFloMagnetAngleVoltage(volts);
+}
+
+bool TFocusSys::IsCalibrationCell() const
+{
+    return Cell && Cell->CellName == QLatin1String(CalibrationName);
+}
+
+bool TFocusSys::AnyMoveOutstanding() const
+{
+    return (RadialReader && RadialReader->bCarriageReturn) || (FocusReader && FocusReader->bCarriageReturn);
+}
+
+void TFocusSys::SaveDetectorState()
+{
+    FDetectorAtOpen = std::make_unique<TDetectorState>();
+    TDetectorState &s = *FDetectorAtOpen;
+    if (TLightDetector *d = Detector()) {
+        s.HaveDetector = true;
+        s.PMTOn = d->PMT->bOn;
+        s.Count = d->PMT->Count;
+        s.GainLow = d->PGA->LowValue();
+        s.GainHigh = d->PGA->HighValue();
+    }
+    if (SignalSimulator) {
+        s.SimVoltage = SignalSimulator->Voltage;
+        s.SimGain = SignalSimulator->Gain;
+    }
+    if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr) {
+        s.HaveLaser = true;
+        s.LaserOn = laser->bOn;
+    }
+}
+
+void TFocusSys::RestoreDetectorState()
+{
+    if (!FDetectorAtOpen)
+        return;
+    // A magnet-angle search started here owns the detector until it ends.
+    if (MagnetAngle && MagnetAngle->bBusy)
+        return;
+    const TDetectorState &s = *FDetectorAtOpen;
+    if (TLightDetector *d = Detector(); d && s.HaveDetector) {
+        d->PGA->SetGain(GainCodeOf(s.GainLow, s.GainHigh));
+        d->PMT->Count = s.Count;
+        if (s.PMTOn)
+            d->PMT->On();
+        else if (OpticalSystems)
+            OpticalSystems->PMTOffFor(SystemNumber);
+    }
+    if (SignalSimulator && !s.SimVoltage.empty()) {
+        SignalSimulator->Voltage = s.SimVoltage;
+        SignalSimulator->Gain = s.SimGain;
+    }
+    if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr; laser && s.HaveLaser) {
+        if (!s.LaserOn && laser->bOn)
+            laser->TurnOff();
+        else
+            laser->ResetIdleTime();
+    }
+    FDetectorAtOpen.reset();
+}
+
+// --- Creation and showing ---
+
+void TFocusSys::FindSteppers()
+{
+    RadialStepper = nullptr;
+    FocusStepper = nullptr;
+    if (!SteppingMotors || !Definitions)
+        return;
+    // Only an axis of that very definition: no other axis stands in for a missing one.
+    const auto axis = [](const QString &name) -> Stepper * {
+        const int id = Definitions->GetSystemInt(name);
+        Stepper *a = id >= 0 ? SteppingMotors->FindUnit(id) : nullptr;
+        return a && a->GetID() == id ? a : nullptr;
+    };
+    RadialStepper = axis(QStringLiteral("FloPositioner"));
+    FocusStepper = axis(QStringLiteral("FloFocus"));
+}
+
+void TFocusSys::FillCellSelector()
+{
+    bUpdating = true;
+    CellSelector->clear();
+    const int n = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
+    for (int i = 1; i <= n; ++i)
+        CellSelector->addItem(QString::number(i));
+    bUpdating = false;
+}
+
+void TFocusSys::SelectCalibrationCell()
+{
+    bUpdating = true;
+    CellIndex = 0;
+    CellSelector->setCurrentIndex(CellSelector->count() > 0 ? 0 : -1);
+    const int n = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
+    for (int i = 0; i < n; ++i) {
+        CellData *c = TheRotorData->GetCell(i);
+        if (c && c->CellName == QLatin1String(CalibrationName)) {
+            CellIndex = i;
+            CellSelector->setCurrentIndex(i);
+        }
+    }
+    bUpdating = false;
+}
+
+void TFocusSys::FillChannelSelector(int cell)
+{
+    Cell = TheRotorData ? TheRotorData->GetCell(cell) : nullptr;
+    bUpdating = true;
+    ChannelSelector->clear();
+    const int n = Cell ? Cell->GetNumberOfChannels() : 0;
+    for (int i = 0; i < n; ++i)
+        ChannelSelector->addItem(Utility::CellIndexToLetter(i));
+    ChannelSelector->setCurrentIndex(n > 0 ? 0 : -1);
+    bUpdating = false;
+    ChannelIndex = 0;
+    ChannelLetter = QStringLiteral("A");
+}
+
+void TFocusSys::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!FShown)
+        FormShow();
+}
+
+void TFocusSys::FormShow()
+{
+    FShown = true;
+    bUpdating = true;
+    if (FocusStepper)
+        FocusPositionBar->setRange(static_cast<int>(std::trunc(FocusStepper->GetMinimum())),
+                                   static_cast<int>(std::trunc(FocusStepper->GetMaximum())));
+    if (RadialStepper) {
+        // The counts of the two limit radii, in whichever order the calibration's slope gives them.
+        const int32_t a = Stepper::ToMicrosteps(RadialStepper->ToSteps(RadialStepper->GetMinimum()));
+        const int32_t b = Stepper::ToMicrosteps(RadialStepper->ToSteps(RadialStepper->GetMaximum()));
+        const int32_t low = std::min(a, b), high = std::max(a, b);
+        if (low >= 0)
+            RadialPositionBar->setMinimum(low);
+        if (high >= 0)
+            RadialPositionBar->setMaximum(high);
+    }
+    bUpdating = false;
+    ShowDiscriminator();
+    FocusPosition = FocusStepper ? FocusStepper->GetPositionInUnits() : FocusPosition;
+    SelectChannel(CellIndex, ChannelLetter);
+    UpdatePositionDisplays();
+    ApplyMagnetAngleGain();
+    RealTimeClick();
+}
+
+// --- The timer ---
+
+void TFocusSys::DVMTimerTimer()
+{
+    DVMTimer->stop();
+    ResetLaserIdle();
+    PMTCntl->setChecked(OpticalSystems && OpticalSystems->IsPMTOn(SystemNumber));
+    Series11->clear();
+    switch (DisplayMode) {
+    case IntensityDisplay:
+        Label2->setText(QStringLiteral("Average Intensity"));
+        ClearSeries();
+        UpdatePositionDisplays();
+        if (TheRotorTiming && TheRotorTiming->Rpm != 0 && PlotRotorAngle())
+            UpdatePositionDisplays();
+        break;
+    case FocusScanMode:
+        Label2->setText(QStringLiteral("Vertical Position (um)"));
+        if (FocusStepper)
+            FocusPosition = FocusStepper->GetPositionInUnits();
+        DVMTxt->setText(Whole(FocusPosition));
+        if (FocusReader->bDone && bScanStarted) {
+            ShowFocusScan();
+            SetFocusPosition(FocusPosition);
+        }
+        UpdatePositionDisplays();
+        break;
+    case RadialScanMode:
+        Label2->setText(QStringLiteral("Radial Position (cm)"));
+        DVMTxt->setText(Fixed(RadialReader->GetPosition(), 4, 4));
+        if (RadialReader->bDone && bScanStarted) {
+            ReadLastScan(*RadialReader);
+            if (ChannelData *ch = RadialReader->GetChannel()) {
+                ch->SetTop(SavedTop);
+                ch->SetBottom(SavedBottom);
+            }
+            RadialReader->CenterOnChannel();
+            ShowRadialScan();
+        }
+        UpdatePositionDisplays();
+        break;
+    case AutoFocusMode:
+        AutoFocusTick();
+        break;
+    default:
+        RealTimeClick();
+        break;
+    }
+    if (!FClosed)
+        DVMTimer->start();
+}
+
+void TFocusSys::RealTimeClick()
+{
+    DVMTimer->stop();
+    DisplayMode = IntensityDisplay;
+    DVMTxt->clear();
+    VTxt->setText(Whole(PMTFraction * 100.0));
+    SetupRadialReader();
+    PMTCntl->setChecked(true);
+    if (!TestingMode()) {
+        if (TLightDetector *d = Detector()) {
+            d->PMT->SetPMTVoltage(PMTFraction);
+            if (!d->PMT->bOn)
+                d->PMT->On();
+        }
+    }
+    if (!FClosed)
+        DVMTimer->start();
+}
+
+bool TFocusSys::SetupRadialReader()
+{
+    if (RadialReader->bCarriageReturn)
+        return true;
+    if (!RadialReader->SetChannel(CellIndex, ChannelIndex, SystemNumber, RadialStepper))
+        return false;
+    ChannelData *ch = RadialReader->GetChannel();
+    AcquisitionAngle = ch->GetAcquisitionAngle(SystemNumber);
+    DataWindow = 2.0 * ch->GetDataAngle(SystemNumber);
+    DisplayStart = std::max(0.0, AcquisitionAngle - 6.0);
+    DisplayWidth = 12.0;
+    RadialReader->SetStartAngle(DisplayStart);
+    RadialReader->SetAngleWidth(DisplayWidth);
+    RadialReader->SetRange(OuterRadius, InnerRadius, RadialStep);
+    return true;
+}
+
+bool TFocusSys::PlotRotorAngle()
+{
+    if (!SetupRadialReader())
+        return false;
+    int revolutions = 0, n = 0;
+    if (!RadialReader->MeanAndStdDev(MeanArray, SDArray, revolutions, n))
+        return false;
+    n = std::min({n, static_cast<int>(MeanArray.size()), static_cast<int>(SDArray.size())});
+    if (n <= 0)
+        return false;
+    if (TestingMode()) {
+        const double cal = FocusStepper ? FocusStepper->GetCalibrationPoint() : FocusPosition;
+        SimulateDefocus(MeanArray, n, std::fabs(cal - FocusPosition));
+        std::fill(SDArray.begin(), SDArray.begin() + n, 0.0);
+    }
+    BottomAxis->setTitleText(QStringLiteral("Rotor Angle"));
+    LeftAxis->setTitleText(QStringLiteral("Intensity"));
+    QList<QPointF> low, mean, high;
+    low.reserve(n);
+    mean.reserve(n);
+    high.reserve(n);
+    double sum = 0.0;
+    int inWindow = 0;
+    double largest = 0.0, smallest = 4096.0;
+    for (int i = 0; i < n; ++i) {
+        const double a = double(i) / n * DisplayWidth + DisplayStart;
+        const double m = MeanArray[i];
+        double sd = SDArray[i];
+        if (AcquisitionAngle <= a && a <= AcquisitionAngle + DataWindow) {
+            sum += m;
+            ++inWindow;
+        }
+        if (sd == 0.0)
+            sd = 1.0;
+        low.append(QPointF(a, m - sd));
+        mean.append(QPointF(a, m));
+        high.append(QPointF(a, m + sd));
+        largest = std::max(largest, m + sd);
+        smallest = std::min(smallest, m - sd);
+    }
+    Series[0]->setPen(QPen(Qt::yellow, 1));
+    Series[1]->setPen(QPen(QColor(0, 255, 0), 1));
+    Series[2]->setPen(QPen(Qt::yellow, 1));
+    Series[0]->replace(low);
+    Series[1]->replace(mean);
+    Series[2]->replace(high);
+    DVMTxt->setText(QString::number(inWindow > 0 ? static_cast<long long>(std::trunc(sum / inWindow)) : 0));
+    BottomAxis->setRange(DisplayStart, DisplayStart + DisplayWidth);
+    PlaceDiscriminator(RegistryDiscriminator(), DisplayStart + DisplayWidth);
+    if (AutoScaleCB->isChecked())
+        Utility::SetAxisMinMax(Chart1, largest + 10, smallest - 10);
+    else
+        FitAxes(false, true);
+    return true;
+}
+
+void TFocusSys::UpdatePositionDisplays()
+{
+    bUpdating = true;
+    const bool focusMoving = FocusReader && FocusReader->bCarriageReturn;
+    const bool radialMoving = RadialReader && RadialReader->bCarriageReturn;
+    setCursor((focusMoving || radialMoving) ? Qt::WaitCursor : Qt::ArrowCursor);
+    // While a scan runs the bars stay off as well: a hand move would spoil the sweep.
+    const bool locked = !CellSelector->isEnabled();
+    FocusPositionBar->setEnabled(!focusMoving && !locked);
+    RadialPositionBar->setEnabled(!radialMoving && !locked);
+    FocusPositionBar->setValue(static_cast<int>(std::trunc(FocusPosition)));
+    DesiredFocusPositionTxt->setText(Whole(FocusPosition) + QStringLiteral(" um"));
+    if (!radialMoving && RadialStepper) {
+        RadialPosition = RadialReader && RadialReader->ScanStepper ? RadialReader->GetPosition()
+                                                                   : RadialStepper->GetPositionInUnits();
+        RadialPositionBar->setValue(Stepper::ToMicrosteps(RadialStepper->GetPosition()));
+        DesiredRadialPositionTxt->setText(Fixed(RadialPosition, 4, 4) + QStringLiteral(" cm"));
+    }
+    bUpdating = false;
+}
+
+// --- Lens and positioner by hand ---
+
+void TFocusSys::FocusPositionBarChange()
+{
+    if (bUpdating || FocusReader->bCarriageReturn)
+        return;
+    DVMTimer->stop();
+    DesiredFocusPositionTxt->setText(Whole(FocusPositionBar->value()) + QStringLiteral(" um"));
+}
+
+void TFocusSys::MoveToFocusPosition(int scrollCode, int position)
+{
+    if (bUpdating || FocusReader->bCarriageReturn || scrollCode == ScrollTrack)
+        return;
+    FocusPosition = position;
+    SetFocusPosition(FocusPosition);
+    if (!FClosed)
+        DVMTimer->start();
+}
+
+bool TFocusSys::SetFocusPosition(double height)
+{
+    if (!FocusStepper || !FocusReader->ScanStepper || FocusReader->bCarriageReturn)
+        return false;
+    if (height < FocusStepper->GetMinimum() || height > FocusStepper->GetMaximum()) {
+        AddError(QStringLiteral("Focus position ") + Whole(height) + QStringLiteral(" um lies outside the focus axis (")
+                 + Whole(FocusStepper->GetMinimum()) + QStringLiteral(" to ") + Whole(FocusStepper->GetMaximum())
+                 + QStringLiteral(" um); the lens is not moved."));
+        return false;
+    }
+    FocusReader->MoveToPosition(height);
+    return true;
+}
+
+bool TFocusSys::MoveFocusToStoredPosition()
+{
+    if (!FocusStepper)
+        return false;
+    const double height = FocusStepper->GetCalibrationPoint();
+    if (height < FocusStepper->GetMinimum() || height > FocusStepper->GetMaximum()) {
+        AddError(QStringLiteral("Stored focus position ") + QString::number(height)
+                 + QStringLiteral(" um lies outside the focus axis; the lens is not moved."));
+        return false;
+    }
+    if (!SteppingMotors || !SteppingMotors->MoveAbsolute(FocusStepper->GetUnitNumber(), Stepper::ToMicrosteps(height)))
+        AddError(QStringLiteral("Moving flo focus to position: ") + QString::number(height));
+    FocusStepper->SetPositionInUnits(height);
+    FocusStepper->SetPosition(height);
+    return true;
+}
+
+void TFocusSys::RadialPositionBarChange()
+{
+    if (bUpdating)
+        return;
+    DVMTimer->stop();
+    if (!RadialStepper)
+        return;
+    const int um = static_cast<int>(std::trunc(Stepper::CountToMicrometers(RadialPositionBar->value())));
+    DesiredRadialPositionTxt->setText(Fixed(RadialStepper->ToUnits(um), 4, 4));
+}
+
+void TFocusSys::MoveToRadialPosition(int scrollCode, int position)
+{
+    if (bUpdating || RadialReader->bCarriageReturn || scrollCode == ScrollTrack)
+        return;
+    if (RadialStepper && RadialReader->ScanStepper) {
+        const double p = Stepper::CountToMicrometers(position);
+        RadialReader->MoveToPosition(p);
+        if (TestingMode()) {
+            RadialPosition = RadialStepper->ToUnits(static_cast<int>(std::trunc(p)));
+            RadialStepper->SetPositionInUnits(RadialPosition);
+            RadialStepper->SetPosition(p);
+        }
+    }
+    if (!FClosed)
+        DVMTimer->start();
+}
+
+void TFocusSys::RadialStepSizeChange()
+{
+    RadialStep = RadialStepSize->currentText().toInt();
+}
+
+void TFocusSys::FocusStepSizeChange()
+{
+    FocusStep = FocusStepSize->currentText().toInt();
+}
+
+// --- Cell and channel ---
+
+void TFocusSys::CellSelectorSelect()
+{
+    if (bUpdating || CellSelector->currentIndex() < 0)
+        return;
+    CellIndex = CellSelector->currentText().toInt() - 1;
+    FillChannelSelector(CellIndex);
+    SelectChannel(CellIndex, ChannelLetter);
+}
+
+void TFocusSys::ChannelSelectorSelect()
+{
+    if (bUpdating || ChannelSelector->currentIndex() < 0)
+        return;
+    ChannelLetter = ChannelSelector->currentText();
+    SelectChannel(CellIndex, ChannelLetter);
+}
+
+void TFocusSys::SelectChannel(int cell, const QString &letter)
+{
+    ChannelIndex = letter.isEmpty() ? 0 : letter.at(0).unicode() - u'A';
+    Cell = TheRotorData ? TheRotorData->GetCell(cell) : nullptr;
+    ChannelData *source = Cell ? Cell->GetChannel(ChannelIndex) : nullptr;
+    if (!source)
+        return;
+    Cell->CopyChannel(source, ChannelCopy);
+    AcquisitionAngle = ChannelCopy->GetAcquisitionAngle(SystemNumber);
+    DataWindow = 2.0 * ChannelCopy->GetDataAngle(SystemNumber);
+
+    const ADSetting *item = Cell->GetWavelengths() ? Cell->GetWavelengths()->GetCurrent() : nullptr;
+    if (IsCalibrationCell()) {
+        PMTFraction = static_cast<float>(MagnetAngleVoltage);
+        PMTCount = static_cast<int>(std::trunc(PMTFraction * 4095.0));
+        GainCode = 1;
+    } else {
+        // A cell without settings gets the defaults a new settings item has.
+        PMTCount = item ? item->Voltage : TFloWavelength::DefaultVoltage;
+        PMTFraction = static_cast<float>(PMTCount / 4095.0);
+        GainCode = item ? item->Gain : TFloWavelength::DefaultGain;
+    }
+    bUpdating = true;
+    PMTVoltage->setValue(PMTCount);
+    bUpdating = false;
+    VTxt->setText(Whole(PMTFraction * 100.0));
+
+    InnerRadius = ChannelCopy->GetTop() - 0.05;
+    OuterRadius = ChannelCopy->GetBottom() + 0.05;
+    EndScanEdit->setText(Fixed(InnerRadius, 4, 4));
+    StartScanEdit->setText(Fixed(OuterRadius, 4, 4));
+    if (SetupRadialReader())
+        RadialReader->CenterOnChannel();
+}
+
+// --- PMT voltage and gain ---
+
+void TFocusSys::ApplyVoltageAndGain()
+{
+    if (PMTFraction < 0)
+        PMTFraction = 0;
+    if (TestingMode()) {
+        if (SignalSimulator) {
+            SignalSimulator->SetVoltage(CellIndex, SystemNumber, static_cast<int>(std::trunc(PMTFraction * 4095.0)));
+            SignalSimulator->SetGain(CellIndex, SystemNumber, 1);
+        }
+    } else if (TLightDetector *d = Detector()) {
+        d->PMT->SetPMTVoltage(PMTFraction);
+        d->PGA->SetGain(GainCode);
+    }
+}
+
+void TFocusSys::PMTCntlClick()
+{
+    if (!OpticalSystems)
+        return;
+    if (PMTCntl->isChecked()) {
+        if (PMTFraction < 0)
+            PMTFraction = 0;
+        OpticalSystems->PMTOnFor(SystemNumber);
+        ApplyVoltageAndGain();
+    } else {
+        OpticalSystems->PMTOffFor(SystemNumber);
+    }
+}
+
+void TFocusSys::PMTVoltageChange()
+{
+    PMTFraction = static_cast<float>(PMTVoltage->value() / 4095.0);
+    VTxt->setText(Whole(PMTFraction * 100.0));
+    if (PMTFraction > 0.9f)
+        PMTFraction = 0.9f;
+    if (PMTCntl->isChecked())
+        ApplyVoltageAndGain();
+    if (PMTCntl->isChecked() && IsCalibrationCell() && !bUpdating) {
+        MagnetAngleVoltage = PMTFraction;
+        bGainChanged = true;
+    }
+}
+
+void TFocusSys::ApplyMagnetAngleGain()
+{
+    PMTFraction = static_cast<float>(RegistryAngleVoltage());
+    if (TLightDetector *d = Detector()) {
+        d->PMT->SetPMTVoltage(PMTFraction);
+        if (!d->PMT->bOn)
+            d->PMT->On();
+    }
+    bUpdating = true;
+    PMTVoltage->setValue(static_cast<int>(std::trunc(PMTFraction * 4095.0)));
+    bUpdating = false;
+    VTxt->setText(Whole(PMTFraction * 100.0));
+    PMTCntl->setChecked(true);
+}
+
+// --- Discriminator and chart ---
+
+void TFocusSys::ShowDiscriminator()
+{
+    DiscTxt->setText(Fixed(RegistryDiscriminator(), 0, 1));
+}
+
+void TFocusSys::PlaceDiscriminator(double level, double right)
+{
+    const double left = std::min(BottomAxis->min(), right);
+    Series11->replace(QList<QPointF>{QPointF(left, level), QPointF(right, level)});
+}
+
+QPointF TFocusSys::ViewPoint(QPointF value) const
+{
+    const QPointF scene = Chart1->mapToScene(Chart1->mapToPosition(value, Series11));
+    return ChartView->mapFromScene(scene);
+}
+
+void TFocusSys::Chart1ClickSeries(QLineSeries *series, Qt::MouseButton button)
+{
+    if (series == Series11 && button == Qt::LeftButton)
+        HeldSeries = series;
+}
+
+void TFocusSys::Chart1MouseMove(Qt::MouseButtons buttons, QPointF at)
+{
+    const QPointF value = Chart1->mapToValue(Chart1->mapFromScene(ChartView->mapToScene(at.toPoint())), Series11);
+    Xpos->setText(QStringLiteral("X: ") + Fixed(value.x(), 1, 3));
+    Ypos->setText(QStringLiteral("Y: ") + Whole(value.y()));
+    if (HeldSeries == Series11 && (buttons & Qt::LeftButton)) {
+        bDiscriminatorChanged = true;
+        const double level = value.y();
+        PlaceDiscriminator(level, BottomAxis->max());
+        StoreDiscriminator(level);
+        ShowDiscriminator();
+    }
+}
+
+void TFocusSys::Chart1MouseUp()
+{
+    HeldSeries = nullptr;
+}
+
+bool TFocusSys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == CellSelector || watched == ChannelSelector) {
+        // The selectors change only by picking from their lists; Tab still moves on.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+        }
+        return event->type() == QEvent::Wheel;
+    }
+    if (watched != ChartView->viewport())
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (Series11->count() >= 2) {
+            const QPointF a = ViewPoint(Series11->at(0)), b = ViewPoint(Series11->at(1));
+            const QPointF p = e->position();
+            if (std::abs(p.y() - a.y()) <= GrabDistance && p.x() >= std::min(a.x(), b.x()) - GrabDistance &&
+                p.x() <= std::max(a.x(), b.x()) + GrabDistance)
+                Chart1ClickSeries(Series11, e->button());
+        }
+        return HeldSeries != nullptr;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        Chart1MouseMove(e->buttons(), e->position());
+        return HeldSeries != nullptr;
+    }
+    case QEvent::MouseButtonRelease:
+        if (HeldSeries) {
+            Chart1MouseUp();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFocusSys::SpeedButton1Click()
+{
+    const bool running = DVMTimer->isActive();
+    DVMTimer->stop();
+    TChartEditor editor(Chart1, this);
+    TPrompt::Current().Exec(&editor);
+    if (running && !FClosed)
+        DVMTimer->start();
+}
+
+void TFocusSys::HelpBtnClick()
+{
+    if (FHelp) {
+        FHelp->raise();
+        FHelp->activateWindow();
+        return;
+    }
+}
+
+void TFocusSys::ClearSeries()
+{
+    for (QLineSeries *s : Series)
+        s->clear();
+    Series11->clear();
+}
+
+// Both axes "automatic": the range of what the curves hold.
+void TFocusSys::FitAxes(bool fitBottom, bool fitLeft)
+{
+    double xMin = std::numeric_limits<double>::max(), xMax = std::numeric_limits<double>::lowest();
+    double yMin = xMin, yMax = xMax;
+    for (QLineSeries *s : Series) {
+        for (const QPointF &p : s->points()) {
+            xMin = std::min(xMin, p.x());
+            xMax = std::max(xMax, p.x());
+            yMin = std::min(yMin, p.y());
+            yMax = std::max(yMax, p.y());
+        }
+    }
+    if (xMin > xMax)
+        return;
+    if (fitBottom)
+        BottomAxis->setRange(xMin, xMax > xMin ? xMax : xMin + 1);
+    if (fitLeft) {
+        for (const QPointF &p : Series11->points()) {
+            yMin = std::min(yMin, p.y());
+            yMax = std::max(yMax, p.y());
+        }
+        const double margin = std::max(1.0, (yMax - yMin) * 0.05);
+        LeftAxis->setRange(yMin - margin, yMax + margin);
+        LeftAxis->applyNiceNumbers();
+    }
+}
+
+void TFocusSys::SetCaption(QPushButton *button, const QString &text)
+{
+    button->setText(text);
+}
+
+void TFocusSys::AddMessage(const QString &line)
+{
+    FocusMessages->appendPlainText(line);
+}
+
+void TFocusSys::EnableControls()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{FocusPositionBar, RadialPositionBar, CellSelector,
+                                                        ChannelSelector, EndScanEdit, StartScanEdit, RealTime,
+                                                        VertScan, RadialScan, AutoFocus, SaveFocus, RadialCalBtn})
+        w->setEnabled(true);
+}
+
+void TFocusSys::DisableControlsExcept(const QString &name)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{FocusPositionBar, RadialPositionBar, CellSelector,
+                                                        ChannelSelector, EndScanEdit, StartScanEdit, RealTime,
+                                                        VertScan, RadialScan, AutoFocus, SaveFocus, RadialCalBtn})
+        w->setEnabled(w->objectName() == name);
+}
+
+// --- Closing ---
+
+void TFocusSys::FormClose()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    DVMTimer->stop();
+    unsetCursor();
+    // The readers stop here; nothing of a sweep goes on after the window.
+    for (TDataAtPosition *reader : {RadialReader.get(), FocusReader.get()})
+        if (reader->bActive)
+            reader->Stop();
+    if (bGainChanged &&
+        TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Magnet angle gain has changed"),
+                                   QStringLiteral("Do you want to save new PMT voltage"),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
+        StoreAngleVoltage(MagnetAngleVoltage);
+    if (bDiscriminatorChanged &&
+        TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Magnet angle discriminator has changed"),
+                                   QStringLiteral("Do you want to save new DISCRIMINATOR value"),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+        StoreDiscriminator(DiscriminatorAtOpen);
+    if (FHelp) {
+        delete FHelp;
+        FHelp = nullptr;
+    }
+    RestoreDetectorState();
+}
+
+void TFocusSys::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+// --- The calculations ---
+
+void TFocusSys::SimulateDefocus(std::vector<double> &values, int count, double distance)
+{
+    count = std::min(count, static_cast<int>(values.size()));
+    if (distance <= 100.0 || count <= 0)
+        return;
+    int w = static_cast<int>(std::trunc(0.02 * distance));
+    if (w > count / 2)
+        w = count / 2;
+    if (w <= 2)
+        w = 5;
+    Utility::MovingAverage(std::span<double>(values.data(), static_cast<size_t>(count)), w, count);
+    w = std::max(1, w / 10);
+    for (int i = 0; i < count; ++i)
+        values[i] /= w;
+}
+
+bool TFocusSys::IsValidNumber(const QString &text)
+{
+    int digits = 0, points = 0;
+    for (QChar c : text) {
+        if (c.isDigit() && c.unicode() < 128)
+            ++digits;
+        else if (c == QLatin1Char('.'))
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+bool TFocusSys::AcceptsInnerRadius(double value, double outer, double minimum, double maximum)
+{
+    return value < outer && minimum < value && value < maximum;
+}
+
+bool TFocusSys::AcceptsOuterRadius(double value, double inner, double minimum, double maximum)
+{
+    return value > inner && minimum < value && value < maximum;
+}
+
+double TFocusSys::FindPeak(const std::vector<double> &heights, const std::vector<double> &intensities)
+{
+    const int count = static_cast<int>(std::min(heights.size(), intensities.size()));
+    if (count < 2)
+        return 0.0;
+    std::vector<double> x(heights.begin(), heights.begin() + count);
+    std::vector<double> y(intensities.begin(), intensities.begin() + count);
+    Utility::SmoothCurve(x, y, count - 1);
+    double best = 0.0, peak = 0.0;
+    for (int i = 0; i <= count - 2; ++i) {
+        if (y[i] > best) {
+            best = y[i];
+            peak = x[i];
+        }
+    }
+    return peak;
+}
+
+double TFocusSys::ComputeResolution(const std::vector<double> &intensities, bool calibrationCell, int radialStep,
+                                    std::vector<double> &derivative)
+{
+    const int count = static_cast<int>(intensities.size());
+    derivative.assign(intensities.size(), 0.0);
+    if (count <= 0)
+        return 0.0;
+    Utility::Derivative(intensities, count, derivative);
+    int index = -1, falling = -1, rising = -1;
+    Utility::PeakIndexAndWidth(derivative, count, -1, index, falling);
+    Utility::PeakIndexAndWidth(derivative, count, +1, index, rising);
+    if (calibrationCell)
+        return ((falling + rising) * radialStep) / 2;
+    return falling * radialStep;
+}
+
+int TFocusSys::OuterEdgeIndex(const std::vector<double> &derivative, bool radiiIncrease)
+{
+    int index = -1, width = -1;
+    if (!Utility::PeakIndexAndWidth(derivative, static_cast<int>(derivative.size()), radiiIncrease ? -1 : +1, index,
+                                    width))
+        return -1;
+    return index;
+}
+
+double TFocusSys::ProposedCalibrationPoint(double edgeRadius, double offset, double slope, double calibrationPoint)
+{
+    if (slope == 0.0)
+        return calibrationPoint;
+    const double d = (offset - edgeRadius) / slope;
+    return std::fabs(d) <= 5.0 ? calibrationPoint : calibrationPoint - d;
+}
+
+double TFocusSys::ManualCalibrationPoint(double radius, double offset, double slope, double calibrationPoint)
+{
+    if (slope == 0.0)
+        return calibrationPoint;
+    const double d = (offset - (radius + 0.05)) / slope;
+    return std::fabs(std::trunc(d)) <= 5.0 ? calibrationPoint : calibrationPoint - d;
+}
+
+double TFocusSys::FocusDeviation(double height) const
+{
+    ChannelData *ch = FocusReader ? FocusReader->GetChannel() : nullptr;
+    if (!FocusStepper || !ch)
+        return 0.0;
+    const double span = std::fabs(std::trunc(ch->GetBottom() - ch->GetTop()));
+    if (span == 0.0)
+        return 0.0;
+    const double r = (FocusStepper->GetCalibrationPoint() - height) / span;
+    return r * r;
+}
+
+void TFocusSys::SimulateFocusScan()
+{
+    for (size_t i = 0; i < LastSignals.size() && i < LastRadii.size(); ++i)
+        LastSignals[i] *= 1.0 - FocusDeviation(LastRadii[i]);
+}
+
+void TFocusSys::ReadLastScan(const TDataAtPosition &reader)
+{
+    LastRadii.clear();
+    LastSignals.clear();
+    const ChannelData *ch = reader.GetChannel();
+    const int n = ch ? std::min(ch->GetPointCount(), ch->GetCapacity()) : 0;
+    for (int i = 0; i < n; ++i) {
+        LastRadii.push_back(ch->GetRadius(i));
+        LastSignals.push_back(ch->GetSignal(i));
+    }
+}
+
+// --- Focus scan ---
+
+bool TFocusSys::SetupFocusReader()
+{
+    if (FocusReader->bCarriageReturn)
+        return true;
+    if (!FocusReader->SetChannel(CellIndex, ChannelIndex, SystemNumber, FocusStepper))
+        return false;
+    ChannelData *ch = FocusReader->GetChannel();
+    ch->SetFocusScan(true);
+    FocusReader->SetRange(FocusStepper->GetMinimum(), FocusStepper->GetMaximum(), FocusStep);
+    ch->SetTop(FocusStepper->GetMinimum());
+    ch->SetBottom(FocusStepper->GetMaximum());
+    return true;
+}
+
+void TFocusSys::VertScanClick()
+{
+    DVMTimer->stop();
+    DVMTxt->clear();
+    if (FocusReader->bActive) {
+        FocusReader->Finish();
+        MoveFocusToStoredPosition();
+        SetCaption(VertScan, QStringLiteral("Focus Scan"));
+        EnableControls();
+        bScanStarted = false;
+    } else {
+        ClearSeries();
+        DisplayMode = FocusScanMode;
+        if (SetupFocusReader()) {
+            FocusReader->Start();
+            DisableControlsExcept(QStringLiteral("VertScan"));
+            SetCaption(VertScan, QStringLiteral("Stop Scan"));
+            bScanStarted = true;
+        } else {
+            AddError(QStringLiteral("Failed to initialize Scanner for vertical scan."));
+        }
+    }
+    if (!FClosed)
+        DVMTimer->start();
+}
+
+void TFocusSys::ShowFocusScan()
+{
+    ClearSeries();
+    ReadLastScan(*FocusReader);
+    if (TestingMode())
+        SimulateFocusScan();
+    const double peak = FindPeak(LastRadii, LastSignals);
+    FocusMessages->clear();
+    AddMessage(QStringLiteral("Estimated Focus Position = ") + Whole(peak) + QStringLiteral(" um"));
+    // A peak at or beyond a limit is no focus: the lens goes back to the stored one.
+    if (FocusStepper && FocusStepper->GetMinimum() < peak && peak < FocusStepper->GetMaximum())
+        FocusPosition = peak;
+    else if (FocusStepper)
+        FocusPosition = FocusStepper->GetCalibrationPoint();
+    BottomAxis->setTitleText(QStringLiteral("Height (um)"));
+    LeftAxis->setTitleText(QStringLiteral("Intensity"));
+    QList<QPointF> points;
+    for (size_t i = 0; i < LastRadii.size(); ++i)
+        points.append(QPointF(LastRadii[i], LastSignals[i]));
+    Series[0]->setPen(QPen(Qt::red, 1));
+    Series[0]->replace(points);
+    FitAxes(true, true);
+    SetCaption(VertScan, QStringLiteral("Focus Scan"));
+    EnableControls();
+    bScanStarted = false;
+}
+
+// --- Radial scan ---
+
+void TFocusSys::EndScanEditExit()
+{
+    const QString text = EndScanEdit->text().trimmed();
+    if (IsValidNumber(text) && RadialStepper) {
+        const double v = text.toDouble();
+        if (AcceptsInnerRadius(v, OuterRadius, RadialStepper->GetMinimum(), RadialStepper->GetMaximum()))
+            InnerRadius = v;
+    }
+    EndScanEdit->setText(Fixed(InnerRadius, 4, 4));
+}
+
+void TFocusSys::StartScanEditExit()
+{
+    const QString text = StartScanEdit->text().trimmed();
+    if (IsValidNumber(text) && RadialStepper) {
+        const double v = text.toDouble();
+        if (AcceptsOuterRadius(v, InnerRadius, RadialStepper->GetMinimum(), RadialStepper->GetMaximum()))
+            OuterRadius = v;
+    }
+    StartScanEdit->setText(Fixed(OuterRadius, 4, 4));
+}
+
+void TFocusSys::RadialScanClick()
+{
+    DVMTimer->stop();
+    if (RadialReader->bActive) {
+        RadialReader->Finish();
+        if (ChannelData *ch = RadialReader->GetChannel()) {
+            ch->SetTop(SavedTop);
+            ch->SetBottom(SavedBottom);
+        }
+        SetCaption(RadialScan, QStringLiteral("Radial Scan"));
+        EnableControls();
+        bScanStarted = false;
+    } else {
+        ClearSeries();
+        DisplayMode = RadialScanMode;
+        if (SetupRadialReader()) {
+            ChannelData *ch = RadialReader->GetChannel();
+            SavedTop = ch->GetTop();
+            SavedBottom = ch->GetBottom();
+            ch->SetTop(InnerRadius);
+            ch->SetBottom(OuterRadius);
+            RadialReader->Start();
+            DisableControlsExcept(QStringLiteral("RadialScan"));
+            SetCaption(RadialScan, QStringLiteral("Stop Scan"));
+            bScanStarted = true;
+        } else {
+            AddError(QStringLiteral("Failed to initialize Scanner for radial scan."));
+        }
+    }
+    if (!FClosed)
+        DVMTimer->start();
+}
+
+bool TFocusSys::RadialResultOfLastScan()
+{
+    const int count = static_cast<int>(std::min(LastRadii.size(), LastSignals.size()));
+    FRadialResultValid = false;
+    if (count < MinRadialPoints) {
+        Derivative.assign(static_cast<size_t>(count), 0.0);
+        ProposedRadialPoint = -1.0;
+        AddMessage(QStringLiteral("The radial scan holds ") + QString::number(count) + QStringLiteral(" points; ")
+                   + QString::number(MinRadialPoints) + QStringLiteral(" are needed to find its edge."));
+        return false;
+    }
+    const double resolution = ComputeResolution(LastSignals, IsCalibrationCell(), RadialStep, Derivative);
+    // The edge found is declared to lie at the channel's bottom radius, so
+    // it must be the bottom edge whichever way the axis runs.
+    const bool increasing = LastRadii.back() > LastRadii.front();
+    const int k = OuterEdgeIndex(Derivative, increasing);
+    if (k < 0 || OuterEdgeIndex(Derivative, !increasing) < 0) {
+        ProposedRadialPoint = -1.0;
+        AddMessage(QStringLiteral("No edge found in the radial scan."));
+        return false;
+    }
+    RadialResolution = resolution;
+    if (RadialStepper)
+        ProposedRadialPoint = ProposedCalibrationPoint(LastRadii[k], RadialStepper->GetOffset(),
+                                                       RadialStepper->GetSlope(), RadialStepper->GetCalibrationPoint());
+    FRadialResultValid = true;
+    return true;
+}
+
+void TFocusSys::ShowRadialScan()
+{
+    if (TestingMode()) {
+        const double cal = FocusStepper ? FocusStepper->GetCalibrationPoint() : FocusPosition;
+        SimulateDefocus(LastSignals, static_cast<int>(LastSignals.size()), std::fabs(cal - FocusPosition));
+    }
+    FocusMessages->clear();
+    if (RadialResultOfLastScan())
+        AddMessage(QStringLiteral("Radial Resolution = ") + Whole(RadialResolution) + QStringLiteral(" um"));
+    ClearSeries();
+    const double max = ChannelCopy->GetBottom() + 0.1, min = ChannelCopy->GetTop() - 0.1;
+    BottomAxis->setRange(min, max);
+    BottomAxis->setTickCount(7);
+    BottomAxis->setMinorTickCount(5);
+    BottomAxis->setTitleText(QStringLiteral("Radius (cm)"));
+    QList<QPointF> points;
+    const bool derivative = bShowDerivative && Derivative.size() == LastRadii.size();
+    for (size_t i = 0; i < LastRadii.size(); ++i)
+        points.append(QPointF(LastRadii[i], derivative ? Derivative[i] : LastSignals[i]));
+    LeftAxis->setTitleText(bShowDerivative ? QStringLiteral("First Derivative") : QStringLiteral("Intensity"));
+    Series[0]->setPen(QPen(Qt::yellow, 1));
+    Series[0]->replace(points);
+    FitAxes(false, true);
+    SetCaption(RadialScan, QStringLiteral("Radial Scan"));
+    EnableControls();
+    bScanStarted = false;
+}
+
+void TFocusSys::DisplayDerivativeClick()
+{
+    bShowDerivative = DisplayDerivative->isChecked();
+    bScanStarted = true;
+    ReadLastScan(*RadialReader);
+    ShowRadialScan();
+}
+
+// --- Storing ---
+
+void TFocusSys::SaveFocusClick()
+{
+    FocusMessages->clear();
+    AddMessage(QStringLiteral("Saving Focus Position"));
+    AddMessage(QStringLiteral("New Focus = ") + Whole(FocusPosition) + QStringLiteral(" um"));
+    if (!FocusStepper)
+        return;
+    FocusStepper->SetCalibrationPoint(FocusPosition);
+    FocusStepper->SetOffset(FocusPosition);
+    FocusStepper->WriteDB();
+    FocusStepper->ReadDB();
+}
+
+bool TFocusSys::ConfirmCalibrationChange()
+{
+    return TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Are you sure you want to change the calibration?"),
+                                      QStringLiteral("Make the change?"), QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TFocusSys::RadialCalBtnClick()
+{
+    FocusMessages->clear();
+    if (ProposedRadialPoint < 0) {
+        AddMessage(QStringLiteral("Need a radial scan to determine"));
+        AddMessage(QStringLiteral("new radial calibration point"));
+        return;
+    }
+    AddMessage(QStringLiteral("Radial Calibration Pt: ") + Fixed(ProposedRadialPoint, 2, 2) + QStringLiteral(" um"));
+    if (!ConfirmCalibrationChange() || !RadialStepper)
+        return;
+    RadialStepper->SetCalibrationPoint(ProposedRadialPoint);
+    RadialStepper->SetOffset(SavedBottom);
+    RadialStepper->WriteDB();
+    if (MagnetAngle)
+        MagnetAngle->DetermineMagnetAngle();
+}
+
+void TFocusSys::Button1Click()
+{
+    if (!RadialStepper)
+        return;
+    const int um = static_cast<int>(std::trunc(Stepper::CountToMicrometers(RadialPositionBar->value())));
+    const double r = RadialStepper->ToUnits(um);
+    const double point = ManualCalibrationPoint(r, RadialStepper->GetOffset(), RadialStepper->GetSlope(),
+                                                RadialStepper->GetCalibrationPoint());
+    if (!ConfirmCalibrationChange())
+        return;
+    FocusMessages->clear();
+    AddMessage(QStringLiteral("Radial Calibration Pt: ") + Fixed(point, 2, 2) + QStringLiteral(" um"));
+    RadialStepper->SetCalibrationPoint(point);
+    RadialStepper->WriteDB();
+    if (MagnetAngle)
+        MagnetAngle->DetermineMagnetAngle();
+}
+
+void TFocusSys::CurrentSettingsClick()
+{
+    FocusMessages->clear();
+    AddMessage(QStringLiteral("Focus Position: ") + Fixed(FocusPosition, 3, 3) + QStringLiteral(" um"));
+    AddMessage(QStringLiteral("Radial Resolution: ") + Whole(RadialResolution) + QStringLiteral(" um"));
+    AddMessage(QStringLiteral("Radial Calibration Pt: ") + Fixed(ProposedRadialPoint, 2, 2) + QStringLiteral(" um"));
+}
+
+// --- Auto focus ---
+//
+// Ten radial scans at heights FocusStep apart, starting five steps below the
+// present focus; the height whose scan has the sharpest edge is proposed. The
+// lens reaching each height (the focus reader's move verified) lets the next
+// scan start.
+
+void TFocusSys::AutoFocusClick()
+{
+    DVMTimer->stop();
+    if (AutoFocusCounter > 0) {
+        if (RadialReader->bActive)
+            RadialReader->Finish();
+        AutoFocusCounter = 0;
+        SetCaption(AutoFocus, QStringLiteral("Auto Focus"));
+        EnableControls();
+        bScanStarted = false;
+    } else {
+        DVMTxt->clear();
+        ClearSeries();
+        DisplayMode = AutoFocusMode;
+        if (!SetupRadialReader() || !FocusStepper) {
+            AddError(QStringLiteral("Failed to initialize Scanner for radial scan."));
+        } else {
+            AutoFocusCounter = AutoFocusPoints;
+            AutoFocusHeights.fill(0.0);
+            AutoFocusResolutions.fill(0.0);
+            AutoFocusTarget = std::max(FocusPosition - 5.0 * FocusStep, FocusStepper->GetMinimum());
+            bFocusMoveDone = false;
+            bScanStarted = false;
+            FocusMessages->clear();
+            if (!SetFocusPosition(AutoFocusTarget)) {
+                AutoFocusCounter = 0;
+                AddMessage(QStringLiteral("AutoFocus: the lens can not be moved to ") + Whole(AutoFocusTarget)
+                           + QStringLiteral(" um"));
+            } else {
+                DisableControlsExcept(QStringLiteral("AutoFocus"));
+                SetCaption(AutoFocus, QStringLiteral("Stop Scan"));
+            }
+        }
+    }
+    if (!FClosed)
+        DVMTimer->start();
+}
+
+void TFocusSys::AutoFocusTick()
+{
+    Label2->setText(QStringLiteral("Radial Position (cm)"));
+    DVMTxt->setText(Fixed(RadialReader->GetPosition(), 4, 4));
+    if (AutoFocusCounter <= 0) {
+        UpdatePositionDisplays();
+        return;
+    }
+    if (!FocusReader->bCarriageReturn)
+        bFocusMoveDone = true;
+    const int i = AutoFocusPoints - AutoFocusCounter;
+    if (!bScanStarted) {
+        if (bFocusMoveDone && !RadialReader->bActive) {
+            bFocusMoveDone = false;
+            bScanStarted = true;
+            AutoFocusHeights[i] = AutoFocusTarget;
+            RadialReader->Start();
+        }
+        UpdatePositionDisplays();
+        return;
+    }
+    if (!RadialReader->bDone || RadialReader->bActive) {
+        UpdatePositionDisplays();
+        return;
+    }
+
+    // One point's scan has ended.
+    bScanStarted = false;
+    ReadLastScan(*RadialReader);
+    if (TestingMode()) {
+        const double cal = FocusStepper ? FocusStepper->GetCalibrationPoint() : AutoFocusTarget;
+        SimulateDefocus(LastSignals, static_cast<int>(LastSignals.size()), std::fabs(cal - AutoFocusTarget));
+    }
+    FocusMessages->clear();
+    if (static_cast<int>(LastSignals.size()) < MinRadialPoints) {
+        AutoFocusCounter = 0;
+        AddMessage(QStringLiteral("AutoFocus stopped: the radial scan holds ") + QString::number(LastSignals.size())
+                   + QStringLiteral(" points; ") + QString::number(MinRadialPoints)
+                   + QStringLiteral(" are needed to find its edge."));
+        SetCaption(AutoFocus, QStringLiteral("Auto Focus"));
+        EnableControls();
+        UpdatePositionDisplays();
+        return;
+    }
+    AutoFocusResolutions[i] = ComputeResolution(LastSignals, IsCalibrationCell(), RadialStep, Derivative);
+    AddMessage(QStringLiteral("Scan #") + QString::number(i));
+    AddMessage(QStringLiteral("Vertical Position = ") + Whole(AutoFocusTarget) + QStringLiteral(" um"));
+    AddMessage(QStringLiteral("Resolution = ") + Whole(AutoFocusResolutions[i]) + QStringLiteral(" um"));
+    BottomAxis->setRange(5.5, 7.5);
+    BottomAxis->setTickCount(7);
+    BottomAxis->setMinorTickCount(5);
+    BottomAxis->setTitleText(QStringLiteral("Radius (cm)"));
+    QList<QPointF> points;
+    for (size_t k = 0; k < LastRadii.size(); ++k)
+        points.append(QPointF(LastRadii[k], bShowDerivative ? Derivative[k] : LastSignals[k]));
+    Series[i]->setPen(QPen(QColor::fromHsv(i * 36, 255, 255), 1));
+    Series[i]->replace(points);
+    if (bShowDerivative) {
+        LeftAxis->setTitleText(QStringLiteral("First Derivative"));
+        FitAxes(false, true);
+    } else {
+        LeftAxis->setTitleText(QStringLiteral("Intensity"));
+        LeftAxis->setRange(0, 4095);
+    }
+    --AutoFocusCounter;
+    if (AutoFocusCounter > 0) {
+        AutoFocusTarget += FocusStep;
+        bFocusMoveDone = false;
+        if (!SetFocusPosition(AutoFocusTarget)) {
+            AutoFocusCounter = 0;
+            AddMessage(QStringLiteral("AutoFocus stopped: ") + Whole(AutoFocusTarget)
+                       + QStringLiteral(" um lies outside the focus axis"));
+            SetCaption(AutoFocus, QStringLiteral("Auto Focus"));
+            EnableControls();
+        }
+    } else {
+        AutoFocusFinished();
+    }
+    UpdatePositionDisplays();
+}
+
+void TFocusSys::AutoFocusFinished()
+{
+    int best = 0;
+    for (int k = 1; k < AutoFocusPoints; ++k)
+        if (AutoFocusResolutions[k] < AutoFocusResolutions[best])
+            best = k;
+    FocusMessages->clear();
+    if (best == 0 || best == AutoFocusPoints - 1) {
+        AddMessage(QStringLiteral("AutoFocus at begining or end of region scanned"));
+    } else {
+        AddMessage(QStringLiteral("New Focus: ") + Whole(AutoFocusHeights[best]) + QStringLiteral(" um"));
+        AddMessage(QStringLiteral("Resolution: ") + Whole(AutoFocusResolutions[best]) + QStringLiteral(" um"));
+    }
+    SetCaption(AutoFocus, QStringLiteral("Auto Focus"));
+    EnableControls();
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The gains and intensity-calibration windows' set-up: a rotor set-up whose
+// channels the signal simulator draws, spinning at 3,000 rpm behind the
+// board, the optics with the fluorescence detector, the radial positioner of
+// 5.6 to 7.3 cm, an experiment and the magnet-angle engine.
+#include "OpticsFixture.h"
+
+#include "acquisition/Lightdetector.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "acquisition/Pmt.h"
+#include "core/Prompt.h"
+#include "instrument/Adboard.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/TimingEnvironment.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+#include "setup/Experiment.h"
+#include "setup/Rotordata.h"
+
+#include <memory>
+
+class TRotorEnvironment : public TTimingEnvironment
+{
+public:
+    QList<TSimCell> SimulatorCells() override
+    {
+        QList<TSimCell> cells;
+        for (int c = 0; c < TheRotorData->GetNumberOfCells(); ++c) {
+            TSimCell sim;
+            sim.TypeName = TheRotorData->GetCell(c)->CellName;
+            for (const ChannelData *ch : TheRotorData->GetCell(c)->GetChannelList()) {
+                TSimChannel k;
+                k.Top = ch->GetTop();
+                k.Bottom = ch->GetBottom();
+                k.SectorWidth = ch->GetSectorWidth();
+                k.DataAngle = ch->GetDataAngle(2);
+                k.AcquisitionAngle = ch->GetAcquisitionAngle(2);
+                sim.Channels << k;
+            }
+            cells << sim;
+        }
+        return cells;
+    }
+    double AcquisitionAngle(int cell, int channel) override
+    {
+        return TheRotorData->GetCell(cell)->GetChannel(channel)->GetAcquisitionAngle(2);
+    }
+    double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
+};
+
+class GainWindowsTest : public OpticsTest
+{
+protected:
+    static constexpr double Cal = 10000.0; // µm at 5.85 cm
+    static double Pos(double cm) { return (cm - 5.85) / 0.0001 + Cal; }
+
+    void SetUp() override
+    {
+        OpticsTest::SetUp();
+        Axis = Motors->FloPositioner();
+        ASSERT_NE(Axis, nullptr);
+        Axis->SetUnitNumber(1);
+        Axis->SetCalibrationPoint(Cal);
+        Axis->SetOffset(5.85);
+        Axis->SetSlope(0.0001);
+        Axis->SetMinimum(5.6);
+        Axis->SetMaximum(7.3);
+        Axis->SetStepSize(100);
+
+        Expt = std::make_unique<TExperiment>();
+        Experiment = Expt.get();
+        Experiment->ExperimentNumber = 7;
+        Rotor = std::make_unique<RotorData>();
+        TheRotorData = Rotor.get();
+        Holes(4);
+
+        Env.Settings.XformDiscriminator = 1500;
+        Env.SimDataOffset = 7.0;
+        Env.ActualRpm = 3000;
+        Env.Spinning = true;
+        Env.PMTOn = true;
+        Env.LightStable = true;
+        TTimingEnvironment::Install(&Env);
+        ADBoard = &Board;
+        TheRotorTiming = &Timing;
+        Systems = std::make_unique<TOpticalSystems>();
+        OpticalSystems = Systems.get();
+        SignalSimulator = &Simulator;
+        Simulator.Setup();
+        Simulator.Restart(3000);
+        Angle = std::make_unique<TMagnetAngle>();
+        MagnetAngle = Angle.get();
+        Errors.Lines.clear();
+    }
+    void TearDown() override
+    {
+        MagnetAngle = nullptr;
+        Angle.reset();
+        SignalSimulator = nullptr;
+        OpticalSystems = nullptr;
+        Systems.reset();
+        TheRotorTiming = nullptr;
+        ADBoard = nullptr;
+        TTimingEnvironment::Install(nullptr);
+        TheRotorData = nullptr;
+        Rotor.reset();
+        Experiment = nullptr;
+        Expt.reset();
+        OpticsTest::TearDown();
+    }
+
+    // n holes, every channel from 6.0 to 6.3 cm.
+    void Holes(int n)
+    {
+        Rotor->SetNumberOfHoles(n);
+        for (int hole = 0; hole < n; ++hole)
+            for (ChannelData *ch : Rotor->GetCell(hole)->GetChannelList()) {
+                ch->SetTop(6.0);
+                ch->SetBottom(6.3);
+            }
+        Rotor->SetCellAngles();
+    }
+    TPMT *Pmt() { return OpticalSystems->FluorescenceDetector()->PMT; }
+
+    TScriptedPromptScope Prompt;
+    Stepper *Axis = nullptr;
+    std::unique_ptr<TExperiment> Expt;
+    std::unique_ptr<RotorData> Rotor;
+    TRotorEnvironment Env;
+    TADBoard Board;
+    RotorTiming Timing;
+    std::unique_ptr<TOpticalSystems> Systems;
+    TSignalSimulator Simulator;
+    std::unique_ptr<TMagnetAngle> Angle;
+};
