@@ -1,5 +1,6 @@
 #include "acquisition/Focusandalignment.h"
 
+#include "acquisition/AlignHelp.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Flowavelength.h"
@@ -155,6 +156,7 @@ TFocusSys::~TFocusSys()
         for (TDataAtPosition *reader : {RadialReader.get(), FocusReader.get()})
             if (reader && reader->bActive)
                 reader->Stop();
+        DeleteHelp();
         RestoreDetectorState();
     }
 }
@@ -356,7 +358,6 @@ void TFocusSys::BuildControls()
     Button1->setToolTip(QStringLiteral("Move radial  position to center of strip, then press this button"));
     button(CurrentSettings, "CurrentSettings", QStringLiteral("Current Settings"));
     button(HelpBtn, "HelpBtn", QStringLiteral("Help"));
-    HelpBtn->setEnabled(false); // until the help window is there
     DisplayDerivative = new QCheckBox(QStringLiteral("Radial Scan Derivative"), this);
     DisplayDerivative->setObjectName(QStringLiteral("DisplayDerivative"));
     buttons->addWidget(RealTime, 0, 0);
@@ -726,6 +727,7 @@ bool TFocusSys::PlotRotorAngle()
         std::fill(SDArray.begin(), SDArray.begin() + n, 0.0);
     }
     BottomAxis->setTitleText(QStringLiteral("Rotor Angle"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.1f"));
     LeftAxis->setTitleText(QStringLiteral("Intensity"));
     QList<QPointF> low, mean, high;
     low.reserve(n);
@@ -1087,11 +1089,20 @@ void TFocusSys::SpeedButton1Click()
 
 void TFocusSys::HelpBtnClick()
 {
-    if (FHelp) {
-        FHelp->raise();
-        FHelp->activateWindow();
+    if (AlignHelp) {
+        AlignHelp->show();
+        AlignHelp->raise();
+        AlignHelp->activateWindow();
         return;
     }
+    AlignHelp = new TAlignHelp(this);
+    TPrompt::Current().Show(AlignHelp);
+}
+
+void TFocusSys::DeleteHelp()
+{
+    delete AlignHelp;
+    AlignHelp = nullptr;
 }
 
 void TFocusSys::ClearSeries()
@@ -1178,10 +1189,7 @@ void TFocusSys::FormClose()
                                    QStringLiteral("Do you want to save new DISCRIMINATOR value"),
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         StoreDiscriminator(DiscriminatorAtOpen);
-    if (FHelp) {
-        delete FHelp;
-        FHelp = nullptr;
-    }
+    DeleteHelp();
     RestoreDetectorState();
 }
 
@@ -1379,6 +1387,7 @@ void TFocusSys::ShowFocusScan()
     else if (FocusStepper)
         FocusPosition = FocusStepper->GetCalibrationPoint();
     BottomAxis->setTitleText(QStringLiteral("Height (um)"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.0f"));
     LeftAxis->setTitleText(QStringLiteral("Intensity"));
     QList<QPointF> points;
     for (size_t i = 0; i < LastRadii.size(); ++i)
@@ -1492,6 +1501,7 @@ void TFocusSys::ShowRadialScan()
     BottomAxis->setTickCount(7);
     BottomAxis->setMinorTickCount(5);
     BottomAxis->setTitleText(QStringLiteral("Radius (cm)"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.2f"));
     QList<QPointF> points;
     const bool derivative = bShowDerivative && Derivative.size() == LastRadii.size();
     for (size_t i = 0; i < LastRadii.size(); ++i)
@@ -1676,6 +1686,7 @@ void TFocusSys::AutoFocusTick()
     BottomAxis->setTickCount(7);
     BottomAxis->setMinorTickCount(5);
     BottomAxis->setTitleText(QStringLiteral("Radius (cm)"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.2f"));
     QList<QPointF> points;
     for (size_t k = 0; k < LastRadii.size(); ++k)
         points.append(QPointF(LastRadii[k], bShowDerivative ? Derivative[k] : LastSignals[k]));
