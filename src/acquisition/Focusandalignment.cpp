@@ -1,5 +1,6 @@
 #include "acquisition/Focusandalignment.h"
 
+#include "acquisition/AlignHelp.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Flowavelength.h"
@@ -155,6 +156,7 @@ TFocusSys::~TFocusSys()
         for (TDataAtPosition *reader : {RadialReader.get(), FocusReader.get()})
             if (reader && reader->bActive)
                 reader->Stop();
+        DeleteHelp();
         RestoreDetectorState();
     }
 }
@@ -356,7 +358,6 @@ void TFocusSys::BuildControls()
     Button1->setToolTip(QStringLiteral("Move radial  position to center of strip, then press this button"));
     button(CurrentSettings, "CurrentSettings", QStringLiteral("Current Settings"));
     button(HelpBtn, "HelpBtn", QStringLiteral("Help"));
-    HelpBtn->setEnabled(false); // until the help window is there
     DisplayDerivative = new QCheckBox(QStringLiteral("Radial Scan Derivative"), this);
     DisplayDerivative->setObjectName(QStringLiteral("DisplayDerivative"));
     buttons->addWidget(RealTime, 0, 0);
@@ -1087,11 +1088,20 @@ void TFocusSys::SpeedButton1Click()
 
 void TFocusSys::HelpBtnClick()
 {
-    if (FHelp) {
-        FHelp->raise();
-        FHelp->activateWindow();
+    if (AlignHelp) {
+        AlignHelp->show();
+        AlignHelp->raise();
+        AlignHelp->activateWindow();
         return;
     }
+    AlignHelp = new TAlignHelp(this);
+    TPrompt::Current().Show(AlignHelp);
+}
+
+void TFocusSys::DeleteHelp()
+{
+    delete AlignHelp;
+    AlignHelp = nullptr;
 }
 
 void TFocusSys::ClearSeries()
@@ -1178,10 +1188,7 @@ void TFocusSys::FormClose()
                                    QStringLiteral("Do you want to save new DISCRIMINATOR value"),
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         StoreDiscriminator(DiscriminatorAtOpen);
-    if (FHelp) {
-        delete FHelp;
-        FHelp = nullptr;
-    }
+    DeleteHelp();
     RestoreDetectorState();
 }
 

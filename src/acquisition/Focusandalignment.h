@@ -272,10 +272,10 @@ private:
     void AutoFocusFinished();
     void SaveDetectorState();
     void RestoreDetectorState();
+    void DeleteHelp();
 
     bool FShown = false;
     bool FClosed = false;
     bool FRadialResultValid = false;
-    QWidget *FHelp = nullptr;
     std::unique_ptr<TDetectorState> FDetectorAtOpen;
 };

@@ -377,3 +377,12 @@ uint16_t *TADBoard::GetChannelBuffer(int channel)
     }
     return to;
 }
+
+TADBoard::TChannelView TADBoard::GetChannelView(int channel) const
+{
+    if (channel < 0 || channel >= Channels)
+        return {};
+    if (FSplitPending[channel] && ADValues)
+        return {ADValues + channel, Channels};
+    return {FChannels[channel].data(), 1};
+}

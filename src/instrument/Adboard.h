@@ -60,6 +60,15 @@ public:
     // Buffer of channel 0..3; nullptr for any other channel.
     // One channel of the last block (split from the board's buffer on first use).
     uint16_t *GetChannelBuffer(int channel);
+    // One channel of the last block where it lies: the channel buffer once
+    // split, else every fourth sample of the board's buffer. For readers of
+    // a few samples, who need no split.
+    struct TChannelView {
+        const uint16_t *Samples = nullptr;
+        int Stride = 1;
+        uint16_t operator[](int64_t k) const { return Samples[k * Stride]; }
+    };
+    TChannelView GetChannelView(int channel) const;
 
     bool MemoryReady = false;
     TBoardLibrary::Handle MemHandle = 0;

@@ -8,8 +8,10 @@
 #include "instrument/TimingMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 RotorTiming *TheRotorTiming = nullptr;
 
@@ -146,66 +148,98 @@ void RotorTiming::SetSampleRate(int hint)
 }
 
 namespace {
-constexpr int Lanes = 4;
+// Eight windows are smoothed side by side, two to a vector register, so that
+// their dependency chains overlap; each lane does exactly the arithmetic of
+// its window alone, in the same order, so the curve is the same to the bit.
+using V2 = double __attribute__((vector_size(16)));
+using M2 = decltype(V2{} < V2{}); // lane masks (all bits set or none), and lane indices
+constexpr int Lanes = 8;
+constexpr int Pairs = Lanes / 2;
 constexpr double Third = 1.0 / 3.0;
+
+inline V2 Load(const double *p)
+{
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store(double *p, V2 v) { std::memcpy(p, &v, sizeof v); }
+inline V2 Pair(double a, double b) { return V2{a, b}; }
+// a where mask is set, else b.
+inline V2 Select(M2 mask, V2 a, V2 b)
+{
+    return std::bit_cast<V2>((std::bit_cast<M2>(a) & mask) | (std::bit_cast<M2>(b) & ~mask));
+}
 
 // Smooths Lanes windows of m + 1 samples each (starting at first[k]) as one
 // curve y(x) with x(k) = k over the points 1..m: least-squares slopes of three
 // points, extrapolated end slopes, forward, backward and forward averages of
-// the slopes, their integral, and the input's mean restored. The windows are
-// processed side by side so that their dependency chains overlap; s holds
-// (m + 1) * Lanes values and ends as the curve without its mean shift.
+// the slopes, their integral, and the input's mean restored. s holds
+// (m + 1) * Lanes values, point i of lane k at i * Lanes + k, and ends as the
+// curve without its mean shift.
 void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *shift)
 {
     const uint16_t *o[Lanes];
-    double mean[Lanes], previous[Lanes], endSlope[Lanes], c[Lanes], sumC[Lanes];
+    double endSlope[Lanes], startSlope[Lanes];
+    int64_t sum[Lanes];
     for (int k = 0; k < Lanes; ++k) {
         o[k] = x + first[k];
-        int64_t sum = 0;
-        for (int i = 1; i <= m; ++i)
-            sum += o[k][i];
-        mean[k] = static_cast<double>(sum) / m;
+        auto raw = [&](int i) { return (static_cast<int>(o[k][i + 1]) - static_cast<int>(o[k][i - 1])) * 0.5; };
+        endSlope[k] = raw(m - 1) + (raw(m - 2) - raw(m - 4)) / 2.0;
+        startSlope[k] = raw(2) + (raw(3) - raw(5)) / 2.0;
+        // The window's sum in integers, exact in any order.
+        sum[k] = static_cast<int64_t>(o[k][1]) + o[k][m];
     }
-    auto raw = [&](int k, int i) { return (static_cast<int>(o[k][i + 1]) - static_cast<int>(o[k][i - 1])) * 0.5; };
-    for (int k = 0; k < Lanes; ++k) {
-        endSlope[k] = raw(k, m - 1) + (raw(k, m - 2) - raw(k, m - 4)) / 2.0;
-        s[Lanes + k] = raw(k, 2) + (raw(k, 3) - raw(k, 5)) / 2.0;
-        previous[k] = s[Lanes + k];
+    V2 previous[Pairs], c[Pairs], sumC[Pairs];
+    for (int p = 0; p < Pairs; ++p) {
+        previous[p] = Pair(startSlope[2 * p], startSlope[2 * p + 1]);
+        Store(s + Lanes + 2 * p, previous[p]);
     }
+    // The three-point slopes (x steps of 1) as they are averaged forward.
     for (int i = 2; i < m; ++i)
-        for (int k = 0; k < Lanes; ++k) {
-            previous[k] = (raw(k, i) + previous[k]) * 0.5;
-            s[i * Lanes + k] = previous[k];
+        for (int p = 0; p < Pairs; ++p) {
+            const uint16_t *a = o[2 * p] + i, *b = o[2 * p + 1] + i;
+            sum[2 * p] += a[0];
+            sum[2 * p + 1] += b[0];
+            const V2 raw = Pair(static_cast<int>(a[1]) - static_cast<int>(a[-1]),
+                                static_cast<int>(b[1]) - static_cast<int>(b[-1])) *
+                           0.5;
+            previous[p] = (raw + previous[p]) * 0.5;
+            Store(s + i * Lanes + 2 * p, previous[p]);
         }
-    for (int k = 0; k < Lanes; ++k) {
-        s[m * Lanes + k] = (endSlope[k] + previous[k]) * 0.5;
-        previous[k] = s[m * Lanes + k];
+    for (int p = 0; p < Pairs; ++p) {
+        previous[p] = (Pair(endSlope[2 * p], endSlope[2 * p + 1]) + previous[p]) * 0.5;
+        Store(s + m * Lanes + 2 * p, previous[p]);
     }
     for (int i = m - 1; i >= 1; --i)
-        for (int k = 0; k < Lanes; ++k) {
-            previous[k] = (2.0 * previous[k] + s[i * Lanes + k]) * Third;
-            s[i * Lanes + k] = previous[k];
+        for (int p = 0; p < Pairs; ++p) {
+            double *at = s + i * Lanes + 2 * p;
+            previous[p] = (2.0 * previous[p] + Load(at)) * Third;
+            Store(at, previous[p]);
         }
-    for (int k = 0; k < Lanes; ++k) {
-        previous[k] = s[Lanes + k];
-        c[k] = sumC[k] = previous[k];
+    for (int p = 0; p < Pairs; ++p) {
+        previous[p] = Load(s + Lanes + 2 * p);
+        c[p] = sumC[p] = previous[p];
     }
     for (int i = 2; i <= m; ++i)
-        for (int k = 0; k < Lanes; ++k) {
-            const double slope = (s[i * Lanes + k] + previous[k]) * 0.5;
-            c[k] += (2.0 * slope + previous[k]) * Third;
-            previous[k] = slope;
-            s[i * Lanes + k] = c[k];
-            sumC[k] += c[k];
+        for (int p = 0; p < Pairs; ++p) {
+            double *at = s + i * Lanes + 2 * p;
+            const V2 slope = (Load(at) + previous[p]) * 0.5;
+            c[p] += (2.0 * slope + previous[p]) * Third;
+            previous[p] = slope;
+            Store(at, c[p]);
+            sumC[p] += c[p];
         }
-    for (int k = 0; k < Lanes; ++k)
-        shift[k] = mean[k] - sumC[k] / m;
+    for (int p = 0; p < Pairs; ++p)
+        Store(shift + 2 * p, Pair(static_cast<double>(sum[2 * p]) / m, static_cast<double>(sum[2 * p + 1]) / m) -
+                                 sumC[p] / static_cast<double>(m));
 }
 }
 
 // The positions of the largest and smallest value of the smoothed curve of
 // each window first[w] .. first[w] + m (the first value of a window stays raw;
-// the largest starts at the raw first sample, the smallest at the raw last).
+// the largest starts at the raw first sample, the smallest at the raw last;
+// the first of equal values counts).
 bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex,
                                    int *maxIndex)
 {
@@ -221,27 +255,33 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
             first[k] = firsts[std::min(w0 + k, count - 1)];
         double shift[Lanes];
         SmoothLanes(samples, first, m, s, shift);
+        V2 largest[Pairs], smallest[Pairs], shifts[Pairs];
+        M2 maxK[Pairs], minK[Pairs];
+        for (int p = 0; p < Pairs; ++p) {
+            const uint16_t *a = samples + first[2 * p], *b = samples + first[2 * p + 1];
+            largest[p] = Pair(a[0], b[0]);
+            smallest[p] = Pair(a[m], b[m]);
+            maxK[p] = M2{0, 0};
+            minK[p] = M2{m, m};
+            const M2 lower = largest[p] < smallest[p];
+            smallest[p] = Select(lower, largest[p], smallest[p]);
+            minK[p] = (M2{0, 0} & lower) | (minK[p] & ~lower);
+            shifts[p] = Load(shift + 2 * p);
+        }
+        for (int i = 1; i <= m; ++i) {
+            const M2 index{i, i};
+            for (int p = 0; p < Pairs; ++p) {
+                const V2 y = Load(s + i * Lanes + 2 * p) + shifts[p];
+                const M2 above = y > largest[p], below = y < smallest[p];
+                largest[p] = Select(above, y, largest[p]);
+                maxK[p] = (index & above) | (maxK[p] & ~above);
+                smallest[p] = Select(below, y, smallest[p]);
+                minK[p] = (index & below) | (minK[p] & ~below);
+            }
+        }
         for (int k = 0; k < Lanes && w0 + k < count; ++k) {
-            const uint16_t *o = samples + first[k];
-            double largest = o[0], smallest = o[m];
-            int maxK = 0, minK = m;
-            if (o[0] < smallest) {
-                smallest = o[0];
-                minK = 0;
-            }
-            for (int i = 1; i <= m; ++i) {
-                const double y = s[i * Lanes + k] + shift[k];
-                if (y > largest) {
-                    largest = y;
-                    maxK = i;
-                }
-                if (y < smallest) {
-                    smallest = y;
-                    minK = i;
-                }
-            }
-            minIndex[w0 + k] = first[k] + minK;
-            maxIndex[w0 + k] = first[k] + maxK;
+            minIndex[w0 + k] = first[k] + static_cast<int>(minK[k / 2][k % 2]);
+            maxIndex[w0 + k] = first[k] + static_cast<int>(maxK[k / 2][k % 2]);
         }
     }
     return true;
@@ -443,8 +483,9 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
     const int channel = ChannelOf(detectorType);
     if (channel < 0)
         return false;
-    const uint16_t *samples = ADBoard->GetChannelBuffer(channel);
-    if (!samples)
+    // A window reads a few samples per revolution: the channel needs no split for them.
+    const TADBoard::TChannelView samples = ADBoard->GetChannelView(channel);
+    if (!samples.Samples)
         return false;
     const int n = SamplesPerChannel;
     const int offset = Utility::Round(SamplesPerRevolution * angle / 360.0);
@@ -467,10 +508,9 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
         const int64_t first = static_cast<int64_t>(starts[i]) + delay;
         if (first < 0 || first + w > n)
             continue;
-        const uint16_t *from = samples + first;
         double *to = values + static_cast<size_t>(taken) * w;
         for (int j = 0; j < w; ++j)
-            to[j] = from[j];
+            to[j] = samples[first + j];
         ++taken;
     }
     revolutions = taken;
@@ -489,12 +529,29 @@ bool RotorTiming::MeanAndStdDev(int &revolutions, int &windowSamples, double spe
         FEnvironment.AddError(QStringLiteral("RotorTiming, MeanAndStdDev, GetAverageIntensityArray"));
         return false;
     }
-    const int w = windowSamples;
-    FColumn.resize(revolutions);
+    // Per position the mean and population spread over the revolutions, as
+    // Utility::MeanAndStdDev makes them one position at a time (the same sums
+    // in the same order), here for all positions side by side.
+    const int w = windowSamples, n = revolutions;
+    const double *v = WindowSamples.data();
+    for (int j = 0; j < w; ++j)
+        means[j] = 0.0;
+    for (int r = 0; r < n; ++r)
+        for (int j = 0; j < w; ++j)
+            means[j] += v[static_cast<size_t>(r) * w + j];
     for (int j = 0; j < w; ++j) {
-        for (int r = 0; r < revolutions; ++r)
-            FColumn[r] = WindowSamples[static_cast<size_t>(r) * w + j];
-        Utility::MeanAndStdDev(FColumn, revolutions, means[j], deviations[j]);
+        means[j] /= n;
+        deviations[j] = 0.0;
+    }
+    for (int r = 0; r < n; ++r)
+        for (int j = 0; j < w; ++j) {
+            const double d = v[static_cast<size_t>(r) * w + j] - means[j];
+            deviations[j] += d * d;
+        }
+    for (int j = 0; j < w; ++j) {
+        deviations[j] = std::sqrt(deviations[j] / n);
+        if (!std::isfinite(means[j]) || !std::isfinite(deviations[j]))
+            means[j] = deviations[j] = 0.0;
     }
     return true;
 }

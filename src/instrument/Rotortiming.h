@@ -74,7 +74,6 @@ private:
     bool FNullBufferLogged = false;
     std::vector<double> FSlopes;  // scratch of the peak search
     std::vector<int> FWindows, FMinima, FMaxima;
-    std::vector<double> FColumn;  // one window position over the revolutions
 };
 
 extern RotorTiming *TheRotorTiming;

@@ -3,6 +3,7 @@
 // their questions at close, and the close putting the detector back.
 #include "OpticsFixture.h"
 
+#include "acquisition/AlignHelp.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Focusandalignment.h"
@@ -623,6 +624,65 @@ TEST_F(FocusToolTest, ManualCalibrationAsksAndKeepsTheOffset)
     EXPECT_TRUE(Messages()[0].startsWith("Radial Calibration Pt: ")) << Messages()[0].toStdString();
     EXPECT_NEAR(Radial->GetCalibrationPoint(), Cal, 6.0);
     EXPECT_EQ(Radial->GetOffset(), 5.85);
+}
+
+TEST_F(FocusToolTest, HelpIsShownOnceAndGoesWithTheWindow)
+{
+    Open();
+    Form->HelpBtn->click();
+    ASSERT_NE(AlignHelp, nullptr);
+    EXPECT_EQ(AlignHelp->parent(), Form.get());
+    Form->HelpBtn->click(); // brought to the front, not made again
+    EXPECT_EQ(Prompt.Shown.size(), 1);
+    Close();
+    EXPECT_EQ(AlignHelp, nullptr);
+}
+
+// Ten radial scans of a strip at heights 100 µm apart from 500 µm below the
+// focus: testing mode blurs each the further its height is from the stored
+// focus, so the sharpest lie within 200 µm of it and the first of them wins;
+// a range that never comes near it is sharpest at its first point.
+TEST_F(FocusToolTest, AutoFocusProposesTheSharpestHeight)
+{
+    const struct {
+        double Start;
+        QStringList Result;
+    } cases[] = {{3000, {"New Focus: 2800 um", "Resolution: 160 um"}},
+                 {4500, {"AutoFocus at begining or end of region scanned"}}};
+    const std::vector<double> radii = Range(5.95, 0.002, 201);
+    std::vector<double> strip;
+    for (double r : radii)
+        strip.push_back(r > 6.0 && r < 6.3 ? 1000.0 : 15.0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Start);
+        Open();
+        Form->FocusPosition = c.Start;
+        Form->AutoFocusClick();
+        ASSERT_EQ(Form->AutoFocusCounter, 10);
+        EXPECT_EQ(Form->AutoFocus->text(), "Stop Scan");
+        EXPECT_FALSE(Form->VertScan->isEnabled());
+        QList<double> heights;
+        for (int point = 0; point < 10; ++point) {
+            // The lens reaches its height, then the point's scan runs.
+            while (Form->FocusReader->bCarriageReturn && Form->FocusReader->VerifyTimer->isActive())
+                Form->FocusReader->VerifyTimerTimer();
+            Form->DVMTimerTimer();
+            ASSERT_TRUE(Form->RadialReader->bActive) << point;
+            heights << Focus->GetPosition();
+            Form->RadialReader->Finish(); // the sweep itself is the radial scan's test
+            StorePoints(Form->RadialReader->GetChannel(), radii, strip);
+            Form->DVMTimerTimer();
+            EXPECT_EQ(Form->Series[point]->count(), 201);
+        }
+        EXPECT_EQ(heights.first(), c.Start - 500);
+        EXPECT_EQ(heights.last(), c.Start + 400);
+        EXPECT_EQ(Form->AutoFocusCounter, 0);
+        EXPECT_EQ(Messages(), c.Result);
+        EXPECT_EQ(Form->AutoFocus->text(), "Auto Focus");
+        EXPECT_TRUE(Form->VertScan->isEnabled());
+        EXPECT_EQ(Focus->GetCalibrationPoint(), 3000); // nothing stored
+        Close();
+    }
 }
 
 TEST(FocusToolMenu, MainWindowItemRunsTheWindow)

@@ -92,8 +92,14 @@ TEST_F(TimingFixture, BlockScanSplitsChannelsAndDropsTheLastGroup)
             s[i] = static_cast<uint16_t>(10000 + i);
     };
     ASSERT_TRUE(Board->ForceAcquire());
+    // A view reads the block where it lies until the channel is split.
+    EXPECT_EQ(Board->GetChannelView(2).Stride, 4);
+    EXPECT_EQ(Board->GetChannelView(2)[998], 10000 + 4 * 998 + 2);
     for (int c : {3, 0, 2, 1})
         EXPECT_EQ(Board->GetChannelBuffer(c)[998], 10000 + 4 * 998 + c);
+    EXPECT_EQ(Board->GetChannelView(2).Stride, 1);
+    EXPECT_EQ(Board->GetChannelView(2)[998], 10000 + 4 * 998 + 2);
+    EXPECT_EQ(Board->GetChannelView(4).Samples, nullptr);
     Fake.Scans.erase(Fake.Scans.begin() + 1, Fake.Scans.end());
     ASSERT_EQ(Fake.Scans.size(), 1);
     EXPECT_EQ(Fake.Scans[0].LowChan, 0);

@@ -17,6 +17,7 @@ struct BlockCase {
     int revolutions;
     bool testing;      // the simulator's block in testing mode, else the fake board's
     int missingPulse;  // index of a pulse wiped from the timing channel; -1 for none
+    bool clipped = false; // timing pulses driven into the converter's limits: flat tops, near-equal smoothed values
 };
 
 struct WindowCase {
@@ -110,6 +111,8 @@ protected:
         Fake.Generator = [this, c](uint16_t *s, int32_t count, int32_t &rate) {
             ASSERT_TRUE(Simulator->DrawBlock(s, count, rate));
             WipePulse(s, count / 4, c.missingPulse, 4);
+            for (int32_t i = 0; c.clipped && i < count; i += 4)
+                s[i] = static_cast<uint16_t>(std::clamp(2047 + (s[i] - 2047) * 3, 0, 4095));
             Block.assign(s, s + count);
         };
         ASSERT_TRUE(Board->StartADBoard());
@@ -194,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TimingEquality,
                                            BlockCase{"Board60000x5", 60000, 5, false, -1},
                                            BlockCase{"Board60000x10", 60000, 10, false, -1},
                                            BlockCase{"BoardMissingPulse", 20000, 5, false, 3},
+                                           BlockCase{"BoardClippedPulses", 60000, 10, false, -1, true},
+                                           BlockCase{"BoardClippedPulses3000", 3000, 5, false, -1, true},
                                            BlockCase{"Simulated3000x5", 3000, 5, true, -1},
                                            BlockCase{"Simulated20000x10", 20000, 10, true, -1},
                                            BlockCase{"Simulated60000x5", 60000, 5, true, -1},
