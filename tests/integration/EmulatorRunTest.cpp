@@ -17,8 +17,12 @@
 #include "run/Runlog.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
+#include "setup/Samples.h"
 #include "setup/Steps.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <cmath>
@@ -29,12 +33,24 @@ class EmulatorRun : public RunFixture
 {
 protected:
     // A fresh machine with the fake's three boards: its own hardware map
-    // takes testing mode off. Nothing to scan: each step ends with its delay.
+    // takes testing mode off. Nothing to scan: each step ends with its delay
+    // (EmulatorPass: one short pass of one cell).
     void SetUp() override
     {
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
         OpenDatabase();
-        AddSetupAndMethod({{3000, 2, 0, 1}, {3000, 2, 0, 1}}, true, false, false);
+        if (ScanOneCell) {
+            // One step of one scan of hole 2 alone, a short channel (6.0 to
+            // 6.2 cm) at a coarse increment: a point takes the increment's
+            // microns in milliseconds.
+            AddSetupAndMethod({{3000, 0, 0, 1}}, true, false, true);
+            Exec("UPDATE Detectors SET DoScan = 0 WHERE CellID <> 2");
+            Exec("UPDATE Channels SET Bottom = 6.2 WHERE CellTypeID = 20");
+            Exec("UPDATE DefaultRadialIncrement SET RadialIncrement = 250");
+            Exec("UPDATE ExperimentalRadialIncrement SET RadialIncrement = 250");
+        } else {
+            AddSetupAndMethod({{3000, 2, 0, 1}, {3000, 2, 0, 1}}, true, false, false);
+        }
         Exec("UPDATE COMPorts SET CentrifugeCOM = ?, StepperCOM = ?", {Harness.DrivePath(), Harness.StepperPath()});
         // The laser's warm-up is the virtual clock's, which these real-time timers hardly move.
         Exec("UPDATE LightSources SET WarmupTime = 0");
@@ -65,6 +81,13 @@ protected:
 
     TEmulatorHarness Harness;
     TFakeBoardScope Fake;
+    bool ScanOneCell = false;
+};
+
+class EmulatorPass : public EmulatorRun
+{
+protected:
+    EmulatorPass() { ScanOneCell = true; }
 };
 
 TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
@@ -126,6 +149,61 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
     }
     EXPECT_TRUE(reset);
     EXPECT_TRUE(moved);
+}
+
+// A real pass: the photomultiplier, gain and laser driven through the fake
+// board, the positioner through the emulator, each point read from a block
+// of the fake board. The file holds the channel's profile: dark at the top of
+// the channel, the dye's signal from its meniscus (6.03 cm) down.
+TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
+{
+    ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
+    // The operator's description of hole 2's sample: a dye the model lights.
+    ASSERT_NE(TheSamples, nullptr);
+    Sample *described = TheSamples->Find(1, 0);
+    ASSERT_NE(described, nullptr);
+    described->AddComponent(QStringLiteral("500"), QStringLiteral("nM"), QStringLiteral("1000"), QStringLiteral("Dye"));
+    // The fastest drive polling the operator can set (Display updates): each
+    // tick is a real-time step of the start.
+    Form->UpdateTimer->setInterval(1000);
+    Form->StartBtnClick();
+    ASSERT_TRUE(Form->State.TakeScans);
+    const QString file = QDir(Experiment->GetDataPath()).filePath(QStringLiteral("A00001.FI2"));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(file); }, 60000))
+        << "speed " << Machine->GetActualSpeed() << " " << Form->SysInfTxt1->text().toStdString() << " "
+        << Form->SysInfTxt2->text().toStdString();
+    EXPECT_FALSE(Options->Testing);
+    EXPECT_EQ(QDir(Experiment->GetDataPath()).entryList({QStringLiteral("*.FI*")}, QDir::Files),
+              QStringList{QStringLiteral("A00001.FI2")});
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    QList<QPair<double, double>> rows;
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_EQ(fields.size(), 3) << lines[i].toStdString();
+        rows << qMakePair(fields[0].toDouble(), fields[1].toDouble());
+    }
+    ASSERT_GE(rows.size(), 7) << lines.join("|").toStdString();
+    QString profile;
+    for (const auto &[radius, signal] : rows)
+        profile += QStringLiteral("%1:%2 ").arg(radius).arg(signal);
+    // Ascending radius over the channel.
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i].first, rows[i - 1].first) << profile.toStdString();
+    EXPECT_NEAR(rows.first().first, 6.0, 0.03) << profile.toStdString();
+    // Dark above the meniscus, the sample's signal well above it below.
+    double dark = -1e300, sample = 1e300;
+    for (const auto &[radius, signal] : rows) {
+        if (radius < 6.03)
+            dark = std::max(dark, signal);
+        else if (radius > 6.05 && radius < 6.18)
+            sample = std::min(sample, signal);
+    }
+    ASSERT_GT(dark, -1e300) << profile.toStdString();
+    ASSERT_LT(sample, 1e300) << profile.toStdString();
+    EXPECT_GT(sample, dark + 50.0) << profile.toStdString();
 }
 
 } // namespace
