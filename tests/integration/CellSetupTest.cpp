@@ -8,6 +8,7 @@
 #include "core/Registryfrm.h"
 #include "run/MenuWindows.h"
 #include "acquisition/Dataatposition.h"
+#include "acquisition/FastLines.h"
 #include "acquisition/Scandata.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
@@ -227,17 +228,16 @@ TEST_F(CellSetup, TheLiveDisplayPlotsTheRevolutionsAndRecoversFromAFailedRead)
     Window->Timer1Timer();
     EXPECT_TRUE(Window->Timer1->isActive());
     EXPECT_TRUE(Window->Instructions->text().startsWith(QStringLiteral("Signal: "))) << Window->Instructions->text().toStdString();
-    int rows = 0;
-    for (QLineSeries *s : Window->Series)
-        rows += s->count() > 0;
-    EXPECT_GT(rows, 1); // one curve a revolution
-    EXPECT_LE(Window->Series[0]->count(), TFloCellSetupFrm::PlotPoints);
+    EXPECT_GT(Window->OverlayLines->LineCount(), 1); // one curve a revolution
+    EXPECT_GT(Window->OverlayLines->Count(0), 0);
+    EXPECT_LE(Window->OverlayLines->Count(0), TFloCellSetupFrm::PlotPoints);
 
     // The mean with its spread: three curves.
     Window->DisplayType->button(1)->setChecked(true);
     Window->Timer1Timer();
     EXPECT_GT(Window->Series[2]->count(), 0);
     EXPECT_EQ(Window->Series[3]->count(), 0);
+    EXPECT_EQ(Window->OverlayLines->LineCount(), 0);
 
     // No reading: said in the window, the display goes on and recovers.
     Errors.clear();
