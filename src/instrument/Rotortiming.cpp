@@ -269,13 +269,21 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
             shifts[p] = Load(shift + 2 * p);
         }
         for (int i = 1; i <= m; ++i) {
+            // Most points of a window hold no new extreme in any lane: test them all first.
+            V2 y[Pairs];
+            M2 any{0, 0};
+            for (int p = 0; p < Pairs; ++p) {
+                y[p] = Load(s + i * Lanes + 2 * p) + shifts[p];
+                any |= (y[p] > largest[p]) | (y[p] < smallest[p]);
+            }
+            if ((any[0] | any[1]) == 0)
+                continue;
             const M2 index{i, i};
             for (int p = 0; p < Pairs; ++p) {
-                const V2 y = Load(s + i * Lanes + 2 * p) + shifts[p];
-                const M2 above = y > largest[p], below = y < smallest[p];
-                largest[p] = Select(above, y, largest[p]);
+                const M2 above = y[p] > largest[p], below = y[p] < smallest[p];
+                largest[p] = Select(above, y[p], largest[p]);
                 maxK[p] = (index & above) | (maxK[p] & ~above);
-                smallest[p] = Select(below, y, smallest[p]);
+                smallest[p] = Select(below, y[p], smallest[p]);
                 minK[p] = (index & below) | (minK[p] & ~below);
             }
         }
