@@ -676,7 +676,8 @@ void TSetCellGainFrm::ShowHideChartPanel()
 void TSetCellGainFrm::Timer1Timer()
 {
     ShowHideChartPanel();
-    if (!CanMeasure())
+    // A run's scan pass owns the positioner and the detector meanwhile.
+    if (!CanMeasure() || (FluorescenceSystem && FluorescenceSystem->IsPassRunning()))
         return;
     Timer1->stop();
     MeasureStep();

@@ -687,6 +687,14 @@ void TFloCellSetupFrm::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void TFloCellSetupFrm::hideEvent(QHideEvent *event)
+{
+    // Nothing reads the detector or polls the tool windows while hidden.
+    for (QTimer *t : {Timer1, ScanTimer, SetDisplayTimer})
+        t->stop();
+    QDialog::hideEvent(event);
+}
+
 void TFloCellSetupFrm::reject()
 {
     if (!FClosing)

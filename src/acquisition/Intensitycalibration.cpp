@@ -1,6 +1,7 @@
 #include "acquisition/Intensitycalibration.h"
 
 #include "acquisition/Dataatposition.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
@@ -405,11 +406,31 @@ void TIntensityCalForm::ScanNextChannel()
     ScanTimer->start();
 }
 
+namespace {
+bool PassRunning()
+{
+    return FluorescenceSystem && FluorescenceSystem->IsPassRunning();
+}
+} // namespace
+
 void TIntensityCalForm::ScanTimerTimer()
 {
     ScanTimer->stop();
     if (!Scanning)
         return;
+    // A run's scan pass owns the positioner and the detector: the channel is
+    // swept again from its centre once the pass is over.
+    if (PassRunning()) {
+        FRecentre = true;
+        ScanTimer->start();
+        return;
+    }
+    if (FRecentre) {
+        FRecentre = false;
+        Reader->CenterOnChannel();
+        ScanTimer->start();
+        return;
+    }
     if (Reader->bAtTarget && !Reader->bCarriageReturn) {
         SweepStep = 0;
         SetPMTVolts(SweepVoltages()[0]);
@@ -427,6 +448,17 @@ void TIntensityCalForm::SweepTimerTimer()
     if (!Scanning)
         return;
     const std::vector<float> volts = SweepVoltages();
+    if (PassRunning()) {
+        const int channel = CurrentChannel;
+        Points.erase(std::remove_if(Points.begin(), Points.end(),
+                                    [channel](const TCalPoint &p) { return p.Channel == channel; }),
+                     Points.end());
+        if (QLineSeries *curve = Curve(channel))
+            curve->clear();
+        FRecentre = true;
+        ScanTimer->start();
+        return;
+    }
     double signal = 0, noise = 0, ratio = 0;
     if (Reader->GetSignalAndNoise(signal, noise, ratio)) {
         const TCalPoint point{CurrentChannel, double(10 + 5 * SweepStep), signal};

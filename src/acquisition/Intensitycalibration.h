@@ -33,7 +33,8 @@ struct TCalPoint {
 // 0.10 V to 0.90 V in 0.05 V steps, one reading 100 ms after each step; the
 // readings are drawn one curve per channel against the voltage. The sweep
 // runs on timers, so the window stays live and "Stop" takes effect at the
-// next step. The voltage and gain can also be set by hand; the detector goes
+// next step; while a run's scan pass runs the sweep waits and then sweeps the
+// channel again. The voltage and gain can also be set by hand; the detector goes
 // back as the window found it when the window closes.
 class TIntensityCalForm : public QDialog
 {
@@ -117,6 +118,7 @@ private:
 
     TDetectorRestore FDetector; // as found at opening
     bool FRestored = false;
+    bool FRecentre = false; // a scan pass moved the positioner meanwhile
 };
 
 extern TIntensityCalForm *IntensityCalForm;

@@ -5,6 +5,7 @@
 
 #include "acquisition/Cellgainform.h"
 #include "acquisition/Dataatposition.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Pga.h"
 #include "core/Datamod.h"
 #include "core/XLTable.h"
@@ -261,12 +262,21 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
     f->Timer1Timer();
     EXPECT_FALSE(f->Panel1->isHidden());
 
-    // Cell 1's two channels: move to a centre, read it, go on.
+    // Cell 1's two channels: move to a centre, read it, go on; not while a
+    // run's scan pass has the positioner.
     const double centre = Pos(6.15);
     f->MeasureCell = 0;
     f->MeasureChannel = 0;
     Axis->SetPosition(0);
-    f->MeasureStep();
+    f->Reader->Stop();
+    f->Reader->bCarriageReturn = false;
+    f->Reader->TargetPosition = 0;
+    FluorescenceSystem->bScanning = true;
+    f->Timer1Timer();
+    EXPECT_FALSE(f->Reader->bCarriageReturn);
+    EXPECT_EQ(f->Reader->TargetPosition, 0);
+    FluorescenceSystem->bScanning = false;
+    f->Timer1Timer();
     EXPECT_DOUBLE_EQ(f->Reader->TargetPosition, centre);
     EXPECT_TRUE(f->Reader->bCarriageReturn);
     f->Reader->VerifyTimerTimer(); // testing mode: there at once

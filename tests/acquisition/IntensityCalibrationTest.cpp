@@ -4,6 +4,7 @@
 #include "GainWindowsFixture.h"
 
 #include "acquisition/Dataatposition.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Intensitycalibration.h"
 #include "acquisition/Pga.h"
 #include "instrument/ADSetting.h"
@@ -153,6 +154,28 @@ TEST_F(IntensityCalTest, StopThenScanRestartsAtTheCurrentChannel)
     EXPECT_FALSE(f.ScanTimer->isActive());
     EXPECT_FALSE(f.SweepTimer->isActive());
     EXPECT_TRUE(f.Points.isEmpty());
+}
+
+// A run's scan pass in the middle of channel A: the sweep waits, then sweeps
+// A again from its centre.
+TEST_F(IntensityCalTest, ScanPassMeanwhileSweepsTheChannelAgain)
+{
+    TIntensityCalForm f;
+    f.ScanCALClick();
+    for (int i = 0; i < 100 && f.Points.size() < 5; ++i)
+        Run(f, 1);
+    ASSERT_EQ(f.Points.size(), 5);
+    FluorescenceSystem->bScanning = true;
+    Run(f, 20);
+    EXPECT_TRUE(f.Points.isEmpty());
+    EXPECT_TRUE(f.ScanTimer->isActive());
+    Axis->SetPosition(0); // the pass moved the positioner
+    FluorescenceSystem->bScanning = false;
+    Run(f, 1);
+    EXPECT_TRUE(f.Reader->bCarriageReturn); // back to the centre first
+    Run(f);
+    EXPECT_EQ(f.Points.size(), 51);
+    EXPECT_EQ(ChannelsOf(f.Points), (QList<int>{0, 1, 2}));
 }
 
 // By hand: the track bar at the top is 0.9 V; switching the detector on
