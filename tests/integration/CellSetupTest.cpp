@@ -8,6 +8,8 @@
 #include "core/Registryfrm.h"
 #include "run/MenuWindows.h"
 #include "acquisition/Dataatposition.h"
+#include "acquisition/DetOffsetFrm.h"
+#include "acquisition/Detectorangles.h"
 #include "acquisition/FastLines.h"
 #include "acquisition/Scandata.h"
 #include "setup/Averaging.h"
@@ -347,6 +349,19 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
     EXPECT_TRUE(unlocked());
     for (QAction *a : Window->ServiceItems)
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+
+    // The detector offset window moves the channel's window with the offset.
+    Exec("DELETE FROM DetectorOffsets");
+    Exec("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (0.5, 2)");
+    DetectorAngles->ReadDB();
+    Window->LoadChannelSettings(2);
+    const double start = Window->AcquisitionAngle;
+    Window->Setdetectoroffset1Click();
+    ASSERT_TRUE(Window->DetOffsetFrm->isVisible());
+    EXPECT_EQ(Window->DetOffsetFrm->DetectorType, 2);
+    Window->DetOffsetFrm->AngleBar->setValue(Window->DetOffsetFrm->AngleBar->value() + 150);
+    Window->SetDisplayTimerTimer();
+    EXPECT_NEAR(Window->AcquisitionAngle, start + 1.5, 1e-9);
 
     Prompt.Prompt.Executed.clear();
     Open();
