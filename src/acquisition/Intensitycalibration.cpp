@@ -140,7 +140,7 @@ TIntensityCalForm::TIntensityCalForm(QWidget *parent) : QDialog(parent)
     ChartView = new QChartView(Chart1, this);
     ChartView->setObjectName(QStringLiteral("ChartView1"));
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setMinimumSize(560, 420);
+    ChartView->setMinimumSize(600, 440);
 
     ScanCAL = new QPushButton(QStringLiteral("Scan"), this);
     ScanCAL->setObjectName(QStringLiteral("ScanCAL"));
@@ -228,6 +228,8 @@ TIntensityCalForm::TIntensityCalForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(Label1, 0, Qt::AlignHCenter);
     layout->addLayout(body, 1);
     layout->addWidget(StatusBar1);
+
+    resize(1120, 720);
 
     // FormCreate.
     CalCell = FindCalibrationCell();
