@@ -4,7 +4,7 @@
 // Before each iteration the block is written afresh into the board's buffer,
 // as the board's transfer leaves it. Reports the block's acquisition time over
 // the processing time, and the processing time as a multiple of one plain
-// read pass over the same fresh block.
+// read pass over the same fresh block, and of one read at the memory's pace.
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/TimingEnvironment.h"
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -84,7 +85,7 @@ void RotorTimingBlock(benchmark::State &state)
     const int revolutions = static_cast<int>(state.range(1));
     Bench b(rpm, revolutions);
     int accepted = 0, points = 0;
-    double work = 0.0, reads = 0.0;
+    double work = 0.0, reads = 0.0, streamedReads = 0.0;
     uint64_t sum = 0;
     for (auto _ : state) {
         // The floor: one plain read of the fresh block.
@@ -97,6 +98,19 @@ void RotorTimingBlock(benchmark::State &state)
         const auto r1 = Clock::now();
         benchmark::DoNotOptimize(sum);
         reads += Seconds(r0, r1);
+
+        // The same read at the memory's pace (a loop the compiler vectorises):
+        // the scalar pass above is bound by its instructions, and its time
+        // moves with where the code lands.
+        b.FreshBlock();
+        const int limit = std::min(count, static_cast<int>(TADBoard::BufferSamples));
+        const auto s0 = Clock::now();
+        uint64_t streamed = 0;
+        for (int i = 0; i < limit; ++i)
+            streamed += v[i];
+        const auto s1 = Clock::now();
+        benchmark::DoNotOptimize(streamed);
+        streamedReads += Seconds(s0, s1);
 
         b.FreshBlock();
         const auto t0 = Clock::now();
@@ -131,6 +145,8 @@ void RotorTimingBlock(benchmark::State &state)
     state.counters["read_pass_us"] = readPass * 1e6;
     state.counters["acq_over_proc_ratio"] = acquisition / processing;
     state.counters["proc_in_read_passes"] = processing / readPass;
+    state.counters["streamed_read_us"] = streamedReads / iterations * 1e6;
+    state.counters["proc_in_streamed_reads"] = processing / (streamedReads / iterations);
     state.counters["measured_rpm"] = b.Timing->Rpm;
 }
 
