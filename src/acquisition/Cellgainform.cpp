@@ -307,10 +307,12 @@ TSetCellGainFrm::TSetCellGainFrm(QWidget *parent) : QDialog(parent)
     }
     Chart1->addSeries(series);
     auto *bottom = new QBarCategoryAxis;
+    bottom->setTruncateLabels(false);
     Chart1->addAxis(bottom, Qt::AlignBottom);
     series->attachAxis(bottom);
     auto *leftAxis = new QValueAxis;
     leftAxis->setRange(0, 4096);
+    leftAxis->setTickCount(5);
     leftAxis->setLabelFormat(QStringLiteral("%.0f"));
     Chart1->addAxis(leftAxis, Qt::AlignLeft);
     series->attachAxis(leftAxis);
@@ -676,7 +678,8 @@ void TSetCellGainFrm::ShowHideChartPanel()
 void TSetCellGainFrm::Timer1Timer()
 {
     ShowHideChartPanel();
-    if (!CanMeasure())
+    // A run's scan pass owns the positioner and the detector meanwhile.
+    if (!CanMeasure() || (FluorescenceSystem && FluorescenceSystem->IsPassRunning()))
         return;
     Timer1->stop();
     MeasureStep();
@@ -794,12 +797,16 @@ void TSetCellGainFrm::IntS2NCBClick()
     auto *axis = qobject_cast<QValueAxis *>(Chart1->axes(Qt::Vertical).value(0));
     if (IntS2NCB->isChecked()) {
         Chart1->setTitle(QStringLiteral("S/N: 20*log(Signal/Noise)"));
-        if (axis)
+        if (axis) {
             axis->setRange(-20, 80);
+            axis->setTickCount(6);
+        }
     } else {
         Chart1->setTitle(QStringLiteral("Intensity at channel center"));
-        if (axis)
+        if (axis) {
             axis->setRange(0, 4096);
+            axis->setTickCount(5);
+        }
     }
     ResetMeasurement();
     ChartView->setEnabled(true);

@@ -646,7 +646,7 @@ void TFloCellSetupFrm::FormShow()
         DataAtPosition->SetChannel(CurrentCell, ChannelIndex, DetectorType, CurrentPositioner());
     ApplyCellSettings();
 
-    Utility::ClearAllSeries(Chart1);
+    ClearChart();
     bSettingText = true;
     REd->setText(RadiusText(DataAtPosition->GetPosition()));
     bSettingText = false;
@@ -685,6 +685,14 @@ void TFloCellSetupFrm::closeEvent(QCloseEvent *event)
 {
     FormClose();
     QDialog::closeEvent(event);
+}
+
+void TFloCellSetupFrm::hideEvent(QHideEvent *event)
+{
+    // Nothing reads the detector or polls the tool windows while hidden.
+    for (QTimer *t : {Timer1, ScanTimer, SetDisplayTimer})
+        t->stop();
+    QDialog::hideEvent(event);
 }
 
 void TFloCellSetupFrm::reject()
@@ -772,7 +780,7 @@ void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
     const QString kind = NodeKind(SelectedNodeText);
     if (kind == QLatin1String("Ce")) {
         ChannelLetter = QStringLiteral("A");
-        Utility::ClearAllSeries(Chart1);
+        ClearChart();
         ShowRadialScanDisplay();
         WholeCellCB->setChecked(true);
         HideMarkerBars();
@@ -785,7 +793,7 @@ void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
     } else if (kind == QLatin1String("Ch")) {
         ChannelLetter = NodeLetter(node);
         WholeCellCB->setChecked(false);
-        Utility::ClearAllSeries(Chart1);
+        ClearChart();
         ShowRadialScanDisplay();
         HideMarkerBars();
         DetectorGrp->hide();
@@ -796,7 +804,7 @@ void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
         bCenterPending = true;
     } else if (kind == QLatin1String("Ga")) {
         ChannelLetter = NodeLetter(node);
-        Utility::ClearAllSeries(Chart1);
+        ClearChart();
         HideMarkerBars();
         GainBox->show();
         LoadGainControls();
@@ -819,7 +827,7 @@ void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
     } else if (kind == QLatin1String("To")) {
         WholeCellCB->setChecked(false);
         ChannelLetter = NodeLetter(node);
-        Utility::ClearAllSeries(Chart1);
+        ClearChart();
         Instructions->setText(QStringLiteral("Drag bars with mouse or double click on graph."));
         DetectorGrp->hide();
         IncludedAngleGrp->hide();

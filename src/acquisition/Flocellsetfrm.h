@@ -38,6 +38,7 @@ class Stepper;
 class TDataAtPosition;
 class TDetOffsetFrm;
 class TDisplaySettingsFrm;
+class TFastLines;
 class TNumberEdit;
 class TSpeedDepFrm;
 
@@ -221,8 +222,10 @@ public:
     QChartView *ChartView = nullptr;
     QValueAxis *BottomAxis = nullptr;
     QValueAxis *LeftAxis = nullptr;
-    // Series1..Series11.
+    // Series1..Series11: the mean and spread, and the radial scans.
     std::array<QLineSeries *, LineSeriesCount> Series{};
+    // The overlaid revolutions, one curve each, in the colours of Series1..11.
+    TFastLines *OverlayLines = nullptr;
     // Series12: the vertical marker bars (top and bottom radius, or window
     // centre, sector reference, window start and end), one line each.
     std::array<QLineSeries *, 4> Series12{};
@@ -309,6 +312,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -316,6 +320,8 @@ private:
     void BuildControls();
     void BuildMenus();
     void BuildChart();
+    // Every series and curve emptied.
+    void ClearChart();
     void ConnectControls();
     // The cell's voltage, gain and range texts as numbers, applied to the detector.
     void ApplyCellSettings();

@@ -6,6 +6,7 @@
 #include "acquisition/DetOffsetFrm.h"
 #include "acquisition/Detectorangles.h"
 #include "acquisition/DisplaySettingsFrm.h"
+#include "acquisition/FastLines.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Scandata.h"
@@ -165,10 +166,18 @@ void TFloCellSetupFrm::BuildChart()
         Series12[i]->hide();
         connect(Series12[i], &QLineSeries::pressed, this, [this, i] { Chart1ClickSeries(i); });
     }
+    OverlayLines = new TFastLines(Chart1, BottomAxis, LeftAxis);
+    OverlayLines->SetColours(QList<QColor>(std::begin(colours), std::end(colours)));
     Series13 = new QLineSeries(Chart1);
     Series13->setPen(QPen(Qt::red, 2));
     add(Series13, QStringLiteral("Series13"));
     Series13->hide();
+}
+
+void TFloCellSetupFrm::ClearChart()
+{
+    Utility::ClearAllSeries(Chart1);
+    OverlayLines->Clear();
 }
 
 void TFloCellSetupFrm::SetBar(QLineSeries *bar, double x, const QColor &colour)
@@ -193,7 +202,7 @@ void TFloCellSetupFrm::ShowIntensityDisplay()
     Timer1->stop();
     ScanTimer->stop();
     AutoScaleCB->show();
-    Utility::ClearAllSeries(Chart1);
+    ClearChart();
     ScanPanel->hide();
     ScanPanel->setEnabled(false);
     IntensityPanel->show();
@@ -217,7 +226,7 @@ void TFloCellSetupFrm::ShowRadialScanDisplay()
     ScanTimer->stop();
     AutoScaleCB->hide();
     if (!OverlayCB->isChecked())
-        Utility::ClearAllSeries(Chart1);
+        ClearChart();
     bLiveDisplay = false;
     IntensityPanel->hide();
     IntensityPanel->setEnabled(false);
@@ -304,7 +313,9 @@ void TFloCellSetupFrm::Timer1Timer()
     if (!bLiveDisplay)
         return;
     for (QLineSeries *s : Series)
-        s->clear();
+        if (s->count())
+            s->clear();
+    OverlayLines->Clear();
     double maximum = 0.0, minimum = 4096.0;
 
     Stepper *axis = CurrentPositioner();
@@ -328,10 +339,8 @@ void TFloCellSetupFrm::Timer1Timer()
         if (!DataAtPosition->GetAverageIntensityArray(IntensityBuffer, rows, points)) {
             readOk = false;
         } else {
-            const QList<QList<QPointF>> plotted = OverlayRows(IntensityBuffer, rows, points, DisplayStart,
-                                                              DisplayWidth, LineSeriesCount, minimum, maximum);
-            for (int r = 0; r < LineSeriesCount; ++r)
-                Series[r]->replace(r < plotted.size() ? plotted[r] : QList<QPointF>());
+            OverlayLines->SetLines(OverlayRows(IntensityBuffer, rows, points, DisplayStart, DisplayWidth,
+                                               LineSeriesCount, minimum, maximum));
         }
     } else {
         int rows = 0, points = 0;

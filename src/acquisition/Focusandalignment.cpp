@@ -727,6 +727,7 @@ bool TFocusSys::PlotRotorAngle()
         std::fill(SDArray.begin(), SDArray.begin() + n, 0.0);
     }
     BottomAxis->setTitleText(QStringLiteral("Rotor Angle"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.1f"));
     LeftAxis->setTitleText(QStringLiteral("Intensity"));
     QList<QPointF> low, mean, high;
     low.reserve(n);
@@ -1386,6 +1387,7 @@ void TFocusSys::ShowFocusScan()
     else if (FocusStepper)
         FocusPosition = FocusStepper->GetCalibrationPoint();
     BottomAxis->setTitleText(QStringLiteral("Height (um)"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.0f"));
     LeftAxis->setTitleText(QStringLiteral("Intensity"));
     QList<QPointF> points;
     for (size_t i = 0; i < LastRadii.size(); ++i)
@@ -1499,6 +1501,7 @@ void TFocusSys::ShowRadialScan()
     BottomAxis->setTickCount(7);
     BottomAxis->setMinorTickCount(5);
     BottomAxis->setTitleText(QStringLiteral("Radius (cm)"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.2f"));
     QList<QPointF> points;
     const bool derivative = bShowDerivative && Derivative.size() == LastRadii.size();
     for (size_t i = 0; i < LastRadii.size(); ++i)
@@ -1683,6 +1686,7 @@ void TFocusSys::AutoFocusTick()
     BottomAxis->setTickCount(7);
     BottomAxis->setMinorTickCount(5);
     BottomAxis->setTitleText(QStringLiteral("Radius (cm)"));
+    BottomAxis->setLabelFormat(QStringLiteral("%.2f"));
     QList<QPointF> points;
     for (size_t k = 0; k < LastRadii.size(); ++k)
         points.append(QPointF(LastRadii[k], bShowDerivative ? Derivative[k] : LastSignals[k]));

@@ -269,13 +269,21 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
             shifts[p] = Load(shift + 2 * p);
         }
         for (int i = 1; i <= m; ++i) {
+            // Most points of a window hold no new extreme in any lane: test them all first.
+            V2 y[Pairs];
+            M2 any{0, 0};
+            for (int p = 0; p < Pairs; ++p) {
+                y[p] = Load(s + i * Lanes + 2 * p) + shifts[p];
+                any |= (y[p] > largest[p]) | (y[p] < smallest[p]);
+            }
+            if ((any[0] | any[1]) == 0)
+                continue;
             const M2 index{i, i};
             for (int p = 0; p < Pairs; ++p) {
-                const V2 y = Load(s + i * Lanes + 2 * p) + shifts[p];
-                const M2 above = y > largest[p], below = y < smallest[p];
-                largest[p] = Select(above, y, largest[p]);
+                const M2 above = y[p] > largest[p], below = y[p] < smallest[p];
+                largest[p] = Select(above, y[p], largest[p]);
                 maxK[p] = (index & above) | (maxK[p] & ~above);
-                smallest[p] = Select(below, y, smallest[p]);
+                smallest[p] = Select(below, y[p], smallest[p]);
                 minK[p] = (index & below) | (minK[p] & ~below);
             }
         }
@@ -323,14 +331,17 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     int count = 0;
     const int base = Baseline;
     const int disc = opt.RtpDiscriminator;
+    // Inside the band: first <= sample <= first + span, tested as one unsigned
+    // 16-bit comparison, (sample - first) mod 2^16 <= span.
+    const int first = std::max(base - disc + 1, 0), last = std::min(base + disc - 1, 65535);
+    const auto bandFirst = static_cast<uint16_t>(first), bandSpan = static_cast<uint16_t>(last - first);
     auto forward = [&](int i) {
         // Whole runs of samples inside the band are skipped at once.
-        const int low = base - disc, high = base + disc;
-        for (; i + 32 <= n; i += 32) {
-            int out = 0;
+        for (; first <= last && i + 32 <= n; i += 32) {
+            uint16_t out = 0;
             for (int j = 0; j < 32; ++j) {
-                const int v = x[i + j];
-                out |= (v <= low) | (v >= high);
+                const uint16_t d = static_cast<uint16_t>(x[i + j] - bandFirst);
+                out |= static_cast<uint16_t>(d > bandSpan);
             }
             if (out)
                 break;

@@ -136,15 +136,19 @@ void TSignalSimulator::Setup()
     CellSignalAbs.assign(cells, std::vector<int>(channels, 0));
     ChannelRadius.assign(cells, std::vector<double>(channels, 0.0));
     for (auto *v : {&Voltage, &VoltageAbs, &Gain, &GainAbs, &RangeSet, &RangeAbs})
-        v->assign(cells + 2, 0);
+        v->resize(static_cast<size_t>(cells + 2), 0);
+    FTaken.resize(static_cast<size_t>(cells));
     Busy = false;
 
     for (int c = 0; c < cells; ++c) {
         const TSimCell &cell = FCells[c];
-        if (cell.HasSettings) {
-            Voltage[c] = VoltageAbs[c] = cell.Voltage;
-            Gain[c] = GainAbs[c] = cell.Gain;
-            RangeSet[c] = RangeAbs[c] = cell.Range;
+        const Taken now{cell.HasSettings, cell.HasSettings ? cell.Voltage : 0, cell.HasSettings ? cell.Gain : 0,
+                        cell.HasSettings ? cell.Range : 0};
+        if (!(now == FTaken[c])) {
+            FTaken[c] = now;
+            Voltage[c] = VoltageAbs[c] = now.Voltage;
+            Gain[c] = GainAbs[c] = now.Gain;
+            RangeSet[c] = RangeAbs[c] = now.Range;
         }
         const bool calibration = IsCalibration(c);
         for (int k = 0; k < cell.Channels.size(); ++k) {

@@ -96,6 +96,15 @@ private:
 
     TTimingEnvironment &FEnvironment;
     QList<TSimCell> FCells;
+    // The settings of each cell as last taken from the environment: a cell
+    // whose settings have not changed since keeps what SetVoltage and SetGain
+    // gave it, so that a window's setting holds from one block to the next.
+    struct Taken {
+        bool Has = false;
+        int Voltage = 0, Gain = 0, Range = 0;
+        bool operator==(const Taken &) const = default;
+    };
+    std::vector<Taken> FTaken;
     std::vector<Drawn> FDrawnWindows;
     int FFilledPoints = -1;
     uint64_t FRandom = 0x9E3779B97F4A7C15ull;

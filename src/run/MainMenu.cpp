@@ -149,7 +149,7 @@ std::vector<TMenuItem> BuildItems()
         {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B, &F::SelectCellsOpen},
         {"Fluorescence1", "FloGains1", "Set &gains...", P | S | B, &F::SetGainsOpen},
         {"Fluorescence1", "Setradialincrement1", "Set radial increment...", P | M | US | B},
-        {"Fluorescence1", "IntensityCal", "&Intensity Calibration...", P | M | B | Off},
+        {"Fluorescence1", "IntensityCal", "&Intensity Calibration...", P | M | B},
         {"Fluorescence1", "Fluorescencefocusing1", "F&luorescence focusing...", 0, nullptr,
          [](F &f) { f.Fluorescencefocusing1Click(); }, {}, {}, "Fluorescencefocusing1"},
         {"Fluorescence1", "Adjustdichroicmirror1", "Adjust dichroic mirror...", 0, nullptr,

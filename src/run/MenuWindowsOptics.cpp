@@ -6,6 +6,7 @@
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Focusandalignment.h"
+#include "acquisition/Intensitycalibration.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Prompt.h"
 #include "instrument/Adboard.h"
@@ -66,6 +67,11 @@ void RegisterOpticsWindows()
         auto *form = new TSetCellGainFrm(parent);
         TPrompt::Current().Show(form);
         return form;
+    });
+    RegisterMenuWindow(QStringLiteral("IntensityCal"), [](QWidget *parent) -> QWidget * {
+        TIntensityCalForm form(parent);
+        TPrompt::Current().Exec(&form);
+        return nullptr;
     });
     // The focus tool: modal, owned by the main window, deleted when it closes.
     RegisterMenuWindow(QStringLiteral("Fluorescencefocusing1"), [](QWidget *parent) -> QWidget * {

@@ -5,6 +5,7 @@
 
 #include "acquisition/Cellgainform.h"
 #include "acquisition/Dataatposition.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Pga.h"
 #include "core/Datamod.h"
 #include "core/XLTable.h"
@@ -135,15 +136,15 @@ TEST_F(CellGainFormTest, RowsShowTheCellsSettingsAndOnlyTheSetUpsCells)
     EXPECT_EQ(f->PGABox->currentText(), "4");
     EXPECT_EQ(Pmt()->Count, 2047);
     EXPECT_TRUE(Pmt()->bOn);
-    EXPECT_EQ(Simulator.Voltage[1], 2047);
-    EXPECT_EQ(Simulator.Gain[1], 4);
+    EXPECT_EQ(Simulator().Voltage[1], 2047);
+    EXPECT_EQ(Simulator().Gain[1], 4);
 }
 
 TEST_F(CellGainFormTest, GainOtherThanOneTwoFourOrEightIsRefused)
 {
     TSetCellGainFrm *f = Open();
     f->C0Click(1);
-    const int applied = Simulator.Gain[1];
+    const int applied = Simulator().Gain[1];
     QLineEdit *gain = f->GainEdits[1];
     f->V0Enter(gain);
     gain->setText("3");
@@ -151,7 +152,7 @@ TEST_F(CellGainFormTest, GainOtherThanOneTwoFourOrEightIsRefused)
     EXPECT_EQ(gain->text(), "1");
     ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
     EXPECT_EQ(Prompt.Prompt.Messages[0].text, "Gain settings must be 1,2,4 or 8");
-    EXPECT_EQ(Simulator.Gain[1], applied);
+    EXPECT_EQ(Simulator().Gain[1], applied);
 
     // Out of range or not a number: the entry text comes back, and is applied.
     for (const char *text : {"9", "x", ""}) {
@@ -181,7 +182,7 @@ TEST_F(CellGainFormTest, OkWritesEveryCellAndMarksTheGainsSetByHand)
     f->PGABox->setCurrentText("8");
     EXPECT_EQ(f->VoltageEdits[2]->text(), "75");
     EXPECT_EQ(f->GainEdits[2]->text(), "8");
-    EXPECT_EQ(Simulator.Gain[2], 8);
+    EXPECT_EQ(Simulator().Gain[2], 8);
     EXPECT_TRUE(Pmt()->bOn);
     f->BitBtn3Click(); // all rows like row 3
     f->CloseBtnClick();
@@ -200,7 +201,7 @@ TEST_F(CellGainFormTest, OkWritesEveryCellAndMarksTheGainsSetByHand)
     EXPECT_TRUE(Rotor->GainsSetByUser);
     EXPECT_FALSE(Pmt()->bOn);
     EXPECT_EQ(Pmt()->Count, countBefore);
-    EXPECT_EQ(Simulator.Voltage[3], 3071);
+    EXPECT_EQ(Simulator().Voltage[3], 3071);
 }
 
 // Cancel writes nothing, and the detector and the simulator go back.
@@ -214,7 +215,7 @@ TEST_F(CellGainFormTest, CancelWritesNothing)
     EXPECT_EQ(Rotor->GetCell(1)->GetGainSettings(2)->Voltage, 2047);
     EXPECT_EQ(FloGainRows(7), 0);
     EXPECT_FALSE(Rotor->GainsSetByUser);
-    EXPECT_EQ(Simulator.Voltage[1], 2047);
+    EXPECT_EQ(Simulator().Voltage[1], 2047);
 }
 
 // Gains of an earlier experiment of the set-up fill the rows in cell order;
@@ -236,7 +237,7 @@ TEST_F(CellGainFormTest, GainsOfAnEarlierExperimentFillTheRows)
     EXPECT_EQ(f->GainEdits[0]->text(), "8");
     EXPECT_EQ(f->VoltageEdits[1]->text(), "100");
     EXPECT_TRUE(f->VoltageEdits[2]->text().isEmpty());
-    EXPECT_EQ(Simulator.Gain[0], 8); // row 1 applied
+    EXPECT_EQ(Simulator().Gain[0], 8); // row 1 applied
     f->CloseBtnClick();
     EXPECT_EQ(Rotor->GetCell(1)->GetGainSettings(2)->Voltage, 4095);
     EXPECT_EQ(Rotor->GetCell(2)->GetGainSettings(2)->Voltage, 1000);
@@ -261,12 +262,21 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
     f->Timer1Timer();
     EXPECT_FALSE(f->Panel1->isHidden());
 
-    // Cell 1's two channels: move to a centre, read it, go on.
+    // Cell 1's two channels: move to a centre, read it, go on; not while a
+    // run's scan pass has the positioner.
     const double centre = Pos(6.15);
     f->MeasureCell = 0;
     f->MeasureChannel = 0;
     Axis->SetPosition(0);
-    f->MeasureStep();
+    f->Reader->Stop();
+    f->Reader->bCarriageReturn = false;
+    f->Reader->TargetPosition = 0;
+    FluorescenceSystem->bScanning = true;
+    f->Timer1Timer();
+    EXPECT_FALSE(f->Reader->bCarriageReturn);
+    EXPECT_EQ(f->Reader->TargetPosition, 0);
+    FluorescenceSystem->bScanning = false;
+    f->Timer1Timer();
     EXPECT_DOUBLE_EQ(f->Reader->TargetPosition, centre);
     EXPECT_TRUE(f->Reader->bCarriageReturn);
     f->Reader->VerifyTimerTimer(); // testing mode: there at once
@@ -281,6 +291,13 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
         f->MeasureStep();
     EXPECT_EQ(f->MeasureCell, 0);
     EXPECT_EQ(f->BarValues[2], 0);
+
+    // A higher voltage on the selected row: the next reading follows it.
+    const double low = f->BarValues[0];
+    f->VBar->setValue(100);
+    EXPECT_EQ(f->BarValues[0], 0); // measuring starts again
+    f->MeasureStep();
+    EXPECT_GT(f->BarValues[0], 2 * low);
 
     // S/N view: the figure without error.
     f->IntS2NCB->setChecked(true);

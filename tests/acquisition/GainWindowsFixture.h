@@ -1,6 +1,6 @@
 #pragma once
 // The gains and intensity-calibration windows' set-up: a rotor set-up whose
-// channels the signal simulator draws, spinning at 3,000 rpm behind the
+// channels (at their cells' detector settings) the signal simulator draws, spinning at 3,000 rpm behind the
 // board, the optics with the fluorescence detector, the radial positioner of
 // 5.6 to 7.3 cm, an experiment and the magnet-angle engine.
 #include "OpticsFixture.h"
@@ -10,6 +10,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
 #include "core/Prompt.h"
+#include "instrument/ADSetting.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
@@ -30,6 +31,12 @@ public:
         for (int c = 0; c < TheRotorData->GetNumberOfCells(); ++c) {
             TSimCell sim;
             sim.TypeName = TheRotorData->GetCell(c)->CellName;
+            if (const ADSetting *item = TheRotorData->GetCell(c)->GetGainSettings(2)) {
+                sim.HasSettings = true;
+                sim.Voltage = item->Voltage;
+                sim.Gain = item->Gain;
+                sim.Range = item->Range;
+            }
             for (const ChannelData *ch : TheRotorData->GetCell(c)->GetChannelList()) {
                 TSimChannel k;
                 k.Top = ch->GetTop();
@@ -83,13 +90,17 @@ protected:
         Env.PMTOn = true;
         Env.LightStable = true;
         TTimingEnvironment::Install(&Env);
-        ADBoard = &Board;
-        TheRotorTiming = &Timing;
+        // Made after the environment is installed: each keeps the one it finds.
+        BoardPtr = std::make_unique<TADBoard>(nullptr, nullptr, &Env);
+        TimingPtr = std::make_unique<RotorTiming>(nullptr, &Env);
+        SimulatorPtr = std::make_unique<TSignalSimulator>(nullptr, &Env);
+        ADBoard = BoardPtr.get();
+        TheRotorTiming = TimingPtr.get();
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
-        SignalSimulator = &Simulator;
-        Simulator.Setup();
-        Simulator.Restart(3000);
+        SignalSimulator = SimulatorPtr.get();
+        SimulatorPtr->Setup();
+        SimulatorPtr->Restart(3000);
         Angle = std::make_unique<TMagnetAngle>();
         MagnetAngle = Angle.get();
         Errors.Lines.clear();
@@ -103,6 +114,9 @@ protected:
         Systems.reset();
         TheRotorTiming = nullptr;
         ADBoard = nullptr;
+        SimulatorPtr.reset();
+        TimingPtr.reset();
+        BoardPtr.reset();
         TTimingEnvironment::Install(nullptr);
         TheRotorData = nullptr;
         Rotor.reset();
@@ -129,9 +143,10 @@ protected:
     std::unique_ptr<TExperiment> Expt;
     std::unique_ptr<RotorData> Rotor;
     TRotorEnvironment Env;
-    TADBoard Board;
-    RotorTiming Timing;
+    std::unique_ptr<TADBoard> BoardPtr;
+    std::unique_ptr<RotorTiming> TimingPtr;
+    std::unique_ptr<TSignalSimulator> SimulatorPtr;
     std::unique_ptr<TOpticalSystems> Systems;
-    TSignalSimulator Simulator;
+    TSignalSimulator &Simulator() { return *SimulatorPtr; }
     std::unique_ptr<TMagnetAngle> Angle;
 };

@@ -125,6 +125,24 @@ TEST_F(Simulation, ReadingsFromSettingsSamplesAndCellRules)
     EXPECT_DOUBLE_EQ(Simulator->ChannelRadius[7][1], 6.0);
 }
 
+// A cell's voltage and gain set by a window hold over the next blocks' set-up,
+// until the cell's own settings change.
+TEST_F(Simulation, SetVoltageHoldsUntilTheCellsSettingsChange)
+{
+    E.Cells = EightHoles(4095, 1);
+    Simulator->Setup();
+    Simulator->SetVoltage(1, 2, 2000);
+    Simulator->SetGain(1, 2, 4);
+    Simulator->Setup();
+    EXPECT_EQ(Simulator->Voltage[1], 2000);
+    EXPECT_EQ(Simulator->Gain[1], 4);
+    EXPECT_EQ(Simulator->Voltage[2], 4095);
+    E.Cells[1].Voltage = 3000;
+    Simulator->Setup();
+    EXPECT_EQ(Simulator->Voltage[1], 3000);
+    EXPECT_EQ(Simulator->Gain[1], 1);
+}
+
 TEST_F(Simulation, TrapezoidEdges)
 {
     EXPECT_EQ(TSignalSimulator::Trapezoid(10, 6), std::vector<double>(6, 1.0));

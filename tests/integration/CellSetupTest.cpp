@@ -8,16 +8,21 @@
 #include "core/Registryfrm.h"
 #include "run/MenuWindows.h"
 #include "acquisition/Dataatposition.h"
+#include "acquisition/DetOffsetFrm.h"
+#include "acquisition/Detectorangles.h"
+#include "acquisition/FastLines.h"
 #include "acquisition/Scandata.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
 #include "setup/Xlmethod.h"
+#include "instrument/Stepper.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMenu>
 #include <QSlider>
 #include <QtCharts/QLineSeries>
@@ -79,6 +84,52 @@ TEST_F(CellSetup, TheTreeAndTheGeometryOfACell)
     EXPECT_DOUBLE_EQ(Window->DataWidth, 2.4);
     EXPECT_NEAR(Window->AcquisitionAngle, centre - 1.2, 1e-9);
     EXPECT_EQ(Window->HalfWidthTxt->text(), QStringLiteral("2.4000"));
+}
+
+// A typed radius is the simulated axis's position at once; a dragged thumb
+// moves nothing until it is let go.
+TEST_F(CellSetup, RadialPositionByTypedRadiusAndScrollBar)
+{
+    Open();
+    Window->CellDownBtnClick(Window->CellUpBtn);
+    Choose(Node("A", "Gain settings"));
+    Stepper *axis = Window->CurrentPositioner();
+    ASSERT_TRUE(axis);
+    Window->REd->setFocus();
+    Window->REdEnter();
+    Window->REd->setText(QStringLiteral("6.3"));
+    Window->REdExit();
+    EXPECT_NEAR(axis->GetPositionInUnits(), 6.3, 1e-9);
+    EXPECT_NEAR(Window->DataAtPosition->GetPosition(), 6.3, 1e-3);
+    Window->REdEnter();
+    Window->REd->setText(QStringLiteral("99"));
+    Window->REdExit(); // outside the axis: refused, the entry text back
+    EXPECT_EQ(Window->REd->text(), QStringLiteral("6.3"));
+    EXPECT_NEAR(axis->GetPositionInUnits(), 6.3, 1e-9);
+
+    const double before = axis->GetPosition();
+    Window->PosTB->setSliderPosition(Window->PosTB->minimum());
+    Window->PosTBScroll(QAbstractSlider::SliderMove);
+    EXPECT_DOUBLE_EQ(axis->GetPosition(), before);
+    Window->PosTBScroll(QAbstractSlider::SliderNoAction); // released
+    EXPECT_NE(axis->GetPosition(), before);
+}
+
+// The save question comes once the window has gone.
+TEST_F(CellSetup, ClosingWithChangesAsksAfterTheWindowIsHidden)
+{
+    Open();
+    Window->VBar->setValue(Window->VBar->value() + 100);
+    bool hiddenWhenAsked = false;
+    Prompt.Prompt.OnExec = [&](QDialog *d) {
+        if (qobject_cast<TSaveSettings *>(d))
+            hiddenWhenAsked = !Window->isVisible();
+        return int(QDialog::Rejected);
+    };
+    Window->OKBtnClick();
+    EXPECT_TRUE(hiddenWhenAsked);
+    EXPECT_FALSE(Window->Timer1->isActive());
+    EXPECT_FALSE(Window->bSettingsChanged);
 }
 
 // A gain node with "Scan entire cell" still ticked from the cell node shows
@@ -227,17 +278,16 @@ TEST_F(CellSetup, TheLiveDisplayPlotsTheRevolutionsAndRecoversFromAFailedRead)
     Window->Timer1Timer();
     EXPECT_TRUE(Window->Timer1->isActive());
     EXPECT_TRUE(Window->Instructions->text().startsWith(QStringLiteral("Signal: "))) << Window->Instructions->text().toStdString();
-    int rows = 0;
-    for (QLineSeries *s : Window->Series)
-        rows += s->count() > 0;
-    EXPECT_GT(rows, 1); // one curve a revolution
-    EXPECT_LE(Window->Series[0]->count(), TFloCellSetupFrm::PlotPoints);
+    EXPECT_GT(Window->OverlayLines->LineCount(), 1); // one curve a revolution
+    EXPECT_GT(Window->OverlayLines->Count(0), 0);
+    EXPECT_LE(Window->OverlayLines->Count(0), TFloCellSetupFrm::PlotPoints);
 
     // The mean with its spread: three curves.
     Window->DisplayType->button(1)->setChecked(true);
     Window->Timer1Timer();
     EXPECT_GT(Window->Series[2]->count(), 0);
     EXPECT_EQ(Window->Series[3]->count(), 0);
+    EXPECT_EQ(Window->OverlayLines->LineCount(), 0);
 
     // No reading: said in the window, the display goes on and recovers.
     Errors.clear();
@@ -299,6 +349,19 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
     EXPECT_TRUE(unlocked());
     for (QAction *a : Window->ServiceItems)
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+
+    // The detector offset window moves the channel's window with the offset.
+    Exec("DELETE FROM DetectorOffsets");
+    Exec("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (0.5, 2)");
+    DetectorAngles->ReadDB();
+    Window->LoadChannelSettings(2);
+    const double start = Window->AcquisitionAngle;
+    Window->Setdetectoroffset1Click();
+    ASSERT_TRUE(Window->DetOffsetFrm->isVisible());
+    EXPECT_EQ(Window->DetOffsetFrm->DetectorType, 2);
+    Window->DetOffsetFrm->AngleBar->setValue(Window->DetOffsetFrm->AngleBar->value() + 150);
+    Window->SetDisplayTimerTimer();
+    EXPECT_NEAR(Window->AcquisitionAngle, start + 1.5, 1e-9);
 
     Prompt.Prompt.Executed.clear();
     Open();

@@ -1,0 +1,68 @@
+#include "acquisition/FastLines.h"
+
+#include <QPainter>
+#include <QPolygonF>
+#include <QtCharts/QChart>
+#include <QtCharts/QValueAxis>
+
+TFastLines::TFastLines(QChart *chart, QValueAxis *x, QValueAxis *y) : QGraphicsItem(chart), FChart(chart), FX(x), FY(y)
+{
+    // Above the grid, below the axes' labels (which lie outside the plot area).
+    setZValue(5);
+    FRect = chart->plotArea();
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { Changed(); });
+    QObject::connect(x, &QValueAxis::rangeChanged, chart, [this] { Changed(); });
+    QObject::connect(y, &QValueAxis::rangeChanged, chart, [this] { Changed(); });
+}
+
+void TFastLines::Changed()
+{
+    prepareGeometryChange();
+    FRect = FChart->plotArea();
+    update();
+}
+
+void TFastLines::SetLines(QList<QList<QPointF>> lines)
+{
+    FLines = std::move(lines);
+    update();
+}
+
+void TFastLines::Clear()
+{
+    if (FLines.isEmpty())
+        return;
+    FLines.clear();
+    update();
+}
+
+QRectF TFastLines::boundingRect() const
+{
+    return FRect;
+}
+
+void TFastLines::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const QRectF plot = FChart->plotArea();
+    const double xSpan = FX->max() - FX->min(), ySpan = FY->max() - FY->min();
+    if (FLines.isEmpty() || plot.isEmpty() || xSpan <= 0 || ySpan <= 0)
+        return;
+    const double sx = plot.width() / xSpan, sy = plot.height() / ySpan;
+    const double x0 = FX->min(), y0 = FY->min();
+    painter->save();
+    painter->setClipRect(plot);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPolygonF polygon;
+    for (int i = 0; i < FLines.size(); ++i) {
+        const QList<QPointF> &line = FLines[i];
+        polygon.resize(line.size());
+        for (int k = 0; k < line.size(); ++k)
+            polygon[k] = QPointF(plot.left() + (line[k].x() - x0) * sx, plot.bottom() - (line[k].y() - y0) * sy);
+        QPen pen(FColours.isEmpty() ? QColor(Qt::black) : FColours[i % FColours.size()]);
+        pen.setCosmetic(true);
+        pen.setWidth(1);
+        painter->setPen(pen);
+        painter->drawPolyline(polygon);
+    }
+    painter->restore();
+}
