@@ -65,16 +65,27 @@ bool LaserIdle()
     return laser && laser->bIdle;
 }
 
+// "in <folder> (<reason>): A00001.FI1, B00001.FI1"
+QString UnsavedFilesText()
+{
+    const QStringList files = FluorescenceSystem->UnsavedFiles();
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
+    return QStringLiteral("in ") + folder + QStringLiteral(" (") + FluorescenceSystem->UnsavedReason() +
+           QStringLiteral("): ") + names.join(QStringLiteral(", "));
+}
+
 // At the end of a step the scan data files a pass could not write are tried
 // again; the operator learns which ones are still unsaved.
 void WriteUnsavedScanFiles()
 {
     if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
         return;
-    const QString text = QStringLiteral("Scan data files not saved: ") +
-                         FluorescenceSystem->UnsavedFiles().join(QStringLiteral(", "));
-    AddError(text);
-    Notes->AddNote(text, TNotes::GeneralNote);
+    AddError(QStringLiteral("Scan data files not saved: ") +
+             FluorescenceSystem->UnsavedFiles().join(QStringLiteral(", ")));
+    Notes->AddNote(QStringLiteral("Scan data files not saved ") + UnsavedFilesText(), TNotes::GeneralNote);
 }
 
 double WarmupTime()
@@ -490,20 +501,6 @@ void TMainForm::TakeScanCycle()
     }
     ResetScanDisplay();
     AddEvent(RunEvent::ScanStarted);
-}
-
-namespace {
-// "in <folder> (<reason>): A00001.FI1, B00001.FI1"
-QString UnsavedFilesText()
-{
-    const QStringList files = FluorescenceSystem->UnsavedFiles();
-    QStringList names;
-    for (const QString &file : files)
-        names << QFileInfo(file).fileName();
-    const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
-    return QStringLiteral("in ") + folder + QStringLiteral(" (") + FluorescenceSystem->UnsavedReason() +
-           QStringLiteral("): ") + names.join(QStringLiteral(", "));
-}
 }
 
 void TMainForm::PauseForUnsavedFiles()

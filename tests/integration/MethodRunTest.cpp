@@ -298,9 +298,10 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
     Form->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentDone);
     Notes->WriteDB();
-    const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved: "));
+    const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved in "));
     ASSERT_EQ(unsaved.size(), 1);
-    EXPECT_TRUE(unsaved.first().contains(QDir(data).filePath("A00001.FI1"))) << unsaved.first().toStdString();
+    EXPECT_EQ(unsaved.first(), "Scan data files not saved in " + data + " (" + QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
+                                   "): A00001.FI1, B00001.FI1, C00001.FI1, D00001.FI1, A00001.FI2, A00001.FI3");
 }
 
 // A magnet angle that can't be determined pauses the method with a note
