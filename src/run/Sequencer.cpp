@@ -552,6 +552,9 @@ void TMainForm::ProtocolDone()
     State.WaitShown = false;
     if (OpticalSystems)
         OpticalSystems->PMTOff();
+    // A run stopped while scans wait to be written tries them once more; the
+    // notes and the report name those still unsaved.
+    WriteUnsavedScanFiles();
 
     // Nothing here may keep the drive stop, the new experiment record or the
     // polling from happening: a failed save is logged and the end goes on.
