@@ -46,31 +46,10 @@ TAlignMirrorFrm *AlignMirrorFrm = nullptr;
 
 // ------------------------------------------------------------------ access code
 
-TAlignPswd::TAlignPswd(QWidget *parent) : QDialog(parent)
+TAlignPswd::TAlignPswd(QWidget *parent)
+    : TPasswordDlg(parent, QStringLiteral("AlignPswd"), QStringLiteral("Login to align mirror"),
+                   QStringLiteral("Enter password:"))
 {
-    setObjectName(QStringLiteral("AlignPswd"));
-    setWindowTitle(QStringLiteral("Login to align mirror"));
-    auto *label = new QLabel(QStringLiteral("Enter password:"), this);
-    Password = new QLineEdit(this);
-    Password->setObjectName(QStringLiteral("Password"));
-    Password->setEchoMode(QLineEdit::Password);
-    label->setBuddy(Password);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(Password);
-    layout->addLayout(buttons);
 }
 
 // ------------------------------------------------------------------ helpers

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/PasswordDlg.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -22,15 +24,11 @@ class Stepper;
 
 // "Login to align mirror": the alignment access code is typed here, never
 // shown; the wizard compares it.
-class TAlignPswd : public QDialog
+class TAlignPswd : public TPasswordDlg
 {
     Q_OBJECT
 public:
     explicit TAlignPswd(QWidget *parent = nullptr);
-
-    QLineEdit *Password = nullptr;
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr;
 };
 
 // "Align dichroic mirror": leads service staff through the adjustment of the

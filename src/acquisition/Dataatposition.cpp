@@ -74,15 +74,15 @@ bool TDataAtPosition::GetAverageIntensityArray(std::vector<double> &values, int 
     const int w = std::max(1, TheRotorTiming->AngleToSample(AngleWidth));
     const size_t room = std::min<size_t>(RotorTiming::MaxWindowSamples,
                                          static_cast<size_t>(w) * RotorTiming::MaxStarts);
-    std::vector<double> read(room, 0.0);
+    if (FRead.size() < room)
+        FRead.resize(room);
     int r = 0, n = 0;
     if (!TheRotorTiming->GetAverageIntensityArray(r, n, TimingDelay, OpticalSystem, AngleWidth, StartAngle,
-                                                  read.data())) {
+                                                  FRead.data())) {
         points = 0;
         return false;
     }
-    read.resize(static_cast<size_t>(r) * n);
-    values.swap(read);
+    values.assign(FRead.begin(), FRead.begin() + static_cast<std::ptrdiff_t>(r) * n);
     revolutions = r;
     points = n;
     return true;

@@ -45,4 +45,6 @@ public:
 private:
     // Common first step of the readings: flags, delay, a valid speed.
     bool PrepareReading();
+
+    std::vector<double> FRead; // the rotor timing's room for a window, kept between readings
 };

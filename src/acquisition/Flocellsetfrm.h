@@ -299,12 +299,18 @@ public:
     void ShowIntensityDisplay();
     void ShowRadialScanDisplay();
     void UpdateChartAxes();
+    // The radii bars and texts at Top and Bottom, their handlers quiet.
+    void ShowRadiiOnBars();
     void DrawAngleMarkers();
     void StopScan();
     void LockControls();
     void UnlockControls();
     void LoadGainControls();
     void WriteCellGains(int cellIndex);
+    // The save dialog: on OK the channel's settings (when channelToo), then
+    // the gains of this cell or of every cell, and whether the next pass
+    // scans every cell. True when it was answered OK.
+    bool SaveByDialog(bool channelToo);
     void AskSaveSettings();
     // The kind of a node: its first two characters.
     static QString NodeKind(const QString &text);

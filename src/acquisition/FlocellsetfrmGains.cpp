@@ -154,6 +154,23 @@ void TFloCellSetupFrm::WriteCellGains(int cellIndex)
 
 // --- Saving ---
 
+bool TFloCellSetupFrm::SaveByDialog(bool channelToo)
+{
+    TSaveSettings dialog(this);
+    dialog.FormShow();
+    if (TPrompt::Current().Exec(&dialog) != QDialog::Accepted)
+        return false;
+    if (channelToo)
+        WriteChannelSettings();
+    if (dialog.SaveAllCB->isChecked())
+        AllGainsSameBtnClick();
+    else
+        WriteCellGains(CurrentCell);
+    if (FluorescenceSystem)
+        FluorescenceSystem->bAllCells = dialog.AllCB->isChecked();
+    return true;
+}
+
 void TFloCellSetupFrm::AskSaveSettings()
 {
     if (!bSettingsChanged)
@@ -161,19 +178,7 @@ void TFloCellSetupFrm::AskSaveSettings()
     // Cleared first: nothing the dialog sets off asks again.
     bSettingsChanged = false;
     StartWait();
-    {
-        TSaveSettings dialog(this);
-        dialog.FormShow();
-        if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
-            WriteChannelSettings();
-            if (dialog.SaveAllCB->isChecked())
-                AllGainsSameBtnClick();
-            else
-                WriteCellGains(CurrentCell);
-            if (FluorescenceSystem)
-                FluorescenceSystem->bAllCells = dialog.AllCB->isChecked();
-        }
-    }
+    SaveByDialog(true);
     bSettingsChanged = false;
     Instructions->clear();
     StopWait();
@@ -183,18 +188,7 @@ void TFloCellSetupFrm::SaveSettingsBtnClick()
 {
     StartWait();
     WriteChannelSettings();
-    {
-        TSaveSettings dialog(this);
-        dialog.FormShow();
-        if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
-            if (dialog.SaveAllCB->isChecked())
-                AllGainsSameBtnClick();
-            else
-                WriteCellGains(CurrentCell);
-            if (FluorescenceSystem)
-                FluorescenceSystem->bAllCells = dialog.AllCB->isChecked();
-        }
-    }
+    SaveByDialog(false);
     bSettingsChanged = false;
     Instructions->clear();
     StopWait();

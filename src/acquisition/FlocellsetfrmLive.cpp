@@ -232,6 +232,15 @@ void TFloCellSetupFrm::ShowRadialScanDisplay()
     IntensityPanel->setEnabled(false);
     ScanPanel->show();
     ScanPanel->setEnabled(true);
+    ShowRadiiOnBars();
+    UpdateChartAxes();
+    BottomAxis->setTitleText(QStringLiteral("R (cm)"));
+    Chart1->update();
+    bSettingsChanged = false;
+}
+
+void TFloCellSetupFrm::ShowRadiiOnBars()
+{
     bSettingPosition = true;
     {
         const QSignalBlocker top(TopBar), bottom(BotBar);
@@ -241,10 +250,6 @@ void TFloCellSetupFrm::ShowRadialScanDisplay()
     TopTxt->setText(QString::number(Top));
     BotTxt->setText(QString::number(Bottom));
     bSettingPosition = false;
-    UpdateChartAxes();
-    BottomAxis->setTitleText(QStringLiteral("R (cm)"));
-    Chart1->update();
-    bSettingsChanged = false;
 }
 
 void TFloCellSetupFrm::UpdateChartAxes()
@@ -262,15 +267,7 @@ void TFloCellSetupFrm::UpdateChartAxes()
     SetBar(Series12[0], Top, Qt::green);
     SetBar(Series12[1], Bottom, Qt::red);
     Series13->hide();
-    bSettingPosition = true;
-    {
-        const QSignalBlocker top(TopBar), bottom(BotBar);
-        TopBar->setValue(static_cast<int>(std::lround(Top * 1000)));
-        BotBar->setValue(static_cast<int>(std::lround(Bottom * 1000)));
-    }
-    TopTxt->setText(QString::number(Top));
-    BotTxt->setText(QString::number(Bottom));
-    bSettingPosition = false;
+    ShowRadiiOnBars();
 }
 
 void TFloCellSetupFrm::DrawAngleMarkers()

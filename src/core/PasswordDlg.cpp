@@ -6,11 +6,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TPasswordDlg::TPasswordDlg(QWidget *parent) : QDialog(parent)
+TPasswordDlg::TPasswordDlg(QWidget *parent)
+    : TPasswordDlg(parent, QStringLiteral("PasswordDlg"), QStringLiteral("Service login"),
+                   QStringLiteral("Enter password to enable service menu:"))
 {
-    setObjectName(QStringLiteral("PasswordDlg"));
-    setWindowTitle(QStringLiteral("Service login"));
-    auto *label = new QLabel(QStringLiteral("Enter password to enable service menu:"), this);
+}
+
+TPasswordDlg::TPasswordDlg(QWidget *parent, const QString &name, const QString &title, const QString &prompt)
+    : QDialog(parent)
+{
+    setObjectName(name);
+    setWindowTitle(title);
+    auto *label = new QLabel(prompt, this);
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setEchoMode(QLineEdit::Password);

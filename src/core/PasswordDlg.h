@@ -12,6 +12,12 @@ class TPasswordDlg : public QDialog
 public:
     explicit TPasswordDlg(QWidget *parent = nullptr);
 
+protected:
+    // The same dialog under another name, title and prompt.
+    TPasswordDlg(QWidget *parent, const QString &name, const QString &title, const QString &prompt);
+
+public:
+
     QLineEdit *Password = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;

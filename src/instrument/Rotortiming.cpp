@@ -331,14 +331,17 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     int count = 0;
     const int base = Baseline;
     const int disc = opt.RtpDiscriminator;
+    // Inside the band: first <= sample <= first + span, tested as one unsigned
+    // 16-bit comparison, (sample - first) mod 2^16 <= span.
+    const int first = std::max(base - disc + 1, 0), last = std::min(base + disc - 1, 65535);
+    const auto bandFirst = static_cast<uint16_t>(first), bandSpan = static_cast<uint16_t>(last - first);
     auto forward = [&](int i) {
         // Whole runs of samples inside the band are skipped at once.
-        const int low = base - disc, high = base + disc;
-        for (; i + 32 <= n; i += 32) {
-            int out = 0;
+        for (; first <= last && i + 32 <= n; i += 32) {
+            uint16_t out = 0;
             for (int j = 0; j < 32; ++j) {
-                const int v = x[i + j];
-                out |= (v <= low) | (v >= high);
+                const uint16_t d = static_cast<uint16_t>(x[i + j] - bandFirst);
+                out |= static_cast<uint16_t>(d > bandSpan);
             }
             if (out)
                 break;

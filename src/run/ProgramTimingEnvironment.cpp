@@ -194,13 +194,28 @@ QList<TSimCell> TProgramTimingEnvironment::SimulatorCells()
 {
     if (!TheRotorData)
         return TTimingEnvironment::SimulatorCells();
+    return RotorSimulatorCells(
+        [](int cell) { return OpticalSystems ? OpticalSystems->GetCellSettings(cell, TSystem::Fluorescence) : nullptr; });
+}
+
+double TProgramTimingEnvironment::AcquisitionAngle(int cell, int channel)
+{
+    if (!TheRotorData)
+        return TTimingEnvironment::AcquisitionAngle(cell, channel);
+    return RotorAcquisitionAngle(cell, channel);
+}
+
+QList<TSimCell> RotorSimulatorCells(const std::function<const ADSetting *(int cell)> &settings)
+{
     QList<TSimCell> cells;
+    if (!TheRotorData)
+        return cells;
     const QList<CellData *> &rotorCells = TheRotorData->GetCells();
     for (int c = 0; c < rotorCells.size(); ++c) {
         CellData *cell = rotorCells[c];
         TSimCell sim;
         sim.TypeName = cell->CellName;
-        if (const ADSetting *setting = OpticalSystems ? OpticalSystems->GetCellSettings(c, 2) : nullptr) {
+        if (const ADSetting *setting = settings ? settings(c) : nullptr) {
             sim.HasSettings = true;
             sim.Voltage = setting->Voltage;
             sim.Gain = setting->Gain;
@@ -227,13 +242,11 @@ QList<TSimCell> TProgramTimingEnvironment::SimulatorCells()
     return cells;
 }
 
-double TProgramTimingEnvironment::AcquisitionAngle(int cell, int channel)
+double RotorAcquisitionAngle(int cell, int channel)
 {
-    if (!TheRotorData)
-        return TTimingEnvironment::AcquisitionAngle(cell, channel);
-    const CellData *c = TheRotorData->GetCell(cell);
+    const CellData *c = TheRotorData ? TheRotorData->GetCell(cell) : nullptr;
     const ChannelData *ch = c ? c->GetChannel(channel) : nullptr;
-    return ch ? ch->GetAcquisitionAngle(2) : 0.0;
+    return ch ? ch->GetAcquisitionAngle(TSystem::Fluorescence) : 0.0;
 }
 
 bool TProgramTimingEnvironment::IsPMTOn(int system)

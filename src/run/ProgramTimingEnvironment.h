@@ -1,6 +1,10 @@
 #pragma once
 #include "instrument/TimingEnvironment.h"
 
+#include <functional>
+
+class ADSetting;
+
 // The environment of the running program: the options, definitions and
 // tables of the machine database, the settings store, the error log, the
 // stepper axes, the drive model, the rotor set-up with its samples, the
@@ -35,3 +39,11 @@ public:
     bool IsLightStable(int system) override;
     void Notice(const QString &caption, const QString &text) override;
 };
+
+// What the simulator sees of the rotor set-up: each cell's type name and
+// channels, the detector setting `settings` gives a cell (none when it is
+// empty or gives nullptr), and the channels' samples where there are any.
+QList<TSimCell> RotorSimulatorCells(const std::function<const ADSetting *(int cell)> &settings = {});
+// The fluorescence acquisition angle of a channel of the rotor set-up; 0
+// for one that does not exist.
+double RotorAcquisitionAngle(int cell, int channel);

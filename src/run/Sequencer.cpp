@@ -65,16 +65,27 @@ bool LaserIdle()
     return laser && laser->bIdle;
 }
 
+// "in <folder> (<reason>): A00001.FI1, B00001.FI1"
+QString UnsavedFilesText()
+{
+    const QStringList files = FluorescenceSystem->UnsavedFiles();
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
+    return QStringLiteral("in ") + folder + QStringLiteral(" (") + FluorescenceSystem->UnsavedReason() +
+           QStringLiteral("): ") + names.join(QStringLiteral(", "));
+}
+
 // At the end of a step the scan data files a pass could not write are tried
 // again; the operator learns which ones are still unsaved.
 void WriteUnsavedScanFiles()
 {
     if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
         return;
-    const QString text = QStringLiteral("Scan data files not saved: ") +
-                         FluorescenceSystem->UnsavedFiles().join(QStringLiteral(", "));
-    AddError(text);
-    Notes->AddNote(text, TNotes::GeneralNote);
+    AddError(QStringLiteral("Scan data files not saved: ") +
+             FluorescenceSystem->UnsavedFiles().join(QStringLiteral(", ")));
+    Notes->AddNote(QStringLiteral("Scan data files not saved ") + UnsavedFilesText(), TNotes::GeneralNote);
 }
 
 double WarmupTime()
@@ -492,20 +503,6 @@ void TMainForm::TakeScanCycle()
     AddEvent(RunEvent::ScanStarted);
 }
 
-namespace {
-// "in <folder> (<reason>): A00001.FI1, B00001.FI1"
-QString UnsavedFilesText()
-{
-    const QStringList files = FluorescenceSystem->UnsavedFiles();
-    QStringList names;
-    for (const QString &file : files)
-        names << QFileInfo(file).fileName();
-    const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
-    return QStringLiteral("in ") + folder + QStringLiteral(" (") + FluorescenceSystem->UnsavedReason() +
-           QStringLiteral("): ") + names.join(QStringLiteral(", "));
-}
-}
-
 void TMainForm::PauseForUnsavedFiles()
 {
     PauseMethod();
@@ -552,6 +549,9 @@ void TMainForm::ProtocolDone()
     State.WaitShown = false;
     if (OpticalSystems)
         OpticalSystems->PMTOff();
+    // A run stopped while scans wait to be written tries them once more; the
+    // notes and the report name those still unsaved.
+    WriteUnsavedScanFiles();
 
     // Nothing here may keep the drive stop, the new experiment record or the
     // polling from happening: a failed save is logged and the end goes on.

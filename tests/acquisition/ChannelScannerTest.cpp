@@ -1,4 +1,5 @@
 #include "OpticsFixture.h"
+#include "support/RotorSetupEnvironment.h"
 
 #include "acquisition/Channelscanner.h"
 #include "acquisition/Dataatposition.h"
@@ -15,37 +16,6 @@
 #include <numeric>
 
 namespace {
-
-// The simulator sees the rotor set-up's channels, the positioner's radius
-// and the photomultiplier switched on.
-class TSetUpEnvironment : public TTimingEnvironment
-{
-public:
-    QList<TSimCell> SimulatorCells() override
-    {
-        QList<TSimCell> cells;
-        for (int c = 0; c < TheRotorData->GetNumberOfCells(); ++c) {
-            TSimCell sim;
-            sim.TypeName = TheRotorData->GetCell(c)->CellName;
-            for (const ChannelData *ch : TheRotorData->GetCell(c)->GetChannelList()) {
-                TSimChannel k;
-                k.Top = ch->GetTop();
-                k.Bottom = ch->GetBottom();
-                k.SectorWidth = ch->GetSectorWidth();
-                k.DataAngle = ch->GetDataAngle(2);
-                k.AcquisitionAngle = ch->GetAcquisitionAngle(2);
-                sim.Channels << k;
-            }
-            cells << sim;
-        }
-        return cells;
-    }
-    double AcquisitionAngle(int cell, int channel) override
-    {
-        return TheRotorData->GetCell(cell)->GetChannel(channel)->GetAcquisitionAngle(2);
-    }
-    double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
-};
 
 constexpr double Cal = 10000.0; // µm at 5.85 cm
 double Pos(double cm) { return (cm - 5.85) / 0.0001 + Cal; }
@@ -88,18 +58,25 @@ protected:
         Env.PMTOn = true;
         Env.LightStable = true;
         TTimingEnvironment::Install(&Env);
-        ADBoard = &Board;
-        TheRotorTiming = &Timing;
-        SignalSimulator = &Simulator;
-        Simulator.Setup();
-        Simulator.Restart(3000);
+        // Made after the environment is installed: each keeps the one it was made with.
+        Board = std::make_unique<TADBoard>();
+        ADBoard = Board.get();
+        Timing = std::make_unique<RotorTiming>();
+        TheRotorTiming = Timing.get();
+        Simulator = std::make_unique<TSignalSimulator>();
+        SignalSimulator = Simulator.get();
+        Simulator->Setup();
+        Simulator->Restart(3000);
         Errors.Lines.clear();
     }
     void TearDown() override
     {
         SignalSimulator = nullptr;
+        Simulator.reset();
         TheRotorTiming = nullptr;
+        Timing.reset();
         ADBoard = nullptr;
+        Board.reset();
         TTimingEnvironment::Install(nullptr);
         SpeedFactor = nullptr;
         TheRotorData = nullptr;
@@ -125,10 +102,10 @@ protected:
     Stepper *Axis = nullptr;
     RotorData Rotor;
     TSpeedFactor Factors;
-    TSetUpEnvironment Env;
-    TADBoard Board;
-    RotorTiming Timing;
-    TSignalSimulator Simulator;
+    TRotorSetupEnvironment Env;
+    std::unique_ptr<TADBoard> Board;
+    std::unique_ptr<RotorTiming> Timing;
+    std::unique_ptr<TSignalSimulator> Simulator;
 };
 
 TEST(DataAtPositionAngles, SettersKeepTheWindowWithinOneTurn)
@@ -258,7 +235,7 @@ TEST_F(ChannelScannerTest, ReadingWithoutSpeedLeavesOutputsUntouched)
     ASSERT_TRUE(d.SetChannel(0, 0, 2, Axis));
     Env.Spinning = false;
     Env.ActualRpm = 0;
-    Simulator.Restart(0);
+    Simulator->Restart(0);
     d.bArmed = true;
     double signal = 7, noise = 8, sn = 9;
     EXPECT_FALSE(d.GetSignalAndNoise(signal, noise, sn));

@@ -1,4 +1,5 @@
 #include "OpticsFixture.h"
+#include "support/RotorSetupEnvironment.h"
 #include "support/ClientNotices.h"
 
 #include "acquisition/Flolaser.h"
@@ -38,40 +39,13 @@ namespace {
 // What the simulator sees of the program: the rotor set-up with its cells'
 // settings, the positioner's radius and the optics' photomultiplier, as the
 // running program gives them.
-class TRunEnvironment : public TTimingEnvironment
+class TRunEnvironment : public TRotorSetupEnvironment
 {
 public:
-    QList<TSimCell> SimulatorCells() override
+    TRunEnvironment()
     {
-        QList<TSimCell> cells;
-        for (int c = 0; c < TheRotorData->GetNumberOfCells(); ++c) {
-            CellData *cell = TheRotorData->GetCell(c);
-            TSimCell sim;
-            sim.TypeName = cell->CellName;
-            if (const ADSetting *s = OpticalSystems->GetCellSettings(c, 2)) {
-                sim.HasSettings = true;
-                sim.Voltage = s->Voltage;
-                sim.Gain = s->Gain;
-                sim.Range = s->Range;
-            }
-            for (const ChannelData *ch : cell->GetChannelList()) {
-                TSimChannel k;
-                k.Top = ch->GetTop();
-                k.Bottom = ch->GetBottom();
-                k.SectorWidth = ch->GetSectorWidth();
-                k.DataAngle = ch->GetDataAngle(2);
-                k.AcquisitionAngle = ch->GetAcquisitionAngle(2);
-                sim.Channels << k;
-            }
-            cells << sim;
-        }
-        return cells;
+        CellSettings = [](int cell) { return OpticalSystems->GetCellSettings(cell, 2); };
     }
-    double AcquisitionAngle(int cell, int channel) override
-    {
-        return TheRotorData->GetCell(cell)->GetChannel(channel)->GetAcquisitionAngle(2);
-    }
-    double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
     bool IsPMTOn(int system) override { return OpticalSystems->IsPMTOn(system); }
     bool IsLightStable(int system) override { return OpticalSystems->IsLightStable(system); }
 };

@@ -2,6 +2,7 @@
 // limit checks of the lens moves, the PMT and discriminator controls with
 // their questions at close, and the close putting the detector back.
 #include "OpticsFixture.h"
+#include "support/RotorSetupEnvironment.h"
 
 #include "acquisition/AlignHelp.h"
 #include "acquisition/Dataatposition.h"
@@ -38,36 +39,6 @@
 #include <cmath>
 
 namespace {
-
-// The simulator sees the rotor set-up's channels and the positioner's radius.
-class TFocusEnvironment : public TTimingEnvironment
-{
-public:
-    QList<TSimCell> SimulatorCells() override
-    {
-        QList<TSimCell> cells;
-        for (int c = 0; c < TheRotorData->GetNumberOfCells(); ++c) {
-            TSimCell sim;
-            sim.TypeName = TheRotorData->GetCell(c)->CellName;
-            for (const ChannelData *ch : TheRotorData->GetCell(c)->GetChannelList()) {
-                TSimChannel k;
-                k.Top = ch->GetTop();
-                k.Bottom = ch->GetBottom();
-                k.SectorWidth = ch->GetSectorWidth();
-                k.DataAngle = ch->GetDataAngle(2);
-                k.AcquisitionAngle = ch->GetAcquisitionAngle(2);
-                sim.Channels << k;
-            }
-            cells << sim;
-        }
-        return cells;
-    }
-    double AcquisitionAngle(int cell, int channel) override
-    {
-        return TheRotorData->GetCell(cell)->GetChannel(channel)->GetAcquisitionAngle(2);
-    }
-    double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
-};
 
 constexpr double Cal = 10000.0; // radial position (µm) of 5.85 cm
 
@@ -321,11 +292,12 @@ protected:
     Stepper *Radial = nullptr;
     Stepper *Focus = nullptr;
     RotorData Rotor;
-    TFocusEnvironment Env;
-    TADBoard Board;
-    RotorTiming Timing;
+    // Made with the environment the test installs.
+    TRotorSetupEnvironment Env;
+    TADBoard Board{nullptr, nullptr, &Env};
+    RotorTiming Timing{nullptr, &Env};
     std::unique_ptr<TOpticalSystems> Systems;
-    TSignalSimulator Simulator;
+    TSignalSimulator Simulator{nullptr, &Env};
     std::unique_ptr<TFocusSys> Form;
 };
 

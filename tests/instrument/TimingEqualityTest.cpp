@@ -204,3 +204,51 @@ INSTANTIATE_TEST_SUITE_P(Blocks, TimingEquality,
                                            BlockCase{"Simulated60000x5", 60000, 5, true, -1},
                                            BlockCase{"SimulatedMissingPulse", 60000, 10, true, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+struct BandCase {
+    int level, amplitude, discriminator;
+};
+}
+
+// The forward move's band test at the edges of the sample range and of the
+// discriminator: a band below 0 or above the top code, a band holding every
+// code, an empty one.
+TEST_F(TimingFixture, PulseSearchBandEdgesAsBefore)
+{
+    Create(false);
+    const int n = 60000, spacing = 8000, width = 300;
+    for (const BandCase b : {BandCase{2047, 2000, 1000}, BandCase{100, 3000, 500}, BandCase{65300, 3000, 1000},
+                             BandCase{2047, 2000, 0}, BandCase{2047, 2000, -5}, BandCase{30000, 20000, 40000},
+                             BandCase{2047, 2000, 1}, BandCase{0, 0, 1}, BandCase{65535, 0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "level " << b.level << ", discriminator " << b.discriminator);
+        std::vector<uint16_t> x(n);
+        for (int k = 0; k < n; ++k) {
+            const int phase = (k + 1234) % spacing;
+            const double pulse = phase < width ? std::sin(phase * 2.0 * M_PI / width) * b.amplitude : 0.0;
+            x[k] = static_cast<uint16_t>(std::clamp(b.level + static_cast<int>(pulse) + k % 7, 0, 65535));
+        }
+        E.Settings.RtpDiscriminator = b.discriminator;
+        E.Settings.XformDiscriminator = b.amplitude / 2;
+        // Lone samples exactly on the band's edges shortly before a pulse: a
+        // window starts there and ends in the middle of the pulse.
+        PresentTiming::TPulses start;
+        start.Baseline = b.level;
+        PresentTiming::FindPulses(x.data(), n, E.Revolutions, E.ReadOptions(), start);
+        for (int j = 1; spacing - 1234 + j * spacing < n; ++j) {
+            const int edge = start.Baseline + (j % 2 ? b.discriminator : -b.discriminator);
+            x[spacing - 1234 + j * spacing - (4 * start.PulseWindow - width / 2)] =
+                static_cast<uint16_t>(std::clamp(edge, 0, 65535));
+        }
+        PresentTiming::TPulses p;
+        p.Baseline = Timing->Baseline = b.level;
+        PresentTiming::FindPulses(x.data(), n, E.Revolutions, E.ReadOptions(), p);
+        Timing->SamplesPerChannel = n;
+        EXPECT_EQ(Timing->FindPulses(x.data()), p.PulseCount);
+        EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 20),
+                  std::vector<int>(p.Positions.begin(), p.Positions.begin() + 20));
+        EXPECT_EQ(Timing->Baseline, p.Baseline);
+        EXPECT_EQ(Timing->SearchStart, p.SearchStart);
+        EXPECT_EQ(Timing->SearchEnd, p.SearchEnd);
+    }
+}

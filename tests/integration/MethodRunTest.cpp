@@ -207,6 +207,13 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
               (QStringList{"A00002.FI3", "A00003.FI3", "A00004.FI3", "A00005.FI3"}));
 }
 
+// Puts a file in place of a run's data folder, which stops root too.
+bool BlockFolder(const QString &data, const QString &away)
+{
+    QFile blocker(data);
+    return QDir().rename(data, away) && blocker.open(QIODevice::WriteOnly);
+}
+
 // A data folder that can't be written in the middle of a run (here a file
 // in its place, which stops root too) pauses the method after the pass, with
 // the system's reason. The pass's scans are kept: a Resume while the folder is
@@ -220,11 +227,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(QDir().rename(data, away));
-    {
-        QFile blocker(data);
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
     EXPECT_FALSE(Form->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
@@ -277,6 +280,28 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files, QDir::Name), files);
     for (const char *kept : {"A00001.FI2", "A00001.FI3"})
         EXPECT_GE(Rows(QDir(data).filePath(kept)).size(), 4) << kept;
+}
+
+// A run stopped while its scans can't be written tries them once more and
+// notes those that stay unsaved.
+TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    const QString data = Experiment->GetDataPath();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
+    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+
+    Answers["StopOrPause"] = QMessageBox::Abort; // Stop
+    Form->StopBtnClick();
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    Notes->WriteDB();
+    const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved in "));
+    ASSERT_EQ(unsaved.size(), 1);
+    EXPECT_EQ(unsaved.first(), "Scan data files not saved in " + data + " (" + QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
+                                   "): A00001.FI1, B00001.FI1, C00001.FI1, D00001.FI1, A00001.FI2, A00001.FI3");
 }
 
 // A magnet angle that can't be determined pauses the method with a note
