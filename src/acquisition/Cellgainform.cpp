@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +40,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedBarSeries>
@@ -164,38 +167,22 @@ TSetCellGainFrm::TSetCellGainFrm(QWidget *parent) : QDialog(parent)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TSetCellGainFrm::Timer1Timer);
 
-    // The rows: cells 1 to 4 on the left, 5 to 8 on the right.
-    auto *rows = new QGridLayout;
-    for (int half = 0; half < 2; ++half) {
-        const int col = half * 4;
-        auto *title = new QLabel(QStringLiteral("Cell"), this);
-        rows->addWidget(title, 0, col);
-        rows->addWidget(new QLabel(QStringLiteral("Voltage\n(0 -100%)"), this), 0, col + 1);
-        rows->addWidget(new QLabel(QStringLiteral("Gain\n(x1-8)"), this), 0, col + 2);
-        title->setObjectName(half == 0 ? QStringLiteral("StaticText2") : QStringLiteral("StaticText11"));
-    }
-    rows->setColumnMinimumWidth(3, 16);
-    for (int r = 0; r < RowCount; ++r) {
-        auto *button = new QPushButton(QString::number(r + 1), this);
-        button->setObjectName(QStringLiteral("C%1").arg(r));
-        button->setFixedWidth(32);
-        connect(button, &QPushButton::clicked, this, [this, r] { C0Click(r); });
-        auto *volts = new QLineEdit(this);
-        volts->setObjectName(QStringLiteral("V%1").arg(r));
-        auto *gain = new QLineEdit(this);
-        gain->setObjectName(QStringLiteral("G%1").arg(r));
-        for (QLineEdit *e : {volts, gain}) {
-            e->setFixedWidth(56);
-            e->installEventFilter(this);
-        }
-        CellButtons << button;
-        VoltageEdits << volts;
-        GainEdits << gain;
-        const int col = (r / 4) * 4;
-        rows->addWidget(button, 1 + r % 4, col);
-        rows->addWidget(volts, 1 + r % 4, col + 1);
-        rows->addWidget(gain, 1 + r % 4, col + 2);
-    }
+    // The rows: cells 1 to 4 in the first column, 5 to 8 in the second, and
+    // so on for a rotor of more holes. Past three columns the rows scroll
+    // sideways, so that the chart keeps its room.
+    auto *columns = new QWidget;
+    FRows = new QHBoxLayout(columns);
+    FRows->setContentsMargins(0, 0, 0, 0);
+    FRows->setSpacing(16);
+    FRows->addStretch();
+    RowsArea = new QScrollArea(this);
+    RowsArea->setObjectName(QStringLiteral("RowsArea"));
+    RowsArea->setFrameShape(QFrame::NoFrame);
+    RowsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RowsArea->setWidgetResizable(true);
+    RowsArea->setWidget(columns);
+    MakeRows(std::max(int(MinRows), TheRotorData ? TheRotorData->GetNumberOfCells() : 0));
 
     // The selected row's voltage and gain.
     VBar = new QSlider(Qt::Vertical, this);
@@ -226,7 +213,7 @@ TSetCellGainFrm::TSetCellGainFrm(QWidget *parent) : QDialog(parent)
     controls->setRowStretch(3, 1);
 
     auto *top = new QHBoxLayout;
-    top->addLayout(rows);
+    top->addWidget(RowsArea, 0, Qt::AlignTop);
     top->addSpacing(12);
     top->addLayout(controls);
     top->addStretch();
@@ -309,6 +296,7 @@ TSetCellGainFrm::TSetCellGainFrm(QWidget *parent) : QDialog(parent)
     auto *bottom = new QBarCategoryAxis;
     bottom->setTruncateLabels(false);
     Chart1->addAxis(bottom, Qt::AlignBottom);
+    FLabelFont = bottom->labelsFont();
     series->attachAxis(bottom);
     auto *leftAxis = new QValueAxis;
     leftAxis->setRange(0, 4096);
@@ -366,7 +354,64 @@ TSetCellGainFrm::~TSetCellGainFrm()
 
 int TSetCellGainFrm::CellCount() const
 {
-    return TheRotorData ? std::min(TheRotorData->GetNumberOfCells(), int(RowCount)) : 0;
+    // Rows are made at opening and showing; a set-up read in between that
+    // has more holes gets its rows at the next showing.
+    return TheRotorData ? std::min(TheRotorData->GetNumberOfCells(), int(VoltageEdits.size())) : 0;
+}
+
+void TSetCellGainFrm::MakeRows(int count)
+{
+    // Whole columns: the rows past the last hole stay disabled.
+    count = (count + RowsPerColumn - 1) / RowsPerColumn * RowsPerColumn;
+    const int before = int(CellButtons.size());
+    for (int r = before; r < count; ++r) {
+        if (r % RowsPerColumn == 0) {
+            auto *column = new QWidget(RowsArea->widget());
+            auto *grid = new QGridLayout(column);
+            grid->setContentsMargins(0, 0, 0, 0);
+            auto *title = new QLabel(QStringLiteral("Cell"), column);
+            if (FColumns.isEmpty())
+                title->setObjectName(QStringLiteral("StaticText2"));
+            else if (FColumns.size() == 1)
+                title->setObjectName(QStringLiteral("StaticText11"));
+            grid->addWidget(title, 0, 0);
+            grid->addWidget(new QLabel(QStringLiteral("Voltage\n(0 -100%)"), column), 0, 1);
+            grid->addWidget(new QLabel(QStringLiteral("Gain\n(x1-8)"), column), 0, 2);
+            FRows->insertWidget(int(FColumns.size()), column);
+            FColumns << column;
+        }
+        QWidget *column = FColumns.back();
+        auto *grid = static_cast<QGridLayout *>(column->layout());
+        auto *button = new QPushButton(QString::number(r + 1), column);
+        button->setObjectName(QStringLiteral("C%1").arg(r));
+        button->setFixedWidth(32);
+        connect(button, &QPushButton::clicked, this, [this, r] { C0Click(r); });
+        auto *volts = new QLineEdit(column);
+        volts->setObjectName(QStringLiteral("V%1").arg(r));
+        auto *gain = new QLineEdit(column);
+        gain->setObjectName(QStringLiteral("G%1").arg(r));
+        for (QLineEdit *e : {volts, gain}) {
+            e->setFixedWidth(56);
+            e->installEventFilter(this);
+        }
+        CellButtons << button;
+        VoltageEdits << volts;
+        GainEdits << gain;
+        const int line = 1 + r % RowsPerColumn;
+        grid->addWidget(button, line, 0);
+        grid->addWidget(volts, line, 1);
+        grid->addWidget(gain, line, 2);
+    }
+    if (int(CellButtons.size()) == before)
+        return;
+    for (QWidget *column : FColumns)
+        column->setFixedSize(FColumns.front()->sizeHint());
+    // Wide enough for three columns, high enough for the rows and, when
+    // there are more columns, the scroll bar under them.
+    const QSize column = FColumns.front()->size();
+    const int shown = std::min(int(FColumns.size()), VisibleColumns);
+    const int bar = FColumns.size() > VisibleColumns ? RowsArea->horizontalScrollBar()->sizeHint().height() : 0;
+    RowsArea->setFixedSize(shown * column.width() + (shown - 1) * FRows->spacing(), column.height() + bar);
 }
 
 QList<int> TSetCellGainFrm::ChannelCounts() const
@@ -390,7 +435,7 @@ int TSetCellGainFrm::BarIndex(int cell, int channel) const
 
 int TSetCellGainFrm::RowOf(const QLineEdit *edit) const
 {
-    for (int r = 0; r < RowCount; ++r)
+    for (int r = 0; r < VoltageEdits.size(); ++r)
         if (VoltageEdits[r] == edit || GainEdits[r] == edit)
             return r;
     return -1;
@@ -421,8 +466,9 @@ void TSetCellGainFrm::showEvent(QShowEvent *event)
 void TSetCellGainFrm::InitRows()
 {
     Initialising = true;
+    MakeRows(TheRotorData ? TheRotorData->GetNumberOfCells() : 0);
     const int cells = CellCount();
-    for (int r = 0; r < RowCount; ++r) {
+    for (int r = 0; r < VoltageEdits.size(); ++r) {
         VoltageEdits[r]->clear();
         GainEdits[r]->clear();
         const bool used = r < cells;
@@ -442,12 +488,14 @@ void TSetCellGainFrm::InitRows()
 
 void TSetCellGainFrm::HighlightRow(int row)
 {
-    for (int r = 0; r < RowCount; ++r) {
+    for (int r = 0; r < VoltageEdits.size(); ++r) {
         const bool lit = r == row;
         VoltageEdits[r]->setStyleSheet(lit ? LitRow : GreyRow);
         GainEdits[r]->setStyleSheet(lit ? LitRow : GreyRow);
         CellButtons[r]->setFlat(lit);
     }
+    if (row >= 0 && row < CellButtons.size())
+        RowsArea->ensureWidgetVisible(CellButtons[row]);
     SelectedRow = row;
 }
 
@@ -575,8 +623,10 @@ bool TSetCellGainFrm::SelectReading(int cell, int channel)
 
 void TSetCellGainFrm::ResetMeasurement()
 {
-    std::fill(BarValues.begin(), BarValues.end(), 0.0);
-    std::fill(BarErrors.begin(), BarErrors.end(), 0.0);
+    // One bar per channel of the set-up as it stands now.
+    const size_t bars = TheRotorData ? static_cast<size_t>(std::max(0, TheRotorData->TotalChannels())) : 0;
+    BarValues.assign(bars, 0.0);
+    BarErrors.assign(bars, 0.0);
     MeasureCell = SelectedRow;
     MeasureChannel = 0;
     if (Chart1)
@@ -648,13 +698,39 @@ void TSetCellGainFrm::Plot()
         FSets[s]->remove(0, FSets[s]->count());
         FSets[s]->append(values[s]);
     }
-    if (auto *axis = qobject_cast<QBarCategoryAxis *>(Chart1->axes(Qt::Horizontal).value(0)); axis &&
-        axis->categories() != labels) {
-        axis->clear();
-        axis->append(labels);
+    if (auto *axis = qobject_cast<QBarCategoryAxis *>(Chart1->axes(Qt::Horizontal).value(0))) {
+        if (axis->categories() != labels) {
+            axis->clear();
+            axis->append(labels);
+            FLabelRoom = -1;
+        }
+        FitBarLabels(axis);
     }
     ChartView->Bars = bars;
     ChartView->viewport()->update();
+}
+
+void TSetCellGainFrm::FitBarLabels(QBarCategoryAxis *axis)
+{
+    const qreal room = Chart1->plotArea().width() > 0 ? Chart1->plotArea().width() : ChartView->minimumWidth() - 80;
+    if (room == FLabelRoom)
+        return;
+    FLabelRoom = room;
+    // The many bars of a large rotor: labels that would run into each other
+    // stand upright, in a smaller type where even that is too tight (the
+    // chart drops a label wider than its bar's room).
+    const QStringList labels = axis->categories();
+    const QFontMetrics metrics(FLabelFont);
+    int widest = 0;
+    for (const QString &label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const qreal slot = room / double(std::max<qsizetype>(1, labels.size()));
+    const bool upright = widest + 8 > slot;
+    QFont font = FLabelFont;
+    while (upright && font.pointSizeF() > 6 && QFontMetrics(font).height() + 6 > slot)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    axis->setLabelsFont(font);
+    axis->setLabelsAngle(upright ? -90 : 0);
 }
 
 void TSetCellGainFrm::ShowHideChartPanel()

@@ -3,20 +3,24 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <vector>
 
 class ADSetting;
+class QBarCategoryAxis;
 class QBarSet;
 class QChart;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QTimer;
@@ -47,7 +51,11 @@ class TSetCellGainFrm : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int RowCount = 8;
+    // One row per hole of the set-up, never fewer than 8 (the rows a smaller
+    // rotor does not use stay disabled), in columns of 4 rows.
+    static constexpr int MinRows = 8;
+    static constexpr int RowsPerColumn = 4;
+    static constexpr int VisibleColumns = 3;
 
     explicit TSetCellGainFrm(QWidget *parent = nullptr);
     ~TSetCellGainFrm() override;
@@ -68,9 +76,9 @@ public:
     // the magnet angle as known.
     static bool CanMeasure();
 
-    QList<QPushButton *> CellButtons; // C0 ... C7
-    QList<QLineEdit *> VoltageEdits;  // V0 ... V7
-    QList<QLineEdit *> GainEdits;     // G0 ... G7
+    QList<QPushButton *> CellButtons; // C0, C1, ... one per row
+    QList<QLineEdit *> VoltageEdits;  // V0, V1, ...
+    QList<QLineEdit *> GainEdits;     // G0, G1, ...
     QListWidget *ListBox1 = nullptr;
     QCheckBox *AllCB = nullptr;
     QSpinBox *ViewNum = nullptr;
@@ -81,6 +89,7 @@ public:
     QPushButton *BitBtn3 = nullptr;
     QPushButton *CloseBtn = nullptr;
     QPushButton *BitBtn1 = nullptr;
+    QScrollArea *RowsArea = nullptr; // the rows' columns
     QFrame *Panel1 = nullptr;
     QChart *Chart1 = nullptr;
     TBarChartView *ChartView = nullptr;
@@ -135,19 +144,26 @@ protected:
 
 private:
     int CellCount() const;
+    // Rows (and their column titles) up to the set-up's hole count.
+    void MakeRows(int count);
     QList<int> ChannelCounts() const;
     int BarIndex(int cell, int channel) const;
     void HighlightRow(int row);
     void SelectCellChannels(int row);
     void Advance();
     void Plot();
+    void FitBarLabels(QBarCategoryAxis *axis);
     // The row's edit of a voltage or gain edit; -1 for another control.
     int RowOf(const QLineEdit *edit) const;
     bool IsVoltageEdit(const QLineEdit *edit) const;
 
+    QHBoxLayout *FRows = nullptr;    // one column widget per 4 rows
+    QList<QWidget *> FColumns;
     TDetectorRestore FDetector; // as found at opening
     bool FShown = false;
     QList<QBarSet *> FSets; // lime, red, blue
+    QFont FLabelFont;       // the bar labels' type as the chart sets it
+    qreal FLabelRoom = -1;  // the plot width the labels were fitted to
 };
 
 extern TSetCellGainFrm *SetCellGainFrm;

@@ -12,6 +12,8 @@
 #include "instrument/ADSetting.h"
 #include "run/MenuWindows.h"
 
+#include <QBarCategoryAxis>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -319,6 +321,55 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
     MagnetAngle->bAngleChecked = false;
     f->Timer1Timer();
     EXPECT_TRUE(f->Panel1->isHidden());
+}
+
+// A 12-hole rotor: a row per hole (C8 ... C11 after the first eight), cell
+// 12's row goes to the detector, its bars are measured, and OK writes it.
+TEST_F(CellGainFormTest, ARotorOfMoreThanEightHolesHasARowForEveryCell)
+{
+    Holes(12);
+    Simulator().Setup();
+    TSetCellGainFrm *f = Open();
+    ASSERT_EQ(f->VoltageEdits.size(), 12);
+    auto *button = f->findChild<QPushButton *>("C11");
+    auto *volts = f->findChild<QLineEdit *>("V11");
+    auto *gain = f->findChild<QLineEdit *>("G11");
+    ASSERT_TRUE(button && volts && gain);
+    EXPECT_TRUE(volts->isEnabled());
+    EXPECT_EQ(volts->text(), "24"); // the cell's own setting
+    EXPECT_EQ(f->ViewNum->maximum(), 12);
+
+    button->click();
+    EXPECT_EQ(f->SelectedRow, 11);
+    EXPECT_EQ(f->ViewNumTxt->text(), "12");
+    f->V0Enter(volts);
+    volts->setText("60");
+    f->V0Exit(volts);
+    f->V0Enter(gain);
+    gain->setText("2");
+    f->V0Exit(gain);
+    EXPECT_EQ(Simulator().Voltage[11], 2457);
+    EXPECT_EQ(Simulator().Gain[11], 2);
+
+    // Cell 12's channels are the chart's last two bars.
+    Drive->bRotorSpinning = true;
+    MagnetAngle->bAngleChecked = true;
+    f->Timer1Timer();
+    f->Reader->VerifyTimerTimer();
+    f->MeasureStep();
+    ASSERT_EQ(f->BarValues.size(), 24u);
+    EXPECT_GT(f->BarValues[22], 0);
+    auto *axis = qobject_cast<QBarCategoryAxis *>(f->Chart1->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->categories().value(23), "12B");
+
+    f->CloseBtnClick();
+    const ADSetting *item = Rotor->GetCell(11)->GetGainSettings(2);
+    EXPECT_EQ(item->Voltage, 2457);
+    EXPECT_EQ(item->Gain, 2);
+    int voltage = 0;
+    EXPECT_EQ(FloGainRows(7, &voltage, 11), 12);
+    EXPECT_EQ(voltage, 2457);
 }
 
 // Fluorescence > "Set gains..." shows the window, which frees itself.

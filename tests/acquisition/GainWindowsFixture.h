@@ -4,6 +4,7 @@
 // board, the optics with the fluorescence detector, the radial positioner of
 // 5.6 to 7.3 cm, an experiment and the magnet-angle engine.
 #include "OpticsFixture.h"
+#include "support/RotorSetupEnvironment.h"
 
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Magnetangle.h"
@@ -22,39 +23,14 @@
 
 #include <memory>
 
-class TRotorEnvironment : public TTimingEnvironment
+// The simulator draws each cell at its own detector setting.
+class TRotorEnvironment : public TRotorSetupEnvironment
 {
 public:
-    QList<TSimCell> SimulatorCells() override
+    TRotorEnvironment()
     {
-        QList<TSimCell> cells;
-        for (int c = 0; c < TheRotorData->GetNumberOfCells(); ++c) {
-            TSimCell sim;
-            sim.TypeName = TheRotorData->GetCell(c)->CellName;
-            if (const ADSetting *item = TheRotorData->GetCell(c)->GetGainSettings(2)) {
-                sim.HasSettings = true;
-                sim.Voltage = item->Voltage;
-                sim.Gain = item->Gain;
-                sim.Range = item->Range;
-            }
-            for (const ChannelData *ch : TheRotorData->GetCell(c)->GetChannelList()) {
-                TSimChannel k;
-                k.Top = ch->GetTop();
-                k.Bottom = ch->GetBottom();
-                k.SectorWidth = ch->GetSectorWidth();
-                k.DataAngle = ch->GetDataAngle(2);
-                k.AcquisitionAngle = ch->GetAcquisitionAngle(2);
-                sim.Channels << k;
-            }
-            cells << sim;
-        }
-        return cells;
+        CellSettings = [](int cell) { return TheRotorData->GetCell(cell)->GetGainSettings(2); };
     }
-    double AcquisitionAngle(int cell, int channel) override
-    {
-        return TheRotorData->GetCell(cell)->GetChannel(channel)->GetAcquisitionAngle(2);
-    }
-    double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
 };
 
 class GainWindowsTest : public OpticsTest
