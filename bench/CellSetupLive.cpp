@@ -6,6 +6,7 @@
 // builds each block before the tick; that is timed apart, as testing mode
 // pays it and the hardware path does not. Target: 10 ms a tick (5% of its
 // 200 ms period).
+#include "BenchEnvironment.h"
 #include "acquisition/FastLines.h"
 #include "acquisition/Flocellsetfrm.h"
 #include "acquisition/Opticalsystems.h"
@@ -46,42 +47,6 @@ namespace {
 constexpr int Rpm = 60000;
 constexpr int Holes = 8;
 constexpr int ChannelsPerCell = 3;
-
-// The program's objects as the simulator sees them. Rotor timing gets one
-// that is not in testing mode, so that it takes the block the simulator left
-// in the board's buffers instead of having a new one built.
-class TBenchEnvironment : public TTimingEnvironment
-{
-public:
-    explicit TBenchEnvironment(bool testing) { Settings.Testing = testing; }
-    QList<TSimCell> SimulatorCells() override
-    {
-        QList<TSimCell> cells;
-        for (CellData *cell : TheRotorData->GetCells()) {
-            TSimCell sim;
-            sim.TypeName = cell->CellName;
-            sim.HasSettings = true;
-            sim.Voltage = 1000;
-            sim.Gain = 1;
-            for (const ChannelData *ch : cell->GetChannelList()) {
-                TSimChannel k;
-                k.Top = ch->GetTop();
-                k.Bottom = ch->GetBottom();
-                k.SectorWidth = ch->GetSectorWidth();
-                k.DataAngle = ch->GetDataAngle(2);
-                k.AcquisitionAngle = ch->GetAcquisitionAngle(2);
-                sim.Channels << k;
-            }
-            cells << sim;
-        }
-        return cells;
-    }
-    double AcquisitionAngle(int cell, int channel) override
-    {
-        return TheRotorData->GetCell(cell)->GetChannel(channel)->GetAcquisitionAngle(2);
-    }
-    double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
-};
 
 // The controller with no port: frames are dropped.
 class TSilentMotors : public TSteppingMotors

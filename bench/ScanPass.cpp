@@ -10,6 +10,7 @@
 // hardware:0 - testing mode: the simulator builds each block (with its
 // default full simulation) before the position's work; that is timed and
 // reported apart, and with the work as what a testing-mode position costs.
+#include "BenchEnvironment.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
@@ -46,43 +47,6 @@ namespace {
 constexpr int Rpm = 60000;
 constexpr int Holes = 8;
 constexpr int ChannelsPerCell = 3;
-
-// The program's objects as the simulator sees them. Rotor timing gets one
-// that is not in testing mode: in testing mode it takes the block the
-// simulator left in the board's buffers instead of having a new one built; on
-// the hardware path the board reads its block from the fake library.
-class TBenchEnvironment : public TTimingEnvironment
-{
-public:
-    explicit TBenchEnvironment(bool testing) { Settings.Testing = testing; }
-    QList<TSimCell> SimulatorCells() override
-    {
-        QList<TSimCell> cells;
-        for (CellData *cell : TheRotorData->GetCells()) {
-            TSimCell sim;
-            sim.TypeName = cell->CellName;
-            sim.HasSettings = true;
-            sim.Voltage = 1000;
-            sim.Gain = 1;
-            for (const ChannelData *ch : cell->GetChannelList()) {
-                TSimChannel k;
-                k.Top = ch->GetTop();
-                k.Bottom = ch->GetBottom();
-                k.SectorWidth = ch->GetSectorWidth();
-                k.DataAngle = ch->GetDataAngle(2);
-                k.AcquisitionAngle = ch->GetAcquisitionAngle(2);
-                sim.Channels << k;
-            }
-            cells << sim;
-        }
-        return cells;
-    }
-    double AcquisitionAngle(int cell, int channel) override
-    {
-        return TheRotorData->GetCell(cell)->GetChannel(channel)->GetAcquisitionAngle(2);
-    }
-    double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
-};
 
 // The controller with no port: frames are dropped.
 class TSilentMotors : public TSteppingMotors
