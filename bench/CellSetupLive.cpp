@@ -6,7 +6,7 @@
 // builds each block before the tick; that is timed apart, as testing mode
 // pays it and the hardware path does not. Target: 10 ms a tick (5% of its
 // 200 ms period).
-#include "BenchEnvironment.h"
+#include "BenchMachine.h"
 #include "acquisition/FastLines.h"
 #include "acquisition/Flocellsetfrm.h"
 #include "acquisition/Opticalsystems.h"
@@ -44,31 +44,10 @@
 
 namespace {
 
-constexpr int Rpm = 60000;
-constexpr int Holes = 8;
-constexpr int ChannelsPerCell = 3;
+constexpr int Rpm = TBenchMachine::Rpm;
 
-// The controller with no port: frames are dropped.
-class TSilentMotors : public TSteppingMotors
-{
-public:
-    int Write(const uint8_t *, int count) override { return count; }
-};
-
-struct Bench {
-    QTemporaryDir Dir;
-    TVirtualClockScope Clock;
-    TXLMTables Db;
-    std::unique_ptr<TOptions> Opts;
-    std::unique_ptr<TDefinitions> Defs;
-    std::unique_ptr<TXLMethod> Method;
-    std::unique_ptr<TExperiment> Expt;
+struct Bench : TBenchMachine {
     std::unique_ptr<TAveraging> Avg;
-    std::unique_ptr<TSilentMotors> Motors;
-    std::unique_ptr<TMachine> Drive;
-    RotorData Rotor;
-    TBenchEnvironment Env{true};
-    TBenchEnvironment TimingEnv{false};
     std::unique_ptr<TADBoard> Board;
     std::unique_ptr<RotorTiming> Timing;
     std::unique_ptr<TOpticalSystems> Systems;
@@ -78,60 +57,10 @@ struct Bench {
 
     explicit Bench(bool wholeRotation)
     {
-        XLMTables = &Db;
-        if (!Db.Open(Dir.filePath("MachineDB.sqlite")))
+        if (!MachineReady)
             return;
-        Opts = std::make_unique<TOptions>();
-        Options = Opts.get();
-        Options->Testing = true;
-        Options->HasFluorescence = true;
-        Defs = std::make_unique<TDefinitions>();
-        Definitions = Defs.get();
-        Method = std::make_unique<TXLMethod>();
-        XLMethod = Method.get();
-        XLMethod->MethodID = 1;
-        Expt = std::make_unique<TExperiment>();
-        Experiment = Expt.get();
-        Experiment->SetDataPath(Dir.path());
-        Experiment->GetRadialIncrement(2)->SetIncrement(100);
         Avg = std::make_unique<TAveraging>();
         Averaging = Avg.get();
-        Motors = std::make_unique<TSilentMotors>();
-        SteppingMotors = Motors.get();
-        Stepper *axis = Motors->FloPositioner();
-        axis->SetUnitNumber(1);
-        axis->SetCalibrationPoint(10000.0);
-        axis->SetOffset(5.85);
-        axis->SetSlope(0.0001);
-        axis->SetMinimum(5.6);
-        axis->SetMaximum(7.3);
-        Drive = std::make_unique<TMachine>();
-        Machine = Drive.get();
-        Drive->VacuumSystem->bBelow175 = true;
-        Drive->Actual->SetSpeed(QString::number(Rpm));
-
-        Rotor.SetNumberOfHoles(Holes);
-        TheRotorData = &Rotor;
-        Rotor.GetCell(0)->CellName = QStringLiteral("Calibration");
-        for (CellData *cell : Rotor.GetCells()) {
-            cell->SetNumberOfChannels(ChannelsPerCell);
-            for (int k = 0; k < ChannelsPerCell; ++k) {
-                ChannelData *ch = cell->GetChannel(k);
-                ch->SetTop(5.9);
-                ch->SetBottom(7.2);
-                ch->SetSectorOffset(2.0 + 12.0 * k);
-            }
-        }
-        Rotor.SetCellAngles();
-
-        for (TBenchEnvironment *e : {&Env, &TimingEnv}) {
-            e->Settings.XformDiscriminator = 1500;
-            e->SimDataOffset = 7.0;
-            e->ActualRpm = Rpm;
-            e->Spinning = true;
-            e->PMTOn = e->LightStable = true;
-            e->UseFullSimulation = true;
-        }
         Board = std::make_unique<TADBoard>(nullptr, nullptr, &Env);
         ADBoard = Board.get();
         Timing = std::make_unique<RotorTiming>(nullptr, &TimingEnv);
@@ -170,22 +99,8 @@ struct Bench {
         Timing.reset();
         ADBoard = nullptr;
         Board.reset();
-        TheRotorData = nullptr;
-        Machine = nullptr;
-        Drive.reset();
-        SteppingMotors = nullptr;
-        Motors.reset();
         Averaging = nullptr;
         Avg.reset();
-        Experiment = nullptr;
-        Expt.reset();
-        XLMethod = nullptr;
-        Method.reset();
-        Definitions = nullptr;
-        Defs.reset();
-        Options = nullptr;
-        Opts.reset();
-        XLMTables = nullptr;
     }
 };
 

@@ -10,7 +10,7 @@
 // hardware:0 - testing mode: the simulator builds each block (with its
 // default full simulation) before the position's work; that is timed and
 // reported apart, and with the work as what a testing-mode position costs.
-#include "BenchEnvironment.h"
+#include "BenchMachine.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
@@ -44,30 +44,11 @@
 
 namespace {
 
-constexpr int Rpm = 60000;
-constexpr int Holes = 8;
-constexpr int ChannelsPerCell = 3;
+constexpr int Rpm = TBenchMachine::Rpm;
+constexpr int Holes = TBenchMachine::Holes;
+constexpr int ChannelsPerCell = TBenchMachine::ChannelsPerCell;
 
-// The controller with no port: frames are dropped.
-class TSilentMotors : public TSteppingMotors
-{
-public:
-    int Write(const uint8_t *, int count) override { return count; }
-};
-
-struct Bench {
-    QTemporaryDir Dir;
-    TVirtualClockScope Clock;
-    TXLMTables Db;
-    std::unique_ptr<TOptions> Opts;
-    std::unique_ptr<TDefinitions> Defs;
-    std::unique_ptr<TXLMethod> Method;
-    std::unique_ptr<TExperiment> Expt;
-    std::unique_ptr<TSilentMotors> Motors;
-    std::unique_ptr<TMachine> Drive;
-    RotorData Rotor;
-    TBenchEnvironment Env{true};
-    TBenchEnvironment TimingEnv{false};
+struct Bench : TBenchMachine {
     TFakeBoardLibrary Fake;
     std::unique_ptr<TADBoard> Board;
     std::unique_ptr<RotorTiming> Timing;
@@ -80,58 +61,8 @@ struct Bench {
 
     explicit Bench(bool hardware) : Hardware(hardware)
     {
-        XLMTables = &Db;
-        if (!Db.Open(Dir.filePath("MachineDB.sqlite")))
+        if (!MachineReady)
             return;
-        Opts = std::make_unique<TOptions>();
-        Options = Opts.get();
-        Options->Testing = true;
-        Options->HasFluorescence = true;
-        Defs = std::make_unique<TDefinitions>();
-        Definitions = Defs.get();
-        Method = std::make_unique<TXLMethod>();
-        XLMethod = Method.get();
-        XLMethod->MethodID = 1;
-        Expt = std::make_unique<TExperiment>();
-        Experiment = Expt.get();
-        Experiment->SetDataPath(Dir.path());
-        Experiment->GetRadialIncrement(2)->SetIncrement(100);
-        Motors = std::make_unique<TSilentMotors>();
-        SteppingMotors = Motors.get();
-        Stepper *axis = Motors->FloPositioner();
-        axis->SetUnitNumber(1);
-        axis->SetCalibrationPoint(10000.0);
-        axis->SetOffset(5.85);
-        axis->SetSlope(0.0001);
-        axis->SetMinimum(5.6);
-        axis->SetMaximum(7.3);
-        Drive = std::make_unique<TMachine>();
-        Machine = Drive.get();
-        Drive->VacuumSystem->bBelow175 = true;
-        Drive->Actual->SetSpeed(QString::number(Rpm));
-
-        Rotor.SetNumberOfHoles(Holes);
-        TheRotorData = &Rotor;
-        Rotor.GetCell(0)->CellName = QStringLiteral("Calibration");
-        for (CellData *cell : Rotor.GetCells()) {
-            cell->SetNumberOfChannels(ChannelsPerCell);
-            for (int k = 0; k < ChannelsPerCell; ++k) {
-                ChannelData *ch = cell->GetChannel(k);
-                ch->SetTop(5.9);
-                ch->SetBottom(7.2);
-                ch->SetSectorOffset(2.0 + 12.0 * k);
-            }
-        }
-        Rotor.SetCellAngles();
-
-        for (TBenchEnvironment *e : {&Env, &TimingEnv}) {
-            e->Settings.XformDiscriminator = 1500;
-            e->SimDataOffset = 7.0;
-            e->ActualRpm = Rpm;
-            e->Spinning = true;
-            e->PMTOn = e->LightStable = true;
-            e->UseFullSimulation = true;
-        }
         if (Hardware) {
             // The fake answers with the boards the definitions know: the board's scan takes testing mode off.
             TimingEnv.BoardNames = {{TFakeBoardLibrary::FastADType, "Fast A/D"},
@@ -178,20 +109,6 @@ struct Bench {
         Timing.reset();
         ADBoard = nullptr;
         Board.reset();
-        TheRotorData = nullptr;
-        Machine = nullptr;
-        Drive.reset();
-        SteppingMotors = nullptr;
-        Motors.reset();
-        Experiment = nullptr;
-        Expt.reset();
-        XLMethod = nullptr;
-        Method.reset();
-        Definitions = nullptr;
-        Defs.reset();
-        Options = nullptr;
-        Opts.reset();
-        XLMTables = nullptr;
     }
 
     // The hardware path's next block written into the library's buffer, drawn
