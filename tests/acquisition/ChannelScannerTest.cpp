@@ -32,12 +32,7 @@ protected:
         OpticsTest::SetUp();
         Axis = Motors->FloPositioner();
         ASSERT_NE(Axis, nullptr);
-        Axis->SetUnitNumber(1);
-        Axis->SetCalibrationPoint(Cal);
-        Axis->SetOffset(5.85);
-        Axis->SetSlope(0.0001);
-        Axis->SetMinimum(5.6);
-        Axis->SetMaximum(7.3);
+        SetUpRadialPositioner(*Axis);
         Axis->SetStepSize(100);
 
         Rotor.SetNumberOfHoles(2);

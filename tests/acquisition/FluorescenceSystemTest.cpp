@@ -88,12 +88,7 @@ protected:
 
         Stepper *axis = Motors->FloPositioner();
         ASSERT_NE(axis, nullptr);
-        axis->SetUnitNumber(1);
-        axis->SetCalibrationPoint(Cal);
-        axis->SetOffset(5.85);
-        axis->SetSlope(0.0001);
-        axis->SetMinimum(5.6);
-        axis->SetMaximum(7.3);
+        SetUpRadialPositioner(*axis);
 
         Rotor.SetNumberOfHoles(4);
         TheRotorData = &Rotor;

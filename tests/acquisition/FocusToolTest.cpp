@@ -186,12 +186,7 @@ protected:
         Focus = Motors->FloFocus();
         ASSERT_NE(Radial, nullptr);
         ASSERT_NE(Focus, nullptr);
-        Radial->SetUnitNumber(1);
-        Radial->SetCalibrationPoint(Cal);
-        Radial->SetOffset(5.85);
-        Radial->SetSlope(0.0001);
-        Radial->SetMinimum(5.6);
-        Radial->SetMaximum(7.3);
+        SetUpRadialPositioner(*Radial);
         Radial->SetStepSize(20);
         Focus->SetUnitNumber(2);
         Focus->SetCalibrationPoint(3000);

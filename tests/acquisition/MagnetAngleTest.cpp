@@ -30,12 +30,7 @@ protected:
         // The radial positioner: 5.85 cm at 10000 µm, 1 µm = 0.0001 cm.
         Axis = SteppingMotors->FloPositioner();
         ASSERT_NE(Axis, nullptr);
-        Axis->SetUnitNumber(1);
-        Axis->SetCalibrationPoint(10000);
-        Axis->SetOffset(5.85);
-        Axis->SetSlope(0.0001);
-        Axis->SetMinimum(5.6);
-        Axis->SetMaximum(7.3);
+        SetUpRadialPositioner(*Axis);
         TMagnetAngle::MagnetAngleDone = [this] { ++DoneCalls; };
     }
     void TearDown() override

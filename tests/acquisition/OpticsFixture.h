@@ -52,6 +52,18 @@ public:
     int FailCommand = -1; // frames of this command are not written
 };
 
+// The radial positioner of these tests: unit 1, 5.6 to 7.3 cm, 5.85 cm at
+// position 10000 µm, 1 µm = 0.0001 cm.
+inline void SetUpRadialPositioner(Stepper &axis)
+{
+    axis.SetUnitNumber(1);
+    axis.SetCalibrationPoint(10000.0);
+    axis.SetOffset(5.85);
+    axis.SetSlope(0.0001);
+    axis.SetMinimum(5.6);
+    axis.SetMaximum(7.3);
+}
+
 class OpticsTest : public InstrumentTest
 {
 protected:

@@ -39,12 +39,7 @@ protected:
     {
         OpticsTest::SetUp();
         // A radial positioner of 5.6 to 7.3 cm, 1 µm = 0.0001 cm.
-        Axis.SetUnitNumber(1);
-        Axis.SetCalibrationPoint(Cal);
-        Axis.SetOffset(5.85);
-        Axis.SetSlope(0.0001);
-        Axis.SetMinimum(5.6);
-        Axis.SetMaximum(7.3);
+        SetUpRadialPositioner(Axis);
         ASSERT_TRUE(Scanner.SetStepper(&Axis));
     }
 
