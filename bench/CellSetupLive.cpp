@@ -6,6 +6,7 @@
 // builds each block before the tick; that is timed apart, as testing mode
 // pays it and the hardware path does not. Target: 10 ms a tick (5% of its
 // 200 ms period).
+#include "BenchMain.h"
 #include "BenchMachine.h"
 #include "acquisition/FastLines.h"
 #include "acquisition/Flocellsetfrm.h"
@@ -148,15 +149,5 @@ BENCHMARK(CellSetupLiveTick)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1,
 
 int main(int argc, char **argv)
 {
-    // The machine folder and settings stay in a folder of the run's own.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

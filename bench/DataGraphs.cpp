@@ -1,6 +1,7 @@
 // Loading the data graphs: 50 scan data files of 500 points each, as a run
 // writes them, read into the curves of one channel (the parse of every row
 // and the replacement of every curve's points). Target: 50 ms.
+#include "BenchMain.h"
 #include "acquisition/Cellgraphs.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -70,15 +71,5 @@ BENCHMARK(DataGraphsLoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The machine folder and settings stay in a folder of the run's own.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // One redraw of the detector signals window: a 4-channel block at 3,000 rpm,
 // the transform of the timing channel, every curve thinned to about 3,600
 // points and handed to the chart, then the chart painted once. Target: 20 ms.
+#include "BenchMain.h"
 #include "acquisition/Detectortest.h"
 #include "core/Datamod.h"
 #include "core/Options.h"
@@ -83,15 +84,5 @@ BENCHMARK(DetectorSignalsRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The machine folder and settings stay in a folder of the run's own.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 // hardware:0 - testing mode: the simulator builds each block (with its
 // default full simulation) before the position's work; that is timed and
 // reported apart, and with the work as what a testing-mode position costs.
+#include "BenchMain.h"
 #include "BenchMachine.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Opticalsystems.h"
@@ -219,15 +220,5 @@ BENCHMARK(ScanPassPosition)->ArgName("hardware")->Arg(1)->Arg(0)->UseManualTime(
 
 int main(int argc, char **argv)
 {
-    // The machine folder and settings stay in a folder of the run's own.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }
