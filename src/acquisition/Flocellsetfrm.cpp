@@ -970,16 +970,18 @@ void TFloCellSetupFrm::CellDownBtnClick(QObject *sender)
 void TFloCellSetupFrm::Fluorescence1Click()
 {
     Fluorescence1->setChecked(true);
-    DetectorType = TSystem::Fluorescence;
-    LoadChannelSettings(DetectorType);
-    SelectNodeByText(QStringLiteral("Gain settings"));
-    RefreshCell();
+    SelectDetectorType(TSystem::Fluorescence);
 }
 
 void TFloCellSetupFrm::Absorbance1Click()
 {
     Absorbance1->setChecked(true);
-    DetectorType = TSystem::Absorbance;
+    SelectDetectorType(TSystem::Absorbance);
+}
+
+void TFloCellSetupFrm::SelectDetectorType(int system)
+{
+    DetectorType = system;
     LoadChannelSettings(DetectorType);
     SelectNodeByText(QStringLiteral("Gain settings"));
     RefreshCell();

@@ -323,6 +323,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows the channel settings of another detector type on the gain node.
+    void SelectDetectorType(int system);
     void BuildControls();
     void BuildMenus();
     void BuildChart();
