@@ -1,4 +1,5 @@
 #include "core/PasswordDlg.h"
+#include "core/DialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,18 +24,9 @@ TPasswordDlg::TPasswordDlg(QWidget *parent, const QString &name, const QString &
     Password->setEchoMode(QLineEdit::Password);
     Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     label->setBuddy(Password);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(Password);

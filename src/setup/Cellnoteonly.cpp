@@ -1,4 +1,5 @@
 #include "setup/Cellnoteonly.h"
+#include "core/DialogButtons.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
@@ -300,15 +301,7 @@ TCellNote::TCellNote(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("CellNote"));
     setWindowTitle(QStringLiteral("Add cell notes"));
     Notes = new TCellNotesPart(this);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Notes, 1);
     layout->addLayout(buttons);
@@ -358,15 +351,7 @@ TAddNoteFrm::TAddNoteFrm(int cellNumber, int channel, QWidget *parent) : QDialog
     NoteEd->setMaxLength(229); // the Note field holds 240 with a channel's prefix
     NoteEd->setMinimumWidth(380);
     form->addRow(QStringLiteral("Note:"), NoteEd);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

@@ -1,4 +1,5 @@
 #include "setup/Cellselect.h"
+#include "core/DialogButtons.h"
 #include "setup/Celldata.h"
 #include "setup/Cellnoteonly.h"
 #include "setup/Rotordata.h"
@@ -19,15 +20,7 @@ TSelectCells::TSelectCells(QWidget *parent) : QDialog(parent)
     SelectGrp->setObjectName(QStringLiteral("SelectGrp"));
     new QGridLayout(SelectGrp);
     Notes = new TCellNotesPart(this);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(SelectGrp);
     layout->addWidget(Notes, 1);

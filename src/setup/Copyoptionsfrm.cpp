@@ -1,5 +1,6 @@
 #include "setup/Copyoptionsfrm.h"
 
+#include "core/DialogButtons.h"
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,15 +43,7 @@ TCopyOptFrm::TCopyOptFrm(QWidget *parent) : QDialog(parent)
                            {QStringLiteral("To the other samples in this cell"),
                             QStringLiteral("To All other samples (except calibration cell)")},
                            CopyToButtons);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(OptsGrp);
     layout->addWidget(CopyToGrp);

@@ -1,5 +1,6 @@
 #include "setup/ExpEdFrm.h"
 
+#include "core/DialogButtons.h"
 #include "core/Datamod.h"
 #include "core/Prompt.h"
 #include "core/XLUser.h"
@@ -61,15 +62,7 @@ TExpEdFrm::TExpEdFrm(QWidget *parent) : QDialog(parent)
     methodRow->addWidget(MethodBtn);
     form->addRow(QStringLiteral("Method:"), methodRow);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

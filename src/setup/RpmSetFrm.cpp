@@ -1,5 +1,6 @@
 #include "setup/RpmSetFrm.h"
 
+#include "core/DialogButtons.h"
 #include "core/Numberedit.h"
 #include "core/Utility.h"
 #include "instrument/Fxldata.h"
@@ -49,15 +50,7 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
     fieldRow->addWidget(new QLabel(QStringLiteral("rpm"), this));
     fieldRow->addStretch();
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(barRow);

@@ -1,5 +1,6 @@
 #include "setup/ScanPeriod.h"
 
+#include "core/DialogButtons.h"
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
@@ -43,15 +44,7 @@ TScanPeriod::TScanPeriod(QWidget *parent) : QDialog(parent)
     grid->addWidget(DurationEd, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("HHH:MM"), this), 1, 2);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

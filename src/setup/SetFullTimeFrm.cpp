@@ -1,5 +1,6 @@
 #include "setup/SetFullTimeFrm.h"
 
+#include "core/DialogButtons.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "setup/StepTexts.h"
@@ -22,15 +23,7 @@ TSetFullTimeFrm::TSetFullTimeFrm(QWidget *parent) : QDialog(parent)
     auto *row = new QHBoxLayout;
     row->addWidget(TimeEd);
     row->addWidget(new QLabel(QStringLiteral("HHH:MM:SS"), this));
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(buttons);
