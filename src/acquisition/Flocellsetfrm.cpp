@@ -771,6 +771,15 @@ void TFloCellSetupFrm::SelectNodeByText(const QString &text)
     ShowCurrentValue();
 }
 
+void TFloCellSetupFrm::ShowNodePanels(bool detector, bool includedAngle, bool live)
+{
+    DetectorGrp->setVisible(detector);
+    IncludedAngleGrp->setVisible(includedAngle);
+    AveragingGrp->setVisible(live);
+    RadPanel->setVisible(live);
+    Setdisplayangles1->setVisible(live);
+}
+
 void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
 {
     if (!node)
@@ -784,11 +793,7 @@ void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
         ShowRadialScanDisplay();
         WholeCellCB->setChecked(true);
         HideMarkerBars();
-        DetectorGrp->hide();
-        IncludedAngleGrp->hide();
-        AveragingGrp->hide();
-        RadPanel->hide();
-        Setdisplayangles1->setVisible(false);
+        ShowNodePanels(false, false, false);
         bCenterPending = false;
     } else if (kind == QLatin1String("Ch")) {
         ChannelLetter = NodeLetter(node);
@@ -796,11 +801,7 @@ void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
         ClearChart();
         ShowRadialScanDisplay();
         HideMarkerBars();
-        DetectorGrp->hide();
-        IncludedAngleGrp->hide();
-        AveragingGrp->hide();
-        RadPanel->hide();
-        Setdisplayangles1->setVisible(false);
+        ShowNodePanels(false, false, false);
         bCenterPending = true;
     } else if (kind == QLatin1String("Ga")) {
         ChannelLetter = NodeLetter(node);
@@ -808,32 +809,20 @@ void TFloCellSetupFrm::TVChange(QTreeWidgetItem *node)
         HideMarkerBars();
         GainBox->show();
         LoadGainControls();
-        DetectorGrp->show();
-        AveragingGrp->show();
-        IncludedAngleGrp->hide();
-        Setdisplayangles1->setVisible(true);
-        RadPanel->show();
+        ShowNodePanels(true, false, true);
         bCenterPending = true;
     } else if (kind == QLatin1String("Se")) {
         ChannelLetter = NodeLetter(node);
         HideMarkerBars();
         Instructions->setText(QStringLiteral("Use slider to set range of data included in intensity determinations"));
-        DetectorGrp->hide();
         GainBox->hide();
-        IncludedAngleGrp->show();
-        AveragingGrp->show();
-        Setdisplayangles1->setVisible(true);
-        RadPanel->show();
+        ShowNodePanels(false, true, true);
     } else if (kind == QLatin1String("To")) {
         WholeCellCB->setChecked(false);
         ChannelLetter = NodeLetter(node);
         ClearChart();
         Instructions->setText(QStringLiteral("Drag bars with mouse or double click on graph."));
-        DetectorGrp->hide();
-        IncludedAngleGrp->hide();
-        AveragingGrp->hide();
-        Setdisplayangles1->setVisible(false);
-        RadPanel->hide();
+        ShowNodePanels(false, false, false);
     }
     bSettingsChanged = false;
     SelectCellChannel(CurrentCell, ChannelLetter);

@@ -325,6 +325,10 @@ protected:
 private:
     // Shows the channel settings of another detector type on the gain node.
     void SelectDetectorType(int system);
+    // The panels a tree node shows: the detector's, the included angle's,
+    // and those of the live display (averaging, radial position, the
+    // display angles item).
+    void ShowNodePanels(bool detector, bool includedAngle, bool live);
     void BuildControls();
     void BuildMenus();
     void BuildChart();
