@@ -35,23 +35,12 @@ protected:
         SetUpRadialPositioner(*Axis);
         Axis->SetStepSize(100);
 
-        Rotor.SetNumberOfHoles(2);
+        SetUpTwoHoles(Rotor);
         TheRotorData = &Rotor;
-        for (int hole = 0; hole < 2; ++hole)
-            for (ChannelData *ch : Rotor.GetCell(hole)->GetChannelList()) {
-                ch->SetTop(6.0);
-                ch->SetBottom(6.3);
-            }
-        Rotor.SetCellAngles();
         Factors.FluorescenceFactor = 2.0; // degrees per 1,000 rpm
         SpeedFactor = &Factors;
 
-        Env.Settings.XformDiscriminator = 1500;
-        Env.SimDataOffset = 7.0;
-        Env.ActualRpm = 3000;
-        Env.Spinning = true;
-        Env.PMTOn = true;
-        Env.LightStable = true;
+        Env.SpinAt(3000);
         TTimingEnvironment::Install(&Env);
         // Made after the environment is installed: each keeps the one it was made with.
         Board = std::make_unique<TADBoard>();

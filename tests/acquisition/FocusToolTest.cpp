@@ -196,21 +196,10 @@ protected:
         Focus->SetMaximum(8000);
         Focus->SetStepSize(100);
 
-        Rotor.SetNumberOfHoles(2);
+        SetUpTwoHoles(Rotor);
         TheRotorData = &Rotor;
-        for (int hole = 0; hole < 2; ++hole)
-            for (ChannelData *ch : Rotor.GetCell(hole)->GetChannelList()) {
-                ch->SetTop(6.0);
-                ch->SetBottom(6.3);
-            }
-        Rotor.SetCellAngles();
 
-        Env.Settings.XformDiscriminator = 1500;
-        Env.SimDataOffset = 7.0;
-        Env.ActualRpm = 3000;
-        Env.Spinning = true;
-        Env.PMTOn = true;
-        Env.LightStable = true;
+        Env.SpinAt(3000);
         TTimingEnvironment::Install(&Env);
         ADBoard = &Board;
         TheRotorTiming = &Timing;

@@ -54,12 +54,7 @@ protected:
         TheRotorData = Rotor.get();
         Holes(4);
 
-        Env.Settings.XformDiscriminator = 1500;
-        Env.SimDataOffset = 7.0;
-        Env.ActualRpm = 3000;
-        Env.Spinning = true;
-        Env.PMTOn = true;
-        Env.LightStable = true;
+        Env.SpinAt(3000);
         TTimingEnvironment::Install(&Env);
         // Made after the environment is installed: each keeps the one it finds.
         BoardPtr = std::make_unique<TADBoard>(nullptr, nullptr, &Env);

@@ -9,6 +9,9 @@
 #include "core/Clock.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "setup/Celldata.h"
+#include "setup/Channeldata.h"
+#include "setup/Rotordata.h"
 #include "support/SqlStatements.h"
 
 #include <QList>
@@ -62,6 +65,18 @@ inline void SetUpRadialPositioner(Stepper &axis)
     axis.SetSlope(0.0001);
     axis.SetMinimum(5.6);
     axis.SetMaximum(7.3);
+}
+
+// Two holes whose channels run from 6.0 to 6.3 cm, at their cells' angles.
+inline void SetUpTwoHoles(RotorData &rotor)
+{
+    rotor.SetNumberOfHoles(2);
+    for (int hole = 0; hole < 2; ++hole)
+        for (ChannelData *ch : rotor.GetCell(hole)->GetChannelList()) {
+            ch->SetTop(6.0);
+            ch->SetBottom(6.3);
+        }
+    rotor.SetCellAngles();
 }
 
 class OpticsTest : public InstrumentTest

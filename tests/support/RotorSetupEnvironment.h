@@ -15,5 +15,17 @@ public:
     double AcquisitionAngle(int cell, int channel) override { return RotorAcquisitionAngle(cell, channel); }
     double PositionerRadius(int) override { return SteppingMotors->FloPositioner()->GetPositionInUnits(); }
 
+    // Spinning at rpm, the timing pulse found at its middle, the
+    // photomultiplier on and the light stable.
+    void SpinAt(int rpm)
+    {
+        Settings.XformDiscriminator = 1500;
+        SimDataOffset = 7.0;
+        ActualRpm = rpm;
+        Spinning = true;
+        PMTOn = true;
+        LightStable = true;
+    }
+
     std::function<const ADSetting *(int cell)> CellSettings;
 };
