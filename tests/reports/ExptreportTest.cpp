@@ -457,6 +457,27 @@ TEST_F(ExptReportTest, RunLogSectionOnDemandAfterTheErrorLog)
     EXPECT_TRUE(window.RichEdit1->document()->isEmpty());
 }
 
+TEST_F(ExptReportTest, SeedAccountsAndAFreshMachinesWavelengthsReadInFull)
+{
+    // A fresh machine's wavelength row (made from the defaults) and its seeded,
+    // nameless administrator.
+    const int number = AddExperiment("BSA run", Data.path());
+    Exec("DELETE FROM FloWavelengths WHERE MethodID = ?", {MethodID});
+    XLMethod->MethodID = MethodID;
+    TFloWavelength fresh; // a method without rows gets the defaults as its rows
+    ASSERT_EQ(fresh.GetRowIDs().size(), 1);
+    Exec("UPDATE FloGains SET WavelengthIndex = ? WHERE ExperimentID = ?", {fresh.GetRowIDs().value(0), number});
+    Exec("UPDATE Experiment SET UserID = 1 WHERE ExperimentNumber = ?", {number});
+    MakeCurrent(number);
+
+    TExptReportFrm window;
+    window.ShowCurrentClick();
+    const QString all = DocumentLines(window.RichEdit1->document()).join('\n');
+    EXPECT_TRUE(all.contains("Produced by: Administrator on ")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Experiment BSA run conducted by Administrator on "));
+    EXPECT_TRUE(all.contains(" Gain settings for excitation 488 nm and emission not set\n")) << all.toStdString();
+}
+
 TEST_F(ExptReportTest, LiveGainsOfTheCurrentExperiment)
 {
     const int number = AddExperiment("BSA run", Data.path());
