@@ -76,6 +76,11 @@ public:
     // The folder used when the user has none: "ZEV Data" in the documents
     // folder (the home folder when there is none).
     static QString DefaultDataFolder();
+    // Where file dialogs start: the folder when it exists, else the default
+    // data folder, made when missing.
+    static QString FolderOrDefault(const QString &folder);
+    // The same for the current experiment's data folder.
+    static QString CurrentDataFolder();
 
     bool DeleteRecords(const QString &table, const QString &keyField, int32_t number);
     // The experiment's rows of FloGains, AbsGains, ExperimentalAveraging,
