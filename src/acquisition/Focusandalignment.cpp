@@ -3,7 +3,6 @@
 #include "acquisition/AlignHelp.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Flolaser.h"
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
@@ -23,6 +22,7 @@
 #include "instrument/Steppingmotors.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Flowavelength.h"
 #include "setup/Rotordata.h"
 
 #include <QCheckBox>
