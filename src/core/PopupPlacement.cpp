@@ -5,6 +5,12 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace {
+// How long a pop-up waits for a modal window that is opening to become the
+// active window before it shows anyway (no window manager, or a slow one).
+constexpr int ActivationWait = 1000; // ms
+}
+
 TPopupPlacement::TPopupPlacement(QWidget *popup) : QObject(popup), FPopup(popup) {}
 
 void TPopupPlacement::Place()
@@ -14,7 +20,7 @@ void TPopupPlacement::Place()
     // pop-up is placed again once that window counts as the active modal one.
     QTimer::singleShot(0, this, [this] {
         if (FPopup->isVisible() && PlaceNow())
-            FPopup->show();
+            ShowAboveModal();
     });
 }
 
@@ -33,16 +39,42 @@ bool TPopupPlacement::PlaceNow()
     return true;
 }
 
+void TPopupPlacement::ShowAboveModal()
+{
+    // A window manager stacks a window above its modal parent only once it
+    // manages that parent: until the modal window is active the pop-up waits.
+    if (FModal && !FModal->isActiveWindow()) {
+        FWaiting = true;
+        QTimer::singleShot(ActivationWait, this, [this] { ShowWaiting(); });
+        return;
+    }
+    FPopup->show();
+}
+
+void TPopupPlacement::ShowWaiting()
+{
+    if (!FWaiting)
+        return;
+    FWaiting = false;
+    FPopup->show();
+    FPopup->raise();
+}
+
 bool TPopupPlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FModal && event->type() == QEvent::Hide)
-        GoHome();
+    if (watched == FModal) {
+        if (event->type() == QEvent::Hide)
+            GoHome();
+        else if (event->type() == QEvent::WindowActivate)
+            ShowWaiting();
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void TPopupPlacement::GoHome()
 {
-    const bool shown = FPopup->isVisible();
+    const bool shown = FPopup->isVisible() || FWaiting;
+    FWaiting = false;
     if (FModal)
         FModal->removeEventFilter(this);
     FModal = nullptr;

@@ -23,9 +23,12 @@ protected:
 private:
     // True when the pop-up was moved to the active modal window.
     bool PlaceNow();
+    void ShowAboveModal();
+    void ShowWaiting();
     void GoHome();
 
     QWidget *FPopup;
     QPointer<QWidget> FHome;
     QPointer<QWidget> FModal;
+    bool FWaiting = false; // to be shown once the modal window is active
 };

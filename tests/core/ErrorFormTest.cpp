@@ -129,9 +129,9 @@ TEST_F(ErrorFormTest, PopUpsOpenAboveTheModalWindowOpenAtTheTime)
     modal.setWindowModality(Qt::ApplicationModal);
     modal.Raise = [&] { errors.AddLine("NULL sample 0 chan: 0"); };
     modal.show();
-    QCoreApplication::processEvents();
+    // Shown once the modal window is the active one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return errors.isVisible(); }, 3000));
     EXPECT_EQ(errors.parentWidget(), &modal);
-    EXPECT_TRUE(errors.isVisible());
     modal.hide();
     EXPECT_EQ(errors.parentWidget(), &home);
     errors.hide();
