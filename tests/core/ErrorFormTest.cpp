@@ -130,8 +130,7 @@ TEST_F(ErrorFormTest, PopUpsOpenAboveTheModalWindowOpenAtTheTime)
     modal.Raise = [&] { errors.AddLine("NULL sample 0 chan: 0"); };
     modal.show();
     // Shown once the modal window is the active one.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return errors.isVisible(); }, 3000));
-    EXPECT_EQ(errors.parentWidget(), &modal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return errors.parentWidget() == &modal && errors.isVisible(); }, 3000));
     modal.hide();
     EXPECT_EQ(errors.parentWidget(), &home);
     errors.hide();
