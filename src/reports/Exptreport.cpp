@@ -5,6 +5,7 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/ExperimentPicker.h"
 #include "core/RtfWriter.h"
 #include "core/Utility.h"
 #include "core/XLTable.h"
@@ -252,8 +253,9 @@ void TExptReportFrm::OpenSubExpQuery()
     SubExpQuery->setQuery(std::move(query));
     SubExpQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Date"));
     SubExpQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Experiment Name"));
-    for (int column = 2; column < SubExpQuery->columnCount(); ++column)
+    for (int column = 3; column < SubExpQuery->columnCount(); ++column)
         DBGrid2->setColumnHidden(column, true);
+    ShowExperimentNumberFirst(DBGrid2, 2);
 }
 
 void TExptReportFrm::showEvent(QShowEvent *event)

@@ -876,7 +876,7 @@ void TMainForm::UpdateRunBanner()
         ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
     } else if (Experiment->ExperimentDone) {
-        ExpInProgTxt->setText(QStringLiteral("** Protocol Complete **"));
+        ExpInProgTxt->setText(State.MethodStopped ? QStringLiteral("Method stopped") : QStringLiteral("** Protocol Complete **"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
         ExpInProgTxt->show();
     } else {
@@ -1173,6 +1173,9 @@ bool TMainForm::CheckTemperatureSpec()
     if (!inside && !protocol) {
         ts->bTemperatureOK = false;
         State.TempEquilibrating = false;
+        // Back inside, the temperature settles again before it counts as
+        // reached: a paused method could otherwise never resume.
+        State.TempEquilibrated = !State.WaitForTemp;
         State.TempReachedTime = -1.0;
         if (State.TempInSpecLogged) {
             RunLog->Add(RunEvent::TemperatureToleranceChanged);

@@ -46,6 +46,15 @@ public:
     QString GetDataPath() const { return DataPath; }
     void SetDataPath(const QString &path) { DataPath = path; }
     bool IsActive() const { return ExperimentStarted && !ExperimentPaused; }
+    // The row of the run that ended last; run control sets it when the end
+    // of a protocol makes the next row.
+    int32_t FinishedExperimentID = 0;
+    // The experiment a note written now belongs to: while the end of a run
+    // stands (done, nothing started since), that run's, else the current.
+    int32_t NoteExperimentID() const
+    {
+        return ExperimentDone && !ExperimentStarted && FinishedExperimentID > 0 ? FinishedExperimentID : ExperimentNumber;
+    }
     // The increment object of detector type 1 or 2; nullptr for another type.
     RadialIncrements *GetRadialIncrement(int32_t detectorType) const;
 

@@ -294,6 +294,35 @@ TEST_F(MachineTest, SimulatedTemperatureMovesATenthEveryThirdUpdate)
     EXPECT_FALSE(M->TemperatureSystem->IsTemperatureOK());
 }
 
+// After the creep of an acceleration, while a paused or starting experiment
+// waits, the simulated temperature comes back into the tolerance and stays:
+// it is held at the request, not on the edge of the band.
+TEST_F(MachineTest, SimulatedTemperatureComesBackIntoTheToleranceAndStays)
+{
+    const auto waiting = TTemperatureSystem::ExperimentWaiting;
+    TTemperatureSystem::ExperimentWaiting = [] { return true; };
+    M->VacuumSystem->bVacuumOK = true;
+    M->VacuumSystem->bPumpDown = false;
+    M->RequestedSpeed = "0"; // at rest: not accelerating
+    M->RequestedTemperature = "20";
+    for (const double start : {20.4, 19.6}) {
+        SCOPED_TRACE(start);
+        M->Actual->SetTemperature(start);
+        int inside = -1;
+        for (int i = 0; i < 30; ++i) {
+            M->UpdateTemperature();
+            if (inside < 0 && M->TemperatureSystem->IsTemperatureOK())
+                inside = i;
+            if (inside >= 0) {
+                EXPECT_TRUE(M->TemperatureSystem->IsTemperatureOK()) << i << " " << M->Actual->GetTemperature().toStdString();
+            }
+        }
+        EXPECT_GE(inside, 0) << M->Actual->GetTemperature().toStdString();
+        EXPECT_EQ(M->Actual->GetTemperature(), "200");
+    }
+    TTemperatureSystem::ExperimentWaiting = waiting;
+}
+
 TEST_F(MachineTest, GaugeConversions)
 {
     TVacuumGauge g;

@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QCheckBox>
@@ -395,9 +396,11 @@ TEST_F(ExptReportTest, OlderExperimentFromTheListAndTheFreshFile)
     window->show();
     EXPECT_EQ(window->windowTitle(), "Experiment Report");
     EXPECT_TRUE(DocumentLines(window->RichEdit1->document()).join('\n').contains("Experiment Current run conducted"));
-    // The list, newest first, with the number hidden; pick the older one.
+    // The list, newest first, the number shown first; pick the older one.
     ASSERT_EQ(window->SubExpQuery->rowCount(), 2);
-    EXPECT_TRUE(window->DBGrid2->isColumnHidden(2));
+    EXPECT_FALSE(window->DBGrid2->isColumnHidden(2));
+    EXPECT_EQ(window->DBGrid2->horizontalHeader()->visualIndex(2), 0);
+    EXPECT_TRUE(window->DBGrid2->isColumnHidden(3));
     int row = window->SubExpQuery->index(0, 2).data().toInt() == older ? 0 : 1;
     window->Add1->setEnabled(false);
     window->DBGrid2CellClick(window->SubExpQuery->index(row, 0));
