@@ -447,6 +447,18 @@ bool TXLMTables::ExecSQL(const QString &statement, const QVariantList &binds)
     return false;
 }
 
+bool TXLMTables::Checkpoint()
+{
+    QSqlDatabase db = Mdb();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) || !q.next())
+        return false;
+    // busy, frames in the journal, frames copied into the main file
+    return q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+}
+
 bool TXLMTables::RunSQL(const QString &statement, const QVariantList &binds, QString *why)
 {
     QSqlDatabase db = Mdb();
