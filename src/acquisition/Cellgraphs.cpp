@@ -240,7 +240,10 @@ int TDataGraphs::GetEveryNth() const
 void TDataGraphs::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    FormShow();
+    // Shown by the program (docked, undocked, shown again), not restored with
+    // the main window from its icon, which keeps the channels chosen.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TDataGraphs::closeEvent(QCloseEvent *event)
@@ -276,6 +279,10 @@ void TDataGraphs::FormShow()
     CellNumTxt->setText(QString::number(CellNum->value()));
     FillChannelTree();
     GraphPanel->setVisible(true);
+    // The channel the tree now highlights is drawn at once.
+    CountScans();
+    if (ScanCount > 0)
+        Reload();
 }
 
 void TDataGraphs::CellNumClick()
@@ -491,6 +498,11 @@ void TDataGraphs::Reload()
         return;
     Busy = true;
     ShowHowRB->setEnabled(false);
+    // The rotor set-up may have changed since the tree was filled: the tree
+    // shows the cell's channels before they are drawn.
+    CellData *cell = SelectedCell(CellIndex);
+    if (cell != FTreeCell || (cell ? cell->GetNumberOfChannels() : 0) != TV->topLevelItemCount())
+        FillChannelTree();
     BuildSeries();
     CountScans();
     --LoadedCount;
@@ -529,7 +541,8 @@ void TDataGraphs::SetTitle(const QString &title)
 void TDataGraphs::FillChannelTree()
 {
     TV->clear();
-    if (CellData *cell = SelectedCell(CellIndex)) {
+    FTreeCell = SelectedCell(CellIndex);
+    if (CellData *cell = FTreeCell) {
         for (int c = 0; c < cell->GetNumberOfChannels(); ++c)
             new QTreeWidgetItem(TV, {QStringLiteral("Channel ") + Utility::CellIndexToLetter(c)});
     }

@@ -20,6 +20,7 @@ class QTreeWidget;
 class QValueAxis;
 QT_END_NAMESPACE
 class TNumberEdit;
+class CellData;
 
 // "Data graphs": the radial scans of the running experiment as intensity
 // against radius, one curve per scan data file, for one cell and the channels
@@ -121,6 +122,8 @@ private:
     QMap<int, QList<QLineSeries *>> FGroups;
     QValueAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
+    // The cell whose channels the tree shows.
+    CellData *FTreeCell = nullptr;
 };
 
 extern TDataGraphs *DataGraphs;
