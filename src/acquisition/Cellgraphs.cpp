@@ -151,19 +151,23 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     top->addStretch(1);
     layout->addWidget(Panel2);
 
+    // The tool bar stands at the chart's left, so that the chart keeps the
+    // height when the main window's displays leave the docked graphs little.
     GraphPanel = new QWidget(this);
     GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
-    auto *graph = new QVBoxLayout(GraphPanel);
+    auto *graph = new QHBoxLayout(GraphPanel);
     graph->setContentsMargins(0, 0, 0, 0);
     ToolBar1 = new QToolBar(GraphPanel);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setOrientation(Qt::Vertical);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     GrphToolBtn = Button(QStringLiteral("Graph tools"), "GrphToolBtn", QStringLiteral("Edit chart characteristics..."),
                          ToolBar1);
     SpeedButton3 = Button(QStringLiteral("Clear scans"), "SpeedButton3", QString(), ToolBar1);
     ZoomBtn = Button(QStringLiteral("Zoom out"), "ZoomBtn", QString(), ToolBar1);
     HideBtn = Button(QStringLiteral("Hide graphs"), "HideBtn", QString(), ToolBar1);
     SelFileBtn = Button(QStringLiteral("Select files"), "SelFileBtn", QString(), ToolBar1);
-    graph->addWidget(ToolBar1);
+    graph->addWidget(ToolBar1, 0, Qt::AlignTop);
 
     Chart1 = new QChart;
     Chart1->setObjectName(QStringLiteral("Chart1"));
@@ -174,6 +178,7 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     Chart1->setTitle(QStringLiteral("Current data"));
     Chart1->legend()->hide();
     Chart1->setBackgroundBrush(Qt::white);
+    Chart1->setMargins(QMargins(6, 2, 6, 2));
     FAxisX = new QValueAxis(Chart1);
     FAxisX->setTitleText(QStringLiteral("r (cm)"));
     FAxisY = new QValueAxis(Chart1);
@@ -183,7 +188,7 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     Chart1View = new QChartView(Chart1, GraphPanel);
     Chart1View->setObjectName(QStringLiteral("Chart1View"));
     Chart1View->setRubberBand(QChartView::RectangleRubberBand);
-    Chart1View->setMinimumHeight(200);
+    Chart1View->setMinimumHeight(160);
     graph->addWidget(Chart1View, 1);
     layout->addWidget(GraphPanel, 1);
 
@@ -221,6 +226,11 @@ TDataGraphs::~TDataGraphs()
 {
     if (DataGraphs == this)
         DataGraphs = nullptr;
+}
+
+QSize TDataGraphs::sizeHint() const
+{
+    return isWindow() ? QWidget::sizeHint().expandedTo(QSize(900, 500)) : minimumSizeHint();
 }
 
 int TDataGraphs::GetScansToShow() const

@@ -70,6 +70,10 @@ public:
     bool GraphsLoaded = false;
     bool GraphsShown = false;
 
+    // Docked, the graphs take the room the main window's displays leave and
+    // ask for no more than their least; a window of their own asks for more.
+    QSize sizeHint() const override;
+
     // Called by the main window.
     void UpdateGraphs();
     void HideGraphs();

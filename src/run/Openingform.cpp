@@ -366,13 +366,15 @@ void TMainForm::BuildWindow()
     machine->addStretch(4);
     column->addWidget(MachineDisplayPanel);
 
-    // The drive's monitor charts across the whole width.
+    // The drive's monitor charts across the whole width, a strip of the
+    // height the monitor asks for. The displays share the window's height:
+    // only the docked graphs grow, and they give up their room first when a
+    // display is shown, so that the window never grows past the screen.
     MonitorPanel = new QWidget(central);
     MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
-    MonitorPanel->setMinimumHeight(170);
     auto *monitor = new QVBoxLayout(MonitorPanel);
     monitor->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(MonitorPanel, 2);
+    column->addWidget(MonitorPanel);
 
     // The experiment status, shown while a run is on.
     StatusPanel = new QWidget(central);
@@ -494,7 +496,7 @@ void TMainForm::BuildWindow()
     NamePanel->setFont(nameFont);
     NamePanel->setStyleSheet(QStringLiteral("color: gray;"));
     graphs->addWidget(NamePanel);
-    column->addWidget(GraphPanel, 3);
+    column->addWidget(GraphPanel, 1);
 
     // The status bar: the program's status left, the drive's at the right.
     ProgramStatusTxt = NewLabel(this, "ProgramStatusTxt", Blank);
@@ -683,6 +685,11 @@ QWidget *TMainForm::MonitorArea()
 QWidget *TMainForm::GraphArea()
 {
     return GraphPanel;
+}
+
+void TMainForm::DockDataGraphs()
+{
+    DataGraphsPlace(QStringLiteral("Docked1"));
 }
 
 void TMainForm::RepaintWindow()

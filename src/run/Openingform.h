@@ -382,6 +382,7 @@ public:
     void ShowVersions() override;
     QWidget *MonitorArea() override;
     QWidget *GraphArea() override;
+    void DockDataGraphs() override;
     void RepaintWindow() override;
     void StartUpShown() override;
     void StartUpEnds() override;
