@@ -192,7 +192,8 @@ TMainForm::~TMainForm()
         this->*(w.Flag) = false;
         if (w.Window) {
             disconnect(w.Window, nullptr, this, nullptr);
-            delete w.Window.data();
+            if (w.Owned)
+                delete w.Window.data();
         }
     }
     ReportForm = nullptr;

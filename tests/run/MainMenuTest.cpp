@@ -255,6 +255,49 @@ TEST_F(MainMenuTest, TheStartUpDocksTheGraphsAsDockingAgainDoes)
     Form->hide();
 }
 
+// Undocked, the graphs open just below the main window's tool bars, or where
+// they were last; Window > Bring to front lists them while they are shown.
+TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
+{
+    Form->show();
+    Form->move(0, 0);
+    Form->resize(1280, 781);
+    QApplication::processEvents();
+    QAction *listed = Item(MenuItemName(QStringLiteral("&Data graphs")));
+    ASSERT_NE(listed, nullptr);
+    Form->FillBringToFront();
+    EXPECT_FALSE(listed->isVisible()); // docked: part of the main window
+
+    Item(QStringLiteral("Undocked1"))->trigger();
+    ASSERT_TRUE(DataGraphs->isWindow());
+    const int toolBarsEnd = Form->ToolBar4->mapToGlobal(QPoint(0, Form->ToolBar4->height())).y();
+    EXPECT_GE(DataGraphs->frameGeometry().top(), toolBarsEnd);
+    EXPECT_GE(DataGraphs->Chart1View->height(), 120);
+    Form->FillBringToFront();
+    EXPECT_TRUE(listed->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
+    DataGraphs->showMinimized();
+    listed->trigger();
+    EXPECT_TRUE(DataGraphs->isVisible());
+    EXPECT_FALSE(DataGraphs->windowState() & Qt::WindowMinimized);
+
+    // Closed, it is no longer listed; shown again, it is where it was.
+    DataGraphs->move(300, 250);
+    DataGraphs->close();
+    Form->FillBringToFront();
+    EXPECT_FALSE(listed->isVisible());
+    EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
+    Item(QStringLiteral("Undocked1"))->trigger();
+    EXPECT_EQ(DataGraphs->pos(), QPoint(300, 250));
+    Item(QStringLiteral("Docked1"))->trigger();
+    Item(QStringLiteral("Undocked1"))->trigger();
+    EXPECT_EQ(DataGraphs->pos(), QPoint(300, 250));
+    Item(QStringLiteral("Docked1"))->trigger();
+    Form->FillBringToFront();
+    EXPECT_FALSE(listed->isVisible());
+    Form->hide();
+}
+
 TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)
 {
     Item(QStringLiteral("Monitorscanlogicals1"))->trigger();
