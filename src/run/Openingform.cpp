@@ -192,7 +192,8 @@ TMainForm::~TMainForm()
         this->*(w.Flag) = false;
         if (w.Window) {
             disconnect(w.Window, nullptr, this, nullptr);
-            delete w.Window.data();
+            if (w.Owned)
+                delete w.Window.data();
         }
     }
     ReportForm = nullptr;
@@ -366,13 +367,15 @@ void TMainForm::BuildWindow()
     machine->addStretch(4);
     column->addWidget(MachineDisplayPanel);
 
-    // The drive's monitor charts across the whole width.
+    // The drive's monitor charts across the whole width, a strip of the
+    // height the monitor asks for. The displays share the window's height:
+    // only the docked graphs grow, and they give up their room first when a
+    // display is shown, so that the window never grows past the screen.
     MonitorPanel = new QWidget(central);
     MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
-    MonitorPanel->setMinimumHeight(170);
     auto *monitor = new QVBoxLayout(MonitorPanel);
     monitor->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(MonitorPanel, 2);
+    column->addWidget(MonitorPanel);
 
     // The experiment status, shown while a run is on.
     StatusPanel = new QWidget(central);
@@ -494,7 +497,7 @@ void TMainForm::BuildWindow()
     NamePanel->setFont(nameFont);
     NamePanel->setStyleSheet(QStringLiteral("color: gray;"));
     graphs->addWidget(NamePanel);
-    column->addWidget(GraphPanel, 3);
+    column->addWidget(GraphPanel, 1);
 
     // The status bar: the program's status left, the drive's at the right.
     ProgramStatusTxt = NewLabel(this, "ProgramStatusTxt", Blank);
@@ -683,6 +686,11 @@ QWidget *TMainForm::MonitorArea()
 QWidget *TMainForm::GraphArea()
 {
     return GraphPanel;
+}
+
+void TMainForm::DockDataGraphs()
+{
+    DataGraphsPlace(QStringLiteral("Docked1"));
 }
 
 void TMainForm::RepaintWindow()

@@ -296,10 +296,8 @@ void TServices::RunStartUp()
 
     Q_EMIT Status(QStringLiteral("Creating the graph window."));
     FHost->RepaintWindow();
-    QWidget *graphArea = FHost->GraphArea();
-    DataGraphs = new TDataGraphs(graphArea);
-    graphArea->layout()->addWidget(DataGraphs);
-    DataGraphs->show();
+    DataGraphs = new TDataGraphs(FHost->GraphArea());
+    FHost->DockDataGraphs();
     DataGraphs->UpdateGraphs();
     FHost->RepaintWindow();
 

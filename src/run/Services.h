@@ -22,6 +22,9 @@ public:
     // Where the system monitor goes, and where the data graphs are docked.
     virtual QWidget *MonitorArea() = 0;
     virtual QWidget *GraphArea() = 0;
+    // The data graphs made in the graph area go into their place there, as
+    // View > Data graphs > "Docked" puts them.
+    virtual void DockDataGraphs() = 0;
     virtual void RepaintWindow() = 0;
     // The first step display; the drive's status request is due from now.
     virtual void StartUpShown() = 0;
