@@ -375,6 +375,8 @@ void TServices::MachineStartTimer()
         if (TFloLaser *laser = Laser())
             laser->ResetControlBit();
     }
+    // The polling starts now: the drive's silence is counted from here.
+    Machine->StartSilenceClock();
     FHost->MachineStartHandOver();
     MachineStartPending = false;
     FHost->MachineStartDone();
