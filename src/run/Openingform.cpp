@@ -8,6 +8,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "core/BusyBar.h"
 #include "core/Clock.h"
+#include "core/LiveWait.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -807,6 +808,7 @@ void TMainForm::SetupExperiment()
     ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
     if (!TheRotorData->Loaded)
         TheRotorData->ReadDB();
+    TLiveWait::Run(0); // the window answers between these long reads
     if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
         TheSamples->Build();
     if (TestingMode() && TheSamples)
