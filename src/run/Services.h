@@ -85,6 +85,10 @@ Q_SIGNALS:
     void Status(const QString &text);
 
 private:
+    // A step of the start-up begins: its text shows, and the window answers
+    // before the step runs (the program's own work still waits, as in a wait).
+    void ShowStep(const QString &text);
+
     QWidget *FOwner;
     TStartUpHost *FHost;
     bool FStartUpRunning = false;

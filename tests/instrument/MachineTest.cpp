@@ -59,6 +59,29 @@ QByteArray DriveFrame(const QByteArray &body)
     return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
 }
 
+// The machine start's waits (the steppers' 5.5 s, the focus move's 3 s) send
+// nothing and hold the replies: only the time around them is silence.
+TEST_F(MachineTest, TheProgramsOwnWaitsAreNoSilenceOfTheDrive)
+{
+    Options->Testing = false;
+    M->DecodeMessage(DriveFrame("SXS300001302001231299"));
+    TClock &clock = TClock::Current();
+    clock.Sleep(5500);
+    clock.Sleep(3000);
+    clock.BusyWait(10);
+    Clock.Clock.Advance(2500); // to the first polling tick
+    EXPECT_FALSE(M->CheckLink());
+    EXPECT_EQ(M->SilentMs(), 2500u);
+    // The polling starts the clock afresh.
+    M->StartSilenceClock();
+    Clock.Clock.Advance(TMachine::SilenceLimitMs - 1);
+    EXPECT_FALSE(M->CheckLink());
+    Clock.Clock.Advance(1);
+    EXPECT_TRUE(M->CheckLink());
+    EXPECT_EQ(Errors.Lines.filter(QLatin1String("No reply from the centrifuge drive")).size(), 1);
+    Options->Testing = true;
+}
+
 TEST_F(MachineTest, ASilentDriveLinkIsLoggedOnceAndCountsAsNotConnected)
 {
     Options->Testing = false;
