@@ -12,6 +12,7 @@
 #include "core/Utility.h"
 #include "core/XLTable.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -268,6 +269,15 @@ void TServiceIntFrm::EditExit(QLineEdit *edit)
             reg.SetAbsServiceInterval(FNumber->Value);
     }
     ShowState();
+}
+
+void TServiceIntFrm::closeEvent(QCloseEvent *event)
+{
+    // Some window managers draw a close box whatever the flags ask: from
+    // there it does what OK does, so that nothing drawn does nothing.
+    if (event->spontaneous() && isVisible())
+        BitBtn1Click();
+    QDialog::closeEvent(event);
 }
 
 void TServiceIntFrm::BitBtn1Click()

@@ -16,6 +16,7 @@
 
 #include <QBitmap>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -291,6 +292,15 @@ void TRotorFrm::OpenChooseOnly(QWidget *parent)
 
 void TRotorFrm::reject()
 {
+}
+
+void TRotorFrm::closeEvent(QCloseEvent *event)
+{
+    // Some window managers draw a close box whatever the flags ask: from
+    // there it does what OK does, so that nothing drawn does nothing.
+    if (event->spontaneous() && isVisible())
+        OKbtnClick();
+    QDialog::closeEvent(event);
 }
 
 bool TRotorFrm::eventFilter(QObject *watched, QEvent *event)

@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTest>
 #include <string>
 
 namespace {
@@ -231,6 +232,15 @@ TEST_F(RemoteTest, VisibleWindowKeepsBoundedListsOfCleanedTexts)
     Window->SpeedButton2Click();
     EXPECT_TRUE(Window->ServerReceived.isEmpty());
     EXPECT_TRUE(Window->ServerSent.isEmpty());
+}
+
+TEST_F(RemoteTest, EscapeClosesTheWindow)
+{
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Window->isVisible());
 }
 
 TEST_F(RemoteTest, StartsOnTheConfiguredAddressAndAWholeNumberPort)

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QToolButton>
 
 namespace {
@@ -354,4 +356,23 @@ TEST_F(RotorSetupTest, AccessLevelAndViewOnly)
     w.OKbtnClick();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+}
+
+// A minimise box and no close box; where a window manager draws a close box
+// anyway, it does what OK does (here, view-only, it closes at once).
+TEST_F(RotorSetupTest, TheFramesCloseBoxIsOk)
+{
+    Setup4({1, 9, 9, 9});
+    TRotorFrm w;
+    w.ViewOnly = true;
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    w.show();
+    w.reject(); // Escape
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(w.windowHandle());
+    QCloseEvent frameClose; // as the window manager's close box sends it
+    QCoreApplication::sendEvent(w.windowHandle(), &frameClose);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
 }
