@@ -47,9 +47,6 @@ public:
         Unsupported,
         ComediError = 0x10000
     };
-    // The largest block a scan takes: four channels of 1,000,020 samples.
-    static constexpr int64_t LargestBlock = 4 * 1000020;
-
     using TLog = std::function<void(const QString &)>;
 
     explicit TComediBoardLibrary(const TComediCalls &calls = TComediCalls::Library());
