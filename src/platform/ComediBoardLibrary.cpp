@@ -1,10 +1,10 @@
 #include "platform/ComediBoardLibrary.h"
 
 #include <QFile>
-#include <comedi_errno.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <comedi_errno.h>
 #include <new>
 
 namespace {
@@ -154,8 +154,9 @@ int TComediBoardLibrary::Failure(const TDevice &device, const QString &call, int
 
 int TComediBoardLibrary::Missing(const TDevice &device, const char *kind)
 {
-    return Fail(NoSubdevice, QStringLiteral("Comedi: the board \"%1\" on %2 has no %3")
-                                 .arg(device.Name, device.File, QLatin1String(kind)));
+    return Fail(
+        NoSubdevice,
+        QStringLiteral("Comedi: the board \"%1\" on %2 has no %3").arg(device.Name, device.File, QLatin1String(kind)));
 }
 
 int TComediBoardLibrary::CheckChannel(const TDevice &device, int subdevice, int channels, int channel)
@@ -199,8 +200,9 @@ int TComediBoardLibrary::RangeIndex(const TDevice &device, int subdevice, unsign
 {
     const double volts = FullScale(range);
     if (volts == 0.0) {
-        code = Fail(NoRange, QStringLiteral("Comedi: range code %1 is none of 0 (+/-5 V), 1 (+/-10 V) and 4 (+/-1 V)")
-                                 .arg(range));
+        code =
+            Fail(NoRange,
+                 QStringLiteral("Comedi: range code %1 is none of 0 (+/-5 V), 1 (+/-10 V) and 4 (+/-1 V)").arg(range));
         return -1;
     }
     const int index = F.FindRange(device.Device, subdevice, channel, UNIT_volt, -volts, volts);
@@ -257,8 +259,7 @@ int TComediBoardLibrary::AnalogOut(int board, int channel, int range, uint16_t v
     return 0;
 }
 
-int TComediBoardLibrary::Scale(const TDevice &device, int subdevice, int range, comedi_range *&scale,
-                               lsampl_t &maxdata)
+int TComediBoardLibrary::Scale(const TDevice &device, int subdevice, int range, comedi_range *&scale, lsampl_t &maxdata)
 {
     int code = 0;
     const int index = RangeIndex(device, subdevice, 0, range, code);
@@ -345,7 +346,8 @@ int TComediBoardLibrary::Line(const TDevice &device, int port, int bit, TLine &l
 int TComediBoardLibrary::Configure(const TDevice &device, const TLine &line, int direction)
 {
     if (direction != DigitalOut && direction != DigitalIn)
-        return Fail(BadArgument, QStringLiteral("Comedi: direction %1 is neither 1 (output) nor 2 (input)").arg(direction));
+        return Fail(BadArgument,
+                    QStringLiteral("Comedi: direction %1 is neither 1 (output) nor 2 (input)").arg(direction));
     const bool out = direction == DigitalOut;
     const int type = line.Subdevice == device.Aux ? device.AuxType : COMEDI_SUBD_DIO;
     if (type != COMEDI_SUBD_DIO) {
@@ -356,9 +358,10 @@ int TComediBoardLibrary::Configure(const TDevice &device, const TLine &line, int
                                      .arg(device.File, type == COMEDI_SUBD_DO ? "output" : "input"));
     }
     if (F.DioConfig(device.Device, line.Subdevice, line.Channel, out ? COMEDI_OUTPUT : COMEDI_INPUT) < 0)
-        return Failure(device,
-                       QStringLiteral("comedi_dio_config (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
-                       F.Errno());
+        return Failure(
+            device,
+            QStringLiteral("comedi_dio_config (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
+            F.Errno());
     return 0;
 }
 
@@ -373,8 +376,9 @@ int TComediBoardLibrary::BitIn(int board, int port, int bit, uint16_t &value)
         return e;
     unsigned state = 0;
     if (F.DioRead(d->Device, line.Subdevice, line.Channel, &state) < 0)
-        return Failure(*d, QStringLiteral("comedi_dio_read (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
-                       F.Errno());
+        return Failure(
+            *d, QStringLiteral("comedi_dio_read (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
+            F.Errno());
     value = state ? 1 : 0;
     return 0;
 }
@@ -389,9 +393,9 @@ int TComediBoardLibrary::BitOut(int board, int port, int bit, uint16_t value)
     if (int e = Line(*d, port, bit, line))
         return e;
     if (F.DioWrite(d->Device, line.Subdevice, line.Channel, value ? 1 : 0) < 0)
-        return Failure(*d,
-                       QStringLiteral("comedi_dio_write (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
-                       F.Errno());
+        return Failure(
+            *d, QStringLiteral("comedi_dio_write (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
+            F.Errno());
     return 0;
 }
 
@@ -517,9 +521,7 @@ uint16_t *TComediBoardLibrary::LockBuffer(Handle buffer)
     return it == FBuffers.end() ? nullptr : it->second.Samples.get();
 }
 
-void TComediBoardLibrary::UnlockBuffer(Handle)
-{
-}
+void TComediBoardLibrary::UnlockBuffer(Handle) {}
 
 // --------------------------------------------------------------- block scan
 
@@ -535,8 +537,9 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
         return Missing(*d, "analog input");
     const auto target = FBuffers.find(buffer);
     if (target == FBuffers.end() || count < 0 || count > target->second.Count)
-        return Fail(BadArgument,
-                    QStringLiteral("Comedi: a block of %1 samples does not fit sample buffer %2").arg(count).arg(buffer));
+        return Fail(
+            BadArgument,
+            QStringLiteral("Comedi: a block of %1 samples does not fit sample buffer %2").arg(count).arg(buffer));
     const int channels = highChan - lowChan + 1;
     if (lowChan < 0 || channels < 1 || highChan >= d->AnalogInChannels || channels > int(FChanlist.size()))
         return Fail(BadArgument, QStringLiteral("Comedi: channels %1 to %2 are not on subdevice %3 of %4")
@@ -565,8 +568,8 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     if (size < bytes) {
         const int grown = F.SetBufferSize(d->Device, s, static_cast<unsigned>(bytes));
         if (grown < bytes) {
-            const QString why = grown < 0 ? Text(F.Strerror(F.Errno()))
-                                          : QStringLiteral("it grew to %1 bytes only").arg(grown);
+            const QString why =
+                grown < 0 ? Text(F.Strerror(F.Errno())) : QStringLiteral("it grew to %1 bytes only").arg(grown);
             return Fail(BufferTooSmall,
                         QStringLiteral("Comedi: the streaming buffer of %1 (%2 bytes) cannot take a block of %3 samples"
                                        " at %4 per channel (%5 bytes), comedi_set_buffer_size: %6. Raise the"
@@ -646,7 +649,9 @@ int TComediBoardLibrary::ReadBlock(const TDevice &device, uint16_t *samples, int
     char *to = reinterpret_cast<char *>(samples);
     const size_t total = size_t(count) * sizeof(sampl_t);
     size_t got = 0;
-    const auto progress = [&] { return QStringLiteral("after %1 of %2 samples").arg(got / sizeof(sampl_t)).arg(count); };
+    const auto progress = [&] {
+        return QStringLiteral("after %1 of %2 samples").arg(got / sizeof(sampl_t)).arg(count);
+    };
     while (got < total) {
         pollfd wait{fd, POLLIN, 0};
         const int ready = F.Poll(&wait, 1, timeoutMs);
@@ -655,10 +660,9 @@ int TComediBoardLibrary::ReadBlock(const TDevice &device, uint16_t *samples, int
         if (ready < 0)
             return Failure(device, QStringLiteral("waiting for samples ") + progress(), errno);
         if (ready == 0)
-            return Fail(ScanIncomplete, QStringLiteral("Comedi: no samples from %1 for %2 ms, ")
-                                                .arg(device.File)
-                                                .arg(timeoutMs) +
-                                            progress());
+            return Fail(ScanIncomplete,
+                        QStringLiteral("Comedi: no samples from %1 for %2 ms, ").arg(device.File).arg(timeoutMs)
+                            + progress());
         const ssize_t n = F.Read(fd, to + got, total - got);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;

@@ -1,20 +1,20 @@
 // The board layer over a recording stand-in for Comedi: the calls, their
 // arguments and the command each operation makes, and what the board object
 // logs of a failure.
+#include "platform/ComediBoardLibrary.h"
 #include "instrument/Adboard.h"
 #include "instrument/TimingEnvironment.h"
 #include "platform/BoardLibrarySelection.h"
-#include "platform/ComediBoardLibrary.h"
 #include "platform/ComediSettings.h"
 #include "platform/FakeBoardLibrary.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,12 +36,12 @@ struct TFakeDevice
     std::vector<TFakeSubdevice> Subdevices;
     int Fd = 0;
     int BufferSize = 65536;
-    int MaxBufferSize = 16 << 20; // a larger buffer is refused (EPERM)
-    unsigned FastestScanNs = 50;  // a faster scan is slowed to this
+    int MaxBufferSize = 16 << 20;       // a larger buffer is refused (EPERM)
+    unsigned FastestScanNs = 50;        // a faster scan is slowed to this
     std::map<unsigned, unsigned> Lines; // digital line states by channel of the 8255
     // The stream of the running command, and how it comes.
     std::vector<uint16_t> Stream;
-    size_t Delivered = 0; // bytes
+    size_t Delivered = 0;       // bytes
     size_t EndAfter = SIZE_MAX; // bytes, then end of stream
     int ReadError = 0;          // after EndAfter: a read error rather than the end
     bool Stalls = false;
@@ -123,13 +123,11 @@ private:
     static QString Arg(const char *text) { return QString::fromUtf8(text); }
     static QString Arg(double value) { return QString::number(value); }
     template <class T>
-        requires std::is_integral_v<T>
-    static QString Arg(T value)
-    {
-        return QString::number(value);
-    }
+    requires std::is_integral_v<T>
+    static QString Arg(T value) { return QString::number(value); }
     // Records the call; true when it is to fail.
-    template <class... T> static bool Call(const char *name, const T &...args)
+    template <class... T>
+    static bool Call(const char *name, const T &...args)
     {
         QStringList text{QLatin1String(name)};
         (text.append(Arg(args)), ...);
@@ -198,8 +196,8 @@ struct TComediFakeTable
         const auto &ranges = F::Sub(device, s)->Ranges;
         int best = -1;
         for (int i = 0; i < int(ranges.size()); ++i)
-            if (ranges[i].min <= min && ranges[i].max >= max &&
-                (best < 0 || ranges[i].max - ranges[i].min < ranges[best].max - ranges[best].min))
+            if (ranges[i].min <= min && ranges[i].max >= max
+                && (best < 0 || ranges[i].max - ranges[i].min < ranges[best].max - ranges[best].min))
                 best = i;
         return best;
     }
@@ -338,15 +336,15 @@ struct TComediFakeTable
 };
 
 const TComediCalls TComediFake::Table{
-    TComediFakeTable::Open,          TComediFakeTable::Close,          TComediFakeTable::Errno,
-    TComediFakeTable::Strerror,      TComediFakeTable::Oor,            TComediFakeTable::BoardName,
-    TComediFakeTable::NSubdevices,   TComediFakeTable::SubdeviceType,  TComediFakeTable::SubdeviceFlags,
-    TComediFakeTable::NChannels,     TComediFakeTable::Maxdata,        TComediFakeTable::FindRange,
-    TComediFakeTable::Range,         TComediFakeTable::ToPhys,         TComediFakeTable::FromPhys,
-    TComediFakeTable::DataRead,      TComediFakeTable::DataWrite,      TComediFakeTable::DioConfig,
-    TComediFakeTable::DioRead,       TComediFakeTable::DioWrite,       TComediFakeTable::BufferSize,
-    TComediFakeTable::SetBufferSize, TComediFakeTable::GenericTimed,   TComediFakeTable::CommandTest,
-    TComediFakeTable::Command,       TComediFakeTable::Cancel,         TComediFakeTable::Fileno,
+    TComediFakeTable::Open,          TComediFakeTable::Close,         TComediFakeTable::Errno,
+    TComediFakeTable::Strerror,      TComediFakeTable::Oor,           TComediFakeTable::BoardName,
+    TComediFakeTable::NSubdevices,   TComediFakeTable::SubdeviceType, TComediFakeTable::SubdeviceFlags,
+    TComediFakeTable::NChannels,     TComediFakeTable::Maxdata,       TComediFakeTable::FindRange,
+    TComediFakeTable::Range,         TComediFakeTable::ToPhys,        TComediFakeTable::FromPhys,
+    TComediFakeTable::DataRead,      TComediFakeTable::DataWrite,     TComediFakeTable::DioConfig,
+    TComediFakeTable::DioRead,       TComediFakeTable::DioWrite,      TComediFakeTable::BufferSize,
+    TComediFakeTable::SetBufferSize, TComediFakeTable::GenericTimed,  TComediFakeTable::CommandTest,
+    TComediFakeTable::Command,       TComediFakeTable::Cancel,        TComediFakeTable::Fileno,
     TComediFakeTable::Read,          TComediFakeTable::Poll,
 };
 
@@ -394,14 +392,15 @@ TEST_F(ComediBoardLibrary, BoardsAreTheOpenedDevicesOfTheTableAndTheRestIsLeftOu
     Comedi.OpenErrors["/dev/comedi4"] = EACCES;
     const QList<TComediBoardType> types{{"PCI-DAS4020/12", 201}, {"pci-das1602/16", 202}};
     // comedi2 is a board of no type id here; comedi5 is not there at all.
-    const QStringList files{"/dev/comedi5", "/dev/comedi0", "/dev/comedi3", "/dev/comedi1", "/dev/comedi4",
-                            "/dev/comedi2"};
+    const QStringList files{"/dev/comedi5", "/dev/comedi0", "/dev/comedi3",
+                            "/dev/comedi1", "/dev/comedi4", "/dev/comedi2"};
     EXPECT_EQ(Layer.Open(files, types, Log), 2);
 
-    const QStringList logged{
-        "Comedi: the board \"ni_pcimio\" on /dev/comedi3 has no type id in the board table of Config.ini; it is left out",
-        "Comedi: /dev/comedi4 does not open as a board: Permission denied",
-        "Comedi: the board \"pci-dio24\" on /dev/comedi2 has no type id in the board table of Config.ini; it is left out"};
+    const QStringList logged{"Comedi: the board \"ni_pcimio\" on /dev/comedi3 has no type id in the board table of "
+                             "Config.ini; it is left out",
+                             "Comedi: /dev/comedi4 does not open as a board: Permission denied",
+                             "Comedi: the board \"pci-dio24\" on /dev/comedi2 has no type id in the board table of "
+                             "Config.ini; it is left out"};
     EXPECT_EQ(Logged, logged);
     EXPECT_EQ(Comedi.CallsOf("comedi_close"), QStringList({"comedi_close /dev/comedi3", "comedi_close /dev/comedi2"}));
 
@@ -434,8 +433,7 @@ struct TScanCase
 };
 
 class ComediBlockScan : public ComediBoardLibrary, public ::testing::WithParamInterface<TScanCase>
-{
-};
+{};
 
 // The largest block: four channels of 1,000,020 samples at 10 MHz.
 TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
@@ -452,8 +450,7 @@ TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
     ASSERT_EQ(code, 0) << qPrintable(Text(code));
     EXPECT_EQ(rate, GetParam().Achieved);
 
-    const QStringList calls{"comedi_find_range /dev/comedi0 0 0 0 -1 1",
-                            "comedi_get_buffer_size /dev/comedi0 0",
+    const QStringList calls{"comedi_find_range /dev/comedi0 0 0 0 -1 1", "comedi_get_buffer_size /dev/comedi0 0",
                             "comedi_set_buffer_size /dev/comedi0 0 8000160",
                             "comedi_get_cmd_generic_timed /dev/comedi0 0 4 100"};
     EXPECT_EQ(Comedi.Calls.mid(0, 4), calls);
@@ -527,8 +524,7 @@ struct TBrokenStream
 };
 
 class ComediBrokenStream : public ComediBoardLibrary, public ::testing::WithParamInterface<TBrokenStream>
-{
-};
+{};
 
 TEST_P(ComediBrokenStream, FailsTheScanAndStopsTheCommand)
 {
@@ -548,12 +544,12 @@ TEST_P(ComediBrokenStream, FailsTheScanAndStopsTheCommand)
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, ComediBrokenStream,
-    ::testing::Values(
-        TBrokenStream{"EndsEarly", 4000, 0, false, "Comedi: the acquisition on /dev/comedi0 ended after 2000 of 4000 samples"},
-        TBrokenStream{"Overruns", 1000, EPIPE, false,
-                      "Comedi: reading samples after 500 of 4000 samples on /dev/comedi0: Broken pipe"},
-        TBrokenStream{"Stalls", SIZE_MAX, 0, true,
-                      "Comedi: no samples from /dev/comedi0 for 4000 ms, after 0 of 4000 samples"}),
+    ::testing::Values(TBrokenStream{"EndsEarly", 4000, 0, false,
+                                    "Comedi: the acquisition on /dev/comedi0 ended after 2000 of 4000 samples"},
+                      TBrokenStream{"Overruns", 1000, EPIPE, false,
+                                    "Comedi: reading samples after 500 of 4000 samples on /dev/comedi0: Broken pipe"},
+                      TBrokenStream{"Stalls", SIZE_MAX, 0, true,
+                                    "Comedi: no samples from /dev/comedi0 for 4000 ms, after 0 of 4000 samples"}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 struct TLineCase
@@ -564,8 +560,7 @@ struct TLineCase
 };
 
 class ComediDigitalLine : public ComediBoardLibrary, public ::testing::WithParamInterface<TLineCase>
-{
-};
+{};
 
 TEST_P(ComediDigitalLine, IsAChannelOfTheBoardsDigitalSubdevices)
 {
@@ -604,7 +599,8 @@ TEST_F(ComediBoardLibrary, APortsDirectionIsSetOnEachOfItsLines)
     // Lines that are not there touch nothing.
     Comedi.Calls.clear();
     EXPECT_EQ(Layer.BitOut(1, TBoardLibrary::FirstPortCH, 4, 1), TComediBoardLibrary::BadArgument);
-    EXPECT_EQ(Text(TComediBoardLibrary::BadArgument), "Comedi: port code 13 bit 4 is not on /dev/comedi1 (1 8255 ports)");
+    EXPECT_EQ(Text(TComediBoardLibrary::BadArgument),
+              "Comedi: port code 13 bit 4 is not on /dev/comedi1 (1 8255 ports)");
     EXPECT_EQ(Layer.BitOut(1, TBoardLibrary::AuxPort, 8, 1), TComediBoardLibrary::BadArgument);
     EXPECT_EQ(Layer.ConfigurePort(1, 5, TBoardLibrary::DigitalOut), TComediBoardLibrary::BadArgument);
     EXPECT_EQ(Layer.ConfigurePort(2, TBoardLibrary::AuxPort, TBoardLibrary::DigitalOut),
@@ -631,7 +627,8 @@ TEST_F(ComediBoardLibrary, ACountConvertsBothWaysWithTheBoardsRangeTable)
     EXPECT_EQ(Text(TComediBoardLibrary::NoRange),
               "Comedi: range code 2 is none of 0 (+/-5 V), 1 (+/-10 V) and 4 (+/-1 V)");
     EXPECT_EQ(Layer.CountToVolts(0, 1, 3071, volts), TComediBoardLibrary::NoRange); // its inputs reach +/-5 V
-    EXPECT_EQ(Text(TComediBoardLibrary::NoRange), "Comedi: subdevice 0 of /dev/comedi0 has no range that holds +/-10 V");
+    EXPECT_EQ(Text(TComediBoardLibrary::NoRange),
+              "Comedi: subdevice 0 of /dev/comedi0 has no range that holds +/-10 V");
 }
 
 // A driver's failure reaches the error log as one critical line with Comedi's reason.
@@ -641,8 +638,8 @@ TEST_F(ComediBoardLibrary, ADriverErrorIsLoggedWithComedisReason)
     auto board = MakeBoard();
     ASSERT_FALSE(Env.Settings.Testing);
     // The board scan centred the counter/timer board's outputs on its +/-10 V range.
-    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"),
-              QStringList({"comedi_data_write /dev/comedi1 1 0 0 0 2048", "comedi_data_write /dev/comedi1 1 1 0 0 2048"}));
+    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"), QStringList({"comedi_data_write /dev/comedi1 1 0 0 0 2048",
+                                                                "comedi_data_write /dev/comedi1 1 1 0 0 2048"}));
 
     Comedi.Failures["comedi_data_read"] = EBUSY;
     EXPECT_EQ(board->GetAnalogIn(0, 1, 4), 0);
@@ -701,8 +698,7 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
         TBoardLibrarySelection selection(config, Log, TComediFake::Table);
         ASSERT_NE(selection.Comedi(), nullptr);
         EXPECT_EQ(TBoardLibrary::Installed(), selection.Comedi());
-        EXPECT_EQ(Comedi.CallsOf("comedi_open"),
-                  QStringList({"comedi_open /dev/comedi2", "comedi_open /dev/comedi0"}));
+        EXPECT_EQ(Comedi.CallsOf("comedi_open"), QStringList({"comedi_open /dev/comedi2", "comedi_open /dev/comedi0"}));
         int type = 0;
         EXPECT_EQ(TBoardLibrary::Current().Configuration(2, 1, 0, 1, type), 0);
         EXPECT_EQ(type, 201);
