@@ -5,6 +5,7 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/RtfWriter.h"
 #include "core/Utility.h"
 #include "core/XLTable.h"
 #include "instrument/ADSetting.h"
@@ -12,12 +13,11 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "reports/Richeditole.h"
-#include "core/RtfWriter.h"
-#include "run/Runlog.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 
 #include <QAction>

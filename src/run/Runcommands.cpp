@@ -19,7 +19,6 @@
 #include "instrument/Steppingmotors.h"
 #include "run/ControlRules.h"
 #include "run/Restart.h"
-#include "run/Runlog.h"
 #include "run/StopForm.h"
 #include "run/StopOrPause.h"
 #include "run/StrtFrm.h"
@@ -27,6 +26,7 @@
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 

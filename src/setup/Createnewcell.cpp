@@ -4,11 +4,11 @@
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
-#include "reports/Emailform.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Doodleform.h"
 #include "setup/Drawcell.h"
+#include "setup/Emailform.h"
 
 #include <QComboBox>
 #include <QDomDocument>

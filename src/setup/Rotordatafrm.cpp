@@ -1,6 +1,4 @@
 #include "setup/Rotordatafrm.h"
-#include "acquisition/Fluorescencesystem.h"
-#include "acquisition/Magnetangle.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/GraphUtil.h"
@@ -776,10 +774,8 @@ void TRotorFrm::OKbtnClick()
     if (!MarkSetupInExperiment(FSetupID))
         TPrompt::Error(QStringLiteral("The setup could not be recorded for the current experiment."),
                        QStringLiteral("Rotor Setup"));
-    if (MagnetAngle) {
-        MagnetAngle->bAngleChecked = false;
-        MagnetAngle->bAngleFailed = false;
-    }
+    if (SetupReplacing)
+        SetupReplacing();
     if (TheRotorData) {
         TheRotorData->SetSetupID(FSetupID);
         TheRotorData->GainsSetByUser = false;
@@ -787,8 +783,8 @@ void TRotorFrm::OKbtnClick()
     }
     if (Experiment && Experiment->ExperimentPaused && Notes)
         Notes->AddNote(QStringLiteral("Setup was accessed after experiment started."), 2);
-    if (FluorescenceSystem)
-        FluorescenceSystem->SetupCells();
+    if (SetupReplaced)
+        SetupReplaced();
     accept();
 }
 

@@ -41,6 +41,13 @@ public:
     // Set by the caller before showing: only the rotor picture with OK and Edit.
     bool ViewOnly = false;
 
+    // Called when a saved set-up replaces the current one: first before the
+    // set-up is read again (the magnet angle must be found anew), then after
+    // (the fluorescence system sets up its cells). The optics, which sit above
+    // the set-up windows, install them.
+    static inline std::function<void()> SetupReplacing;
+    static inline std::function<void()> SetupReplaced;
+
     // Runs the window modally in view-only mode and deletes it.
     static void OpenChooseOnly(QWidget *parent);
 

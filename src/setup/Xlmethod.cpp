@@ -6,11 +6,11 @@
 #include "core/Utility.h"
 #include "core/XLUser.h"
 #include "setup/Averaging.h"
+#include "setup/Celldata.h"
 #include "setup/DbTransaction.h"
 #include "setup/Experiment.h"
+#include "setup/Flowavelength.h"
 #include "setup/RadialIncrements.h"
-#include "acquisition/Flowavelength.h"
-#include "setup/Celldata.h"
 #include "setup/Rotordata.h"
 #include "setup/Steps.h"
 

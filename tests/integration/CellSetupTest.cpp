@@ -3,19 +3,19 @@
 // menu, and a gain set here reaching the next scan's data file.
 #include "CellSetupFixture.h"
 
+#include "acquisition/Dataatposition.h"
+#include "acquisition/DetOffsetFrm.h"
+#include "acquisition/FastLines.h"
 #include "acquisition/SaveSettings.h"
 #include "core/PasswordDlg.h"
 #include "core/Registryfrm.h"
+#include "instrument/Stepper.h"
 #include "run/MenuWindows.h"
-#include "acquisition/Dataatposition.h"
-#include "acquisition/DetOffsetFrm.h"
-#include "acquisition/Detectorangles.h"
-#include "acquisition/FastLines.h"
-#include "acquisition/Scandata.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
+#include "setup/Scandata.h"
 #include "setup/Xlmethod.h"
-#include "instrument/Stepper.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -14,9 +14,9 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/FakeBoardLibrary.h"
-#include "run/Runlog.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 

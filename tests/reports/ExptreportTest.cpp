@@ -3,7 +3,6 @@
 // prefix, a failed save, older experiments and the run-log section.
 #include "core/MachineDbFixture.h"
 
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
 #include "core/Prompt.h"
@@ -11,11 +10,12 @@
 #include "instrument/ADSetting.h"
 #include "instrument/MonitorForm.h"
 #include "reports/Exptreport.h"
-#include "run/Runlog.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
+#include "setup/Flowavelength.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Xlmethod.h"
 

@@ -7,9 +7,9 @@
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "platform/Mailer.h"
-#include "reports/Emailform.h"
 #include "reports/Xmlexportfrm.h"
 #include "run/MenuWindows.h"
+#include "setup/Emailform.h"
 
 #include <QAction>
 #include <QDir>

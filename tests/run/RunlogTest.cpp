@@ -1,7 +1,7 @@
 // The run log's periodic write, on a fresh machine database.
+#include "setup/Runlog.h"
 #include "core/Clock.h"
 #include "core/MachineDbFixture.h"
-#include "run/Runlog.h"
 
 namespace {
 

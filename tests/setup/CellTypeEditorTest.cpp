@@ -1,8 +1,8 @@
 #include "RecordsFixture.h"
-#include "reports/Emailform.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Createnewcell.h"
+#include "setup/Emailform.h"
 
 #include <QFile>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
 #include "RecordsFixture.h"
 
-#include "core/ZEVUpdateFrm.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/ZEVUpdateFrm.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
+#include "setup/Xlmethod.h"
 #include "SetupFixture.h"
 #include "core/XLUser.h"
-#include "acquisition/Flowavelength.h"
 #include "setup/Celldata.h"
+#include "setup/Flowavelength.h"
 #include "setup/Steps.h"
-#include "setup/Xlmethod.h"
 
 #include <QDomDocument>
 

@@ -1,4 +1,4 @@
-#include "acquisition/Flowavelength.h"
+#include "setup/Flowavelength.h"
 
 #include "core/DBFields.h"
 #include "core/Datamod.h"

@@ -1,4 +1,4 @@
-#include "run/Runlog.h"
+#include "setup/Runlog.h"
 
 #include "core/DBFields.h"
 #include "core/Datamod.h"
@@ -68,5 +68,5 @@ void TRunLog::CheckWrite()
 bool TRunLog::DeleteExperiment(int32_t experimentNumber)
 {
     return XLMTables
-        && XLMTables->DeleteWhere(QStringLiteral("RunLog"), QStringLiteral("ExperimentNumber"), experimentNumber);
+           && XLMTables->DeleteWhere(QStringLiteral("RunLog"), QStringLiteral("ExperimentNumber"), experimentNumber);
 }

@@ -1,4 +1,4 @@
-#include "core/ZEVUpdateFrm.h"
+#include "setup/ZEVUpdateFrm.h"
 
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
@@ -206,7 +206,7 @@ void TZEVUpdateFrm::treeClick(QTreeWidgetItem *item)
 void TZEVUpdateFrm::Open1Click()
 {
     const QString path = TPrompt::Current().OpenFileName(this, QStringLiteral("Open"), Utility::XMLFolder(),
-                                                        QStringLiteral("XML files (*.xml *.XML)"));
+                                                         QStringLiteral("XML files (*.xml *.XML)"));
     if (path.isEmpty())
         return;
     OpenDialog1FileName = path;
