@@ -31,6 +31,7 @@
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "platform/BoardLibrarySelection.h"
 #include "run/RemoteControls.h"
 #include "run/ServiceInterval.h"
 #include "run/ZEVsocket.h"
@@ -96,7 +97,12 @@ void TServices::CreateServices(QLabel *statusLine)
         Options->HasFluorescence = true;
         Options->Save();
     }
-    // The board scan decides testing mode and stores it in the options.
+    // The Comedi layer when a board answers, else no board; then the board
+    // scan decides testing mode and stores it in the options.
+    FBoardLibrary = new TBoardLibrarySelection(TRegFrm::FileName(), [](const QString &text) {
+        if (ErrorLog)
+            ErrorLog->AddError(text);
+    });
     ADBoard = new TADBoard(owner);
     XLUser = new TXLUser(owner);
     XLMethod = new TXLMethod(owner);
@@ -170,6 +176,7 @@ void TServices::FreeServices()
     if (ADBoard)
         ADBoard->StopADBoard();
     Release(ADBoard);
+    Release(FBoardLibrary);
     Release(COMPorts);
     Release(Machine);
     Release(SignalSimulator);

@@ -5,6 +5,7 @@
 class QLabel;
 class QTimer;
 class QWidget;
+class TBoardLibrarySelection;
 class TRemoteControls;
 
 // What the deferred start-up and the machine start need of the main window:
@@ -91,6 +92,8 @@ private:
 
     QWidget *FOwner;
     TStartUpHost *FHost;
+    // The board library the board scan uses; it outlives ADBoard.
+    TBoardLibrarySelection *FBoardLibrary = nullptr;
     bool FStartUpRunning = false;
     // The machine-start timer's own values, kept for the life of the program.
     bool FMachineStartCalled = false;
