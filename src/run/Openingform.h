@@ -1,5 +1,6 @@
 #pragma once
 #include "run/ControlRules.h"
+#include "run/MachineWatch.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"
 #include "run/Services.h"
@@ -23,17 +24,19 @@ class QToolButton;
 class QGroupBox;
 
 // The program's main window. Its service objects (TServices) are made with
-// it; the first tick of UpdateTimer has them run the deferred start-up that
-// brings up the drive model, the steppers, the rotor set-up, the board and
-// the optics; their machine-start timer then waits for the drive's first
-// status and settings and hands over to the polling of UpdateTimer. The run
-// state and the sequencer's timers are the run control's (TRunControl).
+// it; the first tick of the machine watch's UpdateTimer has them run the
+// deferred start-up that brings up the drive model, the steppers, the rotor
+// set-up, the board and the optics; their machine-start timer then waits for
+// the drive's first status and settings and hands over to the polling of
+// UpdateTimer. The run state and the sequencer's timers are the run
+// control's (TRunControl); the drive's polling and the run's watches are the
+// machine watch's (TMachineWatch), which has the window show what it finds.
 // Closing the window switches the optics off, parks the steppers and writes
 // what is buffered.
 //
 // Handlers keep the names of their controls and events (UpdateTimerTimer,
 // MachineStartTimer); tests call them directly.
-class TMainForm : public QMainWindow, public TRemoteControls, public TStartUpHost
+class TMainForm : public QMainWindow, public TRemoteControls, public TStartUpHost, public TMachineDisplay
 {
     Q_OBJECT
 public:
@@ -45,8 +48,10 @@ public:
     // The run state and the run's timers.
     TRunControl *Run = nullptr;
     TRunState &State;
+    // The drive's polling and the run's watches.
+    TMachineWatch *Watch = nullptr;
 
-    bool WizardBusy = false;
+    bool &WizardBusy;
     QWidget *ReportForm = nullptr;
     bool ReportFormOpen = false;
     bool StepperStatusOpen = false;
@@ -57,8 +62,8 @@ public:
     bool MachineFlagsOpen = false;
     // The data graphs while they are a window of their own.
     bool DataGraphsOpen = false;
-    // Timers (all off at creation): the drive's polling is the window's; the
-    // others are the run control's and the services'.
+    // Timers (all off at creation), the machine watch's, the run control's
+    // and the services'.
     QTimer *UpdateTimer = nullptr;
     QTimer *ScanTimer = nullptr;
     QTimer *ManualScanTimer = nullptr;
@@ -233,8 +238,8 @@ public:
 
     // Handlers.
     void FormActivate();
-    void UpdateTimerTimer();
-    void MachineStartTimer();
+    void UpdateTimerTimer() { Watch->UpdateTimerTimer(); }
+    void MachineStartTimer() { Services->MachineStartTimer(); }
     // True when the close may go on.
     bool FormCloseQuery();
     void FormClose();
@@ -245,50 +250,47 @@ public:
 
     // Start-up and shut-down.
     void ShowStartUpLook();
-    void RunStartUp();
-    void BeginMachineStart();
+    void RunStartUp() { Services->RunStartUp(); }
+    void BeginMachineStart() { Watch->BeginMachineStart(); }
+    void MachineStartBegun() override;
     void ShowProgramStatus(const QString &text);
     void UpdateRunBanner();
     void HideRunBanner();
     void ShowDataPath();
     void SetupExperiment() override;
-    void ApplyMethodSettings();
+    void ApplyMethodSettings() { Watch->ApplyMethodSettings(); }
     void LoadLastSettings() override;
-    void ShowRequestedTemperature();
-    void RequestStepTemperature() override;
+    void ShowRequestedTemperature() override;
+    void RequestStepTemperature() override { Watch->RequestStepTemperature(); }
     bool StartUpLogin() override { return RunLogin(true); }
-    bool SetFloFocus();
+    bool SetFloFocus() { return Services->SetFloFocus(); }
     void ApplyLogPreferences();
 
-    // The polling chain and its displays.
-    void RecoverZeroRpm();
-    void UpdateStatusLights();
-    void UpdateLamps();
-    bool CheckRotorTiming();
-    void UpdateStatus();
-    void TemperatureTick();
-    bool CheckTemperatureSpec();
-    void CheckTemperatureReached();
-    void CheckEquilibration();
-    void ShowTemperature();
-    void ShowVacuum();
-    void CheckPower();
-    void ReinitializeAfterPowerOn();
-    void RefocusAfterPowerOn();
-    void ShowMachineState();
-    void UpdateOmega2T();
+    // The polling chain (the machine watch's) and its displays.
+    bool CheckRotorTiming() { return Watch->CheckRotorTiming(); }
+    void UpdateStatus() { Watch->UpdateStatus(); }
+    bool CheckTemperatureSpec() { return Watch->CheckTemperatureSpec(); }
+    void ShowVacuum() { Watch->ShowVacuum(); }
+    void PollMachine() { Watch->PollMachine(); }
+    void UpdateStatusLights() override;
+    void UpdateLamps() override;
+    void ShowSpeed() override;
+    void ShowTemperature() override;
+    void ShowVacuumReading() override;
+    void ShowMachineState() override;
+    void ShowOmega2T() override;
+    void ShowSettingsAndWaits() override;
     void ShowRequestedSettings();
     void UpdateRpmLight();
     void UpdateSingleScanButton();
     void UpdateQuickStartButton();
     void ShowWaitStatus();
-    void UpdateMagnetAngleLamp();
-    void ShowStepDisplay(bool initial);
-    void ShowScanProgress();
-    void PollMachine();
+    void UpdateMagnetAngleLamp() override;
+    void ShowStepDisplay(bool initial) override;
+    void ShowScanProgress() override;
 
     // Control states; the full rules come with the menus and the tool bar.
-    void UpdateControlStates();
+    void UpdateControlStates() override;
     void UpdateStartStopButtons();
     void LockAllControls();
     void LockForMagnetAngle();
@@ -309,7 +311,7 @@ public:
     // Sets up the current step; false (noted, the run ended by the caller)
     // when the step has no speed or temperature.
     bool NextMethodStep();
-    void ProtocolDone();
+    void ProtocolDone() override;
     void SaveExperimentReport();
     bool CheckStartConditions();
     bool DelayOver();
@@ -319,7 +321,7 @@ public:
     void StartMagnetAngle();
     void MagnetAngleDone();
     void ResetScanDisplay();
-    void ClearScanDisplay();
+    void ClearScanDisplay() override;
     void ShowDelay();
     void ShowWait();
     QString DelayReasonText();
@@ -368,13 +370,15 @@ public:
     // The buttons of these handlers (speed, temperature, run time, Manual start), by name.
     void ConnectSettingControls();
     // The laser's run time into its LightSources row, so that a crash loses little.
-    void WriteLightSourceRunTimes();
+    void WriteLightSourceRunTimes() override;
 
     // Told every program status as it is shown (tests watch the start-up through it).
     static inline std::function<void(const QString &)> StatusObserver;
 
     // A lamp's colour name ("lime", "red", ...), empty while it is hidden.
     static QString LampColor(const QLabel *lamp);
+    // The property of a status-bar value that names its unit's label.
+    static constexpr const char *UnitProperty = "unitLabel";
 
     // The remote control's side.
     TControlState ControlState() const;
@@ -408,7 +412,6 @@ private:
     static void SetLamp(QLabel *lamp, const QString &color);
     static double Now();
 
-    bool FInUpdateTick = false;
     QHash<QString, QAction *> FMenuActions;
     struct TOpenWindow {
         bool TMainForm::*Flag;
@@ -422,10 +425,7 @@ private:
     bool FClosing = false;
     bool FInCloseQuery = false;
     bool FCloseUnasked = false;
-    bool FLinkSilentShown = false;
     QRect StartUpPanelArea() const;
-    bool FLeakWarned = false;
-    bool FRefocusPending = false;
 };
 
 extern TMainForm *MainForm;

@@ -8,8 +8,9 @@ class QTimer;
 
 // Owns the run state and the run's timers: ScanTimer runs the step
 // sequencer, ManualScanTimer a single scan outside a method, ForcedWaitTimer
-// the wait at rest. The drive's polling timer belongs to the window; the run
-// control only pauses it (TPollingPause) while a command or a window runs.
+// the wait at rest. The drive's polling timer belongs to the machine watch
+// (TMachineWatch); the run control only pauses it (TPollingPause) while a
+// command or a window runs.
 class TRunControl : public QObject
 {
     Q_OBJECT

@@ -801,3 +801,75 @@ TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
 }
 
 }
+
+namespace {
+// Records which displays a machine watch asks for, in order.
+class TRecordingDisplay : public TMachineDisplay
+{
+public:
+    QStringList Calls;
+    void UpdateStatusLights() override { Calls << QStringLiteral("UpdateStatusLights"); }
+    void UpdateLamps() override { Calls << QStringLiteral("UpdateLamps"); }
+    void ShowSpeed() override { Calls << QStringLiteral("ShowSpeed"); }
+    void ShowTemperature() override { Calls << QStringLiteral("ShowTemperature"); }
+    void ShowVacuumReading() override { Calls << QStringLiteral("ShowVacuumReading"); }
+    void ShowMachineState() override { Calls << QStringLiteral("ShowMachineState"); }
+    void ShowOmega2T() override { Calls << QStringLiteral("ShowOmega2T"); }
+    void ShowSettingsAndWaits() override { Calls << QStringLiteral("ShowSettingsAndWaits"); }
+    void ShowRequestedTemperature() override { Calls << QStringLiteral("ShowRequestedTemperature"); }
+    void UpdateMagnetAngleLamp() override { Calls << QStringLiteral("UpdateMagnetAngleLamp"); }
+    void ShowStepDisplay(bool) override { Calls << QStringLiteral("ShowStepDisplay"); }
+    void UpdateControlStates() override { Calls << QStringLiteral("UpdateControlStates"); }
+    void ShowScanProgress() override { Calls << QStringLiteral("ShowScanProgress"); }
+    void ClearScanDisplay() override { Calls << QStringLiteral("ClearScanDisplay"); }
+    void SetupExperiment() override { Calls << QStringLiteral("SetupExperiment"); }
+    void ProtocolDone() override { Calls << QStringLiteral("ProtocolDone"); }
+    void WriteLightSourceRunTimes() override { Calls << QStringLiteral("WriteLightSourceRunTimes"); }
+    void MachineStartBegun() override { Calls << QStringLiteral("MachineStartBegun"); }
+};
+}
+
+TEST_F(MainFormTest, TheRunEngineTimersAreNotTheWindowsOwn)
+{
+    EXPECT_EQ(Form->UpdateTimer, Form->Watch->UpdateTimer);
+    EXPECT_EQ(Form->Run->UpdateTimer, Form->UpdateTimer);
+    for (QTimer *timer : {Form->UpdateTimer, Form->ScanTimer, Form->ManualScanTimer, Form->ForcedWaitTimer,
+                          Form->MachineStart})
+        EXPECT_NE(timer->parent(), Form.get()) << timer->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, TheMachineWatchPollsWithoutTheWindowInItsOrder)
+{
+    StartUpAndHandOver();
+    TRecordingDisplay display;
+    TMachineWatch watch(Form->Run, Form->Services, &display);
+    QStringList status;
+    QObject::connect(&watch, &TMachineWatch::Status, [&status](const QString &text) { status << text; });
+
+    watch.UpdateStatus();
+    EXPECT_EQ(display.Calls, (QStringList{"ShowSpeed", "ShowTemperature", "ShowVacuumReading", "ShowMachineState",
+                                          "ShowOmega2T", "ShowSettingsAndWaits"}));
+
+    display.Calls.clear();
+    Drive.clear();
+    Clock.Clock.Advance(2500);
+    watch.UpdateTimerTimer();
+    // The notes' first write is due, and with it the laser's run time.
+    EXPECT_EQ(display.Calls,
+              (QStringList{"UpdateStatusLights", "UpdateLamps", "ShowSpeed", "ShowTemperature", "ShowVacuumReading",
+                           "ShowMachineState", "ShowOmega2T", "ShowSettingsAndWaits", "UpdateMagnetAngleLamp",
+                           "ShowStepDisplay", "UpdateControlStates", "ClearScanDisplay", "WriteLightSourceRunTimes"}));
+    EXPECT_EQ(Polls().size(), 1);
+    EXPECT_TRUE(status.isEmpty());
+
+    // A drive shut down by an error ends the protocol through the display.
+    display.Calls.clear();
+    Machine->Shutdown = true;
+    watch.UpdateStatus();
+    EXPECT_TRUE(display.Calls.contains(QStringLiteral("ProtocolDone")));
+    EXPECT_FALSE(Machine->Shutdown);
+    bool noted = false;
+    for (int i = 0; i < Notes->PendingCount(); ++i)
+        noted = noted || Notes->PendingText(i) == QLatin1String("Machine shut down by an error. Protocol aborted.");
+    EXPECT_TRUE(noted);
+}

@@ -1,0 +1,412 @@
+#include "run/MachineWatch.h"
+
+#include "acquisition/Cellgraphs.h"
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/ErrorLog.h"
+#include "core/FlashBox.h"
+#include "core/Options.h"
+#include "core/RunEvents.h"
+#include "core/Utility.h"
+#include "instrument/COMPorts.h"
+#include "instrument/Fxldata.h"
+#include "instrument/Machine.h"
+#include "instrument/MonitorForm.h"
+#include "instrument/Rotortiming.h"
+#include "run/RunControl.h"
+#include "run/Services.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Runlog.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#include <QCheckBox>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+const QString Blank = QStringLiteral(" ");
+
+double Now()
+{
+    return Utility::GetSeconds();
+}
+
+TFloLaser *Laser()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+}
+}
+
+TMachineWatch::TMachineWatch(TRunControl *run, TServices *services, TMachineDisplay *display, QObject *parent)
+    : QObject(parent), FRun(run), State(run->State), FServices(services), FDisplay(display)
+{
+    setObjectName(QStringLiteral("MachineWatch"));
+    UpdateTimer = new QTimer(this);
+    UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
+    UpdateTimer->setInterval(2500);
+    connect(UpdateTimer, &QTimer::timeout, this, &TMachineWatch::UpdateTimerTimer);
+}
+
+// ---------------------------------------------------------------- the tick
+
+void TMachineWatch::UpdateTimerTimer()
+{
+    if (FServices->StartUpPending) {
+        FServices->RunStartUp();
+        if (FServices->StartUpPending)
+            return;
+    }
+    if (WizardBusy || FInUpdateTick)
+        return;
+    FInUpdateTick = true;
+    // A silent drive link is said on the status line while it lasts.
+    if (Machine->CheckLink()) {
+        Q_EMIT Status(QStringLiteral("No reply from the centrifuge drive for more than %1 s: check its cable and power")
+                          .arg(TMachine::SilenceLimitMs / 1000));
+        FLinkSilentShown = true;
+    } else if (FLinkSilentShown) {
+        Q_EMIT Status(Blank);
+        FLinkSilentShown = false;
+    }
+    RecoverZeroRpm();
+    Machine->CheckSpeed();
+    FDisplay->UpdateStatusLights();
+    FDisplay->UpdateLamps();
+    // Without a valid rotor timing only what needs it waits for the next
+    // tick; the drive is still polled and the logs still written, so that a
+    // bad timing signal never leaves the drive's state unread.
+    const bool timing = CheckRotorTiming();
+    if (timing && MonitorForm)
+        MonitorForm->AddMonitorPoint();
+    UpdateStatus();
+    if (timing)
+        FDisplay->UpdateMagnetAngleLamp();
+    FDisplay->ShowStepDisplay(false);
+    FDisplay->UpdateControlStates();
+    PollMachine();
+    const double notesWritten = Notes->LastWriteTime;
+    Notes->CheckWrite();
+    if (Notes->LastWriteTime != notesWritten)
+        FDisplay->WriteLightSourceRunTimes();
+    RunLog->CheckWrite();
+    FInUpdateTick = false;
+}
+
+void TMachineWatch::RecoverZeroRpm()
+{
+    if (State.WaitingForZeroRpm && Machine->GetActualSpeed() == 0) {
+        Machine->bRotorSpinning = false;
+        State.WaitingForZeroRpm = false;
+        FRun->ForcedWaitTimer->start();
+        State.ForcedWaitStart = Now();
+    }
+}
+
+bool TMachineWatch::CheckRotorTiming()
+{
+    if (!TheRotorTiming)
+        return true;
+    if (!TheRotorTiming->Busy)
+        TheRotorTiming->MeasureSpeed();
+    if (!TheRotorTiming->SpeedValid && Machine->GetActualSpeed() > 0)
+        return false;
+    if (TheRotorTiming->Rpm == 0 && Machine->bRotorSpinning) {
+        RunLog->Add(RunEvent::RotorStopped);
+        // The revolutions counted belong to the run that has ended.
+        TheRotorTiming->PulseCount = 0;
+        Machine->bRotorSpinning = false;
+    }
+    Machine->bRotorSpinning = Machine->GetActualSpeed() > 0;
+    return true;
+}
+
+void TMachineWatch::UpdateStatus()
+{
+    if (FServices->FirstPollPending) {
+        State.Omega2T = 0.0;
+        State.RunSeconds = 0.0;
+        State.LastStatusTime = Now();
+    }
+    FDisplay->ShowSpeed();
+    TemperatureTick();
+    ShowVacuum();
+    CheckPower();
+    ReinitializeAfterPowerOn();
+    CheckMachineState();
+    UpdateOmega2T();
+    FDisplay->ShowSettingsAndWaits();
+    RefocusAfterPowerOn();
+    State.LastStatusTime = Now();
+}
+
+// ---------------------------------------------------------------- temperature
+
+void TMachineWatch::TemperatureTick()
+{
+    Machine->UpdateTemperature();
+    CheckTemperatureSpec();
+    FDisplay->ShowTemperature();
+    if (!Machine->VacuumSystem->bVacuumOK)
+        return;
+    if (!State.WaitForTemp) {
+        Machine->TemperatureSystem->bTemperatureOK = true;
+        return;
+    }
+    if (Experiment->ExperimentStarted)
+        CheckTemperatureReached();
+    CheckEquilibration();
+}
+
+bool TMachineWatch::CheckTemperatureSpec()
+{
+    TTemperatureSystem *ts = Machine->TemperatureSystem;
+    const bool inside = ts->IsTemperatureOK();
+    const bool protocol = Experiment && Experiment->ProtocolStarted;
+    if (!inside && !protocol) {
+        ts->bTemperatureOK = false;
+        State.TempEquilibrating = false;
+        // Back inside, the temperature settles again before it counts as
+        // reached: a paused method could otherwise never resume.
+        State.TempEquilibrated = !State.WaitForTemp;
+        State.TempReachedTime = -1.0;
+        if (State.TempInSpecLogged) {
+            RunLog->Add(RunEvent::TemperatureToleranceChanged);
+            State.TempInSpecLogged = false;
+        }
+        return false;
+    }
+    if (!inside) {
+        if (!State.TempOutOfSpecNoted) {
+            RunLog->Add(RunEvent::TemperatureChanged);
+            Notes->AddNote(QStringLiteral("Temperature out of spec after protocol started"), TNotes::TemperatureNote);
+            State.TempOutOfSpecNoted = true;
+        }
+        return true;
+    }
+    if (protocol) {
+        ts->bTemperatureOK = true;
+        if (State.TempOutOfSpecNoted) {
+            RunLog->Add(RunEvent::TemperatureToleranceChanged);
+            Notes->AddNote(QStringLiteral("Temperature back in spec after protocol started"), TNotes::TemperatureNote);
+            State.TempOutOfSpecNoted = false;
+        }
+    }
+    return true;
+}
+
+void TMachineWatch::CheckTemperatureReached()
+{
+    Machine->UpdateTemperature();
+    if (!Machine->TemperatureSystem->IsTemperatureOK())
+        return;
+    if (Experiment->ExperimentStarted && !Experiment->ProtocolStarted && !State.TempEquilibrating && !State.TempEquilibrated) {
+        State.TempReachedTime = Now();
+        Machine->TemperatureSystem->bTemperatureOK = false;
+        State.TempEquilibrating = true;
+        State.TempEquilibrated = false;
+    }
+    if (!State.TempInSpecLogged) {
+        State.TempInSpecLogged = true;
+        RunLog->Add(RunEvent::TemperatureToleranceChanged);
+    }
+}
+
+void TMachineWatch::CheckEquilibration()
+{
+    if (State.TempEquilibrated || !State.TempEquilibrating || State.TempReachedTime < 0)
+        return;
+    if (TFloLaser *laser = Laser())
+        laser->ResetIdleTime();
+    const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
+    if (Now() - State.TempReachedTime >= wait) {
+        State.TempEquilibrating = false;
+        State.TempEquilibrated = true;
+        Machine->TemperatureSystem->bTemperatureOK = true;
+    }
+}
+
+// ---------------------------------------------------------------- vacuum and power
+
+void TMachineWatch::ShowVacuum()
+{
+    Machine->UpdateVacuum();
+    FDisplay->ShowVacuumReading();
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    if (vs->bPumpDown && Now() - vs->PumpDownStart > 1200 && !FLeakWarned) {
+        FLeakWarned = true;
+        const QString text = QStringLiteral("Warning: Time to reach 50 microns > 20 minutes. Possible leak.");
+        ErrorLog->AddError(text);
+        Notes->AddNote(text, TNotes::GeneralNote);
+    }
+}
+
+void TMachineWatch::CheckPower()
+{
+    Machine->CheckSystemBox();
+    Machine->UpdateVacuum();
+    const QString caption = QStringLiteral("Check that power is on");
+    const bool counting = FlashBox->Timer1->isActive();
+    if (!Machine->bPowerOn || !Machine->bSystemBoxOn) {
+        if (!counting && !FlashBox->NoShow->isChecked())
+            FlashBox->Notify(caption, Machine->bSystemBoxOn ? QStringLiteral("Centrifuge power not on!")
+                                                            : QStringLiteral("System interface box not on!"));
+        // The magnet angle found so far no longer holds.
+        if (MagnetAngle)
+            MagnetAngle->bAngleChecked = false;
+        if (!Machine->bSystemBoxOn)
+            State.PowerWasOff = true;
+    } else if (counting && FlashBox->windowTitle() == caption) {
+        FlashBox->hide();
+        FlashBox->Timer1->stop();
+    }
+}
+
+void TMachineWatch::ReinitializeAfterPowerOn()
+{
+    if (!State.PowerWasOff || !Machine->bSystemBoxOn || !Machine->bPowerOn)
+        return;
+    COMPorts->InitializeSteppers();
+    Options->Load();
+    const int count = Options->PresentSystemCount;
+    Options->Setup();
+    if (count != Options->PresentSystemCount) {
+        Q_EMIT Status(QStringLiteral("Set up the experiment"));
+        FDisplay->SetupExperiment();
+        Q_EMIT Status(Blank);
+    }
+    if (MagnetAngle)
+        MagnetAngle->bAngleChecked = false;
+    // Once re-initialised the power counts as back, whatever the method
+    // uses; the focus follows when the method uses fluorescence.
+    State.PowerWasOff = false;
+    FRefocusPending = true;
+}
+
+void TMachineWatch::RefocusAfterPowerOn()
+{
+    if (!FRefocusPending || !Machine->bPowerOn)
+        return;
+    if (XLMethod->UseFluorescence && !FServices->SetFloFocus())
+        ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
+    FRefocusPending = false;
+}
+
+// ---------------------------------------------------------------- the drive
+
+void TMachineWatch::CheckMachineState()
+{
+    FDisplay->ShowMachineState();
+    if (Machine->Shutdown) {
+        const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
+        ErrorLog->AddError(text);
+        Notes->AddNote(text, TNotes::GeneralNote);
+        FDisplay->ProtocolDone();
+        Machine->Shutdown = false;
+    }
+}
+
+void TMachineWatch::UpdateOmega2T()
+{
+    if (Machine->bRotorSpinning) {
+        const double elapsed = Now() - State.LastStatusTime;
+        if (State.Omega2T == 0.0 && Machine->CommunicationsOK()) {
+            bool ok = false;
+            const double seeded = Machine->Actual->FormatOmega2T().toDouble(&ok);
+            State.Omega2T = ok && std::isfinite(seeded) ? seeded : 0.0;
+            const QString runTime = Machine->Actual->GetRunTime();
+            if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
+                const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
+                State.RunSeconds = (hhmm / 100) * 3600.0 + (hhmm % 100) * 60.0;
+            }
+        }
+        const double omega = Machine->GetActualSpeed() * M_PI / 30.0;
+        State.Omega2T += elapsed * omega * omega;
+        Machine->Omega2TText = XLData::FormatExponent(State.Omega2T);
+        State.RunSeconds += elapsed;
+        Machine->ElapsedText = QString::number(qint64(State.RunSeconds)).rightJustified(7, QLatin1Char('0'));
+        if (TestingMode()) {
+            // The simulated drive reports the same, in its own five digits.
+            Machine->Actual->SetOmega2TValue(State.Omega2T);
+            const qint64 seconds = qMax<qint64>(0, qint64(Now() - Machine->SpeedRequestTime));
+            Machine->Actual->SetRunTime(QStringLiteral("%1%2")
+                                            .arg(seconds / 3600, 3, 10, QLatin1Char('0'))
+                                            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')));
+        }
+    } else {
+        Machine->Omega2TText = XLData::FormatExponent(0.0);
+        Machine->ElapsedText = QStringLiteral("0000000");
+        State.Omega2T = 0.0;
+        State.RunSeconds = 0.0;
+    }
+    FDisplay->ShowOmega2T();
+}
+
+void TMachineWatch::PollMachine()
+{
+    if (FluorescenceSystem && FluorescenceSystem->bCarriageReturn)
+        UpdateDataGraphs();
+    if (FluorescenceSystem && FluorescenceSystem->bScanning && !State.WaitingBetweenScans) {
+        FDisplay->ShowScanProgress();
+        Machine->SendCommand(QStringLiteral("RX"));
+        return;
+    }
+    if (!DataGraphsShown() && Experiment && Experiment->ExperimentStarted)
+        ReloadDataGraphs();
+    FDisplay->ClearScanDisplay();
+    const bool changed = Machine->Desired->SendPending;
+    // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
+    // interval under a second still leaves ticks for the status request.
+    const double threshold = std::max(5.0, std::trunc(UpdateTimer->interval() / 1000.0) * 5.0);
+    if (changed || FServices->FirstPollPending || Now() - State.LastRSTime >= threshold) {
+        Machine->SendCommand(QStringLiteral("RS"));
+        State.LastRSTime = Now();
+        if (FServices->FirstPollPending)
+            BeginMachineStart();
+    } else {
+        Machine->SendCommand(QStringLiteral("RX"));
+    }
+}
+
+void TMachineWatch::BeginMachineStart()
+{
+    FServices->FirstPollPending = false;
+    UpdateTimer->stop();
+    FServices->MachineStart->start();
+    FDisplay->MachineStartBegun();
+}
+
+// ---------------------------------------------------------------- the method's settings
+
+void TMachineWatch::ApplyMethodSettings()
+{
+    if (Machine)
+        Machine->TemperatureSystem->bTemperatureOK = false;
+    // No step, no temperature: the request stays what the drive has, as
+    // RequestStepTemperature does; -1 is outside the drive's range.
+    if (Machine) {
+        const int temperature = Steps->CurrentTemperature();
+        Machine->RequestedTemperature =
+            QString::number(temperature != -1 ? temperature : Machine->Desired->GetTemperatureValue() / 10);
+    }
+    State.WaitForTemp = XLMethod->WaitForTemp;
+    State.TempEquilibrated = !State.WaitForTemp;
+    State.TempEquilibrating = false;
+    State.TemperatureOverride = false;
+    State.TempReachedTime = -1.0;
+    if (Machine)
+        Machine->VacuumSystem->bWaitVacuum = XLMethod->WaitForVacuum;
+}
+
+void TMachineWatch::RequestStepTemperature()
+{
+    int temperature = Steps->CurrentTemperature();
+    if (temperature == -1)
+        temperature = Machine->Desired->GetTemperatureValue() / 10;
+    Machine->RequestedTemperature = QString::number(temperature);
+    FDisplay->ShowRequestedTemperature();
+    Machine->SendSettings();
+}

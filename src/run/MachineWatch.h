@@ -1,0 +1,97 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class TRunControl;
+class TServices;
+struct TRunState;
+
+// What the machine's watches have the main window show, and the window's
+// steps they call, in the order a polling tick and a status dispatch use them.
+class TMachineDisplay
+{
+public:
+    virtual ~TMachineDisplay() = default;
+    // The laser's lamps (its status is read on the way), the power lamps.
+    virtual void UpdateStatusLights() = 0;
+    virtual void UpdateLamps() = 0;
+    // The actual speed and its lamp.
+    virtual void ShowSpeed() = 0;
+    virtual void ShowTemperature() = 0;
+    virtual void ShowVacuumReading() = 0;
+    virtual void ShowMachineState() = 0;
+    // omega squared t and the run time.
+    virtual void ShowOmega2T() = 0;
+    // The requested settings, the run buttons, the delay, interval and wait texts.
+    virtual void ShowSettingsAndWaits() = 0;
+    virtual void ShowRequestedTemperature() = 0;
+    // The magnet-angle lamp; a determination due starts from here.
+    virtual void UpdateMagnetAngleLamp() = 0;
+    virtual void ShowStepDisplay(bool initial) = 0;
+    virtual void UpdateControlStates() = 0;
+    virtual void ShowScanProgress() = 0;
+    virtual void ClearScanDisplay() = 0;
+    virtual void SetupExperiment() = 0;
+    virtual void ProtocolDone() = 0;
+    virtual void WriteLightSourceRunTimes() = 0;
+    // The drive has had its first status request: the machine start waits
+    // for the answer, and File may be used meanwhile.
+    virtual void MachineStartBegun() = 0;
+};
+
+// Watches the machine while the program runs: owns the drive's polling timer
+// (UpdateTimer) and runs its tick: the deferred start-up, the drive's
+// status, the temperature, vacuum and power watches, the rotor timing, omega
+// squared t and the status requests. What it finds goes to the display; the
+// program status texts go out through Status().
+class TMachineWatch : public QObject
+{
+    Q_OBJECT
+public:
+    TMachineWatch(TRunControl *run, TServices *services, TMachineDisplay *display, QObject *parent = nullptr);
+
+    // The drive's polling, every 2500 ms.
+    QTimer *UpdateTimer = nullptr;
+    // A wizard step runs: the tick polls nothing meanwhile.
+    bool WizardBusy = false;
+
+    void UpdateTimerTimer();
+    // The status dispatcher: each watch in its order, then the displays.
+    void UpdateStatus();
+    void RecoverZeroRpm();
+    // False while the rotor timing is invalid with the rotor turning.
+    bool CheckRotorTiming();
+    void TemperatureTick();
+    bool CheckTemperatureSpec();
+    void CheckTemperatureReached();
+    void CheckEquilibration();
+    // Reads the vacuum, shows it and warns once of a possible leak.
+    void ShowVacuum();
+    void CheckPower();
+    void ReinitializeAfterPowerOn();
+    void RefocusAfterPowerOn();
+    // The drive's state shown; a shut-down by an error ends the protocol.
+    void CheckMachineState();
+    void UpdateOmega2T();
+    void PollMachine();
+    // The first status request is out: polling waits for the machine start.
+    void BeginMachineStart();
+    // The method's temperature and vacuum waits, before its first step.
+    void ApplyMethodSettings();
+    // Sends the current step's temperature (the drive's own without a step).
+    void RequestStepTemperature();
+
+Q_SIGNALS:
+    void Status(const QString &text);
+
+private:
+    TRunControl *FRun;
+    TRunState &State;
+    TServices *FServices;
+    TMachineDisplay *FDisplay;
+    bool FInUpdateTick = false;
+    bool FLinkSilentShown = false;
+    bool FLeakWarned = false;
+    bool FRefocusPending = false;
+};

@@ -1,0 +1,302 @@
+// The main window's status displays: what the machine watch and the step
+// sequencer have it show of the drive, the optics, the step and the scan.
+#include "run/Openingform.h"
+
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/Options.h"
+#include "core/SystemNumbers.h"
+#include "core/Utility.h"
+#include "core/XLUser.h"
+#include "instrument/ADSetting.h"
+#include "instrument/Fxldata.h"
+#include "instrument/Machine.h"
+#include "instrument/Rotortiming.h"
+#include "setup/Celldata.h"
+#include "setup/Experiment.h"
+#include "setup/Rotordata.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+const QString Blank = QStringLiteral(" ");
+
+// The status bar's values with a unit: the unit follows a number only
+// ("Pumps off", "Unavailable" have none).
+void ShowWithUnit(QLabel *value, const QString &text)
+{
+    value->setText(text);
+    if (auto *unit = qobject_cast<QLabel *>(value->property(TMainForm::UnitProperty).value<QObject *>()))
+        unit->setVisible(text.contains(QRegularExpression(QStringLiteral("\\d"))));
+}
+
+TFloLaser *Laser()
+{
+    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+}
+
+bool LaserStable()
+{
+    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
+}
+}
+
+void TMainForm::UpdateLamps()
+{
+    SetLamp(FloLight, Options->HasFluorescence ? QStringLiteral("lime") : QStringLiteral("white"));
+    SetLamp(CentrifugeLight, Machine->bPowerOn ? QStringLiteral("lime") : QStringLiteral("white"));
+    SetLamp(SystemLight, Machine->bSystemBoxOn ? QStringLiteral("lime") : QStringLiteral("white"));
+}
+
+void TMainForm::UpdateStatusLights()
+{
+    TFloLaser *laser = Laser();
+    if (laser)
+        laser->UpdateStatus(Now());
+    if (laser && laser->bOn && !laser->ErrorInput) {
+        const QString color = laser->LockedInput ? QStringLiteral("lime") : QStringLiteral("aqua");
+        SetLamp(FloReadyLight, color);
+        SetLamp(LaserStatLight, color);
+    } else if (Options->HasFluorescence) {
+        const QString color = laser && laser->ErrorInput ? QStringLiteral("red") : QStringLiteral("yellow");
+        SetLamp(FloReadyLight, color);
+        SetLamp(LaserStatLight, color);
+    } else {
+        SetLamp(FloReadyLight, QStringLiteral("white"));
+        SetLamp(LaserStatLight, QStringLiteral("aqua"));
+    }
+}
+
+void TMainForm::ShowSpeed()
+{
+    RpmTxt->setText(Machine->Actual->GetSpeed());
+    ShowWithUnit(BarRpmTxt, Machine->Actual->GetSpeed());
+    UpdateRpmLight();
+}
+
+void TMainForm::ShowSettingsAndWaits()
+{
+    ShowRequestedSettings();
+    UpdateStartStopButtons();
+    UpdateSingleScanButton();
+    UpdateQuickStartButton();
+    ShowDelay();
+    ShowWait();
+    if (!State.DelayShown && !State.WaitShown)
+        ShowWaitStatus();
+}
+
+void TMainForm::UpdateRpmLight()
+{
+    const int actual = Machine->GetActualSpeed();
+    const int requested = XLData::TextToInt(Machine->RequestedSpeed);
+    if (actual == 0 || std::abs(actual - requested) <= 100)
+        SetLamp(RpmLight, QString());
+    else
+        SetLamp(RpmLight, actual > requested ? QStringLiteral("red") : QStringLiteral("blue"));
+}
+
+void TMainForm::ShowTemperature()
+{
+    const QString text = Machine->GetActualTemperatureText();
+    TempTxt->setText(text);
+    ShowWithUnit(BarTempTxt, text);
+    const double difference = Machine->TemperatureSystem->GetDifference();
+    if (difference == 0.0)
+        SetLamp(TempLight, QString());
+    else
+        SetLamp(TempLight, difference > 0 ? QStringLiteral("red") : QStringLiteral("blue"));
+}
+
+void TMainForm::ShowVacuumReading()
+{
+    ShowWithUnit(VacTxt, Machine->VacuumText);
+}
+
+void TMainForm::ShowMachineState()
+{
+    if (Machine->LinkSilent())
+        StatusTxt->setText(QStringLiteral("No reply from drive"));
+    else
+        StatusTxt->setText(Machine->CommunicationsOK() ? Machine->StateText() : QStringLiteral("Initializing"));
+}
+
+void TMainForm::ShowOmega2T()
+{
+    W2Txt->setText(Machine->Omega2TText);
+    RunTimeTxt->setText(TimeSetTxt->text() == QLatin1String("Hold") ? QStringLiteral("Elapsed:")
+                                                                     : QStringLiteral("Remaining:"));
+    TimeElapsedTxt->setText(Machine->Actual->FormatRunTime());
+}
+
+void TMainForm::ShowRequestedSettings()
+{
+    XLData *desired = Machine->Desired;
+    if (!desired->SendPending)
+        return;
+    RpmSetTxt->setText(desired->GetSpeed());
+    Machine->RequestedSpeed = desired->GetSpeed();
+    ShowRequestedTemperature();
+    desired->SendPending = false;
+}
+
+void TMainForm::UpdateSingleScanButton()
+{
+    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !State.WaitingForZeroRpm
+                            && TheRotorTiming && TheRotorTiming->AtSpeed() && MagnetAngle
+                            && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy && LaserStable());
+}
+
+void TMainForm::UpdateQuickStartButton()
+{
+    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK
+                                      && !(FluorescenceSystem && FluorescenceSystem->IsPassRunning())
+                                      && !State.WaitingForZeroRpm && LaserStable() && Experiment->ExperimentStarted
+                                      && !Experiment->ProtocolStarted && XLUser->AccessID > TXLUser::OperatorAccount);
+}
+
+void TMainForm::ShowWaitStatus()
+{
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    TTemperatureSystem *ts = Machine->TemperatureSystem;
+    QString first = Blank;
+    QString second = Blank;
+    if (vs->bPumpDown) {
+        first = QStringLiteral("Pumpdown in progress");
+        second = QStringLiteral("Time pumping: ") + Utility::SecondsToHMS(Now() - vs->PumpDownStart);
+    } else if (!State.TempEquilibrated && State.TempReachedTime >= 0) {
+        const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
+        first = QStringLiteral("Wait for stable temperature");
+        second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - State.TempReachedTime)));
+    } else if (!ts->bTemperatureOK) {
+        first = QStringLiteral("Waiting to reach ") + TempSetTxt->text() + QStringLiteral(" C");
+        XLData d;
+        d.SetTemperature(ts->GetDifference());
+        second = QStringLiteral("Now ") + d.FormatTemperature() + QStringLiteral(" C different.");
+    } else if (State.WaitingForZeroRpm) {
+        second = QStringLiteral("Waiting for zero rpm");
+    } else if (State.ForcedWaitActive) {
+        second = QStringLiteral("Requested user wait: ")
+               + Utility::SecondsToHMS(qMax(0.0, double(State.ForcedWait) - (Now() - State.ForcedWaitStart)));
+    } else if (XLMethod->UseFluorescence && !LaserStable()) {
+        TFloLaser *laser = Laser();
+        if (laser)
+            second = laser->GetStatusText() + Blank + Utility::SecondsToHMS(laser->OnTime);
+    }
+    SysInfTxt1->setText(first);
+    SysInfTxt2->setText(second);
+}
+
+void TMainForm::UpdateMagnetAngleLamp()
+{
+    if (!MagnetAngle)
+        return;
+    const bool running = Experiment->ExperimentStarted && !Experiment->ExperimentPaused;
+    if (!running && Machine->bPowerOn && Machine->bRotorSpinning && LaserStable()
+        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy) {
+        if (MagnetAngleNeeded(Machine->RequestedSpeed)) {
+            StartMagnetAngle();
+        } else if (MagnetAngle->bAngleChanged) {
+            UpdateControlStates();
+            MagnetAngle->bAngleChanged = false;
+        }
+    }
+    QString color = QStringLiteral("white");
+    if (MagnetAngle->bBusy)
+        color = QStringLiteral("yellow");
+    else if (MagnetAngle->bAngleChecked)
+        color = QStringLiteral("lime");
+    else if (LampColor(MagnetAngleLight) == QLatin1String("red"))
+        color = QStringLiteral("red"); // a failure stays shown
+    SetLamp(MagnetAngleLight, color);
+    SetLamp(MagStatLgt, color);
+}
+
+void TMainForm::ShowStepDisplay(bool initial)
+{
+    if (Experiment->ExperimentDone) {
+        for (QLabel *l : {TTxt, SpeedTxt, StepNumTxt, StepTotTxt, RepTotTxt, DelayTxt, IntervalTxt, FScanNumTxt,
+                          ScansDoneTxt})
+            l->clear();
+        ClearScanDisplay();
+        RpmSetTxt->setText(Machine->RequestedSpeed);
+        return;
+    }
+    if (!(Services->StartUpPending || Experiment->ExperimentStarted || initial))
+        return;
+    TTxt->setText(QString::number(Steps->CurrentTemperature()));
+    SpeedTxt->setText(QString::number(Steps->CurrentRotorSpeed()));
+    StepNumTxt->setText(QString::number(Steps->Current + 1));
+    StepTotTxt->setText(QString::number(Steps->Count));
+    RepTotTxt->setText(Utility::StepValueText(Steps->CurrentRepetitions()));
+    const int scanNumber = FluorescenceSystem ? FluorescenceSystem->ScanNumber : 1;
+    ScansDoneTxt->setText(QStringLiteral("Scans completed: ") + QString::number(scanNumber - 1));
+    const int repetitions = Steps->CurrentRepetitions();
+    if (repetitions >= 0) {
+        DurationTxt->setText(QStringLiteral("Scans in this step:"));
+    } else if (State.FirstScanTime < 0) {
+        DurationTxt->setText(QStringLiteral("Duration will be:"));
+    } else {
+        DurationTxt->setText(QStringLiteral("Time remaining:"));
+        RepTotTxt->setText(Utility::SecondsToShortTime(std::max(0.0, -repetitions - (Now() - State.FirstScanTime))));
+    }
+    // The running delay and interval as the step sequencer shows them.
+    if (Steps->CurrentDelay() == -1)
+        DelayTxt->setText(QStringLiteral("00:00:00"));
+    else
+        ShowDelay();
+    if (Steps->CurrentInterval() == -1)
+        IntervalTxt->setText(QStringLiteral("00:00:00"));
+    else
+        ShowWait();
+    if (State.TakeScans)
+        FScanNumTxt->setText(QString::number(scanNumber));
+}
+
+void TMainForm::ShowScanProgress()
+{
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs || !fs->bScanning)
+        return;
+    const double position = fs->GetPosition();
+    // The share of the pass's steps taken, whichever way the axis sweeps.
+    const int steps = qMax(1, fs->StepCount);
+    FBar->setValue(qBound(0, int(1000.0 * fs->StepCounter / steps), 1000));
+    // Called every scan tick: a style sheet applied again re-polishes the label.
+    static const QString scanning = QStringLiteral("color: yellow; background-color: green;");
+    if (FStatusTxt->styleSheet() != scanning)
+        FStatusTxt->setStyleSheet(scanning);
+    // ElapsedTime is in milliseconds; the display is the pass's time in seconds.
+    FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
+                        + Utility::SecondsToHMS(fs->ElapsedTime / 1000));
+    FGainTxt->show();
+    FScanNumTxt->show();
+    FScnTxt->show();
+    const int voltage = fs->CurrentSetting ? fs->CurrentSetting->Voltage : fs->CurrentVoltage;
+    const int gain = fs->CurrentSetting ? fs->CurrentSetting->Gain : fs->CurrentGain;
+    FGainTxt->setText(QStringLiteral("Using gain ") + QString::number(qRound(voltage / 4095.0 * 100.0))
+                      + QStringLiteral("% x ") + QString::number(gain) + QStringLiteral(" for"));
+    QString cells = QStringLiteral("Cell #: ");
+    const int count = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
+    for (int i = 0; i < count; ++i) {
+        const CellData *cell = TheRotorData->GetCell(i);
+        const bool inPass = i < int(fs->bSameGain.size()) && fs->bSameGain[i];
+        const bool calibration = cell && cell->CellName == QLatin1String("Calibration");
+        const bool allCells = fs->bAllCells && cell && cell->DoScanFluorescence;
+        if (inPass || calibration || allCells)
+            cells += QString::number(i + 1) + Blank;
+    }
+    CellsBeingScannedTxt->setText(cells);
+    CellsBeingScannedTxt->show();
+    FloGrp->update(); // painted by the event loop, not inside the scan tick
+}
