@@ -3,6 +3,7 @@
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
+#include "core/WindowFit.h"
 #include "setup/Celldata.h"
 
 #include <QAction>
@@ -59,10 +60,11 @@ TZEVUpdateFrm::TZEVUpdateFrm(QWidget *owner) : QMainWindow(owner)
     tree = new QTreeWidget(central);
     tree->setObjectName(QStringLiteral("tree"));
     tree->setHeaderHidden(true);
+    TWindowFit::FitColumns(tree);
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClick(item); });
     layout->addWidget(tree);
     setCentralWidget(central);
-    resize(480, 420);
+    resize(640, 420); // the shipped file's commands whole
 }
 
 TZEVUpdateFrm::~TZEVUpdateFrm() = default;

@@ -10,11 +10,13 @@
 #include "reports/Xmlexportfrm.h"
 #include "run/MenuWindows.h"
 #include "setup/Emailform.h"
+#include "setup/Experiment.h"
 
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQueryModel>
@@ -130,6 +132,29 @@ TEST_F(XmlExportTest, MethodNavigatorAndExperimentFilesWithoutHeader)
     experiments.Rebuild();
     EXPECT_TRUE(experiments.Lines().isEmpty());
     EXPECT_EQ(experiments.tree->topLevelItemCount(), 0);
+}
+
+TEST_F(XmlExportTest, SaveStartsInTheCurrentDataFolder)
+{
+    TXMLCellDataFrm form;
+    const QString name = form.ProposedName();
+    // No experiment folder yet: the default data folder, made when first needed.
+    const QString fallback = TExperiment::DefaultDataFolder();
+    const bool existed = QFileInfo(fallback).isDir();
+    EXPECT_FALSE(form.WriteBtnClick()); // cancelled
+    EXPECT_EQ(Prompt.Prompt.StartPaths, QStringList{QDir(fallback).filePath(name)});
+    EXPECT_TRUE(QFileInfo(fallback).isDir());
+
+    // The current experiment's folder once it exists.
+    QTemporaryDir data;
+    TExperiment current;
+    Experiment = &current;
+    current.SetDataPath(data.path());
+    EXPECT_FALSE(form.WriteBtnClick());
+    Experiment = nullptr;
+    EXPECT_EQ(Prompt.Prompt.StartPaths.value(1), QDir(data.path()).filePath(name));
+    if (!existed)
+        QDir(fallback).removeRecursively();
 }
 
 TEST_F(XmlExportTest, EveryExportIsXmlWhateverItsNamesHold)
