@@ -28,7 +28,8 @@
 
 namespace {
 
-const QString RtfFilter = QStringLiteral("Rich text (*.rtf)");
+// The default extension first: the dialog adds it to a name typed without one.
+const QString RtfFilter = QStringLiteral("Rich text (*.RTF *.rtf)");
 
 // A name typed without an extension gets the default one.
 QString WithDefaultExtension(const QString &name, bool forOpening)
