@@ -17,10 +17,10 @@
 #include "instrument/Signalsimulator.h"
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
-#include "run/Runlog.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 
 #include <QAction>

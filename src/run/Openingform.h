@@ -423,8 +423,6 @@ private:
     bool FInCloseQuery = false;
     bool FCloseUnasked = false;
     bool FLinkSilentShown = false;
-    // The start-up's statuses, for its step bar.
-    static constexpr int StartUpSteps = 24;
     QRect StartUpPanelArea() const;
     bool FLeakWarned = false;
     bool FRefocusPending = false;

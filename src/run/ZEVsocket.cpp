@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -211,6 +212,8 @@ TSimpleZEVSocket::TSimpleZEVSocket(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("SimpleZEVSocket"));
     setWindowTitle(QStringLiteral("Simple ZEV Socket"));
+    // A main window of its own, so Escape is not a dialog's cancel here.
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
     FormCreate();
 }
 

@@ -3,6 +3,7 @@
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
 #include "core/Prompt.h"
+#include "support/ColumnsFit.h"
 
 #include <QAction>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -268,9 +270,17 @@ TEST_F(ErrorLogTest, ShownViewerListsExperimentsAndAClickSelectsOne)
     ASSERT_EQ(ErrorLog->SubExpQuery->rowCount(), 2);
     EXPECT_EQ(ErrorLog->SubExpQuery->index(0, 1).data().toString(), "Newer"); // latest first
 
+    // Every header and text whole ("Experiment Name", "ExperimentNumber").
+    EXPECT_TRUE(ColumnsFit(ErrorLog->ExperimentGrid));
+    EXPECT_TRUE(ColumnsFit(ErrorLog->ErrorGrid));
+
     ErrorLog->ExperimentGridCellClick(ErrorLog->SubExpQuery->index(1, 0));
     EXPECT_EQ(ErrorLog->SelectedExperiment, 5);
     EXPECT_EQ(ErrorLog->Lines(), QStringList({"2026-01-02 03:04:05:   of five"}));
-    ErrorLog->close();
+    // Escape closes it, as it closes the program's other windows.
+    ErrorLog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ErrorLog));
+    QTest::keyClick(ErrorLog->RichEdit1, Qt::Key_Escape);
+    EXPECT_FALSE(ErrorLog->isVisible());
     EXPECT_EQ(ErrorLog->SubExpQuery->rowCount(), 0);
 }
