@@ -140,14 +140,14 @@ TEST_F(TexteditorTest, OpenEditAndSaveAs)
     EXPECT_TRUE(back.lastBlock().begin().fragment().charFormat().font().bold());
     EXPECT_FALSE(back.firstBlock().begin().fragment().charFormat().font().bold());
 
-    // Saving again under the same short name asks before replacing; "No" keeps the file.
-    const qint64 size = QFileInfo(Dir.filePath("out.RTF")).size();
+    // Saving again under the same short name: the save dialog gives it the
+    // suffix (and asks itself before replacing), so nothing more is asked.
     Editor.RichEdit1->setPlainText("replaced");
     Prompt.Prompt.FileAnswers = {Dir.filePath("out")};
-    Prompt.Prompt.Answers = {QMessageBox::No};
     Editor.FileSaveAs1->trigger();
-    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
-    EXPECT_EQ(QFileInfo(Dir.filePath("out.RTF")).size(), size);
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    ASSERT_TRUE(TRtfReader::ReadFile(Dir.filePath("out.RTF"), &back));
+    EXPECT_EQ(back.toPlainText(), "replaced");
 }
 
 TEST_F(TexteditorTest, FailuresToOpenOrSaveAreToldAndChangeNothing)
