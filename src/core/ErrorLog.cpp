@@ -3,6 +3,7 @@
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Errorfrm.h"
+#include "core/ExperimentPicker.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "core/RtfReader.h"
@@ -523,6 +524,7 @@ void TErrorLog::showEvent(QShowEvent *event)
                               XLMTables->Mdb());
         SubExpQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Date"));
         SubExpQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Experiment Name"));
+        ShowExperimentNumberFirst(ExperimentGrid, 2);
     }
     CurrentBtnClick();
 }

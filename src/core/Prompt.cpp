@@ -137,29 +137,30 @@ QMessageBox::StandardButton TScriptedPrompt::Message(Kind kind, const QString &t
     return DefaultAnswer;
 }
 
-QString TScriptedPrompt::NextFile()
+QString TScriptedPrompt::NextFile(const QString &start)
 {
+    StartPaths.append(start);
     return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
 }
 
-QString TScriptedPrompt::OpenFileName(QWidget *, const QString &, const QString &, const QString &)
+QString TScriptedPrompt::OpenFileName(QWidget *, const QString &, const QString &dir, const QString &)
 {
-    return NextFile();
+    return NextFile(dir);
 }
 
-QString TScriptedPrompt::SaveFileName(QWidget *, const QString &, const QString &, const QString &filter)
+QString TScriptedPrompt::SaveFileName(QWidget *, const QString &, const QString &dir, const QString &filter)
 {
-    return WithFilterSuffix(NextFile(), filter);
+    return WithFilterSuffix(NextFile(dir), filter);
 }
 
-QString TScriptedPrompt::ExistingDirectory(QWidget *, const QString &, const QString &)
+QString TScriptedPrompt::ExistingDirectory(QWidget *, const QString &, const QString &dir)
 {
-    return NextFile();
+    return NextFile(dir);
 }
 
-QStringList TScriptedPrompt::OpenFileNames(QWidget *, const QString &, const QString &, const QString &)
+QStringList TScriptedPrompt::OpenFileNames(QWidget *, const QString &, const QString &dir, const QString &)
 {
-    const QString answer = NextFile();
+    const QString answer = NextFile(dir);
     return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
 }
 

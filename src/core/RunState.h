@@ -40,4 +40,5 @@ struct TRunState
     double StepStartTime = 0.0;
     double ScanStartTime = 0.0;
     double ProtocolStartTime = 0.0;
+    bool MethodStopped = false; // the last run was stopped before its end
 };

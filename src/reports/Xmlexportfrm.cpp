@@ -261,7 +261,7 @@ void TXMLBrowserFrm::Rebuild()
 
 bool TXMLBrowserFrm::WriteBtnClick()
 {
-    SavedName = QDir::current().filePath(ProposedName());
+    SavedName = QDir(TExperiment::CurrentDataFolder()).filePath(ProposedName());
     if (CurrentKey() < 0)
         return false;
     const QString name = TPrompt::Current().SaveFileName(this, QStringLiteral("Save XML"), SavedName,

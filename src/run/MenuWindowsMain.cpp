@@ -131,7 +131,7 @@ void RegisterMainWindows()
     // The experiment: notes, radial increment, the report, the remote control.
     RegisterMenuWindow(QStringLiteral("Addnote1"), Modal<TNotesForm>([](QWidget *parent) {
                            auto *window = new TNotesForm(parent);
-                           window->ExperimentNumber = Experiment ? Experiment->GetExperimentID() : 0;
+                           window->ExperimentNumber = Experiment ? Experiment->NoteExperimentID() : 0;
                            return window;
                        }));
     RegisterMenuWindow(QStringLiteral("Setradialincrement1"), Modal<TRadIncExp>([](QWidget *parent) {

@@ -568,7 +568,9 @@ void TMainForm::ProtocolDone()
     RunLog->WriteDB();
 
     ShowProgramStatus(QStringLiteral("Initialize a new experiment"));
+    const int32_t finished = Experiment->GetExperimentID();
     Experiment->StartForUser();
+    Experiment->FinishedExperimentID = finished;
     ApplyMethodSettings();
     Steps->ReadCurrentMethod();
     if (FluorescenceSystem)

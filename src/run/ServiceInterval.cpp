@@ -188,7 +188,9 @@ bool TServiceIntFrm::AbsorbanceDue()
 void TServiceIntFrm::CheckServiceDue(QWidget *parent)
 {
     TServiceIntFrm form(parent);
-    const QString contact = TRegFrm().GetServiceContact();
+    // Without a contact the reminder ends at "due".
+    const QString contact = TRegFrm().GetServiceContact().trimmed();
+    const QString clause = contact.isEmpty() ? QStringLiteral(".") : QStringLiteral(". Contact ") + contact;
     const struct {
         bool (TServiceIntFrm::*Due)();
         const char *What;
@@ -199,7 +201,7 @@ void TServiceIntFrm::CheckServiceDue(QWidget *parent)
         if (!(form.*check.Due)())
             continue;
         const QString due = QLatin1String(check.What) + QStringLiteral(" service due");
-        TPrompt::Current().Message(TPrompt::Information, QString(), due + QStringLiteral(". Contact ") + contact);
+        TPrompt::Current().Message(TPrompt::Information, QString(), due + clause);
         AddError(due);
     }
 }

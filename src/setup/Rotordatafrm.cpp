@@ -376,6 +376,27 @@ bool TRotorFrm::CheckCells()
     return true;
 }
 
+bool TRotorFrm::FindCalibrationCell(int setupID, int &hole, int &cellTypeID) const
+{
+    QSqlQuery q = Query();
+    if (!Run(q,
+             QStringLiteral("SELECT c.CellNumber, c.CellTypeID FROM Cells c JOIN CellTypes t ON t.CellTypeID = c.CellTypeID "
+                            "WHERE c.SetupID = ? AND t.CellName = 'Calibration' ORDER BY c.CellNumber, c.CellID LIMIT 1"),
+             {setupID})
+        || !q.next())
+        return false;
+    hole = q.value(0).toInt();
+    cellTypeID = q.value(1).toInt();
+    return hole >= 0;
+}
+
+bool TRotorFrm::HoldsCell(int cellTypeID) const
+{
+    // Types 4 and 8 stand for a hole without a cell; "Unknown" and a type the
+    // table lacks name no cell either.
+    return cellTypeID != 4 && cellTypeID != 8 && cellTypeID != FUnknownType && CpCB->findData(cellTypeID) >= 0;
+}
+
 QString TRotorFrm::CellTypeName(int cellTypeID) const
 {
     return Single(QStringLiteral("SELECT CellName FROM CellTypes WHERE CellTypeID = ?"), {cellTypeID}).toString();
@@ -670,12 +691,14 @@ bool TRotorFrm::WriteSetupCells(int setupID)
         ok = Run(q, QStringLiteral("INSERT INTO Cells (SetupID, CellNumber, CellTypeID) VALUES (?, ?, ?)"),
                  {setupID, hole, FCellTypes.value(hole, FUnknownType)});
         const int cellID = ok ? q.lastInsertId().toInt() : 0;
-        // The default detectors: only fluorescence is scanned.
+        // The default detectors: only fluorescence is scanned, and only
+        // where a cell is.
+        const bool scan = HoldsCell(FCellTypes.value(hole, FUnknownType));
         const int types[] = {2, 1, 3, 5, 4};
         for (int type : types)
             ok = ok
                  && Run(q, QStringLiteral("INSERT INTO Detectors (CellID, DetectorTypeID, DoScan) VALUES (?, ?, ?)"),
-                        {cellID, type, type == 2});
+                        {cellID, type, type == 2 && scan});
     }
     return ok && transaction.Commit();
 }
@@ -704,6 +727,12 @@ void TRotorFrm::NewBtnClick()
     FRotorChoice = true;
     FCurrentCellType = FUnknownType;
     FCellTypes = QList<int>(FHoles, FUnknownType);
+    // The calibration cell stays in the hole the first set-up has it in: the
+    // optics look for it there.
+    int hole = -1;
+    int calibration = 0;
+    if (FindCalibrationCell(FFirstSetupID, hole, calibration) && hole < FHoles)
+        FCellTypes[hole] = calibration;
     if (!CreateSetupRow(QStringLiteral("New setup: ")))
         return;
     WriteSetupCells(FSetupID);

@@ -156,6 +156,10 @@ private:
     bool WriteSetupCells(int setupID);
     bool DeleteSetupCells(int setupID);
     bool MarkSetupInExperiment(int setupID);
+    // The hole (0-based) and type of the calibration cell of a stored set-up.
+    bool FindCalibrationCell(int setupID, int &hole, int &cellTypeID) const;
+    // Whether a hole of that type holds a cell to scan.
+    bool HoldsCell(int cellTypeID) const;
     QString CellTypeName(int cellTypeID) const;
     QString CellTypeText(int cellTypeID) const;
     int AccessLevel() const;

@@ -54,6 +54,8 @@ bool TRunLog::WriteDB()
     EventCodes.clear();
     StepNumbers.clear();
     ExperimentNumbers.clear();
+    // Into the main file too: a copy of it taken now holds what was written.
+    XLMTables->Checkpoint();
     return true;
 }
 

@@ -184,6 +184,9 @@ void TXLMethod::SetNewMethodDefaults()
     UseSchlieren = false;
     UseTurbidity = false;
     IsSedimentationVelocity = true;
+    // Its author is whoever makes it, not the author of the method held before.
+    if (XLUser)
+        UserID = XLUser->UserID;
 }
 
 bool TXLMethod::CreateNewMethod()

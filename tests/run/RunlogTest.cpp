@@ -48,3 +48,11 @@ TEST_F(RunlogTest, CheckWriteWaitsTheFullPeriodAndStillWritesAfterTheClockWraps)
     EXPECT_EQ(Stored(), 2);
     EXPECT_EQ(Log.PendingCount(), 0);
 }
+
+TEST_F(RunlogTest, WrittenEventsReachTheMainFileNotOnlyItsJournal)
+{
+    Log.Add(27);
+    Log.Add(28);
+    ASSERT_TRUE(Log.WriteDB());
+    EXPECT_EQ(MainFileValue(Db->DatabaseFile(), "SELECT COUNT(*) FROM RunLog").toInt(), 2);
+}

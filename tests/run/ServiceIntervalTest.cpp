@@ -119,6 +119,18 @@ TEST_F(ServiceIntervalTest, StartUpCheckRemindsOfEachServiceDue)
                                          QStringLiteral("Absorbance system service due")}));
 }
 
+TEST_F(ServiceIntervalTest, WithoutAContactTheReminderEndsAtDue)
+{
+    for (const QString &contact : {QString(), QStringLiteral("  ")}) {
+        Prompt.Prompt.Messages.clear();
+        Reg.SetServiceContact(contact);
+        Reg.SetLastServiceTime(Now().addDays(-400));
+        TServiceIntFrm::CheckServiceDue();
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+        EXPECT_EQ(Prompt.Prompt.Messages[0].text, "Instrument service due.");
+    }
+}
+
 TEST_F(ServiceIntervalTest, WindowShowsTheStateAndKeepsTheIntervalsInRange)
 {
     Reg.SetLastServiceTime(Now().addDays(-400));

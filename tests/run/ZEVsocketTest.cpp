@@ -433,8 +433,7 @@ TEST_F(RemoteRecordsTest, ASilentDriveLinkReadsAsNotConnected)
     Options->Testing = false;
     Machine->Actual->SetActualReceived(true);
     Machine->Desired->SetDesiredReceived(true);
-    Machine->StatusEverReceived = true;
-    Machine->LastStatusTick = Utility::TickCount();
+    Machine->StartSilenceClock();
     EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,True>");
     Clock.Clock.Advance(TMachine::SilenceLimitMs);
     EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,False>");

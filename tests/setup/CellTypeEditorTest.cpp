@@ -226,7 +226,10 @@ TEST_F(CellTypeEditorTest, SaveXmlWithItsPictureAndMailOnlyAWrittenFile)
     const QString file = dir.filePath("CellType7.XML");
     Prompt.Prompt.FileAnswers = {file};
     Prompt.Prompt.Answers = {QMessageBox::Yes};
+    StartExperiment(0);
+    Experiment->SetDataPath(dir.path());
     EXPECT_EQ(w.WriteBtnClick(), file);
+    EXPECT_EQ(Prompt.Prompt.StartPaths, QStringList{file}); // the dialog starts in the data folder
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(saved.readAll());

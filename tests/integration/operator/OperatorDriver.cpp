@@ -8,7 +8,11 @@
 // start is over too. With the server listening it writes the application's
 // names and the titles of the windows shown to the file named in
 // ZEV_TEST_OPERATOR_REPORT: what a window manager would be given.
+// With ZEV_TEST_OPERATOR_LIVENESS it watches the busy bars of the start-up
+// instead, and writes to that file the longest time the window went without
+// painting them, from their first paint until the Start button lights up.
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -18,6 +22,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -51,8 +56,56 @@ void Report()
             out << top->objectName() << '=' << top->windowTitle() << '\n';
 }
 
+// Times the paints of the start-up's busy bars.
+class TPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !Done
+            && (object->objectName() == QLatin1String("StartUpAnimation")
+                || object->objectName() == QLatin1String("InitAVI"))) {
+            const qint64 now = Clock.elapsed();
+            if (Last >= 0)
+                Longest = std::max(Longest, now - Last);
+            Last = now;
+            ++Paints;
+        }
+        return false;
+    }
+    QElapsedTimer Clock;
+    qint64 Last = -1;
+    qint64 Longest = 0;
+    int Paints = 0;
+    bool Done = false;
+};
+
+void WatchLiveness()
+{
+    const QString path = qEnvironmentVariable("ZEV_TEST_OPERATOR_LIVENESS");
+    if (path.isEmpty())
+        return;
+    auto *watch = new TPaintWatch;
+    watch->setParent(QCoreApplication::instance());
+    watch->Clock.start();
+    QCoreApplication::instance()->installEventFilter(watch);
+    auto *timer = new QTimer(watch);
+    QObject::connect(timer, &QTimer::timeout, watch, [watch, timer, path] {
+        const auto *startBtn = FindInWindows<QAbstractButton>(QStringLiteral("StartBtn"));
+        if (!startBtn || !startBtn->isEnabled())
+            return;
+        timer->stop();
+        watch->Done = true;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+            QTextStream(&file) << "longest=" << watch->Longest << "\npaints=" << watch->Paints << '\n';
+    });
+    timer->start(100);
+}
+
 void Operate()
 {
+    WatchLiveness();
     const QString go = qEnvironmentVariable("ZEV_TEST_OPERATOR_GO");
     if (go.isEmpty())
         return;
