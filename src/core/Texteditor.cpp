@@ -28,8 +28,9 @@
 
 namespace {
 
-// The default extension first: the dialog adds it to a name typed without one.
-const QString RtfFilter = QStringLiteral("Rich text (*.RTF *.rtf)");
+const QString RtfFilter = QStringLiteral("Rich text (*.rtf)");
+// Saving: the first pattern's suffix is the one the save dialog adds.
+const QString RtfSaveFilter = QStringLiteral("Rich text (*.RTF *.rtf)");
 
 // A name typed without an extension gets the default one.
 QString WithDefaultExtension(const QString &name, bool forOpening)
@@ -289,7 +290,7 @@ void TRTFfrm::FileOpen1Click()
 void TRTFfrm::FileSaveAs1Click()
 {
     const QString folder = ExperimentDataFolder ? ExperimentDataFolder() : QString();
-    const QString chosen = TPrompt::Current().SaveFileName(this, QStringLiteral("Save Report"), folder, RtfFilter);
+    const QString chosen = TPrompt::Current().SaveFileName(this, QStringLiteral("Save Report"), folder, RtfSaveFilter);
     if (chosen.isEmpty())
         return;
     const QString name = WithDefaultExtension(chosen, false);

@@ -19,7 +19,6 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <gtest/gtest.h>
-#include <utility>
 
 namespace {
 
@@ -127,10 +126,10 @@ TEST_F(TexteditorTest, OpenEditAndSaveAs)
     QTest::keyClicks(Editor.RichEdit1, "gamma {x}");
 
     QString folderAsked;
-    const auto savedFolder = std::exchange(TRTFfrm::ExperimentDataFolder, [&] { return folderAsked = Dir.path(); });
+    TRTFfrm::ExperimentDataFolder = [&] { return folderAsked = Dir.path(); };
     Prompt.Prompt.FileAnswers = {Dir.filePath("out")};
     Editor.FileSaveAs1->trigger();
-    TRTFfrm::ExperimentDataFolder = savedFolder;
+    TRTFfrm::ExperimentDataFolder = nullptr;
     EXPECT_EQ(folderAsked, Dir.path());
     ASSERT_TRUE(QFile::exists(Dir.filePath("out.RTF"))); // the default extension
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
@@ -141,8 +140,8 @@ TEST_F(TexteditorTest, OpenEditAndSaveAs)
     EXPECT_TRUE(back.lastBlock().begin().fragment().charFormat().font().bold());
     EXPECT_FALSE(back.firstBlock().begin().fragment().charFormat().font().bold());
 
-    // Saving again under the same short name: the dialog adds the extension
-    // and asks before replacing, so the editor asks nothing more.
+    // Saving again under the same short name: the save dialog gives it the
+    // suffix (and asks itself before replacing), so nothing more is asked.
     Editor.RichEdit1->setPlainText("replaced");
     Prompt.Prompt.FileAnswers = {Dir.filePath("out")};
     Editor.FileSaveAs1->trigger();
