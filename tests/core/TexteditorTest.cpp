@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -126,10 +127,10 @@ TEST_F(TexteditorTest, OpenEditAndSaveAs)
     QTest::keyClicks(Editor.RichEdit1, "gamma {x}");
 
     QString folderAsked;
-    TRTFfrm::ExperimentDataFolder = [&] { return folderAsked = Dir.path(); };
+    const auto savedFolder = std::exchange(TRTFfrm::ExperimentDataFolder, [&] { return folderAsked = Dir.path(); });
     Prompt.Prompt.FileAnswers = {Dir.filePath("out")};
     Editor.FileSaveAs1->trigger();
-    TRTFfrm::ExperimentDataFolder = nullptr;
+    TRTFfrm::ExperimentDataFolder = savedFolder;
     EXPECT_EQ(folderAsked, Dir.path());
     ASSERT_TRUE(QFile::exists(Dir.filePath("out.RTF"))); // the default extension
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
