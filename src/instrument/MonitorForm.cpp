@@ -284,8 +284,16 @@ TMonitorForm::TMonitorForm(QWidget *parent) : QWidget(parent)
             PopupMenu1->popup(Charts[i].View->mapToGlobal(at));
         });
         Charts[i] = c;
-        // The ticks follow the plot's height.
-        connect(c.Chart, &QChart::plotAreaChanged, this, [this, i] { Rescale(i); });
+        // The ticks follow the plot's height, once the chart's layout is done.
+        connect(
+            c.Chart, &QChart::plotAreaChanged, this,
+            [this, i](const QRectF &area) {
+                if (area.height() != Charts[i].FittedHeight) {
+                    Charts[i].FittedHeight = area.height();
+                    Rescale(i);
+                }
+            },
+            Qt::QueuedConnection);
 
         ShowHideItems[i] = showHide->addAction(QLatin1String(ItemTexts[i]));
         ShowHideItems[i]->setCheckable(true);

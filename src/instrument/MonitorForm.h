@@ -69,6 +69,8 @@ struct TMonitorChart {
     TMarkerSeries *Marker = nullptr;
     // The value axis was set by hand and stays until zoom is undone.
     bool AxisHeld = false;
+    // The plot's height the ticks were last fitted to.
+    double FittedHeight = -1;
 };
 
 // "ZEV System Monitor": a low strip of four charts that follow the drive's

@@ -57,6 +57,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -207,6 +208,16 @@ void TMainForm::StartUpBegins()
 {
     UpdateTimer->stop();
     ScanTimer->stop();
+    // With its frame the window may reach past the screen's edge, and its
+    // status line, which tells the start-up's steps, with it.
+    if (QScreen *screen = this->screen(); screen && isVisible() && !isMaximized()) {
+        const QRect room = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        if (!room.contains(frameGeometry())) {
+            resize(size().boundedTo(room.size() - frame));
+            move(room.topLeft());
+        }
+    }
     ShowStartUpLook();
 }
 

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -37,8 +38,8 @@ protected:
         ASSERT_TRUE(XLMTables->Open(Dir.filePath("MachineDB.sqlite"))) << XLMTables->OpenError().toStdString();
         ErrorForm = new TErrorForm;
         ErrorLog = new TErrorLog;
-        TErrorLog::CurrentExperimentNumber = [this] { return Experiment; };
-        TErrorLog::ExperimentDataFolder = [this] { return DataFolder; };
+        SavedExperimentNumber = std::exchange(TErrorLog::CurrentExperimentNumber, [this] { return Experiment; });
+        SavedDataFolder = std::exchange(TErrorLog::ExperimentDataFolder, [this] { return DataFolder; });
     }
     void TearDown() override
     {
@@ -46,9 +47,11 @@ protected:
         delete ErrorForm;
         delete XLMTables;
         XLMTables = nullptr;
-        TErrorLog::CurrentExperimentNumber = [] { return 0; };
-        TErrorLog::ExperimentDataFolder = [] { return QString(); };
+        TErrorLog::CurrentExperimentNumber = SavedExperimentNumber;
+        TErrorLog::ExperimentDataFolder = SavedDataFolder;
     }
+    decltype(TErrorLog::CurrentExperimentNumber) SavedExperimentNumber;
+    decltype(TErrorLog::ExperimentDataFolder) SavedDataFolder;
     QList<TStoredError> Stored()
     {
         QList<TStoredError> rows;

@@ -196,8 +196,9 @@ TEST_F(MainMenuTest, TheDisplaysShareTheWindowsHeightWithoutGrowingIt)
     EXPECT_LE(Form->minimumSize().height(), 781);
     EXPECT_LE(Form->minimumSize().width(), 1280);
     EXPECT_LT(DataGraphs->height(), graphsHeight);
-    if (monitor->height() < monitorHeight) // the monitor gives only what the graphs cannot
+    if (monitor->height() < monitorHeight) { // the monitor gives only what the graphs cannot
         EXPECT_EQ(DataGraphs->height(), DataGraphs->minimumSizeHint().height());
+    }
     EXPECT_GE(DataGraphs->Chart1View->height(), 120);
     for (QWidget *panel : {Form->MachineDisplayPanel, Form->MonitorPanel, Form->StatusPanel, Form->GraphPanel})
         EXPECT_GE(panel->height(), panel->minimumSizeHint().height()) << panel->objectName().toStdString();

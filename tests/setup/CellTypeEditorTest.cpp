@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 class CellTypeEditorTest : public RecordsTest
 {
@@ -219,6 +220,8 @@ TEST_F(CellTypeEditorTest, ImportAsksBeforeReplacingAndKeepsTheProgramsTypes)
 
 TEST_F(CellTypeEditorTest, SaveXmlWithItsPictureAndMailOnlyAWrittenFile)
 {
+    // A stray control character in the name, which no XML file can hold.
+    Exec("UPDATE CellTypes SET CellName = ? WHERE CellTypeID = 7", {QString("Equi\x01librium")});
     QTemporaryDir dir;
     TCreateNewCellFrm w;
     w.show();
@@ -235,6 +238,10 @@ TEST_F(CellTypeEditorTest, SaveXmlWithItsPictureAndMailOnlyAWrittenFile)
     const QString text = QString::fromUtf8(saved.readAll());
     EXPECT_TRUE(text.startsWith("<?xml"));
     EXPECT_TRUE(text.contains("<CellName>Equilibrium</CellName>"));
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(QImage(dir.filePath("CellType7.bmp")).size(), QSize(32, 32));
 
     QStringList attached;
