@@ -182,7 +182,7 @@ TIntensitySurface::TGrid TIntensitySurface::Grid(const QList<TCalPoint> &points,
     std::vector<double> percents;
     for (const auto &[percent, signal] : byChannel.begin()->second)
         if (std::all_of(byChannel.begin(), byChannel.end(),
-                        [percent](const auto &c) { return c.second.count(percent) != 0; }))
+                        [p = percent](const auto &c) { return c.second.count(p) != 0; }))
             percents.push_back(percent);
     if (percents.empty())
         return {};
