@@ -42,7 +42,6 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTimer>
@@ -215,9 +214,16 @@ void TServices::ReadVersions()
 
 void TServices::RunStartUp()
 {
-    if (FStartUpRunning)
+    if (FStartUpRunning || StopStartUp)
         return;
     FStartUpRunning = true;
+    // A close asked for meanwhile (a close signal) stops the start-up after
+    // the step that ran then: the program closes with what has been made.
+    const auto stopped = [this] {
+        if (StopStartUp)
+            FStartUpRunning = false;
+        return StopStartUp;
+    };
     QWidget *owner = FOwner;
     FHost->StartUpBegins();
     ReadVersions();
@@ -227,6 +233,8 @@ void TServices::RunStartUp()
         Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
                            + QStringLiteral(" to: ") + ProgramVersion,
                        TNotes::GeneralNote);
+    if (stopped())
+        return;
 
     Machine = new TMachine(owner);
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
@@ -255,6 +263,8 @@ void TServices::RunStartUp()
     Q_EMIT Status(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
     COMPorts->OpenAll();
+    if (stopped())
+        return;
 
     Q_EMIT Status(QStringLiteral("Get the last XL settings"));
     FHost->LoadLastSettings();
@@ -265,16 +275,17 @@ void TServices::RunStartUp()
     Q_EMIT Status(Blank);
     if (Options->LoginRequired) {
         if (!FHost->StartUpLogin()) {
-            // "Program will close": the window has closed, nothing more of
-            // the start-up runs and the program ends.
+            // "Program will close": the window has closed (its close ends
+            // the program) and nothing more of the start-up runs.
             Terminating = true;
             FStartUpRunning = false;
-            QCoreApplication::exit(0);
             return;
         }
     } else {
         XLUser->SwitchToAdministrator();
     }
+    if (stopped())
+        return;
     // The run belongs to the user now current, with that user's folder.
     Experiment->SetCurrentUser();
 
@@ -283,6 +294,8 @@ void TServices::RunStartUp()
 
     Q_EMIT Status(QStringLiteral("Set up the experiment"));
     FHost->SetupExperiment();
+    if (stopped())
+        return;
 
     Q_EMIT Status(Blank);
     if (FluorescenceSystem)
@@ -320,6 +333,8 @@ void TServices::RunStartUp()
     SimpleZEVSocket->StopServer();
 
     TServiceIntFrm::CheckServiceDue(FOwner);
+    if (stopped())
+        return;
 
     FHost->StartUpEnds();
     StartUpPending = false;

@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TSimpleZEVSocket *SimpleZEVSocket = nullptr;
 
 namespace {
@@ -216,8 +218,11 @@ TSimpleZEVSocket::TSimpleZEVSocket(QWidget *parent) : QMainWindow(parent)
 
 TSimpleZEVSocket::~TSimpleZEVSocket()
 {
-    // The server goes inactive and every client is closed.
+    // The server goes inactive and every client is closed; sockets still
+    // closing are freed with the window and tell it nothing more.
     StopButtonClick();
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+        socket->disconnect(this);
     if (TheUtility && TheUtility->parent() == this)
         TheUtility = nullptr;
     if (SimpleZEVSocket == this)
@@ -420,10 +425,18 @@ void TSimpleZEVSocket::ServerNewConnection()
 {
     while (QTcpSocket *socket = ZEVServer->nextPendingConnection()) {
         socket->setParent(this);
+        // A full list makes room by closing its oldest connection that has not
+        // logged in, so that silent ones never keep out a client that would;
+        // only logged-in connections hold their places.
         if (int(FConnections.size()) >= MaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+            const auto unlogged = std::find_if(FConnections.begin(), FConnections.end(),
+                                               [](const TConnection &c) { return !c.LoggedIn; });
+            if (unlogged == FConnections.end()) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            CloseConnection(int(unlogged - FConnections.begin()));
         }
         socket->setReadBufferSize(MaxPendingInput);
         connect(socket, &QTcpSocket::readyRead, this, &TSimpleZEVSocket::SocketReadyRead);
@@ -434,13 +447,22 @@ void TSimpleZEVSocket::ServerNewConnection()
 
 void TSimpleZEVSocket::SocketReadyRead()
 {
-    QPointer<QTcpSocket> socket = qobject_cast<QTcpSocket *>(sender());
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    FReading.push_back(socket);
     // Everything that has arrived (the read buffer bounds it), and again for
     // what came while a press ran its dialogs: the socket does not signal
-    // that data a second time.
-    while (socket && socket->bytesAvailable() > 0) {
+    // that data a second time. The socket lives until this read is over.
+    while (socket->bytesAvailable() > 0) {
         const QByteArray text = socket->readAll();
         ZEVServerClientRead(socket, text);
+    }
+    FReading.erase(std::find(FReading.begin(), FReading.end(), socket));
+    const auto doomed = std::find(FReleaseAfterRead.begin(), FReleaseAfterRead.end(), socket);
+    if (doomed != FReleaseAfterRead.end() && std::find(FReading.begin(), FReading.end(), socket) == FReading.end()) {
+        FReleaseAfterRead.erase(doomed);
+        socket->deleteLater();
     }
 }
 
@@ -450,7 +472,19 @@ void TSimpleZEVSocket::SocketDisconnected()
     if (!socket)
         return;
     ZEVServerClientDisconnect(socket);
-    socket->deleteLater();
+    ReleaseSocket(socket);
+}
+
+void TSimpleZEVSocket::ReleaseSocket(QTcpSocket *socket)
+{
+    socket->disconnect(this);
+    if (std::find(FReading.begin(), FReading.end(), socket) == FReading.end()) {
+        socket->deleteLater();
+        return;
+    }
+    // Freed at the end of its read (SocketReadyRead), which still uses it.
+    if (std::find(FReleaseAfterRead.begin(), FReleaseAfterRead.end(), socket) == FReleaseAfterRead.end())
+        FReleaseAfterRead.push_back(socket);
 }
 
 void TSimpleZEVSocket::ZEVServerClientConnect(QIODevice *socket, const QString &address)
@@ -528,10 +562,10 @@ void TSimpleZEVSocket::CloseConnection(int index)
         if (tcp->parent() != this)
             return; // not one of the server's
         if (tcp->state() == QAbstractSocket::UnconnectedState) {
-            tcp->deleteLater();
+            ReleaseSocket(tcp);
             return;
         }
-        connect(tcp, &QTcpSocket::disconnected, tcp, &QObject::deleteLater);
+        connect(tcp, &QTcpSocket::disconnected, this, [this, tcp] { ReleaseSocket(tcp); });
         QTimer::singleShot(CloseGraceMs, tcp, [tcp] { tcp->abort(); });
         tcp->disconnectFromHost();
     } else {
