@@ -32,6 +32,10 @@ class QStatusBar;
 // its requests are dropped and it gets no notices. It may press a main-window
 // control only where that control would be enabled for a local user of the
 // account's access level.
+//
+// ZEVsocket.cpp holds the window, the connections, their framing and login
+// and the sending; ZEVsocketCommands.cpp the targets' commands, the press
+// commands and the list replies.
 class TSimpleZEVSocket : public QMainWindow
 {
     Q_OBJECT
@@ -182,6 +186,8 @@ private:
     };
 
     void FormCreate();
+    // The target list and the four command lists (ZEVsocketCommands.cpp).
+    void RegisterCommands();
     void ServerNewConnection();
     void SocketReadyRead();
     void SocketDisconnected();
