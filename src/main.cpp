@@ -5,8 +5,8 @@
 #include "core/Prompt.h"
 #include "core/Resources.h"
 #include "core/SingleInstance.h"
-#include "core/ZEVUpdateFrm.h"
 #include "run/Openingform.h"
+#include "setup/ZEVUpdateFrm.h"
 
 #include <QApplication>
 #include <QDebug>

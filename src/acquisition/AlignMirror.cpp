@@ -196,8 +196,18 @@ bool TAlignMirrorFrm::CheckAccessCode()
             ok = TRegFrm().CheckAlignAccessCode(dialog.Password->text());
         dialog.Password->clear();
     }
-    if (!ok)
-        TPrompt::Info(QStringLiteral("Contact ") + TRegFrm().GetServiceContact());
+    if (!ok) {
+        // Without a service contact the refusal says why instead of "Contact ".
+        TRegFrm reg;
+        const QString contact = reg.GetServiceContact().trimmed();
+        if (!contact.isEmpty())
+            TPrompt::Info(QStringLiteral("Contact ") + contact);
+        else if (!reg.HasAlignAccessCode())
+            TPrompt::Info(QStringLiteral("No mirror alignment access code is set: an administrator sets it in "
+                                         "Administration > Options..."));
+        else
+            TPrompt::Info(QStringLiteral("The alignment access code was not accepted."));
+    }
     return ok;
 }
 

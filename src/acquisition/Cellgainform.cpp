@@ -514,7 +514,8 @@ void TSetCellGainFrm::FillExperimentList(int setupID)
         const int current = Experiment ? Experiment->GetExperimentID() : -1;
         for (t->First(); !t->Eof(); t->Next()) {
             const int number = t->FieldByName(DBField::Experiment::ExperimentNumber).AsInteger();
-            auto *item = new QListWidgetItem(t->FieldByName(DBField::Experiment::ExperimentDate).AsString() +
+            auto *item = new QListWidgetItem(QString::number(number) + QStringLiteral(": ") +
+                                                 t->FieldByName(DBField::Experiment::ExperimentDate).AsString() +
                                                  QStringLiteral(" - ") +
                                                  t->FieldByName(DBField::Experiment::ExperimentName).AsString(),
                                              ListBox1);

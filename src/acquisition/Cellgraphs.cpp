@@ -151,19 +151,23 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     top->addStretch(1);
     layout->addWidget(Panel2);
 
+    // The tool bar stands at the chart's left, so that the chart keeps the
+    // height when the main window's displays leave the docked graphs little.
     GraphPanel = new QWidget(this);
     GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
-    auto *graph = new QVBoxLayout(GraphPanel);
+    auto *graph = new QHBoxLayout(GraphPanel);
     graph->setContentsMargins(0, 0, 0, 0);
     ToolBar1 = new QToolBar(GraphPanel);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setOrientation(Qt::Vertical);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     GrphToolBtn = Button(QStringLiteral("Graph tools"), "GrphToolBtn", QStringLiteral("Edit chart characteristics..."),
                          ToolBar1);
     SpeedButton3 = Button(QStringLiteral("Clear scans"), "SpeedButton3", QString(), ToolBar1);
     ZoomBtn = Button(QStringLiteral("Zoom out"), "ZoomBtn", QString(), ToolBar1);
     HideBtn = Button(QStringLiteral("Hide graphs"), "HideBtn", QString(), ToolBar1);
     SelFileBtn = Button(QStringLiteral("Select files"), "SelFileBtn", QString(), ToolBar1);
-    graph->addWidget(ToolBar1);
+    graph->addWidget(ToolBar1, 0, Qt::AlignTop);
 
     Chart1 = new QChart;
     Chart1->setObjectName(QStringLiteral("Chart1"));
@@ -174,6 +178,7 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     Chart1->setTitle(QStringLiteral("Current data"));
     Chart1->legend()->hide();
     Chart1->setBackgroundBrush(Qt::white);
+    Chart1->setMargins(QMargins(6, 2, 6, 2));
     FAxisX = new QValueAxis(Chart1);
     FAxisX->setTitleText(QStringLiteral("r (cm)"));
     FAxisY = new QValueAxis(Chart1);
@@ -183,7 +188,7 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     Chart1View = new QChartView(Chart1, GraphPanel);
     Chart1View->setObjectName(QStringLiteral("Chart1View"));
     Chart1View->setRubberBand(QChartView::RectangleRubberBand);
-    Chart1View->setMinimumHeight(200);
+    Chart1View->setMinimumHeight(160);
     graph->addWidget(Chart1View, 1);
     layout->addWidget(GraphPanel, 1);
 
@@ -223,6 +228,11 @@ TDataGraphs::~TDataGraphs()
         DataGraphs = nullptr;
 }
 
+QSize TDataGraphs::sizeHint() const
+{
+    return isWindow() ? QWidget::sizeHint().expandedTo(QSize(900, 500)) : minimumSizeHint();
+}
+
 int TDataGraphs::GetScansToShow() const
 {
     bool ok = false;
@@ -240,7 +250,10 @@ int TDataGraphs::GetEveryNth() const
 void TDataGraphs::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    FormShow();
+    // Shown by the program (docked, undocked, shown again), not restored with
+    // the main window from its icon, which keeps the channels chosen.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TDataGraphs::closeEvent(QCloseEvent *event)
@@ -276,6 +289,10 @@ void TDataGraphs::FormShow()
     CellNumTxt->setText(QString::number(CellNum->value()));
     FillChannelTree();
     GraphPanel->setVisible(true);
+    // The channel the tree now highlights is drawn at once.
+    CountScans();
+    if (ScanCount > 0)
+        Reload();
 }
 
 void TDataGraphs::CellNumClick()
@@ -491,6 +508,11 @@ void TDataGraphs::Reload()
         return;
     Busy = true;
     ShowHowRB->setEnabled(false);
+    // The rotor set-up may have changed since the tree was filled: the tree
+    // shows the cell's channels before they are drawn.
+    CellData *cell = SelectedCell(CellIndex);
+    if (cell != FTreeCell || (cell ? cell->GetNumberOfChannels() : 0) != TV->topLevelItemCount())
+        FillChannelTree();
     BuildSeries();
     CountScans();
     --LoadedCount;
@@ -529,7 +551,8 @@ void TDataGraphs::SetTitle(const QString &title)
 void TDataGraphs::FillChannelTree()
 {
     TV->clear();
-    if (CellData *cell = SelectedCell(CellIndex)) {
+    FTreeCell = SelectedCell(CellIndex);
+    if (CellData *cell = FTreeCell) {
         for (int c = 0; c < cell->GetNumberOfChannels(); ++c)
             new QTreeWidgetItem(TV, {QStringLiteral("Channel ") + Utility::CellIndexToLetter(c)});
     }

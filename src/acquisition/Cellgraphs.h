@@ -20,6 +20,7 @@ class QTreeWidget;
 class QValueAxis;
 QT_END_NAMESPACE
 class TNumberEdit;
+class CellData;
 
 // "Data graphs": the radial scans of the running experiment as intensity
 // against radius, one curve per scan data file, for one cell and the channels
@@ -68,6 +69,10 @@ public:
     bool Busy = false;
     bool GraphsLoaded = false;
     bool GraphsShown = false;
+
+    // Docked, the graphs take the room the main window's displays leave and
+    // ask for no more than their least; a window of their own asks for more.
+    QSize sizeHint() const override;
 
     // Called by the main window.
     void UpdateGraphs();
@@ -121,6 +126,8 @@ private:
     QMap<int, QList<QLineSeries *>> FGroups;
     QValueAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
+    // The cell whose channels the tree shows.
+    CellData *FTreeCell = nullptr;
 };
 
 extern TDataGraphs *DataGraphs;

@@ -1,8 +1,8 @@
 #include "acquisition/DetOffsetFrm.h"
 
-#include "acquisition/Detectorangles.h"
 #include "core/Definitions.h"
 #include "core/Prompt.h"
+#include "setup/Detectorangles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

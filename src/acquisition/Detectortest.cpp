@@ -231,9 +231,11 @@ void TDetTest::FormShow()
         OpticalSystems->PMTOn();
     for (int c = 0; c < 4; ++c)
         ChannelBuffers[c] = ADBoard ? ADBoard->GetChannelBuffer(c) : nullptr;
+    // The settings text after the block, so that it tells the block shown.
+    const bool measured = TheRotorTiming && TheRotorTiming->MeasureSpeed();
     if (ADBoard)
         StatusBar->showMessage(ADBoard->GetCurrentValues());
-    if (TheRotorTiming && TheRotorTiming->MeasureSpeed()) {
+    if (measured) {
         PlotSignals();
         UpdateLevelTexts();
     }
@@ -242,9 +244,10 @@ void TDetTest::FormShow()
 void TDetTest::GetDataButtonClick()
 {
     ResetLaserIdle();
+    const bool measured = TheRotorTiming && TheRotorTiming->MeasureSpeed();
     if (ADBoard)
         StatusBar->showMessage(ADBoard->GetCurrentValues());
-    if (TheRotorTiming && TheRotorTiming->MeasureSpeed())
+    if (measured)
         PlotSignals();
 }
 

@@ -6,8 +6,8 @@
 #include "acquisition/Dataatposition.h"
 #include "acquisition/DetOffsetFrm.h"
 #include "acquisition/DisplaySettingsFrm.h"
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Opticalsystems.h"
+#include "acquisition/SpeedDepFrm.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -21,12 +21,12 @@
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
-#include "run/SpeedDepFrm.h"
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
 #include "setup/Cellselect.h"
 #include "setup/Channeldata.h"
 #include "setup/Experiment.h"
+#include "setup/Flowavelength.h"
 #include "setup/RadIncExp.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"
@@ -1061,7 +1061,12 @@ void TFloCellSetupFrm::PosTBChange(int position)
     Stepper *axis = CurrentPositioner();
     if (!axis)
         return;
-    SetDisplayTimer->stop();
+    // The scroll bar reports a step before its value: the display timer the
+    // step has started keeps running.
+    const bool stepped = FSteppedTo == position;
+    FSteppedTo.reset();
+    if (!stepped)
+        SetDisplayTimer->stop();
     const double radius = axis->ToUnits(static_cast<int>(std::trunc(position * 6.35 * 0.015625)));
     bSettingText = true;
     REd->setText(RadiusText(radius));
@@ -1087,6 +1092,7 @@ void TFloCellSetupFrm::CommandRadius(double radius)
 
 void TFloCellSetupFrm::PosTBScroll(int action)
 {
+    FSteppedTo.reset();
     if (ScanRunning() || bSettingPosition || action == QAbstractSlider::SliderMove)
         return;
     Stepper *axis = CurrentPositioner();
@@ -1096,6 +1102,8 @@ void TFloCellSetupFrm::PosTBScroll(int action)
     PosTBChange(position);
     const double radius = axis->ToUnits(static_cast<int>(std::trunc(position * 6.35 * 0.015625)));
     CommandRadius(radius);
+    if (action != QAbstractSlider::SliderNoAction && position != PosTB->value())
+        FSteppedTo = position;
     SetDisplayTimer->start();
 }
 

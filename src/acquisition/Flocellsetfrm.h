@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -268,6 +269,9 @@ public:
     QString SelectedNodeText = QStringLiteral("Cell 1");
     bool bSettingsChanged = false;
     bool bSettingPosition = false;
+    // The scroll bar's position after an arrow or page step: the value
+    // change that follows the step is that step's, not a drag.
+    std::optional<int> FSteppedTo;
     bool bSettingText = false;
     double CurrentRadius = 0.0;
     double DisplayStart = 24.0;

@@ -4,12 +4,11 @@
 
 #include "acquisition/Dataatposition.h"
 #include "acquisition/DetOffsetFrm.h"
-#include "acquisition/Detectorangles.h"
 #include "acquisition/DisplaySettingsFrm.h"
 #include "acquisition/FastLines.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
-#include "acquisition/Scandata.h"
+#include "acquisition/SpeedDepFrm.h"
 #include "core/ChartEditor.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
@@ -17,10 +16,11 @@
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Stepper.h"
-#include "run/SpeedDepFrm.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
 #include "setup/Rotordata.h"
+#include "setup/Scandata.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #include "acquisition/Fluorescencesystem.h"
 
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Fluorescencehardware.h"
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Opticalsystems.h"
@@ -16,9 +15,11 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Experiment.h"
+#include "setup/Flowavelength.h"
 #include "setup/Notes.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"
+#include "setup/Rotordatafrm.h"
 
 #include <algorithm>
 
@@ -39,6 +40,12 @@ baStepper *Controller()
 
 TFluorescenceSystem::TFluorescenceSystem(QObject *owner) : TScanner(owner)
 {
+    // A set-up saved in the rotor set-up window (below the optics) reaches
+    // the current system through this hook.
+    TRotorFrm::SetupReplaced = [] {
+        if (FluorescenceSystem)
+            FluorescenceSystem->SetupCells();
+    };
     if (Definitions) {
         SystemNumber = Definitions->GetSystemInt(QStringLiteral("Fluorescence"));
         PositionerID = Definitions->GetSystemInt(QStringLiteral("FloPositioner"));

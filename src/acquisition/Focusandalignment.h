@@ -273,6 +273,9 @@ private:
     void SaveDetectorState();
     void RestoreDetectorState();
     void DeleteHelp();
+    // A number with minDecimals to maxDecimals decimals, in the C locale.
+    static QString Fixed(double value, int minDecimals, int maxDecimals);
+    static QString Whole(double value);
 
     bool FShown = false;
     bool FClosed = false;

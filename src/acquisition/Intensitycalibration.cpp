@@ -1,16 +1,19 @@
 #include "acquisition/Intensitycalibration.h"
 
+#include "acquisition/Cellgainform.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
+#include "acquisition/SurfaceEditor.h"
 #include "core/ChartEditor.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
@@ -124,7 +127,9 @@ TIntensityCalForm::TIntensityCalForm(QWidget *parent) : QDialog(parent)
     big.setBold(true);
     Label1->setFont(big);
 
-    // One curve per channel against the control voltage.
+    // The surface where an OpenGL context can be made; else one curve per
+    // channel against the control voltage.
+    Surface = new TIntensitySurface(this);
     Chart1 = new QChart;
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setTitle(QStringLiteral("Calibration Cell Linearity"));
@@ -141,6 +146,17 @@ TIntensityCalForm::TIntensityCalForm(QWidget *parent) : QDialog(parent)
     ChartView->setObjectName(QStringLiteral("ChartView1"));
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setMinimumSize(600, 440);
+    SurfaceNote = new QLabel(QStringLiteral("The 3-D surface needs OpenGL, which is not available here: "
+                                            "the readings are drawn as curves."),
+                             this);
+    SurfaceNote->setObjectName(QStringLiteral("SurfaceNote"));
+    SurfaceNote->setWordWrap(true);
+    if (Surface->Available()) {
+        ChartView->hide();
+        SurfaceNote->hide();
+    } else {
+        Surface->hide();
+    }
 
     ScanCAL = new QPushButton(QStringLiteral("Scan"), this);
     ScanCAL->setObjectName(QStringLiteral("ScanCAL"));
@@ -216,8 +232,12 @@ TIntensityCalForm::TIntensityCalForm(QWidget *parent) : QDialog(parent)
     side->addWidget(PrintBtn);
     side->addWidget(Button2);
 
+    auto *charts = new QVBoxLayout;
+    charts->addWidget(SurfaceNote);
+    charts->addWidget(Surface, 1);
+    charts->addWidget(ChartView, 1);
     auto *body = new QHBoxLayout;
-    body->addWidget(ChartView, 1);
+    body->addLayout(charts, 1);
     body->addWidget(sidePanel);
 
     StatusBar1 = new QStatusBar(this);
@@ -373,6 +393,8 @@ void TIntensityCalForm::ScanCALClick()
         SweepTimer->stop();
         return;
     }
+    if (!CanScan())
+        return;
     ScanCAL->setText(QStringLiteral("Stop"));
     Scanning = true;
     Points.clear();
@@ -457,6 +479,7 @@ void TIntensityCalForm::SweepTimerTimer()
                      Points.end());
         if (QLineSeries *curve = Curve(channel))
             curve->clear();
+        ShowReadings();
         FRecentre = true;
         ScanTimer->start();
         return;
@@ -467,7 +490,7 @@ void TIntensityCalForm::SweepTimerTimer()
         Points << point;
         if (QLineSeries *curve = Curve(CurrentChannel); curve && (signal > 0 || !LogAxisSelect->isChecked()))
             curve->append(point.Percent, point.Signal);
-        SetIntensityAxis();
+        ShowReadings();
     }
     if (++SweepStep < static_cast<int>(volts.size())) {
         SetPMTVolts(volts[static_cast<size_t>(SweepStep)]);
@@ -483,7 +506,27 @@ void TIntensityCalForm::SweepTimerTimer()
 void TIntensityCalForm::ClearChart()
 {
     Chart1->removeAllSeries();
+    ShowReadings();
+}
+
+void TIntensityCalForm::ShowReadings()
+{
     SetIntensityAxis();
+    Surface->SetPoints(Points, LogAxisSelect->isChecked());
+}
+
+bool TIntensityCalForm::CanScan()
+{
+    if (TSetCellGainFrm::CanMeasure())
+        return true;
+    const bool spinning = Machine && Machine->bRotorSpinning;
+    TPrompt::Current().Message(
+        TPrompt::Warning, windowTitle(),
+        spinning ? QStringLiteral("The magnet angle is not known yet: the calibration can be scanned once it has "
+                                  "been found.")
+                 : QStringLiteral("The rotor is not spinning: the calibration cell can be scanned only while the "
+                                  "rotor spins and the magnet angle is known."));
+    return false;
 }
 
 QLineSeries *TIntensityCalForm::Curve(int channel)
@@ -565,11 +608,17 @@ void TIntensityCalForm::SetIntensityAxis()
 
 void TIntensityCalForm::LogAxisSelectClick()
 {
-    SetIntensityAxis();
+    ShowReadings();
 }
 
 void TIntensityCalForm::Button1Click()
 {
+    if (Surface->Available()) {
+        TSurfaceEditor editor(Surface, this);
+        editor.setObjectName(QStringLiteral("ChartEditor1"));
+        TPrompt::Current().Exec(&editor);
+        return;
+    }
     TChartEditor editor(Chart1, this);
     editor.setObjectName(QStringLiteral("ChartEditor1"));
     TPrompt::Current().Exec(&editor);
@@ -585,7 +634,19 @@ void TIntensityCalForm::PrintBtnClick()
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
         QPainter painter(target);
         const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
-        ChartView->render(&painter, QRectF(0, 0, page.width(), page.height()), ChartView->viewport()->rect());
+        if (!Surface->Available()) {
+            ChartView->render(&painter, QRectF(0, 0, page.width(), page.height()), ChartView->viewport()->rect());
+            return;
+        }
+        // The title above the surface, drawn at the page's shape.
+        QFont font = Surface->TitleLbl->font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        painter.setFont(font);
+        const QRectF title(0, 0, page.width(), painter.fontMetrics().height() * 2.0);
+        painter.drawText(title, Qt::AlignCenter, Surface->Title());
+        const QRectF area(0, title.height(), page.width(), page.height() - title.height());
+        const QSize size = area.size().scaled(QSizeF(1600, 1600), Qt::KeepAspectRatio).toSize();
+        painter.drawImage(area, Surface->Render(size));
     });
     TPrompt::Current().Exec(&preview);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "acquisition/DetectorRestore.h"
+#include "acquisition/IntensitySurface.h"
 
 #include <QDialog>
 #include <QList>
@@ -19,22 +20,16 @@ class QTimer;
 class Stepper;
 class TDataAtPosition;
 
-// One reading of the sweep: a channel of the calibration cell at one
-// photomultiplier control voltage.
-struct TCalPoint {
-    int Channel = 0;     // 0 for A
-    double Percent = 0;  // control voltage in per cent of 1 V
-    double Signal = 0;
-};
-
 // "Intensity Calibration": how the signal of each channel of the calibration
 // cell grows with the photomultiplier control voltage. For every channel the
 // radial positioner goes to the channel centre, then the voltage steps from
 // 0.10 V to 0.90 V in 0.05 V steps, one reading 100 ms after each step; the
-// readings are drawn one curve per channel against the voltage. The sweep
-// runs on timers, so the window stays live and "Stop" takes effect at the
-// next step; while a run's scan pass runs the sweep waits and then sweeps the
-// channel again. The voltage and gain can also be set by hand; the detector goes
+// readings are drawn as a surface (channel against voltage against
+// intensity), or as one curve per channel where no OpenGL context can be
+// made for the surface. The sweep runs on timers, so the window stays live
+// and "Stop" takes effect at the next step; while a run's scan pass runs the
+// sweep waits and then sweeps the channel again. It starts only while the
+// rotor spins and the magnet angle is known, as the gains window measures. The voltage and gain can also be set by hand; the detector goes
 // back as the window found it when the window closes.
 class TIntensityCalForm : public QDialog
 {
@@ -57,6 +52,8 @@ public:
     QLabel *Label1 = nullptr;
     QChart *Chart1 = nullptr;
     QChartView *ChartView = nullptr;
+    TIntensitySurface *Surface = nullptr;
+    QLabel *SurfaceNote = nullptr; // says why curves stand in for the surface
     QPushButton *ScanCAL = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *CalCellLocation = nullptr;
@@ -114,6 +111,9 @@ private:
     void ClearChart();
     QLineSeries *Curve(int channel);
     void SetIntensityAxis();
+    void ShowReadings();
+    // The rotor spins and the magnet angle is known; otherwise says why not.
+    bool CanScan();
     void EndSweep();
 
     TDetectorRestore FDetector; // as found at opening

@@ -2,6 +2,7 @@
 
 #include "core/Datamod.h"
 #include "core/Definitions.h"
+#include "core/WindowFit.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -19,6 +20,7 @@ TLightSourceForm::TLightSourceForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(Label1);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    TWindowFit::FitColumns(DBGrid1);
     layout->addWidget(DBGrid1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

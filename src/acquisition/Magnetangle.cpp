@@ -19,6 +19,7 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Rotordata.h"
+#include "setup/Rotordatafrm.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -78,6 +79,21 @@ TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
     SearchTimer->setInterval(50);
     connect(PositionTimer, &QTimer::timeout, this, &TMagnetAngle::PositionTimerTimer);
     connect(SearchTimer, &QTimer::timeout, this, &TMagnetAngle::SearchTimerTimer);
+    // The set-up records and windows sit below the engine: they reach the
+    // current engine through these hooks, which do nothing while there is none.
+    RotorData::CalibrationCellFound = [](RotorData &rotor) {
+        if (!MagnetAngle)
+            return;
+        MagnetAngle->SetCalibrationOffset();
+        MagnetAngle->SetSearchCenter();
+        rotor.SetMagnetAngle(MagnetAngle->GetSearchCenter());
+    };
+    TRotorFrm::SetupReplacing = [] {
+        if (!MagnetAngle)
+            return;
+        MagnetAngle->bAngleChecked = false;
+        MagnetAngle->bAngleFailed = false;
+    };
     if (SteppingMotors) {
         Axis = SteppingMotors->FloPositioner();
         Unit = Axis ? Axis->GetUnitNumber() : -1;

@@ -2,13 +2,13 @@
 
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencehardware.h"
-#include "acquisition/Lightdetector.h"
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Lightdetector.h"
 #include "acquisition/Pmt.h"
 #include "core/Definitions.h"
 #include "instrument/ADSetting.h"
 #include "setup/Celldata.h"
+#include "setup/Flowavelength.h"
 #include "setup/Rotordata.h"
 
 TOpticalSystems *OpticalSystems = nullptr;

@@ -3,6 +3,7 @@
 #include "core/Prompt.h"
 #include "core/Resources.h"
 #include "core/VerInfo.h"
+#include "core/WindowFit.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     InitProgramResources();
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("RUV Operating system"));
+    TWindowFit::FitTitle(this);
     setModal(true);
 
     auto label = [this](const char *name) {

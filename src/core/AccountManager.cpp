@@ -273,20 +273,49 @@ QString TAccountManager::CheckSave(int row)
     if (accessId == TXLUser::RemoteAccount) {
         Model->setData(Model->index(row, Column("LastDataPath")), QString());
     } else {
+        // An empty path is valid: the account's data go to the default data folder.
         const QString path = rec.value(QStringLiteral("LastDataPath")).toString();
-        if (path.isEmpty() || !QDir(path).exists())
+        if (!path.isEmpty() && !QDir(path).exists())
             return QStringLiteral("LastDataPath must be a valid path");
     }
     return QString();
 }
 
+bool TAccountManager::RowChanged(int row) const
+{
+    bool dirty = FNewPasswords.contains(row);
+    for (int c = 0; !dirty && c < Model->columnCount(); ++c)
+        dirty = Model->isDirty(Model->index(row, c));
+    return dirty;
+}
+
+bool TAccountManager::HasChanges() const
+{
+    for (int row = 0; row < Model->rowCount(); ++row)
+        if (RowChanged(row))
+            return true;
+    return Inserting;
+}
+
+void TAccountManager::reject()
+{
+    // A typed password or edit is not dropped without a word.
+    if (HasChanges()) {
+        const int answer = TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Values have changed"),
+                                                      QStringLiteral("Do you want to save these changes"),
+                                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !PostData()))
+            return;
+        if (answer != QMessageBox::Yes)
+            CancelChanges();
+    }
+    QDialog::reject();
+}
+
 bool TAccountManager::PostData()
 {
     for (int row = 0; row < Model->rowCount(); ++row) {
-        bool dirty = Model->isDirty(Model->index(row, 0)) || FNewPasswords.contains(row);
-        for (int c = 0; !dirty && c < Model->columnCount(); ++c)
-            dirty = Model->isDirty(Model->index(row, c));
-        if (!dirty)
+        if (!RowChanged(row))
             continue;
         const QString refusal = CheckSave(row);
         if (!refusal.isEmpty()) {

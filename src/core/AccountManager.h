@@ -46,8 +46,15 @@ public:
     int RowOf(int userId) const;
     int Column(const char *field) const;
     QString StatusText() const;
+    // Whether an edit, a new row or a typed password is not posted yet.
+    bool HasChanges() const;
+
+public Q_SLOTS:
+    // Closing asks about changes not posted yet; Cancel keeps the window open.
+    void reject() override;
 
 private:
+    bool RowChanged(int row) const;
     QString CheckSave(int row);
     QString CheckDelete(int row, bool *refused);
     void Status(const QString &text);

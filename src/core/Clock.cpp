@@ -1,5 +1,7 @@
 #include "core/Clock.h"
 
+#include "core/LiveWait.h"
+
 #include <QThread>
 #include <chrono>
 
@@ -18,7 +20,30 @@ void TClock::Install(TClock *clock)
     Installed = clock;
 }
 
+namespace {
+// A wait inside a live wait (a posted call that waits) is part of the outer one.
+int WaitDepth = 0;
+}
+
+void TClock::Sleep(uint32_t ms)
+{
+    const uint32_t start = TickCount();
+    ++WaitDepth;
+    DoSleep(ms);
+    if (--WaitDepth == 0)
+        FWaitedMs += static_cast<uint32_t>(TickCount() - start);
+}
+
 void TClock::BusyWait(uint32_t ms)
+{
+    const uint32_t start = TickCount();
+    ++WaitDepth;
+    DoBusyWait(ms);
+    if (--WaitDepth == 0)
+        FWaitedMs += static_cast<uint32_t>(TickCount() - start);
+}
+
+void TClock::DoBusyWait(uint32_t ms)
 {
     const uint32_t start = TickCount();
     while (static_cast<uint32_t>(TickCount() - start) < ms) {
@@ -36,9 +61,10 @@ QDateTime TRealClock::Now()
     return QDateTime::currentDateTime();
 }
 
-void TRealClock::Sleep(uint32_t ms)
+void TRealClock::DoSleep(uint32_t ms)
 {
-    QThread::msleep(ms);
+    if (!TLiveWait::Run(ms))
+        QThread::msleep(ms);
 }
 
 TVirtualClock::TVirtualClock(const QDateTime &start) : FStart(start) {}
@@ -53,7 +79,7 @@ QDateTime TVirtualClock::Now()
     return FStart.addMSecs(static_cast<qint64>(FMs));
 }
 
-void TVirtualClock::Sleep(uint32_t ms)
+void TVirtualClock::DoSleep(uint32_t ms)
 {
     Sleeps.append(ms);
     FMs += ms;
@@ -64,7 +90,7 @@ void TVirtualClock::Advance(uint64_t ms)
     FMs += ms;
 }
 
-void TVirtualClock::BusyWait(uint32_t ms)
+void TVirtualClock::DoBusyWait(uint32_t ms)
 {
     FMs += ms;
 }

@@ -14,15 +14,28 @@ public:
     virtual uint32_t TickCount() = 0;
     // Local date and time for stamps and file headers.
     virtual QDateTime Now() = 0;
-    // Blocking wait without handling window messages.
-    virtual void Sleep(uint32_t ms) = 0;
-    // Busy wait: the real clock spins on the tick count; a virtual one advances.
-    virtual void BusyWait(uint32_t ms);
+    // A fixed wait of the program. Under the real clock the window keeps
+    // painting meanwhile; the program's own work (its timers, serial replies,
+    // remote requests, user input) waits until after it, as in a sleep.
+    void Sleep(uint32_t ms);
+    // Busy wait (the serial write timing): the real clock spins on the tick
+    // count; a virtual one advances.
+    void BusyWait(uint32_t ms);
+    // Milliseconds of this clock spent in the program's own waits: a link's
+    // silence does not count them.
+    uint64_t WaitedMs() const { return FWaitedMs; }
 
     // The installed clock (the real one unless a test installed another).
     static TClock &Current();
     // Installs a clock; nullptr restores the real clock. The caller keeps ownership.
     static void Install(TClock *clock);
+
+protected:
+    virtual void DoSleep(uint32_t ms) = 0;
+    virtual void DoBusyWait(uint32_t ms);
+
+private:
+    uint64_t FWaitedMs = 0;
 };
 
 // The real clock: steady milliseconds and the system's local time.
@@ -31,7 +44,11 @@ class TRealClock : public TClock
 public:
     uint32_t TickCount() override;
     QDateTime Now() override;
-    void Sleep(uint32_t ms) override;
+
+protected:
+    // A live wait while the program's event loop runs (core/LiveWait.h),
+    // otherwise a plain sleep.
+    void DoSleep(uint32_t ms) override;
 };
 
 // A clock for tests: time stands still until advanced; a sleep advances it at
@@ -42,11 +59,13 @@ public:
     explicit TVirtualClock(const QDateTime &start = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
     uint32_t TickCount() override;
     QDateTime Now() override;
-    void Sleep(uint32_t ms) override;
-    void BusyWait(uint32_t ms) override;
 
     void Advance(uint64_t ms);
     QList<uint32_t> Sleeps; // every sleep, in order
+
+protected:
+    void DoSleep(uint32_t ms) override;
+    void DoBusyWait(uint32_t ms) override;
 
 private:
     uint64_t FMs = 0;

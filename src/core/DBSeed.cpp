@@ -192,7 +192,7 @@ QList<TSeedRow> Build()
 
     // A first rotor and set-up, so that a fresh machine starts on a set-up of its own.
     Add(rows, "RotorTypes",
-        {{"RotorTypeID", 1}, {"Type", QString("4-Hole")}, {"NumberOfHoles", 4}, {"TopSpeed", 60000},
+        {{"RotorTypeID", 1}, {"Type", QString::fromLatin1(DBSeed::RotorTypeName)}, {"NumberOfHoles", 4}, {"TopSpeed", 60000},
          {"Material", QString("Ti")}, {"CellCenter", 6.5}, {"SerialNumber", QString("")}, {"MagnetOffset", 0.0}});
     Add(rows, "Setup",
         {{"SetupID", 1}, {"Description", QString("Default set-up")}, {"CreationDate", QString("")},
@@ -200,6 +200,10 @@ QList<TSeedRow> Build()
     // Its holes: no cell assigned yet, and the calibration cell in the last hole.
     for (int hole = 0; hole < 4; ++hole)
         Add(rows, "Cells", {{"SetupID", 1}, {"CellNumber", hole}, {"CellTypeID", hole == 3 ? 10 : 9}});
+
+    // The shipped laser's excitation; no emission filter is known.
+    Add(rows, "ExTypes",
+        {{"ExTypeID", DBSeed::LaserExTypeID}, {"ExString", QString::fromLatin1(DBSeed::LaserWavelength)}});
 
     // Rows read as "the first row" of their table.
     Add(rows, "LastDesiredValues",

@@ -18,4 +18,10 @@ const QList<TSeedRow> &Rows();
 // The password value of every seeded account: never the form of a hash, so it
 // matches no password.
 inline constexpr const char *LockedPassword = "!";
+// The excitation row of the shipped laser, which new wavelength settings name.
+inline constexpr int LaserExTypeID = 1;
+inline constexpr const char *LaserWavelength = "488";
+// The first rotor type: the set-up window offers the types whose name begins
+// with "A" (or "O" on the other model), so its name does too.
+inline constexpr const char *RotorTypeName = "A4-Hole";
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <cmath>
 
 TXLMTables *XLMTables = nullptr;
@@ -28,6 +29,13 @@ const char *const ExperimentTables[][2] = {
     {"ErrorLog", "ExperimentID"},
     {"Experiment", "ExperimentNumber"},
 };
+
+// The system's reason why nothing can be made in the folder; empty when it can.
+QString FolderWriteFailure(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zev-XXXXXX")));
+    return probe.open() ? QString() : probe.errorString();
+}
 
 } // namespace
 
@@ -280,7 +288,13 @@ bool TXLMTables::Open(const QString &fileName)
         }
         QSqlDatabase::removeDatabase(ConnectionName);
         if (!error.isEmpty()) {
-            Fail(where + QStringLiteral(" is not a database that can be opened (%1). It has been left unchanged.").arg(error));
+            // SQLite can't open a file read-only beside its journal files when
+            // the folder refuses them: the folder is at fault, not the file.
+            if (const QString folder = FolderWriteFailure(info.absolutePath()); !folder.isEmpty())
+                Fail(where + QStringLiteral(" is in a folder that can't be written (%1). The program needs to write there; "
+                                            "the database has been left unchanged.").arg(folder));
+            else
+                Fail(where + QStringLiteral(" is not a database that can be opened (%1). It has been left unchanged.").arg(error));
             return false;
         }
         if (tables == 0) {
@@ -304,7 +318,11 @@ bool TXLMTables::Open(const QString &fileName)
             error = where + QStringLiteral(" cannot be opened (%1).").arg(db.lastError().text());
         } else if (QString reason; existed && !fresh && !CanWrite(db, reason)) {
             // Every record of a run would be lost: refuse it at the start.
-            error = where + QStringLiteral(" cannot be written (%1). The program needs to write it; it has been left unchanged.").arg(reason);
+            if (const QString folder = FolderWriteFailure(info.absolutePath()); !folder.isEmpty())
+                error = where + QStringLiteral(" is in a folder that can't be written (%1). The program needs to write there; "
+                                               "the database has been left unchanged.").arg(folder);
+            else
+                error = where + QStringLiteral(" cannot be written (%1). The program needs to write it; it has been left unchanged.").arg(reason);
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
@@ -427,6 +445,18 @@ bool TXLMTables::ExecSQL(const QString &statement, const QVariantList &binds)
         return true;
     TXLTable::ReportError(QStringLiteral("DataMod::ExecSQL- %1 %2").arg(statement, why));
     return false;
+}
+
+bool TXLMTables::Checkpoint()
+{
+    QSqlDatabase db = Mdb();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) || !q.next())
+        return false;
+    // busy, frames in the journal, frames copied into the main file
+    return q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
 }
 
 bool TXLMTables::RunSQL(const QString &statement, const QVariantList &binds, QString *why)

@@ -57,6 +57,10 @@ public:
     // in as bound values. A failure is logged and returns false.
     bool ExecSQL(const QString &statement);
     bool ExecSQL(const QString &statement, const QVariantList &binds);
+    // Copies what the WAL journal holds into the main file, as far as open
+    // readers allow, without waiting: a copy of the main file alone then
+    // lacks seconds of work, not the whole session. True when all was copied.
+    bool Checkpoint();
     // Deletes the rows of a table whose field equals id; both names are
     // checked against the schema.
     bool DeleteWhere(const QString &table, const QString &field, int id);

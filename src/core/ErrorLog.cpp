@@ -3,10 +3,12 @@
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Errorfrm.h"
+#include "core/ExperimentPicker.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
+#include "core/WindowFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +28,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -110,6 +113,8 @@ TErrorLog::TErrorLog(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ErrorLog"));
     setWindowTitle(QStringLiteral("Error Log"));
+    // A main window of its own, so Escape is not a dialog's cancel here.
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
@@ -125,13 +130,14 @@ TErrorLog::TErrorLog(QWidget *parent) : QMainWindow(parent)
     ErrorGrid->setModel(NoteQuery);
     ErrorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ErrorGrid->horizontalHeader()->setSectionsClickable(true);
-    ErrorGrid->horizontalHeader()->setStretchLastSection(true);
+    TWindowFit::FitColumns(ErrorGrid);
 
     ExperimentGrid = new QTableView(this);
     ExperimentGrid->setObjectName(QStringLiteral("ExperimentGrid"));
     ExperimentGrid->setModel(SubExpQuery);
     ExperimentGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ExperimentGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TWindowFit::FitColumns(ExperimentGrid);
 
     CurrentBtn = new QPushButton(QStringLiteral("&Current"), this);
     CurrentBtn->setObjectName(QStringLiteral("CurrentBtn"));
@@ -518,6 +524,7 @@ void TErrorLog::showEvent(QShowEvent *event)
                               XLMTables->Mdb());
         SubExpQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Date"));
         SubExpQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Experiment Name"));
+        ShowExperimentNumberFirst(ExperimentGrid, 2);
     }
     CurrentBtnClick();
 }

@@ -1,5 +1,6 @@
 #include "core/Errorfrm.h"
 
+#include "core/PopupPlacement.h"
 #include "core/Prompt.h"
 
 #include <QCheckBox>
@@ -46,6 +47,7 @@ TErrorForm::TErrorForm(QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(5000);
+    Placement = new TPopupPlacement(this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(HideCheckBox);
@@ -79,8 +81,10 @@ void TErrorForm::AddLine(const QString &line)
     StatusBar->showMessage(line);
     // Shown while already visible, the window stays so and its timer keeps
     // running from the first showing.
-    if (!HideBox)
+    if (!HideBox) {
+        Placement->Place();
         TPrompt::Current().Show(this);
+    }
 }
 
 QString TErrorForm::StatusText() const

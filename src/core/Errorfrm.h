@@ -8,6 +8,7 @@ class QPushButton;
 class QStatusBar;
 class QTextEdit;
 class QTimer;
+class TPopupPlacement;
 
 // The "Error detected" pop-up: every error since the program started, the
 // latest on the status line. It hides itself 5 s after it was first shown.
@@ -33,6 +34,7 @@ public:
     QPushButton *OKBtn = nullptr;
     QCheckBox *HideCheckBox = nullptr;
     QTimer *Timer1 = nullptr;
+    TPopupPlacement *Placement = nullptr; // above an open modal window
     bool HideBox = false;
 
 public Q_SLOTS:

@@ -1,5 +1,6 @@
 #include "core/FlashBox.h"
 
+#include "core/PopupPlacement.h"
 #include "core/Prompt.h"
 #include "core/Resources.h"
 
@@ -46,6 +47,7 @@ TFlashBox::TFlashBox(QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
     Timer1->setSingleShot(false);
+    Placement = new TPopupPlacement(this);
 
     auto *top = new QHBoxLayout;
     top->addWidget(InfoAVI);
@@ -69,6 +71,7 @@ bool TFlashBox::Notify(const QString &caption, const QString &text)
         return false;
     setWindowTitle(caption);
     Text->setText(text);
+    Placement->Place();
     TPrompt::Current().Show(this);
     return true;
 }

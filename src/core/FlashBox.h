@@ -5,6 +5,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class TPopupPlacement;
 
 // "Information": a non-modal notice that closes by itself after 10 s. The
 // two signs stand in for short animation clips.
@@ -20,6 +21,7 @@ public:
     QLabel *ExcAVI;  // "msoexcalmation"
     QCheckBox *NoShow;
     QTimer *Timer1;
+    TPopupPlacement *Placement; // above an open modal window
 
     // The callers' way of showing a notice: the message as caption, the
     // context as text, shown without waiting unless "Do not show again" is

@@ -1,5 +1,6 @@
 #include "core/PasswordDlg.h"
 #include "core/DialogButtons.h"
+#include "core/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@ TPasswordDlg::TPasswordDlg(QWidget *parent, const QString &name, const QString &
 {
     setObjectName(name);
     setWindowTitle(title);
+    TWindowFit::FitTitle(this);
     auto *label = new QLabel(prompt, this);
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));

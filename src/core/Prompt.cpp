@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 TWidgetPrompt WidgetPrompt;
@@ -11,6 +13,24 @@ TPrompt *Installed = nullptr;
 QString TitleOr(const QString &title)
 {
     return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+
+// The suffix of a filter's first pattern: "csv" for "Data (*.csv *.txt)";
+// none for "All files (*)".
+QString FilterSuffix(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
+    const QString first = filter.section(QStringLiteral(";;"), 0, 0);
+    return pattern.match(first).captured(1);
+}
+
+// A name typed without a suffix gets the filter's, as the file dialog adds it.
+QString WithFilterSuffix(const QString &name, const QString &filter)
+{
+    const QString suffix = FilterSuffix(filter);
+    if (name.isEmpty() || suffix.isEmpty() || QFileInfo(name).fileName().contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + suffix;
 }
 }
 
@@ -71,7 +91,17 @@ QString TWidgetPrompt::OpenFileName(QWidget *parent, const QString &caption, con
 
 QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog adds the chosen filter's suffix (and asks about replacing
+    // the file of that name).
+    dialog.setDefaultSuffix(FilterSuffix(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString &chosen) { dialog.setDefaultSuffix(FilterSuffix(chosen)); });
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QString TWidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
@@ -107,29 +137,30 @@ QMessageBox::StandardButton TScriptedPrompt::Message(Kind kind, const QString &t
     return DefaultAnswer;
 }
 
-QString TScriptedPrompt::NextFile()
+QString TScriptedPrompt::NextFile(const QString &start)
 {
+    StartPaths.append(start);
     return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
 }
 
-QString TScriptedPrompt::OpenFileName(QWidget *, const QString &, const QString &, const QString &)
+QString TScriptedPrompt::OpenFileName(QWidget *, const QString &, const QString &dir, const QString &)
 {
-    return NextFile();
+    return NextFile(dir);
 }
 
-QString TScriptedPrompt::SaveFileName(QWidget *, const QString &, const QString &, const QString &)
+QString TScriptedPrompt::SaveFileName(QWidget *, const QString &, const QString &dir, const QString &filter)
 {
-    return NextFile();
+    return WithFilterSuffix(NextFile(dir), filter);
 }
 
-QString TScriptedPrompt::ExistingDirectory(QWidget *, const QString &, const QString &)
+QString TScriptedPrompt::ExistingDirectory(QWidget *, const QString &, const QString &dir)
 {
-    return NextFile();
+    return NextFile(dir);
 }
 
-QStringList TScriptedPrompt::OpenFileNames(QWidget *, const QString &, const QString &, const QString &)
+QStringList TScriptedPrompt::OpenFileNames(QWidget *, const QString &, const QString &dir, const QString &)
 {
-    const QString answer = NextFile();
+    const QString answer = NextFile(dir);
     return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
 }
 

@@ -71,6 +71,7 @@ public:
     QMessageBox::StandardButton DefaultAnswer = QMessageBox::Yes;
     QStringList FileAnswers;        // answers to file and folder dialogs, taken in order
                                     // (several files of one dialog separated by "\n")
+    QStringList StartPaths;         // the folder or file each file and folder dialog starts at
     QList<QWidget *> Shown;         // non-modal windows shown
     QStringList Executed;           // objectName of every modal window run
     // Called for each modal window before it "returns"; its result is returned.
@@ -88,7 +89,7 @@ public:
     void Show(QWidget *window) override;
 
 private:
-    QString NextFile();
+    QString NextFile(const QString &start);
 };
 
 // Installs a scripted prompt for the life of a scope.

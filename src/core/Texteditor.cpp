@@ -29,6 +29,8 @@
 namespace {
 
 const QString RtfFilter = QStringLiteral("Rich text (*.rtf)");
+// Saving: the first pattern's suffix is the one the save dialog adds.
+const QString RtfSaveFilter = QStringLiteral("Rich text (*.RTF *.rtf)");
 
 // A name typed without an extension gets the default one.
 QString WithDefaultExtension(const QString &name, bool forOpening)
@@ -288,7 +290,7 @@ void TRTFfrm::FileOpen1Click()
 void TRTFfrm::FileSaveAs1Click()
 {
     const QString folder = ExperimentDataFolder ? ExperimentDataFolder() : QString();
-    const QString chosen = TPrompt::Current().SaveFileName(this, QStringLiteral("Save Report"), folder, RtfFilter);
+    const QString chosen = TPrompt::Current().SaveFileName(this, QStringLiteral("Save Report"), folder, RtfSaveFilter);
     if (chosen.isEmpty())
         return;
     const QString name = WithDefaultExtension(chosen, false);

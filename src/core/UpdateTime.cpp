@@ -1,5 +1,7 @@
 #include "core/UpdateTime.h"
 
+#include "core/WindowFit.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@ TUpdateTime::TUpdateTime(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("UpdateTime"));
     setWindowTitle(QStringLiteral("Change display update interval"));
+    TWindowFit::FitTitle(this);
     TrackBar1 = new QSlider(Qt::Horizontal, this);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setRange(5, 50);

@@ -121,7 +121,8 @@ public:
     static QString XMLAttributeText(const QString &attributeName, const QString &value);
     // attributeText as made by XMLAttributeText (already escaped).
     static QString XMLElementWithAttributes(const QString &name, const QString &attributeText, const QString &value);
-    // Escaping used by the writers.
+    // Escaping used by the writers; characters that XML cannot hold (control
+    // characters other than tab, line feed and carriage return) are dropped.
     static QString XMLEscapeText(const QString &value);
     static QString XMLEscapeAttribute(const QString &value);
 

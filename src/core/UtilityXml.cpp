@@ -84,11 +84,40 @@ const char *Entity(char16_t c, bool attribute)
     return nullptr;
 }
 
+// Whether XML 1.0 can hold the character at i at all, even as a reference:
+// not the control characters other than tab, line feed and carriage return,
+// not U+FFFE and U+FFFF, not half a surrogate pair.
+bool Writable(const QString &value, qsizetype i)
+{
+    const char16_t c = value[i].unicode();
+    if (c < 0x20)
+        return c == '\t' || c == '\n' || c == '\r';
+    if (c == 0xFFFE || c == 0xFFFF)
+        return false;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < value.size() && value[i + 1].isLowSurrogate();
+    if (QChar::isLowSurrogate(c))
+        return i > 0 && value[i - 1].isHighSurrogate();
+    return true;
+}
+
+// The value without the characters that no XML file can hold: a name or note
+// with a stray control character still gives a file that other programs read.
+QString WritableOnly(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i)
+        if (Writable(value, i))
+            out += value[i];
+    return out;
+}
+
 QString Escaped(const QString &value, bool attribute)
 {
     QString out;
     out.reserve(value.size());
-    for (const QChar ch : value) {
+    for (const QChar ch : WritableOnly(value)) {
         if (const char *entity = Entity(ch.unicode(), attribute))
             out += QLatin1String(entity);
         else
@@ -109,9 +138,10 @@ QString Utility::XMLEscapeText(const QString &value)
 {
     // The parser drops text made of white space alone; in a CDATA section it
     // reads back.
-    if (!value.isEmpty() && value.trimmed().isEmpty() && !value.contains(QLatin1Char('\r')))
-        return QStringLiteral("<![CDATA[") + value + QStringLiteral("]]>");
-    return Escaped(value, false);
+    const QString text = WritableOnly(value);
+    if (!text.isEmpty() && text.trimmed().isEmpty() && !text.contains(QLatin1Char('\r')))
+        return QStringLiteral("<![CDATA[") + text + QStringLiteral("]]>");
+    return Escaped(text, false);
 }
 
 QString Utility::XMLEscapeAttribute(const QString &value)

@@ -259,6 +259,12 @@ bool TXLUser::AdministratorHasPassword()
     return found;
 }
 
+QString TXLUser::DisplayName(const QString &firstName, const QString &lastName, const QString &userName)
+{
+    const QString full = (firstName.trimmed() + QLatin1Char(' ') + lastName.trimmed()).trimmed();
+    return full.isEmpty() ? userName : full;
+}
+
 QString TXLUser::AccountTypeText(int accessId)
 {
     switch (accessId) {

@@ -56,6 +56,9 @@ public:
     static bool AdministratorHasPassword();
     // Whether a stored Password value can ever match a password.
     static bool IsUsablePassword(const QString &stored);
+    // How reports name an account: first and last name, or the user name
+    // when both are empty.
+    static QString DisplayName(const QString &firstName, const QString &lastName, const QString &userName);
     // The account type text of an access level ("Unknown Account Type" for
     // any other value).
     static QString AccountTypeText(int accessId);

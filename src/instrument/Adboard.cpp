@@ -12,6 +12,20 @@ QString RangeText(int range)
 {
     return range == 4 ? QStringLiteral("1") : QStringLiteral("5");
 }
+
+// " at " and the sample rate in the unit that fits it (rates are mostly
+// below 1 MHz); nothing while no rate is set.
+QString RateText(int32_t rate)
+{
+    if (rate <= 0)
+        return QString();
+    const auto number = [](double v) { return QString::number(v, 'g', 4); };
+    if (rate >= 1000000)
+        return QStringLiteral(" at ") + number(rate / 1e6) + QStringLiteral(" MHz");
+    if (rate >= 1000)
+        return QStringLiteral(" at ") + number(rate / 1e3) + QStringLiteral(" kHz");
+    return QStringLiteral(" at ") + QString::number(rate) + QStringLiteral(" Hz");
+}
 }
 
 TADBoard::TADBoard(QObject *owner, TBoardLibrary *library, TTimingEnvironment *environment)
@@ -234,8 +248,8 @@ bool TADBoard::ForceAcquire()
 
 QString TADBoard::GetCurrentValues()
 {
-    const QString settings = QStringLiteral(" Acquire ") + QString::number(Count) + QStringLiteral(" samples at ") +
-                             QString::number(Rate / 1000000) + QStringLiteral(" MHz using +/-") + RangeText(Range) +
+    const QString settings = QStringLiteral(" Acquire ") + QString::number(Count) + QStringLiteral(" samples") +
+                             RateText(Rate) + QStringLiteral(" using +/-") + RangeText(Range) +
                              QStringLiteral(" volts full scale.");
     if (Testing())
         return QStringLiteral("In test mode: ") + settings;

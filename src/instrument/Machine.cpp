@@ -283,9 +283,9 @@ bool TMachine::CommunicationsOK() const
 
 bool TMachine::LinkSilent() const
 {
-    if (TestingMode() || !StatusEverReceived)
+    if (TestingMode())
         return false;
-    return TClock::Current().TickCount() - LastStatusTick >= SilenceLimitMs;
+    return SilentMs() >= SilenceLimitMs;
 }
 
 bool TMachine::CheckLink()

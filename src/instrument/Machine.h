@@ -35,7 +35,7 @@ public:
     QString GetActualTemperatureText() const;
     bool CommunicationsOK() const;
     // A status reply is due every polling tick: with none for SilenceLimitMs
-    // since the last one, the drive link counts as silent (never in testing
+    // of the silence clock, the drive link counts as silent (never in testing
     // mode, where no drive answers).
     static constexpr uint32_t SilenceLimitMs = 10000;
     bool LinkSilent() const;

@@ -1,5 +1,6 @@
 #include "instrument/MachineFlagFrm.h"
 
+#include "core/WindowFit.h"
 #include "instrument/Machine.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@ TMachineFlagFrm::TMachineFlagFrm(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("MachineFlagFrm"));
     setWindowTitle(QStringLiteral("Machine flags"));
+    TWindowFit::FitTitle(this);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
 

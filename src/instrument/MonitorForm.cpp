@@ -36,6 +36,19 @@ const char *const ChartTitles[TMonitorForm::ChartCount] = {"Temperature (C)", "P
                                                            "Limiting s"};
 const char *const ItemTexts[TMonitorForm::ChartCount] = {"Temperature", "Pressure", "Rotor speed", "Limiting s"};
 
+// A new stretch of the "Data" line on the chart's axes.
+QLineSeries *AddStretch(TMonitorChart &c)
+{
+    auto *data = new QLineSeries;
+    data->setName(QStringLiteral("Data"));
+    c.Chart->addSeries(data);
+    data->attachAxis(c.AxisX);
+    data->attachAxis(c.AxisY);
+    c.Stretches.append(data);
+    c.Data = data;
+    return data;
+}
+
 // A chart with the monitor's series and axes; the view is made by the caller.
 TMonitorChart BuildChart(int index)
 {
@@ -44,17 +57,13 @@ TMonitorChart BuildChart(int index)
     c.Chart->setTitle(QLatin1String(ChartTitles[index]));
     c.Chart->legend()->hide();
     c.Chart->setMargins(QMargins(2, 2, 2, 2));
-    c.Data = new QLineSeries;
-    c.Data->setName(QStringLiteral("Data"));
-    c.Chart->addSeries(c.Data);
     c.AxisX = new QValueAxis;
     c.AxisX->setVisible(false);
     c.AxisY = new QValueAxis;
     c.AxisY->setLabelFormat(QStringLiteral("%g"));
     c.Chart->addAxis(c.AxisX, Qt::AlignBottom);
     c.Chart->addAxis(c.AxisY, Qt::AlignLeft);
-    c.Data->attachAxis(c.AxisX);
-    c.Data->attachAxis(c.AxisY);
+    AddStretch(c);
     c.Marker = new TMarkerSeries(c.Chart);
     c.Marker->setObjectName(QStringLiteral("Marker"));
     QObject::connect(c.AxisX, &QValueAxis::rangeChanged, c.Marker, [m = c.Marker] { m->update(); });
@@ -63,20 +72,73 @@ TMonitorChart BuildChart(int index)
     return c;
 }
 
-// A loose range around [lo, hi]: a flat line or a single value still gets a
-// vertical extent, so that markers have a height.
-void SetLooseRange(QValueAxis *axis, double lo, double hi)
+QList<QPointF> AllPoints(const TMonitorChart &c)
+{
+    QList<QPointF> points;
+    for (const QLineSeries *stretch : c.Stretches)
+        points += stretch->points();
+    return points;
+}
+
+// The axis' room for ticks: a label's height and a half between ticks, so
+// that no label is cut to "..." for want of height.
+int TicksThatFit(const QValueAxis *axis, double plotHeight)
+{
+    const double line = QFontMetricsF(axis->labelsFont()).height() * 1.5;
+    if (plotHeight <= 0)
+        return 5;
+    return std::clamp(int(plotHeight / line) + 1, 2, 6);
+}
+
+// The fewest decimals that show a tick step exactly (1, 0.5, 0.25 ...).
+int Decimals(double step)
+{
+    for (int d = 0; d < 6; ++d) {
+        const double scaled = step * std::pow(10.0, d);
+        if (std::fabs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
+            return d;
+    }
+    return 6;
+}
+
+// Labels of fixed decimals as the step needs; numbers of seven digits and
+// more in the short exponent form, which stays narrow.
+QString LabelFormat(double lo, double hi, double step)
+{
+    if (std::max(std::fabs(lo), std::fabs(hi)) >= 1e6)
+        return QStringLiteral("%.3g");
+    // A step that is no round number (a zoomed range) gets two figures.
+    int decimals = Decimals(step);
+    if (decimals > 3)
+        decimals = std::clamp(1 - int(std::floor(std::log10(step))), 0, 6);
+    return QStringLiteral("%.") + QString::number(decimals) + QLatin1Char('f');
+}
+
+// A loose range around [lo, hi] on a nice step (1, 2, 2.5, 3 or 5 times a
+// power of ten) with at most `ticks` ticks; a flat line or a single value still gets
+// a vertical extent, so that markers have a height.
+void SetLooseRange(QValueAxis *axis, double lo, double hi, int ticks)
 {
     if (hi < lo)
         return;
-    if (hi == lo) {
-        const double pad = std::max(1.0, std::fabs(lo) * 0.05);
-        axis->setRange(lo - pad, hi + pad);
-    } else {
-        const double pad = (hi - lo) * 0.05;
-        axis->setRange(lo - pad, hi + pad);
+    double pad = hi == lo ? std::max(1.0, std::fabs(lo) * 0.05) : (hi - lo) * 0.05;
+    lo -= pad;
+    hi += pad;
+    const double raw = (hi - lo) / (ticks - 1);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 0, min = lo, max = hi;
+    int intervals = ticks - 1;
+    for (double f : {1.0, 2.0, 2.5, 3.0, 5.0, 10.0, 20.0}) {
+        step = f * magnitude;
+        min = std::floor(lo / step + 1e-9) * step;
+        max = std::ceil(hi / step - 1e-9) * step;
+        intervals = int(std::lround((max - min) / step));
+        if (intervals <= ticks - 1)
+            break;
     }
-    axis->applyNiceNumbers();
+    axis->setRange(min, max);
+    axis->setTickCount(intervals + 1);
+    axis->setLabelFormat(LabelFormat(min, max, step));
 }
 }
 
@@ -110,6 +172,53 @@ QRectF TMarkerSeries::boundingRect() const
     return FChart->rect();
 }
 
+QFont TMarkerSeries::LabelFont() const
+{
+    QFont font = FChart->font();
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.8));
+    return font;
+}
+
+QList<QRectF> TMarkerSeries::LabelRects() const
+{
+    QList<QRectF> rects;
+    auto *axisY = qobject_cast<QValueAxis *>(FChart->axes(Qt::Vertical).value(0));
+    if (FChart->series().isEmpty() || !axisY)
+        return rects;
+    QAbstractSeries *anchor = FChart->series().first();
+    const QRectF area = FChart->plotArea();
+    const QRectF chart = FChart->rect();
+    const QFontMetricsF metrics(LabelFont());
+    const double line = metrics.height();
+    const auto clash = [&rects](const QRectF &r) {
+        // A little air between two labels on one line.
+        const QRectF wide = r.adjusted(-2, 0, 2, 0);
+        return std::any_of(rects.begin(), rects.end(), [&wide](const QRectF &o) { return o.intersects(wide); });
+    };
+    for (const TMarker &m : FMarkers) {
+        const QPointF top = FChart->mapToPosition(QPointF(m.X, axisY->min() + m.Height), anchor);
+        if (top.x() < area.left() - 1 || top.x() > area.right() + 1) {
+            rects.append(QRectF());
+            continue;
+        }
+        const double y = std::clamp(top.y(), area.top(), area.bottom());
+        // Above the bar, kept inside the chart.
+        const double width = metrics.horizontalAdvance(m.Label);
+        const double x = std::clamp(top.x() - width / 2, 0.0, std::max(0.0, chart.width() - width));
+        const QRectF natural(x, std::max(0.0, y - 3 - metrics.ascent()), width, line);
+        QRectF r = natural;
+        while (clash(r) && r.top() - line >= chart.top())
+            r.translate(0, -line);
+        if (clash(r)) {
+            r = natural;
+            while (clash(r) && r.bottom() + line <= chart.bottom())
+                r.translate(0, line);
+        }
+        rects.append(r);
+    }
+    return rects;
+}
+
 void TMarkerSeries::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (FMarkers.isEmpty() || FChart->series().isEmpty())
@@ -120,28 +229,25 @@ void TMarkerSeries::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
     QAbstractSeries *anchor = FChart->series().first();
     const QRectF area = FChart->plotArea();
     const double width = std::max(2.0, area.width() / FMarkers.size() * BarWidthPercent / 100.0);
+    const QList<QRectF> labels = LabelRects();
     painter->save();
     painter->setClipRect(FChart->rect());
-    QFont font = painter->font();
-    font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.8));
+    const QFont font = LabelFont();
     painter->setFont(font);
     const QFontMetricsF metrics(font);
-    for (const TMarker &m : FMarkers) {
+    for (qsizetype i = 0; i < FMarkers.size(); ++i) {
+        const TMarker &m = FMarkers[i];
+        if (labels.value(i).isNull())
+            continue;
         const QPointF top = FChart->mapToPosition(QPointF(m.X, axisY->min() + m.Height), anchor);
         const double bottom = area.bottom();
-        if (top.x() < area.left() - 1 || top.x() > area.right() + 1)
-            continue;
         const double y = std::clamp(top.y(), area.top(), bottom);
         const QRectF bar(top.x() - width / 2, y, width, bottom - y);
         painter->fillRect(bar, QColor(200, 40, 40, 180));
         painter->setPen(QColor(120, 0, 0));
         painter->drawRect(bar);
-        // The marks show the label above the bar, kept inside the chart.
-        const double textWidth = metrics.horizontalAdvance(m.Label);
-        double tx = std::clamp(top.x() - textWidth / 2, 0.0, std::max(0.0, FChart->rect().width() - textWidth));
-        double ty = std::max(metrics.ascent(), y - 3);
         painter->setPen(Qt::black);
-        painter->drawText(QPointF(tx, ty), m.Label);
+        painter->drawText(QPointF(labels[i].left(), labels[i].top() + metrics.ascent()), m.Label);
     }
     painter->restore();
 }
@@ -152,7 +258,7 @@ TMonitorForm::TMonitorForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MonitorForm"));
     setWindowTitle(QStringLiteral("ZEV System Monitor"));
-    setMinimumHeight(120);
+    setMinimumHeight(110);
     resize(800, 160);
 
     Panel1 = new QWidget(this);
@@ -178,6 +284,16 @@ TMonitorForm::TMonitorForm(QWidget *parent) : QWidget(parent)
             PopupMenu1->popup(Charts[i].View->mapToGlobal(at));
         });
         Charts[i] = c;
+        // The ticks follow the plot's height, once the chart's layout is done.
+        connect(
+            c.Chart, &QChart::plotAreaChanged, this,
+            [this, i](const QRectF &area) {
+                if (area.height() != Charts[i].FittedHeight) {
+                    Charts[i].FittedHeight = area.height();
+                    Rescale(i);
+                }
+            },
+            Qt::QueuedConnection);
 
         ShowHideItems[i] = showHide->addAction(QLatin1String(ItemTexts[i]));
         ShowHideItems[i]->setCheckable(true);
@@ -253,8 +369,20 @@ void TMonitorForm::AddPoint(int index, double x, double y)
 {
     if (!std::isfinite(y))
         return;
+    // Time counts from the drive's start: a point before the last one is a
+    // new start, whose line is not joined to the last run's.
+    QLineSeries *data = Charts[index].Data;
+    if (data->count() > 0 && x < data->at(data->count() - 1).x())
+        NewStretch(index);
     Charts[index].Data->append(x, y);
     Rescale(index);
+}
+
+void TMonitorForm::NewStretch(int index)
+{
+    TMonitorChart &c = Charts[index];
+    const QColor colour = c.Data->color();
+    AddStretch(c)->setColor(colour);
 }
 
 void TMonitorForm::AddMarker(const QString &label)
@@ -273,22 +401,25 @@ void TMonitorForm::Thin(int index)
 {
     // Every 10th point of the whole series, so the newest stretch survives
     // every thinning (not only the first).
-    QLineSeries *data = Charts[index].Data;
-    const QList<QPointF> points = data->points();
-    QList<QPointF> kept;
-    kept.reserve(points.size() / 10 + 1);
-    for (qsizetype i = 0; i < points.size(); i += 10)
-        kept.append(points[i]);
-    data->replace(kept);
+    for (QLineSeries *data : Charts[index].Stretches) {
+        const QList<QPointF> points = data->points();
+        QList<QPointF> kept;
+        kept.reserve(points.size() / 10 + 1);
+        for (qsizetype i = 0; i < points.size(); i += 10)
+            kept.append(points[i]);
+        data->replace(kept);
+    }
 }
 
 void TMonitorForm::Rescale(int index)
 {
     TMonitorChart &c = Charts[index];
-    if (c.Chart->isZoomed() || c.AxisHeld)
+    if (c.Chart->isZoomed() || c.AxisHeld) {
+        FitTicks(index);
         return;
+    }
     double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
-    for (const QPointF &p : c.Data->points()) {
+    for (const QPointF &p : AllPoints(c)) {
         xlo = std::min(xlo, p.x());
         xhi = std::max(xhi, p.x());
         ylo = std::min(ylo, p.y());
@@ -300,7 +431,28 @@ void TMonitorForm::Rescale(int index)
     }
     if (xlo <= xhi)
         c.AxisX->setRange(xlo, xhi > xlo ? xhi : xlo + 1);
-    SetLooseRange(c.AxisY, ylo, yhi);
+    if (ylo <= yhi)
+        SetLooseRange(c.AxisY, ylo, yhi, TicksThatFit(c.AxisY, c.Chart->plotArea().height()));
+    else
+        FitTicks(index);
+}
+
+void TMonitorForm::FitTicks(int index)
+{
+    // A range set by hand or by zoom keeps its ends; the ticks still fit the
+    // height, fewer where that gives round steps (0 to 1 by 0.5, not by 1/3).
+    TMonitorChart &c = Charts[index];
+    const double span = c.AxisY->max() - c.AxisY->min();
+    const int most = TicksThatFit(c.AxisY, c.Chart->plotArea().height());
+    int ticks = most;
+    for (int n = most; n >= 2; --n) {
+        if (Decimals(span / (n - 1)) <= 3) {
+            ticks = n;
+            break;
+        }
+    }
+    c.AxisY->setTickCount(ticks);
+    c.AxisY->setLabelFormat(LabelFormat(c.AxisY->min(), c.AxisY->max(), span / (ticks - 1)));
 }
 
 void TMonitorForm::FormResize()
@@ -439,11 +591,17 @@ QImage TMonitorForm::RenderChart(int index, const QSize &size) const
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     copy.Chart->setTitle(live.Chart->title());
-    copy.Data->replace(live.Data->points());
+    for (qsizetype i = 0; i < live.Stretches.size(); ++i) {
+        QLineSeries *stretch = i == 0 ? copy.Data : AddStretch(copy);
+        stretch->replace(live.Stretches[i]->points());
+        stretch->setColor(live.Stretches[i]->color());
+    }
     for (const TMarkerSeries::TMarker &m : live.Marker->Markers())
         copy.Marker->Add(m.X, m.Height, m.Label);
     copy.AxisX->setRange(live.AxisX->min(), live.AxisX->max());
     copy.AxisY->setRange(live.AxisY->min(), live.AxisY->max());
+    copy.AxisY->setTickCount(live.AxisY->tickCount());
+    copy.AxisY->setLabelFormat(live.AxisY->labelFormat());
     view.resize(image.size());
     view.show();
     QApplication::sendPostedEvents(&view);
@@ -510,7 +668,7 @@ void TMonitorForm::Exportdata1Click()
     QTextStream out(&file);
     const TMonitorChart &c = Charts[CurrentChart];
     out << "X\t" << c.Chart->title() << '\n';
-    for (const QPointF &p : c.Data->points())
+    for (const QPointF &p : AllPoints(c))
         out << QString::number(p.x(), 'g', 10) << '\t' << QString::number(p.y(), 'g', 10) << '\n';
     out.flush();
     if (file.error() != QFile::NoError)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QGraphicsObject>
 #include <QImage>
 #include <QList>
@@ -37,6 +38,11 @@ public:
     // The chart's area moved or changed size.
     void Relayout();
     const QList<TMarker> &Markers() const { return FMarkers; }
+    // Where each marker's label is drawn, in chart coordinates (empty for a
+    // marker outside the plot): above its bar, a label that would run into
+    // an earlier one stacked a line higher (or lower, at the chart's top).
+    QList<QRectF> LabelRects() const;
+    QFont LabelFont() const;
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -50,16 +56,21 @@ private:
 };
 
 // One chart of the monitor: the chart with its hidden time axis, its value
-// axis, the "Data" line and the "Marker" bars.
+// axis, the "Data" line and the "Marker" bars. Each start of the drive begins
+// a new stretch of time, drawn as a line of its own so that it is not joined
+// to the last: Data is the newest stretch, Stretches all of them, oldest first.
 struct TMonitorChart {
     QChartView *View = nullptr;
     QChart *Chart = nullptr;
     QValueAxis *AxisX = nullptr;
     QValueAxis *AxisY = nullptr;
     QLineSeries *Data = nullptr;
+    QList<QLineSeries *> Stretches;
     TMarkerSeries *Marker = nullptr;
     // The value axis was set by hand and stays until zoom is undone.
     bool AxisHeld = false;
+    // The plot's height the ticks were last fitted to.
+    double FittedHeight = -1;
 };
 
 // "ZEV System Monitor": a low strip of four charts that follow the drive's
@@ -78,6 +89,8 @@ public:
 
     void AddMonitorPoint();
     void FormResize();
+    // A low strip: the charts' room when docked, and the least that still shows them.
+    QSize sizeHint() const override { return QSize(800, 170); }
 
     // The experiment's state as the markers need it.
     struct TRunFlags
@@ -139,9 +152,12 @@ protected:
 
 private:
     void AddPoint(int index, double x, double y);
+    void NewStretch(int index);
     void AddMarker(const QString &label);
     void Thin(int index);
     void Rescale(int index);
+    // Ticks and label format for the value axis' range and the plot's height.
+    void FitTicks(int index);
     void ShowPosition(int index, const QPoint &at);
     int IndexOf(QObject *object) const;
 };

@@ -34,10 +34,14 @@ void TTemperatureSystem::SimulateTemperature(const QString &requestedText)
     double sim = FMachine->GetActualTemperature();
     double d = Actual - requested;
     Difference = d;
+    // Held at the request: holding the reading where it entered the band
+    // would leave it on the band's edge, which counts as outside, and a
+    // method waiting for its temperature would wait for ever.
     if (std::fabs(d) <= Tolerance + Slack && !accelerating && ExperimentWaiting && ExperimentWaiting()) {
         Actual = requested;
         Difference = 0.0;
         d = 0.0;
+        sim = requested;
     }
     if (accelerating) {
         if (std::fabs(d) <= 0.7 + Slack && StepCounter >= 2) {

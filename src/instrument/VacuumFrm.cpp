@@ -2,6 +2,7 @@
 
 #include "core/Datamod.h"
 #include "core/Prompt.h"
+#include "core/WindowFit.h"
 #include "core/XLTable.h"
 #include "instrument/VacuumSystem.h"
 
@@ -47,6 +48,7 @@ TVacuumFrm::TVacuumFrm(TVacuumGauge &gauge, QWidget *parent) : QDialog(parent), 
         headers << QLatin1String(p);
     Grid->setHorizontalHeaderLabels(headers);
     Grid->verticalHeader()->hide();
+    TWindowFit::FitColumns(Grid);
     grid->addWidget(Grid, 0, 0, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("Function  is: Pressure = Parm1*(V-Parm2)^Parm3 - Parm4"), this), 1, 0, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("Voltage: "), this), 2, 0);

@@ -395,8 +395,25 @@ void baXLComm::DecodeStatus(const QByteArray &body)
     Actual->SetAcceleration(field(19, 1));
     Actual->SetDeceleration(field(20, 1));
     Actual->SetActualReceived(true);
-    LastStatusTick = TClock::Current().TickCount();
-    StatusEverReceived = true;
+    StartSilenceClock();
+}
+
+void baXLComm::StartSilenceClock()
+{
+    TClock &clock = TClock::Current();
+    FSilenceFromTick = clock.TickCount();
+    FSilenceFromWaited = clock.WaitedMs();
+    FSilenceClockRunning = true;
+}
+
+uint32_t baXLComm::SilentMs() const
+{
+    if (!FSilenceClockRunning)
+        return 0;
+    TClock &clock = TClock::Current();
+    const uint32_t elapsed = clock.TickCount() - FSilenceFromTick;
+    const uint64_t waited = clock.WaitedMs() - FSilenceFromWaited;
+    return waited >= elapsed ? 0 : elapsed - uint32_t(waited);
 }
 
 void baXLComm::DecodeSettings(const QByteArray &body)

@@ -46,10 +46,13 @@ public:
     bool LogStatus = false;
     bool Shutdown = false;
     int LastWriteCount = 0;
-    // The clock's tick count when the last status reply was decoded; set
-    // once the first has come.
-    uint32_t LastStatusTick = 0;
-    bool StatusEverReceived = false;
+    // The silence clock: how long the drive has given no status reply,
+    // counted from the last one (or from the start of polling), without the
+    // program's own waits, during which no request goes out and replies wait
+    // their turn. It runs once started, by the first reply or by the polling.
+    void StartSilenceClock();
+    bool SilenceClockRunning() const { return FSilenceClockRunning; }
+    uint32_t SilentMs() const;
 
     static constexpr int FrameBufferSize = 256;
     static constexpr int MaxCalibrationLine = 249;
@@ -77,4 +80,7 @@ private:
     QList<QByteArray> FPending;
     bool FDelivering = false;
     bool FCalibrationReported = false;
+    bool FSilenceClockRunning = false;
+    uint32_t FSilenceFromTick = 0;
+    uint64_t FSilenceFromWaited = 0;
 };

@@ -2,17 +2,22 @@
 
 namespace {
 TNoBoardLibrary DefaultLibrary;
-TBoardLibrary *Installed = nullptr;
+TBoardLibrary *InstalledLibrary = nullptr;
 }
 
 TBoardLibrary &TBoardLibrary::Current()
 {
-    return Installed ? *Installed : DefaultLibrary;
+    return InstalledLibrary ? *InstalledLibrary : DefaultLibrary;
 }
 
 void TBoardLibrary::Install(TBoardLibrary *library)
 {
-    Installed = library;
+    InstalledLibrary = library;
+}
+
+TBoardLibrary *TBoardLibrary::Installed()
+{
+    return InstalledLibrary;
 }
 
 int TNoBoardLibrary::ErrorText(int code, QString &text)

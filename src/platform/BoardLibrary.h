@@ -7,7 +7,9 @@
 // success and a library error code otherwise.
 //
 // The installed library is a process-wide choice, like the clock: the default
-// finds no board (the program then runs in testing mode); tests install a fake.
+// finds no board (the program then runs in testing mode); the program installs
+// the Comedi layer when a board answers (TBoardLibrarySelection); tests
+// install a fake.
 class TBoardLibrary
 {
 public:
@@ -53,6 +55,8 @@ public:
     static TBoardLibrary &Current();
     // Installs a library; nullptr restores the default. The caller keeps ownership.
     static void Install(TBoardLibrary *library);
+    // The installed library, or nullptr while the default is in use.
+    static TBoardLibrary *Installed();
 };
 
 // The library of a machine without a board: no board answers, every call

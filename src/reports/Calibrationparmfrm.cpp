@@ -60,7 +60,9 @@ void TCalParmFrm::Line(const QString &text, bool bold)
 void TCalParmFrm::BuildReport()
 {
     RichEdit1->clear();
-    const QString serial = Options ? Options->MachineSerialNumber : QString();
+    QString serial = Options ? Options->MachineSerialNumber.trimmed() : QString();
+    if (serial.isEmpty())
+        serial = QStringLiteral("not set");
     AddLine(QLocale().toString(TClock::Current().Now().date(), QLocale::ShortFormat)
                 + QStringLiteral(" Calibration information for ") + serial,
             14, false, true, false, true);

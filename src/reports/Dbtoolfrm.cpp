@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -145,9 +146,32 @@ bool TDBMaintenance::Rename(const QString &from, const QString &to)
 
 bool TDBMaintenance::Copy(const QString &from, const QString &to)
 {
-    if (QFileInfo::exists(to) && !QFile::remove(to))
+    if (!Exists(from) || (QFileInfo::exists(to) && !QFile::remove(to)))
         return false;
-    return QFile::copy(from, to);
+    // SQLite's own backup, not a copy of the file: what the WAL journal holds
+    // is in the copy too. Pages go across as they are, so a damaged file still
+    // gets its copy before a repair.
+    sqlite3 *source = nullptr;
+    sqlite3 *target = nullptr;
+    int result = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_open_v2(QFile::encodeName(to).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+        result = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(target);
+        const int finished = sqlite3_backup_finish(backup);
+        if (result == SQLITE_DONE)
+            result = finished;
+    }
+    sqlite3_close(target);
+    sqlite3_close(source);
+    if (result == SQLITE_OK)
+        return true;
+    QFile::remove(to);
+    // A file that is no database at all has no journal either: its bytes are
+    // the whole of it, and the repair then tells that it failed.
+    return result == SQLITE_NOTADB && QFile::copy(from, to);
 }
 
 bool TDBMaintenance::Remove(const QString &path)

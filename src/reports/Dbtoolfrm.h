@@ -10,7 +10,8 @@ class QTextEdit;
 
 // The file work of compaction and repair, one operation each, so that a
 // test can make any step fail. The default works on real files: SQLite's
-// VACUUM INTO compacts, integrity_check (with REINDEX when it fails) repairs.
+// backup copies, VACUUM INTO compacts, integrity_check (with REINDEX when it
+// fails) repairs.
 class TDBMaintenance
 {
 public:
@@ -30,7 +31,7 @@ public:
     virtual TProbe Probe(const QString &path);
     // Moves on the same volume; never overwrites.
     virtual bool Rename(const QString &from, const QString &to);
-    // Copies, replacing the target.
+    // Copies a database through SQLite's backup, replacing the target.
     virtual bool Copy(const QString &from, const QString &to);
     virtual bool Remove(const QString &path);
     // The compacted copy of source, written as target (which must not exist).

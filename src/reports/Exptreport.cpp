@@ -5,19 +5,21 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
+#include "core/ExperimentPicker.h"
+#include "core/RtfWriter.h"
 #include "core/Utility.h"
 #include "core/XLTable.h"
+#include "core/XLUser.h"
 #include "instrument/ADSetting.h"
 #include "instrument/MonitorForm.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "reports/Richeditole.h"
-#include "core/RtfWriter.h"
-#include "run/Runlog.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 
 #include <QAction>
@@ -251,8 +253,9 @@ void TExptReportFrm::OpenSubExpQuery()
     SubExpQuery->setQuery(std::move(query));
     SubExpQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Date"));
     SubExpQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Experiment Name"));
-    for (int column = 2; column < SubExpQuery->columnCount(); ++column)
+    for (int column = 3; column < SubExpQuery->columnCount(); ++column)
         DBGrid2->setColumnHidden(column, true);
+    ShowExperimentNumberFirst(DBGrid2, 2);
 }
 
 void TExptReportFrm::showEvent(QShowEvent *event)
@@ -352,8 +355,9 @@ QString TExptReportFrm::GetUserName(int userID)
 {
     QString name = QStringLiteral("Unknown");
     if (Filter(UserTable, QStringLiteral("UserID = ") + N(userID)) && !UserTable->IsEmpty())
-        name = UserTable->FieldByName(DBField::User::FirstName).AsString() + QLatin1Char(' ') +
-               UserTable->FieldByName(DBField::User::LastName).AsString();
+        name = TXLUser::DisplayName(UserTable->FieldByName(DBField::User::FirstName).AsString(),
+                                    UserTable->FieldByName(DBField::User::LastName).AsString(),
+                                    UserTable->FieldByName(DBField::User::UserName).AsString());
     Clear(UserTable);
     return name;
 }
@@ -643,8 +647,12 @@ void TExptReportFrm::WriteExperimentInfo()
     Filter(ExTable, QStringLiteral("ExTypeID = ") + N(ex));
     const QString exText = ExTable->FieldByName(DBField::ExTypes::ExString).AsString();
     Clear(ExTable);
-    AddParagraph(QStringLiteral(" Gain settings for excitation ") + exText + QStringLiteral(" nm and emission ") +
-                     emText + QStringLiteral(" nm"),
+    // A wavelength the tables lack reads "not set", not a blank before "nm".
+    const auto nm = [](const QString &text) {
+        return text.trimmed().isEmpty() ? QStringLiteral("not set") : text + QStringLiteral(" nm");
+    };
+    AddParagraph(QStringLiteral(" Gain settings for excitation ") + nm(exText) + QStringLiteral(" and emission ") +
+                     nm(emText),
                  10, false, false, false, false);
 
     if (IsCurrent()) {

@@ -1,6 +1,7 @@
 #include "reports/Noteviewfrm.h"
 
 #include "core/Datamod.h"
+#include "core/ExperimentPicker.h"
 #include "core/Prompt.h"
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
@@ -419,7 +420,7 @@ void TLogViewFrm::showEvent(QShowEvent *event)
                           XLMTables->Mdb());
     SubExpQuery->setHeaderData(0, Qt::Horizontal, QStringLiteral("Date"));
     SubExpQuery->setHeaderData(1, Qt::Horizontal, QStringLiteral("Experiment Name"));
-    DBGrid2->setColumnHidden(2, true);
+    ShowExperimentNumberFirst(DBGrid2, 2);
     DBGrid2->resizeColumnToContents(0);
     ShowCurrentClick();
 }

@@ -2,8 +2,8 @@
 
 #include "acquisition/Magnetangle.h"
 #include "core/Numberedit.h"
+#include "core/RunState.h"
 #include "instrument/Machine.h"
-#include "run/RunControl.h"
 #include "setup/Experiment.h"
 
 #include <QEvent>

@@ -3,9 +3,9 @@
 #include "core/Datamod.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
-#include "reports/Emailform.h"
 #include "setup/Celldata.h"
 #include "setup/Drawcell.h"
+#include "setup/Emailform.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
@@ -261,7 +261,7 @@ void TXMLBrowserFrm::Rebuild()
 
 bool TXMLBrowserFrm::WriteBtnClick()
 {
-    SavedName = QDir::current().filePath(ProposedName());
+    SavedName = QDir(TExperiment::CurrentDataFolder()).filePath(ProposedName());
     if (CurrentKey() < 0)
         return false;
     const QString name = TPrompt::Current().SaveFileName(this, QStringLiteral("Save XML"), SavedName,

@@ -247,7 +247,9 @@ void TMainForm::Experimentalsetup1Click()
     open(this);
     ShowNames();
     Experiment->UpdateRecord(Experiment->GetExperimentID());
-    if (XLMethod->MethodID != methodId)
+    // Read again even under the same number: the method window may have
+    // made, copied or deleted methods meanwhile.
+    if (!Experiment->ExperimentPaused || XLMethod->MethodID != methodId)
         LoadMethod(XLMethod->MethodID);
     UpdateStartStopButtons();
 }

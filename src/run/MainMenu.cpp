@@ -17,10 +17,10 @@
 #include "instrument/Signalsimulator.h"
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
-#include "run/Runlog.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 
 #include <QAction>
@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -237,6 +238,7 @@ std::vector<TMenuItem> BuildItems()
         {"Bringtofront1", nullptr, "&Operating logicals...", Hidden | NoReset, &F::OpLogicalsOpen},
         {"Bringtofront1", nullptr, "Scan &logicals...", Hidden | NoReset, &F::ScanLogicalsOpen},
         {"Bringtofront1", nullptr, "&Machine flags...", Hidden | NoReset, &F::MachineFlagsOpen},
+        {"Bringtofront1", nullptr, "&Data graphs", Hidden | NoReset, &F::DataGraphsOpen},
         {"Bringtofront1", nullptr, "(None available)", Off | NoReset},
         // Help
         {"Help1", nullptr, "&Machine database view", M},
@@ -407,22 +409,42 @@ QWidget *TMainForm::OpenMenuWindow(const QString &name, bool TMainForm::*openFla
     if (window && openFlag) {
         // The window is listed under Bring to front until it is gone.
         window->setAttribute(Qt::WA_DeleteOnClose);
-        this->*openFlag = true;
-        FOpenWindows.push_back({openFlag, window});
+        ListOpenWindow(openFlag, window, true);
         if (openFlag == &TMainForm::ReportFormOpen)
             ReportForm = window;
-        connect(window, &QObject::destroyed, this, [this, openFlag, window] {
-            const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
-                                         [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
-            if (it == FOpenWindows.end() || it->Window != window)
-                return;
-            FOpenWindows.erase(it);
-            this->*openFlag = false;
-            if (openFlag == &TMainForm::ReportFormOpen)
-                ReportForm = nullptr;
-        });
     }
     return window;
+}
+
+void TMainForm::ListOpenWindow(bool TMainForm::*openFlag, QWidget *window, bool owned)
+{
+    if (OpenWindow(openFlag) == window)
+        return;
+    UnlistOpenWindow(openFlag);
+    this->*openFlag = true;
+    FOpenWindows.push_back({openFlag, window, owned});
+    connect(window, &QObject::destroyed, this, [this, openFlag, window] {
+        const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
+                                     [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
+        if (it == FOpenWindows.end() || it->Window != window)
+            return;
+        FOpenWindows.erase(it);
+        this->*openFlag = false;
+        if (openFlag == &TMainForm::ReportFormOpen)
+            ReportForm = nullptr;
+    });
+}
+
+void TMainForm::UnlistOpenWindow(bool TMainForm::*openFlag)
+{
+    const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
+                                 [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
+    if (it == FOpenWindows.end())
+        return;
+    if (it->Window)
+        disconnect(it->Window, &QObject::destroyed, this, nullptr);
+    FOpenWindows.erase(it);
+    this->*openFlag = false;
 }
 
 QWidget *TMainForm::OpenWindow(bool TMainForm::*openFlag) const
@@ -451,7 +473,9 @@ void TMainForm::FillBringToFront()
     for (const TMenuItem &item : MainMenuItems()) {
         if (QString::fromLatin1(item.Menu) != QLatin1String("Bringtofront1") || !item.OpenFlag)
             continue;
-        const bool open = this->*(item.OpenFlag) && OpenWindow(item.OpenFlag);
+        // A window hidden (the data graphs closed) is not open.
+        QWidget *window = this->*(item.OpenFlag) ? OpenWindow(item.OpenFlag) : nullptr;
+        const bool open = window && window->isVisible();
         MenuAction(item.ObjectName())->setVisible(open);
         any = any || open;
     }
@@ -507,8 +531,11 @@ void TMainForm::DataGraphsPlace(const QString &item)
     MenuAction(item)->setChecked(true);
     if (!DataGraphs)
         return;
+    if (DataGraphs->isWindow() && DataGraphs->isVisible())
+        FDataGraphsPlace = QRect(DataGraphs->pos(), DataGraphs->size());
     if (item == QLatin1String("Docked1")) {
         // Back into the client area, without border icons, the name panel hidden.
+        UnlistOpenWindow(&TMainForm::DataGraphsOpen);
         DataGraphs->setParent(GraphPanel);
         DataGraphs->setWindowFlags(Qt::Widget);
         GraphPanel->layout()->addWidget(DataGraphs);
@@ -516,15 +543,38 @@ void TMainForm::DataGraphsPlace(const QString &item)
         NamePanel->hide();
         GraphPanel->show();
     } else if (item == QLatin1String("Undocked1")) {
-        // A free window with its system menu, minimise and maximise icons.
-        DataGraphs->setParent(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                                           | Qt::WindowCloseButtonHint);
+        // A free window with its system menu, minimise and maximise icons,
+        // where it was last or else below the tool bars; listed under Window >
+        // Bring to front while it is shown.
+        if (!DataGraphs->isWindow()) {
+            DataGraphs->setParent(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                                               | Qt::WindowCloseButtonHint);
+            const QRect place = FDataGraphsPlace.isValid() ? FDataGraphsPlace : UndockedDataGraphsPlace();
+            DataGraphs->move(place.topLeft());
+            DataGraphs->resize(place.size());
+        }
         DataGraphs->showNormal();
+        DataGraphs->raise();
+        ListOpenWindow(&TMainForm::DataGraphsOpen, DataGraphs, false);
         NamePanel->show();
     } else {
         DataGraphs->hide();
         NamePanel->show();
     }
+}
+
+QRect TMainForm::UndockedDataGraphsPlace() const
+{
+    // Just below the tool bars, as wide as the client area and as high as the
+    // docked graphs were, kept on the screen.
+    QWidget *central = centralWidget();
+    const QPoint top = central->mapToGlobal(QPoint(0, 0));
+    QSize size(central->width(), std::max(GraphPanel->height(), DataGraphs->minimumSizeHint().height() + 200));
+    if (const QScreen *where = screen()) {
+        const QRect room = where->availableGeometry();
+        size = size.boundedTo(QSize(room.right() - top.x(), room.bottom() - top.y()));
+    }
+    return QRect(top, size.expandedTo(DataGraphs->minimumSizeHint()));
 }
 
 void TMainForm::Viewdatagraphs1Click()

@@ -15,12 +15,11 @@
 #include "core/Prompt.h"
 #include "core/RangeDefFrm.h"
 #include "core/SysDefForm.h"
-#include "core/ZEVUpdateFrm.h"
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
 #include "instrument/MachineFlagFrm.h"
-#include "instrument/SimOpt.h"
 #include "instrument/Signalsimulator.h"
+#include "instrument/SimOpt.h"
 #include "instrument/StepperSettings.h"
 #include "instrument/Steppingmotors.h"
 #include "instrument/TimingEnvironment.h"
@@ -31,6 +30,7 @@
 #include "setup/Experiment.h"
 #include "setup/NotesForm.h"
 #include "setup/RadIncExp.h"
+#include "setup/ZEVUpdateFrm.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -131,7 +131,7 @@ void RegisterMainWindows()
     // The experiment: notes, radial increment, the report, the remote control.
     RegisterMenuWindow(QStringLiteral("Addnote1"), Modal<TNotesForm>([](QWidget *parent) {
                            auto *window = new TNotesForm(parent);
-                           window->ExperimentNumber = Experiment ? Experiment->GetExperimentID() : 0;
+                           window->ExperimentNumber = Experiment ? Experiment->NoteExperimentID() : 0;
                            return window;
                        }));
     RegisterMenuWindow(QStringLiteral("Setradialincrement1"), Modal<TRadIncExp>([](QWidget *parent) {

@@ -1,19 +1,20 @@
 #include "run/Openingform.h"
 
 #include "acquisition/Cellgraphs.h"
-#include "acquisition/Detectorangles.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/BusyBar.h"
 #include "core/Clock.h"
 #include "core/CloseSignals.h"
+#include "core/LiveWait.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
-#include "core/ExitYesNoFrm.h"
 #include "core/Errorfrm.h"
+#include "core/ExitYesNoFrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
 #include "core/Options.h"
@@ -36,14 +37,15 @@
 #include "instrument/Steppingmotors.h"
 #include "run/ControlRules.h"
 #include "run/MenuWindows.h"
-#include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
+#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/LogOptionsFrm.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
@@ -63,6 +65,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -127,7 +131,7 @@ QPushButton *NewButton(QWidget *parent, const char *name, const QString &text)
 QProgressBar *NewClip(QWidget *parent, const char *name)
 {
     // A running clip is a busy bar; a stopped one is an empty bar.
-    auto *clip = new QProgressBar(parent);
+    auto *clip = new TBusyBar(parent);
     clip->setObjectName(QString::fromLatin1(name));
     clip->setTextVisible(false);
     clip->setRange(0, 1);
@@ -146,6 +150,17 @@ QTimer *NewTimer(QObject *owner, const char *name, int interval)
     timer->setObjectName(QString::fromLatin1(name));
     timer->setInterval(interval);
     return timer;
+}
+
+// The status bar's values with a unit: the unit follows a number only
+// ("Pumps off", "Unavailable" have none).
+const char *const UnitProperty = "unitLabel";
+
+void ShowWithUnit(QLabel *value, const QString &text)
+{
+    value->setText(text);
+    if (auto *unit = qobject_cast<QLabel *>(value->property(UnitProperty).value<QObject *>()))
+        unit->setVisible(text.contains(QRegularExpression(QStringLiteral("\\d"))));
 }
 
 void Paint(QWidget *widget)
@@ -194,7 +209,8 @@ TMainForm::~TMainForm()
         this->*(w.Flag) = false;
         if (w.Window) {
             disconnect(w.Window, nullptr, this, nullptr);
-            delete w.Window.data();
+            if (w.Owned)
+                delete w.Window.data();
         }
     }
     ReportForm = nullptr;
@@ -368,13 +384,15 @@ void TMainForm::BuildWindow()
     machine->addStretch(4);
     column->addWidget(MachineDisplayPanel);
 
-    // The drive's monitor charts across the whole width.
+    // The drive's monitor charts across the whole width, a strip of the
+    // height the monitor asks for. The displays share the window's height:
+    // only the docked graphs grow, and they give up their room first when a
+    // display is shown, so that the window never grows past the screen.
     MonitorPanel = new QWidget(central);
     MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
-    MonitorPanel->setMinimumHeight(170);
     auto *monitor = new QVBoxLayout(MonitorPanel);
     monitor->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(MonitorPanel, 2);
+    column->addWidget(MonitorPanel);
 
     // The experiment status, shown while a run is on.
     StatusPanel = new QWidget(central);
@@ -496,7 +514,7 @@ void TMainForm::BuildWindow()
     NamePanel->setFont(nameFont);
     NamePanel->setStyleSheet(QStringLiteral("color: gray;"));
     graphs->addWidget(NamePanel);
-    column->addWidget(GraphPanel, 3);
+    column->addWidget(GraphPanel, 1);
 
     // The status bar: the program's status left, the drive's at the right.
     ProgramStatusTxt = NewLabel(this, "ProgramStatusTxt", Blank);
@@ -508,18 +526,23 @@ void TMainForm::BuildWindow()
     statusBar()->addWidget(ProgramStatusTxt, 1);
     const auto permanent = [this](QWidget *w) { statusBar()->addPermanentWidget(w); };
     const auto text = [this](const QString &t) { return new QLabel(t, this); };
+    const auto withUnit = [&](QLabel *value, const QString &unit) {
+        QLabel *label = text(unit);
+        label->setObjectName(value->objectName() + QStringLiteral("Unit"));
+        label->hide();
+        value->setProperty(UnitProperty, QVariant::fromValue<QObject *>(label));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        permanent(value);
+        permanent(label);
+    };
     permanent(text(QStringLiteral("Machine status:")));
+    // The state follows its caption; its width stays put as the state changes.
+    StatusTxt->setMinimumWidth(StatusTxt->fontMetrics().horizontalAdvance(QStringLiteral("Decelerating")));
     permanent(StatusTxt);
     permanent(text(QStringLiteral("  Vacuum:")));
-    permanent(VacTxt);
-    permanent(text(QStringLiteral("um ")));
-    permanent(BarTempTxt);
-    permanent(text(QStringLiteral("C ")));
-    permanent(BarRpmTxt);
-    permanent(text(QStringLiteral("rpm")));
-    for (QLabel *value : {StatusTxt, VacTxt, BarTempTxt, BarRpmTxt})
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StatusTxt->setMinimumWidth(90);
+    withUnit(VacTxt, QStringLiteral("um "));
+    withUnit(BarTempTxt, QStringLiteral("C "));
+    withUnit(BarRpmTxt, QStringLiteral("rpm"));
 
     StartUpPanel = new QWidget(this);
     StartUpPanel->setObjectName(QStringLiteral("StartUpPanel"));
@@ -611,10 +634,7 @@ void TMainForm::ShowStartUpLook()
     StartUpPanel->setGeometry(StartUpPanelArea());
     StartUpPanel->show();
     StartUpPanel->raise();
-    // The start-up blocks the event loop: a step bar, moved and repainted at
-    // each status, shows its progress where a busy animation would stand still.
-    StartUpAnimation->setRange(0, StartUpSteps);
-    StartUpAnimation->setValue(0);
+    RunClip(StartUpAnimation, true);
     Paint(StartUpPanel);
     LoadClips();
     Paint(this);
@@ -668,10 +688,6 @@ void TMainForm::ShowProgramStatus(const QString &text)
         return;
     ProgramStatusTxt->setText(text);
     Paint(ProgramStatusTxt);
-    if (StartUpPanel->isVisible() && text != Blank) {
-        StartUpAnimation->setValue(qMin(StartUpAnimation->value() + 1, StartUpAnimation->maximum()));
-        Paint(StartUpAnimation);
-    }
     if (StatusObserver)
         StatusObserver(text);
 }
@@ -694,6 +710,16 @@ void TMainForm::StartUpBegins()
 {
     UpdateTimer->stop();
     ScanTimer->stop();
+    // With its frame the window may reach past the screen's edge, and its
+    // status line, which tells the start-up's steps, with it.
+    if (QScreen *screen = this->screen(); screen && isVisible() && !isMaximized()) {
+        const QRect room = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        if (!room.contains(frameGeometry())) {
+            resize(size().boundedTo(room.size() - frame));
+            move(room.topLeft());
+        }
+    }
     ShowStartUpLook();
 }
 
@@ -705,6 +731,11 @@ QWidget *TMainForm::MonitorArea()
 QWidget *TMainForm::GraphArea()
 {
     return GraphPanel;
+}
+
+void TMainForm::DockDataGraphs()
+{
+    DataGraphsPlace(QStringLiteral("Docked1"));
 }
 
 void TMainForm::RepaintWindow()
@@ -734,7 +765,7 @@ void TMainForm::StartUpEnds()
     ExpInProgTxt->setText(QStringLiteral("Initializing systems"));
     ExpInProgTxt->show();
 
-    StartUpAnimation->setValue(StartUpAnimation->maximum());
+    RunClip(StartUpAnimation, false);
     StartUpPanel->hide();
     Paint(this);
 
@@ -818,6 +849,7 @@ void TMainForm::SetupExperiment()
     ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
     if (!TheRotorData->Loaded)
         TheRotorData->ReadDB();
+    TLiveWait::Run(0); // the window answers between these long reads
     if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
         TheSamples->Build();
     if (TestingMode() && TheSamples)
@@ -898,7 +930,7 @@ void TMainForm::UpdateRunBanner()
         ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
     } else if (Experiment->ExperimentDone) {
-        ExpInProgTxt->setText(QStringLiteral("** Protocol Complete **"));
+        ExpInProgTxt->setText(State.MethodStopped ? QStringLiteral("Method stopped") : QStringLiteral("** Protocol Complete **"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
         ExpInProgTxt->show();
     } else {
@@ -1163,7 +1195,7 @@ void TMainForm::UpdateStatus()
         State.LastStatusTime = Now();
     }
     RpmTxt->setText(Machine->Actual->GetSpeed());
-    BarRpmTxt->setText(Machine->Actual->GetSpeed());
+    ShowWithUnit(BarRpmTxt, Machine->Actual->GetSpeed());
     UpdateRpmLight();
     TemperatureTick();
     ShowVacuum();
@@ -1217,6 +1249,9 @@ bool TMainForm::CheckTemperatureSpec()
     if (!inside && !protocol) {
         ts->bTemperatureOK = false;
         State.TempEquilibrating = false;
+        // Back inside, the temperature settles again before it counts as
+        // reached: a paused method could otherwise never resume.
+        State.TempEquilibrated = !State.WaitForTemp;
         State.TempReachedTime = -1.0;
         if (State.TempInSpecLogged) {
             RunLog->Add(RunEvent::TemperatureToleranceChanged);
@@ -1278,7 +1313,7 @@ void TMainForm::ShowTemperature()
 {
     const QString text = Machine->GetActualTemperatureText();
     TempTxt->setText(text);
-    BarTempTxt->setText(text);
+    ShowWithUnit(BarTempTxt, text);
     const double difference = Machine->TemperatureSystem->GetDifference();
     if (difference == 0.0)
         SetLamp(TempLight, QString());
@@ -1289,7 +1324,7 @@ void TMainForm::ShowTemperature()
 void TMainForm::ShowVacuum()
 {
     Machine->UpdateVacuum();
-    VacTxt->setText(Machine->VacuumText);
+    ShowWithUnit(VacTxt, Machine->VacuumText);
     TVacuumSystem *vs = Machine->VacuumSystem;
     if (vs->bPumpDown && Now() - vs->PumpDownStart > 1200 && !FLeakWarned) {
         FLeakWarned = true;

@@ -55,6 +55,8 @@ public:
     bool OpLogicalsOpen = false;
     bool ScanLogicalsOpen = false;
     bool MachineFlagsOpen = false;
+    // The data graphs while they are a window of their own.
+    bool DataGraphsOpen = false;
     // Timers (all off at creation): the drive's polling is the window's; the
     // others are the run control's and the services'.
     QTimer *UpdateTimer = nullptr;
@@ -187,6 +189,10 @@ public:
     // listed under Window > Bring to front until it is gone.
     QWidget *OpenMenuWindow(const QString &name, bool TMainForm::*openFlag = nullptr);
     QWidget *OpenWindow(bool TMainForm::*openFlag) const;
+    // Lists a window under Bring to front (owned: deleted with the main
+    // window), and takes it off the list.
+    void ListOpenWindow(bool TMainForm::*openFlag, QWidget *window, bool owned);
+    void UnlistOpenWindow(bool TMainForm::*openFlag);
     void BringToFront(bool TMainForm::*openFlag);
     void FillBringToFront();
     void View1Click();
@@ -386,6 +392,7 @@ public:
     void ShowVersions() override;
     QWidget *MonitorArea() override;
     QWidget *GraphArea() override;
+    void DockDataGraphs() override;
     void RepaintWindow() override;
     void StartUpShown() override;
     void StartUpEnds() override;
@@ -415,15 +422,17 @@ private:
     struct TOpenWindow {
         bool TMainForm::*Flag;
         QPointer<QWidget> Window;
+        bool Owned = true;
     };
+    // Where the undocked data graphs were last, and where they go at first.
+    QRect FDataGraphsPlace;
+    QRect UndockedDataGraphsPlace() const;
     std::vector<TOpenWindow> FOpenWindows;
     bool FClosing = false;
     bool FInCloseQuery = false;
     bool FCloseUnasked = false;
     bool FCloseOnSignalQueued = false;
     bool FLinkSilentShown = false;
-    // The start-up's statuses, for its step bar.
-    static constexpr int StartUpSteps = 24;
     QRect StartUpPanelArea() const;
     bool FLeakWarned = false;
     bool FRefocusPending = false;

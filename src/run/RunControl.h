@@ -1,48 +1,10 @@
 #pragma once
+#include "core/RunState.h"
+
 #include <QObject>
 #include <functional>
 
 class QTimer;
-
-// The state of a run: what the polling reads and the step sequencer and the
-// run commands write.
-struct TRunState {
-    // Drive polling.
-    bool PowerWasOff = false;
-    double LastStatusTime = 0.0;
-    double Omega2T = 0.0;
-    double RunSeconds = 0.0;
-    double LastRSTime = 0.0; // the last status request
-
-    // Temperature, vacuum and waits.
-    bool WaitForTemp = false;
-    bool TempEquilibrated = true;
-    bool TempEquilibrating = false;
-    bool TemperatureOverride = false;
-    double TempReachedTime = -1.0;
-    bool TempInSpecLogged = false;
-    bool TempOutOfSpecNoted = false;
-    bool WaitingForZeroRpm = false;
-    bool ForcedWaitActive = false;
-    double ForcedWaitStart = 0.0;
-    int ForcedWait = 0; // s
-    bool DelayShown = false;
-    bool WaitShown = false;
-    bool TakeScans = false;
-    bool WaitingBetweenScans = false;
-    bool TemperatureOK = false; // the temperature-OK flag of the run
-
-    // The step sequencer.
-    bool StepFinished = false;
-    bool ScanDone = false;
-    bool StepDelayPending = false;
-    int StepSpeed = 0;
-    int ScanCount = 0;
-    double FirstScanTime = -1.0;
-    double StepStartTime = 0.0;
-    double ScanStartTime = 0.0;
-    double ProtocolStartTime = 0.0;
-};
 
 // Owns the run state and the run's timers: ScanTimer runs the step
 // sequencer, ManualScanTimer a single scan outside a method, ForcedWaitTimer

@@ -19,7 +19,6 @@
 #include "instrument/Steppingmotors.h"
 #include "run/ControlRules.h"
 #include "run/Restart.h"
-#include "run/Runlog.h"
 #include "run/StopForm.h"
 #include "run/StopOrPause.h"
 #include "run/StrtFrm.h"
@@ -27,6 +26,7 @@
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
@@ -39,8 +39,26 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
+// Why a folder that should have been made is missing: each missing level is
+// made in turn, so that the system says why one of them can't be.
+QString MissingFolderReason(const QString &folder)
+{
+    const QStringList parts = QDir::cleanPath(QDir(folder).absolutePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        if (QFileInfo(path).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+            return qt_error_string(errno);
+    }
+    return QFileInfo(folder).isDir() ? QString() : qt_error_string(ENOTDIR);
+}
+
 TFloLaser *Laser()
 {
     return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
@@ -66,6 +84,36 @@ void AddEvent(int code)
 void Note(const QString &text)
 {
     Notes->AddNote(text, TNotes::GeneralNote);
+}
+
+// What keeps a paused method from resuming, with the values read: one clause
+// per condition that does not hold; empty when all hold.
+QString ResumeRefusal(const TRunState &state)
+{
+    QStringList reasons;
+    if (!Experiment->ExperimentStarted)
+        reasons << QStringLiteral("the experiment has not been started");
+    if (!Machine->bRotorSpinning)
+        reasons << QStringLiteral("the rotor is not spinning");
+    if (state.WaitingForZeroRpm)
+        reasons << QStringLiteral("the rotor is being brought to rest for the zero-speed wait");
+    const TTemperatureSystem *ts = Machine->TemperatureSystem;
+    if (!ts->bTemperatureOK) {
+        const QString requested = QString::number(Machine->GetRequestedTemperature(), 'f', 1);
+        if (!ts->IsTemperatureOK())
+            reasons << QStringLiteral("the temperature is %1 C, outside the tolerance of %2 C around the requested %3 C")
+                           .arg(QString::number(Machine->GetActualTemperature(), 'f', 1), QString::number(ts->Tolerance, 'f', 1),
+                                requested);
+        else
+            reasons << QStringLiteral("the temperature has reached the requested %1 C but is still settling").arg(requested);
+    }
+    if (!Machine->VacuumSystem->bVacuumOK)
+        reasons << QStringLiteral("the vacuum is not ready (reading: %1)").arg(Machine->VacuumText);
+    if (!LaserStable())
+        reasons << QStringLiteral("the laser light is not stable yet");
+    if (reasons.isEmpty())
+        return QString();
+    return QStringLiteral("The method can't be resumed: ") + reasons.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 }
 
@@ -140,6 +188,7 @@ bool TMainForm::PrepareMethodStart()
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = false;
+    State.MethodStopped = false;
     ApplyMethodSettings();
     State.StepDelayPending = true;
     State.WaitingBetweenScans = false;
@@ -166,9 +215,9 @@ bool TMainForm::MethodCanStart()
     ShowDataPath();
     const QString folder = Experiment->GetDataPath();
     QString reason;
-    if (!QFileInfo(folder).isDir()) {
-        reason = QStringLiteral("the folder does not exist");
-    } else {
+    if (!QFileInfo(folder).isDir())
+        reason = MissingFolderReason(folder);
+    if (reason.isEmpty()) {
         QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zev-XXXXXX")));
         if (!probe.open())
             reason = probe.errorString();
@@ -220,7 +269,11 @@ bool TMainForm::ResumeOrRestart()
         Experiment->IsActive() || (Machine->bRotorSpinning && Experiment->ExperimentStarted && vs->bVacuumOK &&
                                    Machine->TemperatureSystem->bTemperatureOK && !State.WaitingForZeroRpm);
     if (!canResume && !Experiment->ProtocolStarted) {
-        CheckCanResume();
+        // A refusal that leaves the method paused says why, as one that
+        // ends it does.
+        if (CheckCanResume())
+            TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
+                                       ResumeRefusal(State) + QStringLiteral(" The method stays paused: press 'Start' again when it can."));
         UpdateRunBanner();
         return false;
     }
@@ -257,7 +310,7 @@ bool TMainForm::CheckCanResume()
     if (ready)
         return true;
     TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
-                               QStringLiteral("You will have to press 'Start' button and re-start Experiment."));
+                               ResumeRefusal(State) + QStringLiteral(" You will have to press 'Start' button and re-start Experiment."));
     ScanTimer->stop();
     if (FluorescenceSystem)
         FluorescenceSystem->Stop();
@@ -376,6 +429,7 @@ void TMainForm::StopMethod()
     ShowProgramStatus(QString());
     // Noted before the end of the protocol makes the next experiment record.
     Note(QStringLiteral("Method stopped. ") + Machine->StatusLine());
+    State.MethodStopped = true;
     ProtocolDone();
 }
 

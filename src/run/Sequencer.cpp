@@ -22,12 +22,12 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "reports/Exptreport.h"
-#include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
@@ -568,7 +568,9 @@ void TMainForm::ProtocolDone()
     RunLog->WriteDB();
 
     ShowProgramStatus(QStringLiteral("Initialize a new experiment"));
+    const int32_t finished = Experiment->GetExperimentID();
     Experiment->StartForUser();
+    Experiment->FinishedExperimentID = finished;
     ApplyMethodSettings();
     Steps->ReadCurrentMethod();
     if (FluorescenceSystem)

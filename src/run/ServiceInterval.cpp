@@ -12,6 +12,7 @@
 #include "core/Utility.h"
 #include "core/XLTable.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -187,7 +188,9 @@ bool TServiceIntFrm::AbsorbanceDue()
 void TServiceIntFrm::CheckServiceDue(QWidget *parent)
 {
     TServiceIntFrm form(parent);
-    const QString contact = TRegFrm().GetServiceContact();
+    // Without a contact the reminder ends at "due".
+    const QString contact = TRegFrm().GetServiceContact().trimmed();
+    const QString clause = contact.isEmpty() ? QStringLiteral(".") : QStringLiteral(". Contact ") + contact;
     const struct {
         bool (TServiceIntFrm::*Due)();
         const char *What;
@@ -198,7 +201,7 @@ void TServiceIntFrm::CheckServiceDue(QWidget *parent)
         if (!(form.*check.Due)())
             continue;
         const QString due = QLatin1String(check.What) + QStringLiteral(" service due");
-        TPrompt::Current().Message(TPrompt::Information, QString(), due + QStringLiteral(". Contact ") + contact);
+        TPrompt::Current().Message(TPrompt::Information, QString(), due + clause);
         AddError(due);
     }
 }
@@ -266,6 +269,15 @@ void TServiceIntFrm::EditExit(QLineEdit *edit)
             reg.SetAbsServiceInterval(FNumber->Value);
     }
     ShowState();
+}
+
+void TServiceIntFrm::closeEvent(QCloseEvent *event)
+{
+    // Some window managers draw a close box whatever the flags ask: from
+    // there it does what OK does, so that nothing drawn does nothing.
+    if (event->spontaneous() && isVisible())
+        BitBtn1Click();
+    QDialog::closeEvent(event);
 }
 
 void TServiceIntFrm::BitBtn1Click()

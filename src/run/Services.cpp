@@ -2,14 +2,15 @@
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Colortable.h"
-#include "acquisition/Detectorangles.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/Clock.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Clock.h"
+#include "core/LiveWait.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
@@ -30,14 +31,16 @@
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "platform/BoardLibrarySelection.h"
 #include "run/RemoteControls.h"
-#include "run/Runlog.h"
 #include "run/ServiceInterval.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
+#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
@@ -93,7 +96,12 @@ void TServices::CreateServices(QLabel *statusLine)
         Options->HasFluorescence = true;
         Options->Save();
     }
-    // The board scan decides testing mode and stores it in the options.
+    // The Comedi layer when a board answers, else no board; then the board
+    // scan decides testing mode and stores it in the options.
+    FBoardLibrary = new TBoardLibrarySelection(TRegFrm::FileName(), [](const QString &text) {
+        if (ErrorLog)
+            ErrorLog->AddError(text);
+    });
     ADBoard = new TADBoard(owner);
     XLUser = new TXLUser(owner);
     XLMethod = new TXLMethod(owner);
@@ -167,6 +175,7 @@ void TServices::FreeServices()
     if (ADBoard)
         ADBoard->StopADBoard();
     Release(ADBoard);
+    Release(FBoardLibrary);
     Release(COMPorts);
     Release(Machine);
     Release(SignalSimulator);
@@ -236,6 +245,7 @@ void TServices::RunStartUp()
     if (stopped())
         return;
 
+    TLiveWait::Run(0);
     Machine = new TMachine(owner);
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
     Machine->Desired->SetSpeed(QStringLiteral("0"));
@@ -244,35 +254,35 @@ void TServices::RunStartUp()
     SteppingMotors = new TSteppingMotors(owner);
     COMPorts = new TCOMPorts(owner);
 
-    Q_EMIT Status(QStringLiteral("Get stepper settings from DB"));
+    ShowStep(QStringLiteral("Get stepper settings from DB"));
     SteppingMotors->ReadDB();
 
-    Q_EMIT Status(QStringLiteral("Get rotor, cell and centerpiece settings"));
+    ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     TheRotorData = new RotorData(owner);
     TheSamples = new Samples(owner);
 
-    Q_EMIT Status(Blank);
-    Q_EMIT Status(QStringLiteral("Setup synchronizing hardware and software"));
+    ShowStep(Blank);
+    ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
     TheRotorTiming = new RotorTiming(owner);
     SignalSimulator = new TSignalSimulator(owner);
     TheRotorTiming->SetSampleRate(0);
 
-    Q_EMIT Status(QStringLiteral("Create a new experiment entry in the DB"));
+    ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
     Experiment = new TExperiment(owner);
 
-    Q_EMIT Status(QStringLiteral("Start the AD board"));
+    ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
     COMPorts->OpenAll();
     if (stopped())
         return;
 
-    Q_EMIT Status(QStringLiteral("Get the last XL settings"));
+    ShowStep(QStringLiteral("Get the last XL settings"));
     FHost->LoadLastSettings();
 
-    Q_EMIT Status(QStringLiteral("Creating the optical systems"));
+    ShowStep(QStringLiteral("Creating the optical systems"));
     OpticalSystems = new TOpticalSystems(owner); // with it the fluorescence system
 
-    Q_EMIT Status(Blank);
+    ShowStep(Blank);
     if (Options->LoginRequired) {
         if (!FHost->StartUpLogin()) {
             // "Program will close": the window has closed (its close ends
@@ -289,15 +299,15 @@ void TServices::RunStartUp()
     // The run belongs to the user now current, with that user's folder.
     Experiment->SetCurrentUser();
 
-    Q_EMIT Status(QStringLiteral("Initialize the experiment"));
+    ShowStep(QStringLiteral("Initialize the experiment"));
     Experiment->StartForUser();
 
-    Q_EMIT Status(QStringLiteral("Set up the experiment"));
+    ShowStep(QStringLiteral("Set up the experiment"));
     FHost->SetupExperiment();
     if (stopped())
         return;
 
-    Q_EMIT Status(Blank);
+    ShowStep(Blank);
     if (FluorescenceSystem)
         FluorescenceSystem->SetupCells();
 
@@ -307,16 +317,14 @@ void TServices::RunStartUp()
     MonitorForm->setVisible(true);
     MonitorForm->FormResize();
 
-    Q_EMIT Status(QStringLiteral("Creating the graph window."));
+    ShowStep(QStringLiteral("Creating the graph window."));
     FHost->RepaintWindow();
-    QWidget *graphArea = FHost->GraphArea();
-    DataGraphs = new TDataGraphs(graphArea);
-    graphArea->layout()->addWidget(DataGraphs);
-    DataGraphs->show();
+    DataGraphs = new TDataGraphs(FHost->GraphArea());
+    FHost->DockDataGraphs();
     DataGraphs->UpdateGraphs();
     FHost->RepaintWindow();
 
-    Q_EMIT Status(Blank);
+    ShowStep(Blank);
     FHost->StartUpShown();
 
     MagnetAngle = new TSynchroFrm(owner);
@@ -390,9 +398,17 @@ void TServices::MachineStartTimer()
         if (TFloLaser *laser = Laser())
             laser->ResetControlBit();
     }
+    // The polling starts now: the drive's silence is counted from here.
+    Machine->StartSilenceClock();
     FHost->MachineStartHandOver();
     MachineStartPending = false;
     FHost->MachineStartDone();
+}
+
+void TServices::ShowStep(const QString &text)
+{
+    Q_EMIT Status(text);
+    TLiveWait::Run(0);
 }
 
 bool TServices::SetFloFocus()

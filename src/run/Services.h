@@ -5,6 +5,7 @@
 class QLabel;
 class QTimer;
 class QWidget;
+class TBoardLibrarySelection;
 class TRemoteControls;
 
 // What the deferred start-up and the machine start need of the main window:
@@ -22,6 +23,9 @@ public:
     // Where the system monitor goes, and where the data graphs are docked.
     virtual QWidget *MonitorArea() = 0;
     virtual QWidget *GraphArea() = 0;
+    // The data graphs made in the graph area go into their place there, as
+    // View > Data graphs > "Docked" puts them.
+    virtual void DockDataGraphs() = 0;
     virtual void RepaintWindow() = 0;
     // The first step display; the drive's status request is due from now.
     virtual void StartUpShown() = 0;
@@ -85,8 +89,14 @@ Q_SIGNALS:
     void Status(const QString &text);
 
 private:
+    // A step of the start-up begins: its text shows, and the window answers
+    // before the step runs (the program's own work still waits, as in a wait).
+    void ShowStep(const QString &text);
+
     QWidget *FOwner;
     TStartUpHost *FHost;
+    // The board library the board scan uses; it outlives ADBoard.
+    TBoardLibrarySelection *FBoardLibrary = nullptr;
     bool FStartUpRunning = false;
     // The machine-start timer's own values, kept for the life of the program.
     bool FMachineStartCalled = false;

@@ -6,11 +6,10 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
-#include "core/RunEvents.h"
 #include "core/Prompt.h"
+#include "core/RunEvents.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
-#include "run/Runlog.h"
 #include "run/ServiceInterval.h"
 #include "run/SettingRules.h"
 #include "run/TempSetFrm.h"
@@ -18,6 +17,7 @@
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/RpmSetFrm.h"
+#include "setup/Runlog.h"
 #include "setup/Steps.h"
 
 #include <QAbstractButton>

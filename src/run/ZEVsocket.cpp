@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,6 +53,8 @@ TSimpleZEVSocket::TSimpleZEVSocket(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("SimpleZEVSocket"));
     setWindowTitle(QStringLiteral("Simple ZEV Socket"));
+    // A main window of its own, so Escape is not a dialog's cancel here.
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
     FormCreate();
 }
 

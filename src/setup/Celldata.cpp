@@ -1,7 +1,5 @@
 #include "setup/Celldata.h"
 
-#include "acquisition/Detectordata.h"
-#include "acquisition/Flowavelength.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -11,6 +9,8 @@
 #include "core/XLStatusBar.h"
 #include "instrument/ADSetting.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectordata.h"
+#include "setup/Flowavelength.h"
 #include "setup/UnitElement.h"
 
 #include <QDomElement>

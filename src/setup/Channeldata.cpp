@@ -1,7 +1,5 @@
 #include "setup/Channeldata.h"
 
-#include "acquisition/Detectorangles.h"
-#include "acquisition/Scandata.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -14,7 +12,9 @@
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
+#include "setup/Detectorangles.h"
 #include "setup/Rotordata.h"
+#include "setup/Scandata.h"
 #include "setup/UnitElement.h"
 
 #include <QDomElement>

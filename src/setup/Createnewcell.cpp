@@ -4,13 +4,15 @@
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
-#include "reports/Emailform.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Doodleform.h"
 #include "setup/Drawcell.h"
+#include "setup/Emailform.h"
+#include "setup/Experiment.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDomDocument>
 #include <QEvent>
 #include <QFile>
@@ -719,7 +721,8 @@ void TCreateNewCellFrm::DelBtnClick()
 
 QString TCreateNewCellFrm::WriteBtnClick()
 {
-    const QString proposed = QStringLiteral("CellType") + QString::number(FCellTypeID) + QStringLiteral(".XML");
+    const QString proposed = QDir(TExperiment::CurrentDataFolder())
+                                 .filePath(QStringLiteral("CellType") + QString::number(FCellTypeID) + QStringLiteral(".XML"));
     const QString name = TPrompt::Current().SaveFileName(this, QStringLiteral("Save XML"), proposed,
                                                          QStringLiteral("XML (*.XML *.xml)"));
     if (name.isEmpty())

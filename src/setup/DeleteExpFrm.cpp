@@ -1,6 +1,7 @@
 #include "setup/DeleteExpFrm.h"
 
 #include "core/Datamod.h"
+#include "core/ExperimentPicker.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "setup/Experiment.h"
@@ -30,7 +31,7 @@ TDeleteExpFrm::TDeleteExpFrm(QWidget *parent) : QDialog(parent)
     ExpGrid->setColumnCount(4);
     ExpGrid->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Experiment Name"), QStringLiteral("ExperimentNumber"),
                                         QStringLiteral("DataPath")});
-    ExpGrid->setColumnHidden(NumberColumn, true);
+    ShowExperimentNumberFirst(ExpGrid, NumberColumn);
     ExpGrid->setColumnHidden(PathColumn, true);
     ExpGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ExpGrid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -25,8 +25,8 @@ TExpEdFrm::TExpEdFrm(QWidget *parent) : QDialog(parent)
         Title = Experiment->GetName();
         DataPath = Experiment->GetDataPath();
     }
-    MethodID = XLMethod ? XLMethod->MethodID : 0;
-    FOriginalMethodID = MethodID;
+    FOnOpen = TMethodCatalog::CurrentChoice();
+    MethodID = FOnOpen.MethodID;
 
     TitleEd = new QLineEdit(Title, this);
     TitleEd->setObjectName(QStringLiteral("TitleEd"));
@@ -98,6 +98,7 @@ void TExpEdFrm::MethodBtnClick()
     TMetDB2Frm editor(this);
     if (TPrompt::Current().Exec(&editor) != QDialog::Accepted || !XLMethod)
         return;
+    FMethodChosen = true;
     MethodID = XLMethod->MethodID;
     MethodTxt->setText(MethodName(MethodID));
 }
@@ -115,7 +116,7 @@ void TExpEdFrm::OKBtnClick()
     // next method start makes its dated folder below the one chosen here.
     if (!ChosenFolder.isEmpty())
         Experiment->UserDataDirectory = ChosenFolder;
-    if (MethodID != FOriginalMethodID)
+    if (MethodID != FOnOpen.MethodID)
         TMethodCatalog::LoadMethod(MethodID);
     if (!Experiment->UpdateRecord(Experiment->GetExperimentID())) {
         TPrompt::Current().Message(TPrompt::Critical, windowTitle(), QStringLiteral("The experiment information could not be stored."));
@@ -126,9 +127,14 @@ void TExpEdFrm::OKBtnClick()
 
 void TExpEdFrm::reject()
 {
-    // The method chosen in the method window counts only with OK.
-    if (XLMethod && XLMethod->MethodID != FOriginalMethodID)
-        XLMethod->MethodID = FOriginalMethodID;
+    // While paused the method window changes only the running steps, which
+    // stay; otherwise the method and its steps are read again as they were.
+    if (XLMethod && FMethodChosen) {
+        if (Experiment && Experiment->ExperimentPaused)
+            XLMethod->MethodID = FOnOpen.MethodID;
+        else
+            TMethodCatalog::RestoreChoice(FOnOpen);
+    }
     QDialog::reject();
 }
 

@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "setup/MethodCatalog.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,7 +41,9 @@ public:
     void reject() override;
 
 private:
-    int32_t FOriginalMethodID = 0;
+    // A method chosen, made or copied in the method window counts only with OK.
+    TMethodCatalog::TChoice FOnOpen;
+    bool FMethodChosen = false;
 };
 
 // Runs the experiment information window modally; true on OK (the record

@@ -246,6 +246,20 @@ QString TExperiment::DefaultDataFolder()
     return base + QStringLiteral("/ZEV Data");
 }
 
+QString TExperiment::FolderOrDefault(const QString &folder)
+{
+    if (!folder.trimmed().isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString fallback = DefaultDataFolder();
+    QDir().mkpath(fallback);
+    return fallback;
+}
+
+QString TExperiment::CurrentDataFolder()
+{
+    return FolderOrDefault(Experiment ? Experiment->GetDataPath() : QString());
+}
+
 void TExperiment::SetUserDataDirectory()
 {
     UserDataDirectory = XLUser ? XLUser->LastDataPath : QString();
@@ -343,7 +357,8 @@ bool TExperiment::CheckDataPath()
 
 void TExperiment::SelectDataPath()
 {
-    const QString chosen = TPrompt::Current().ExistingDirectory(nullptr, QStringLiteral("Select new file output path"), UserDataDirectory);
+    const QString chosen = TPrompt::Current().ExistingDirectory(nullptr, QStringLiteral("Select new file output path"),
+                                                                FolderOrDefault(UserDataDirectory));
     if (chosen.isEmpty())
         return;
     UserDataDirectory = chosen;

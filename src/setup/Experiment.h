@@ -46,6 +46,15 @@ public:
     QString GetDataPath() const { return DataPath; }
     void SetDataPath(const QString &path) { DataPath = path; }
     bool IsActive() const { return ExperimentStarted && !ExperimentPaused; }
+    // The row of the run that ended last; run control sets it when the end
+    // of a protocol makes the next row.
+    int32_t FinishedExperimentID = 0;
+    // The experiment a note written now belongs to: while the end of a run
+    // stands (done, nothing started since), that run's, else the current.
+    int32_t NoteExperimentID() const
+    {
+        return ExperimentDone && !ExperimentStarted && FinishedExperimentID > 0 ? FinishedExperimentID : ExperimentNumber;
+    }
     // The increment object of detector type 1 or 2; nullptr for another type.
     RadialIncrements *GetRadialIncrement(int32_t detectorType) const;
 
@@ -76,6 +85,11 @@ public:
     // The folder used when the user has none: "ZEV Data" in the documents
     // folder (the home folder when there is none).
     static QString DefaultDataFolder();
+    // Where file dialogs start: the folder when it exists, else the default
+    // data folder, made when missing.
+    static QString FolderOrDefault(const QString &folder);
+    // The same for the current experiment's data folder.
+    static QString CurrentDataFolder();
 
     bool DeleteRecords(const QString &table, const QString &keyField, int32_t number);
     // The experiment's rows of FloGains, AbsGains, ExperimentalAveraging,

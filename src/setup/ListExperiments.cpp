@@ -17,8 +17,9 @@ TListExperiments::TListExperiments(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Previous experiments"));
     ExpGrid = new QTableWidget(this);
     ExpGrid->setObjectName(QStringLiteral("ExpGrid"));
-    ExpGrid->setColumnCount(3);
-    ExpGrid->setHorizontalHeaderLabels({QStringLiteral("ExperimentName"), QStringLiteral("ExperimentDate"), QStringLiteral("DataPath")});
+    ExpGrid->setColumnCount(4);
+    ExpGrid->setHorizontalHeaderLabels({QStringLiteral("Number"), QStringLiteral("ExperimentName"), QStringLiteral("ExperimentDate"),
+                                        QStringLiteral("DataPath")});
     ExpGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ExpGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ExpGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -38,13 +39,14 @@ TListExperiments::TListExperiments(QWidget *parent) : QDialog(parent)
 
     if (XLMTables) {
         QSqlQuery q(XLMTables->Mdb());
-        if (q.exec(QStringLiteral("SELECT ExperimentName, ExperimentDate, DataPath, MethodIndex FROM Experiment ORDER BY ExperimentNumber")))
+        if (q.exec(QStringLiteral("SELECT ExperimentNumber, ExperimentName, ExperimentDate, DataPath, MethodIndex FROM Experiment "
+                                  "ORDER BY ExperimentNumber")))
             while (q.next()) {
                 const int row = ExpGrid->rowCount();
                 ExpGrid->insertRow(row);
-                for (int c = 0; c < 3; ++c)
+                for (int c = 0; c < 4; ++c)
                     ExpGrid->setItem(row, c, new QTableWidgetItem(q.value(c).toString()));
-                ExpGrid->item(row, 0)->setData(Qt::UserRole, q.value(3));
+                ExpGrid->item(row, 0)->setData(Qt::UserRole, q.value(4));
             }
     }
     ExpGrid->resizeColumnsToContents();

@@ -227,6 +227,37 @@ bool TMethodCatalog::LoadMethod(int32_t id)
     return true;
 }
 
+TMethodCatalog::TChoice TMethodCatalog::CurrentChoice()
+{
+    TChoice choice;
+    choice.MethodID = XLMethod ? XLMethod->MethodID : 0;
+    choice.Revolutions = Averaging ? Averaging->NumberOfRevolutions : 0;
+    for (int i = 0; i < 2; ++i)
+        if (const RadialIncrements *r = Experiment ? Experiment->GetRadialIncrement(KDetectors[i]) : nullptr)
+            choice.Increments[i] = r->GetIncrement();
+    return choice;
+}
+
+bool TMethodCatalog::RestoreChoice(const TChoice &choice)
+{
+    if (Experiment) {
+        const int32_t number = Experiment->GetExperimentID();
+        if (Averaging && choice.Revolutions > 0 && Averaging->NumberOfRevolutions != choice.Revolutions) {
+            Averaging->NumberOfRevolutions = choice.Revolutions;
+            Averaging->WriteDB(number);
+        }
+        for (int i = 0; i < 2; ++i) {
+            RadialIncrements *r = Experiment->GetRadialIncrement(KDetectors[i]);
+            if (r && choice.Increments[i] > 0 && r->GetIncrement() != choice.Increments[i] && r->SetIncrement(choice.Increments[i]))
+                r->WriteExperiment(number);
+        }
+    }
+    if (LoadMethod(choice.MethodID))
+        return true;
+    AddError(QStringLiteral("Method: method %1 could not be read again").arg(choice.MethodID));
+    return false;
+}
+
 bool TMethodCatalog::StoreMethodInLastExperiment(int32_t id)
 {
     if (!XLMTables)

@@ -14,6 +14,20 @@ class TXLMethod;
 class TMethodCatalog
 {
 public:
+    // What a window that may change the current method took over: the
+    // method and the experiment's averaging and radial increments, which a
+    // save of a method copies from the method's defaults.
+    struct TChoice {
+        int32_t MethodID = 0;
+        int32_t Revolutions = 0;
+        int32_t Increments[2] = {0, 0}; // fluorescence, absorbance
+    };
+    static TChoice CurrentChoice();
+    // XLMethod and Steps read again for the method taken over, and the
+    // experiment's averaging and increments put back. False (logged) when
+    // the method is gone; XLMethod and Steps then stay as they are.
+    static bool RestoreChoice(const TChoice &choice);
+
     // A new method with its defaults (see TXLMethod::CreateNewMethod).
     static bool NewMethod();
     // A copy of the method: "Copy of " and its name, its flags, its steps

@@ -71,6 +71,7 @@ TMetDB2Frm::TMetDB2Frm(QWidget *parent) : QDialog(parent), FShown(std::make_uniq
 {
     setObjectName(QStringLiteral("MetDB2Frm"));
     setWindowTitle(QStringLiteral("Select method"));
+    FOnOpen = TMethodCatalog::CurrentChoice();
     PausedEditMode = Experiment && Experiment->ExperimentPaused && AccessLevel() >= TXLUser::UserAccount;
 
     MethodBanner = NewLabel(this, "MethodBanner");
@@ -718,6 +719,7 @@ void TMetDB2Frm::NewBtnClick()
         TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("New method"), QStringLiteral("The new method could not be stored."));
         return;
     }
+    FCatalogChanged = true;
     FillMethodCombo();
     ShowMethod();
     SaveMethod();
@@ -731,6 +733,7 @@ void TMetDB2Frm::CopyBtnClick()
         TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Copy method"), QStringLiteral("The copy could not be stored."));
         return;
     }
+    FCatalogChanged = true;
     FillMethodCombo();
     ShowMethod();
     SaveMethod();
@@ -754,6 +757,7 @@ void TMetDB2Frm::DeleteBtnClick()
         TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Delete method"), QStringLiteral("The method could not be deleted."));
         return;
     }
+    FCatalogChanged = true;
     Changed = false;
     FillMethodCombo();
     ShowMethod();
@@ -826,6 +830,8 @@ void TMetDB2Frm::done(int result)
             return; // nothing is lost: the window stays open
         Changed = false;
     }
+    if (result != Accepted && FCatalogChanged)
+        TMethodCatalog::RestoreChoice(FOnOpen);
     Closing = true;
     QDialog::done(result);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "setup/MethodCatalog.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -144,6 +146,10 @@ private:
 
     std::unique_ptr<TXLMethod> FShown;
     bool FShowing = false;
+    // New, copy and delete leave their method in XLMethod and Steps; a
+    // Cancel puts back what the window took over.
+    TMethodCatalog::TChoice FOnOpen;
+    bool FCatalogChanged = false;
 };
 
 // Runs the method editor modally. On OK, unless the experiment is paused

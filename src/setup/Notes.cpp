@@ -53,6 +53,8 @@ bool TNotes::WriteDB()
     FTimeStamps.clear();
     FNotes.clear();
     FTypes.clear();
+    // Into the main file too: a copy of it taken now holds what was written.
+    XLMTables->Checkpoint();
     return true;
 }
 

@@ -214,10 +214,14 @@ bool TRecordFields::StoreRow()
 {
     if (!FHasRow)
         return true;
+    // Only what the user changed is checked: a stored value outside today's
+    // limits is shown as it is and kept until it is edited.
     QStringList fields;
     QVariantList values;
     QVariantMap all = FStored;
     for (int i = 0; i < FRows.size(); ++i) {
+        if (FEdits[i]->text() == Format(FRows[i], FStored.value(FRows[i].Field)))
+            continue;
         QVariant value;
         if (!Check(FRows[i], FEdits[i]->text(), value))
             return false;
@@ -225,6 +229,8 @@ bool TRecordFields::StoreRow()
         values << value;
         all.insert(FRows[i].Field, value);
     }
+    if (fields.isEmpty())
+        return true;
     for (const TRule &rule : FRules) {
         const QString refusal = rule(all);
         if (!refusal.isEmpty()) {

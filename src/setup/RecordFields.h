@@ -52,8 +52,9 @@ public:
 
     // Reads the row into the edits (empty edits, disabled, when there is none).
     bool ShowRow();
-    // Checks and stores every field (one write for the row); false when a
-    // value is refused or the write fails, after its message.
+    // Checks and stores every field whose text differs from the stored value
+    // (one write for the row); false when a value is refused or the write
+    // fails, after its message.
     bool StoreRow();
     // The leaving of one edit.
     bool StoreField(QLineEdit *edit);

@@ -1,6 +1,5 @@
 #include "setup/Rotordata.h"
 
-#include "acquisition/Magnetangle.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
@@ -188,11 +187,8 @@ bool RotorData::FindCalibrationCell()
         HasCalibrationCell = true;
         // The engine works on the current set-up; a set-up read for one use
         // (an export) leaves it alone.
-        if (MagnetAngle && this == TheRotorData) {
-            MagnetAngle->SetCalibrationOffset();
-            MagnetAngle->SetSearchCenter();
-            MagnetOffset = MagnetAngle->GetSearchCenter();
-        }
+        if (CalibrationCellFound && this == TheRotorData)
+            CalibrationCellFound(*this);
     }
     return HasCalibrationCell;
 }

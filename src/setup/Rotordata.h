@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class CellData;
 
@@ -36,6 +37,10 @@ public:
     // Reads the set-up named by SetupID with its cells.
     bool ReadDB();
     bool FindCalibrationCell();
+    // Called when the current set-up's calibration cell is found; the
+    // magnet-angle engine, which sits above the records, installs it to move
+    // its search centre to the cell and hands back the new magnet offset.
+    static inline std::function<void(RotorData &)> CalibrationCellFound;
     bool WriteCells();
     void SetNumberOfHoles(int n);
     int AddCell();

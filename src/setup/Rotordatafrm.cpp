@@ -1,6 +1,4 @@
 #include "setup/Rotordatafrm.h"
-#include "acquisition/Fluorescencesystem.h"
-#include "acquisition/Magnetangle.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/GraphUtil.h"
@@ -18,6 +16,7 @@
 
 #include <QBitmap>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -295,6 +294,15 @@ void TRotorFrm::reject()
 {
 }
 
+void TRotorFrm::closeEvent(QCloseEvent *event)
+{
+    // Some window managers draw a close box whatever the flags ask: from
+    // there it does what OK does, so that nothing drawn does nothing.
+    if (event->spontaneous() && isVisible())
+        OKbtnClick();
+    QDialog::closeEvent(event);
+}
+
 bool TRotorFrm::eventFilter(QObject *watched, QEvent *event)
 {
     // The two lists are chosen with the mouse.
@@ -366,6 +374,27 @@ bool TRotorFrm::CheckCells()
         return false;
     }
     return true;
+}
+
+bool TRotorFrm::FindCalibrationCell(int setupID, int &hole, int &cellTypeID) const
+{
+    QSqlQuery q = Query();
+    if (!Run(q,
+             QStringLiteral("SELECT c.CellNumber, c.CellTypeID FROM Cells c JOIN CellTypes t ON t.CellTypeID = c.CellTypeID "
+                            "WHERE c.SetupID = ? AND t.CellName = 'Calibration' ORDER BY c.CellNumber, c.CellID LIMIT 1"),
+             {setupID})
+        || !q.next())
+        return false;
+    hole = q.value(0).toInt();
+    cellTypeID = q.value(1).toInt();
+    return hole >= 0;
+}
+
+bool TRotorFrm::HoldsCell(int cellTypeID) const
+{
+    // Types 4 and 8 stand for a hole without a cell; "Unknown" and a type the
+    // table lacks name no cell either.
+    return cellTypeID != 4 && cellTypeID != 8 && cellTypeID != FUnknownType && CpCB->findData(cellTypeID) >= 0;
 }
 
 QString TRotorFrm::CellTypeName(int cellTypeID) const
@@ -662,12 +691,14 @@ bool TRotorFrm::WriteSetupCells(int setupID)
         ok = Run(q, QStringLiteral("INSERT INTO Cells (SetupID, CellNumber, CellTypeID) VALUES (?, ?, ?)"),
                  {setupID, hole, FCellTypes.value(hole, FUnknownType)});
         const int cellID = ok ? q.lastInsertId().toInt() : 0;
-        // The default detectors: only fluorescence is scanned.
+        // The default detectors: only fluorescence is scanned, and only
+        // where a cell is.
+        const bool scan = HoldsCell(FCellTypes.value(hole, FUnknownType));
         const int types[] = {2, 1, 3, 5, 4};
         for (int type : types)
             ok = ok
                  && Run(q, QStringLiteral("INSERT INTO Detectors (CellID, DetectorTypeID, DoScan) VALUES (?, ?, ?)"),
-                        {cellID, type, type == 2});
+                        {cellID, type, type == 2 && scan});
     }
     return ok && transaction.Commit();
 }
@@ -696,6 +727,12 @@ void TRotorFrm::NewBtnClick()
     FRotorChoice = true;
     FCurrentCellType = FUnknownType;
     FCellTypes = QList<int>(FHoles, FUnknownType);
+    // The calibration cell stays in the hole the first set-up has it in: the
+    // optics look for it there.
+    int hole = -1;
+    int calibration = 0;
+    if (FindCalibrationCell(FFirstSetupID, hole, calibration) && hole < FHoles)
+        FCellTypes[hole] = calibration;
     if (!CreateSetupRow(QStringLiteral("New setup: ")))
         return;
     WriteSetupCells(FSetupID);
@@ -776,10 +813,8 @@ void TRotorFrm::OKbtnClick()
     if (!MarkSetupInExperiment(FSetupID))
         TPrompt::Error(QStringLiteral("The setup could not be recorded for the current experiment."),
                        QStringLiteral("Rotor Setup"));
-    if (MagnetAngle) {
-        MagnetAngle->bAngleChecked = false;
-        MagnetAngle->bAngleFailed = false;
-    }
+    if (SetupReplacing)
+        SetupReplacing();
     if (TheRotorData) {
         TheRotorData->SetSetupID(FSetupID);
         TheRotorData->GainsSetByUser = false;
@@ -787,8 +822,8 @@ void TRotorFrm::OKbtnClick()
     }
     if (Experiment && Experiment->ExperimentPaused && Notes)
         Notes->AddNote(QStringLiteral("Setup was accessed after experiment started."), 2);
-    if (FluorescenceSystem)
-        FluorescenceSystem->SetupCells();
+    if (SetupReplaced)
+        SetupReplaced();
     accept();
 }
 

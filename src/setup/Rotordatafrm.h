@@ -41,6 +41,13 @@ public:
     // Set by the caller before showing: only the rotor picture with OK and Edit.
     bool ViewOnly = false;
 
+    // Called when a saved set-up replaces the current one: first before the
+    // set-up is read again (the magnet angle must be found anew), then after
+    // (the fluorescence system sets up its cells). The optics, which sit above
+    // the set-up windows, install them.
+    static inline std::function<void()> SetupReplacing;
+    static inline std::function<void()> SetupReplaced;
+
     // Runs the window modally in view-only mode and deletes it.
     static void OpenChooseOnly(QWidget *parent);
 
@@ -136,6 +143,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -148,6 +156,10 @@ private:
     bool WriteSetupCells(int setupID);
     bool DeleteSetupCells(int setupID);
     bool MarkSetupInExperiment(int setupID);
+    // The hole (0-based) and type of the calibration cell of a stored set-up.
+    bool FindCalibrationCell(int setupID, int &hole, int &cellTypeID) const;
+    // Whether a hole of that type holds a cell to scan.
+    bool HoldsCell(int cellTypeID) const;
     QString CellTypeName(int cellTypeID) const;
     QString CellTypeText(int cellTypeID) const;
     int AccessLevel() const;

@@ -33,7 +33,8 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
     RpmBar->setTickInterval(5);
     RpmBar->setTickPosition(QSlider::TicksBelow);
     RpmBar->setMinimumWidth(300);
-    TopSpeedTxt = new QLabel(QString::number(TopSpeed), this);
+    // The bar's ends in its own unit, thousands of rpm.
+    TopSpeedTxt = new QLabel(QString::number(RpmBar->maximum()), this);
     TopSpeedTxt->setObjectName(QStringLiteral("TopSpeedTxt"));
     auto *barRow = new QHBoxLayout;
     barRow->addWidget(new QLabel(QStringLiteral("0"), this));
@@ -93,6 +94,11 @@ void TRpmSetFrm::RpmBarChange(int position)
 void TRpmSetFrm::RpmEdEnter()
 {
     FValidator->Attach(RpmEd, 0, TopSpeed, true);
+    // This window's filter before the validator's, which turns Return into
+    // a move to the next control: here Return is OK's, as in the other
+    // value dialogs.
+    RpmEd->removeEventFilter(this);
+    RpmEd->installEventFilter(this);
 }
 
 void TRpmSetFrm::RpmEdExit()
@@ -128,8 +134,8 @@ bool TRpmSetFrm::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                RpmEdExit();
-                focusNextChild();
+                RpmEdExit(); // the typed speed first
+                accept();
                 return true;
             }
         }

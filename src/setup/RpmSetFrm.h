@@ -9,7 +9,7 @@ class QSlider;
 class TNumberEdit;
 
 // "Set rotor speed": a bar in thousands of rpm up to the rotor's top speed
-// and a field in rpm. Rpm holds the speed chosen, in rpm; a speed set in the
+// (its ends labelled in thousands too) and a field in rpm. Rpm holds the speed chosen, in rpm; a speed set in the
 // field stays as typed, the bar sets whole thousands.
 class TRpmSetFrm : public QDialog
 {

@@ -2,6 +2,7 @@
 
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
+#include "core/ExperimentPicker.h"
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
@@ -124,7 +125,7 @@ TSamplesFrm::TSamplesFrm(QWidget *parent) : QDialog(parent)
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setColumnCount(3);
     DBGrid2->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Experiment Name"), QStringLiteral("ExperimentNumber")});
-    DBGrid2->setColumnHidden(2, true);
+    ShowExperimentNumberFirst(DBGrid2, 2);
     DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -242,7 +243,10 @@ void TSamplesFrm::showEvent(QShowEvent *event)
 Sample *TSamplesFrm::Find(int32_t cell, int32_t channel, const char *where)
 {
     Sample *s = TheSamples ? TheSamples->Find(cell, channel) : nullptr;
-    if (!s)
+    // An empty hole, or a cell without that channel, has no sample to show:
+    // the window's empty state, not an error.
+    const CellData *data = TheRotorData ? TheRotorData->GetCell(cell) : nullptr;
+    if (!s && data && channel < data->GetNumberOfChannels())
         AddError(QStringLiteral("SamplesFrm::%1- NULL sample %2 chan: %3").arg(QLatin1String(where)).arg(cell).arg(channel));
     return s;
 }
@@ -326,7 +330,10 @@ void TSamplesFrm::RefreshGrid()
 void TSamplesFrm::SetStrip(bool editing)
 {
     QPalette p = EdEntTxt->palette();
-    if (!ShowingCurrent()) {
+    if (!CurrentSample) {
+        EdEntTxt->setText(QStringLiteral("No channel to describe here"));
+        p.setColor(QPalette::Window, palette().color(QPalette::Button));
+    } else if (!ShowingCurrent()) {
         EdEntTxt->setText(QStringLiteral("Samples of experiment %1: read only").arg(ShownExperiment));
         p.setColor(QPalette::Window, palette().color(QPalette::Button));
     } else if (editing) {
@@ -342,7 +349,8 @@ void TSamplesFrm::SetStrip(bool editing)
 void TSamplesFrm::SetReadOnlyLook()
 {
     // An earlier experiment's samples are history: shown, never changed.
-    const bool current = ShowingCurrent();
+    // A hole without channels has nothing to enter.
+    const bool current = ShowingCurrent() && CurrentSample;
     for (QWidget *w : {static_cast<QWidget *>(AddBtn), static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(DeleteBtn),
                        static_cast<QWidget *>(CopyBtn)})
         if (!current)

@@ -6,11 +6,11 @@
 #include "core/Utility.h"
 #include "core/XLUser.h"
 #include "setup/Averaging.h"
+#include "setup/Celldata.h"
 #include "setup/DbTransaction.h"
 #include "setup/Experiment.h"
+#include "setup/Flowavelength.h"
 #include "setup/RadialIncrements.h"
-#include "acquisition/Flowavelength.h"
-#include "setup/Celldata.h"
 #include "setup/Rotordata.h"
 #include "setup/Steps.h"
 
@@ -184,6 +184,9 @@ void TXLMethod::SetNewMethodDefaults()
     UseSchlieren = false;
     UseTurbidity = false;
     IsSedimentationVelocity = true;
+    // Its author is whoever makes it, not the author of the method held before.
+    if (XLUser)
+        UserID = XLUser->UserID;
 }
 
 bool TXLMethod::CreateNewMethod()

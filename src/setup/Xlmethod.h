@@ -46,7 +46,8 @@ public:
 
     // The values of a new method: named "New: " and the date-time text,
     // sedimentation velocity, waiting for temperature then 600 s, not
-    // stopping at the end, fluorescence only. UserID and WaitForVacuum stay.
+    // stopping at the end, fluorescence only, by the current user.
+    // WaitForVacuum stays.
     void SetNewMethodDefaults();
     // A new method with its defaults appended as a row, with one default
     // step, default averaging of 5 revolutions and default radial increments

@@ -164,6 +164,29 @@ TEST_F(AlignMirrorTest, AccessCodeOpensTheWizardOnlyWhenItMatches)
     EXPECT_EQ(login.Password->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(AlignMirrorTest, RefusalWithoutAServiceContactSaysWhy)
+{
+    RegisterAllMenuWindows();
+    const TMenuOpen open = FindMenuWindow("Adjustdichroicmirror1");
+    ASSERT_TRUE(open);
+    SetSetting("ServiceContact", QString());
+    const struct {
+        QString Stored;
+        const char *Text;
+    } cases[] = {
+        {Code, "The alignment access code was not accepted."},
+        {QString(), "No mirror alignment access code is set: an administrator sets it in Administration > Options..."},
+    };
+    for (const auto &c : cases) {
+        SetSetting("AlignAccessHash", c.Stored.isNull() ? QString() : PasswordHash::Make(c.Stored, 10));
+        Typed = "Mirror-8";
+        Prompt.Messages.clear();
+        EXPECT_EQ(open(nullptr), nullptr);
+        ASSERT_EQ(Prompt.Messages.size(), 1);
+        EXPECT_EQ(Prompt.Messages[0].text, c.Text);
+    }
+}
+
 struct PageCase {
     const char *Name;
     int Page;

@@ -1,10 +1,10 @@
 // The cell set-up window on a bare rotor set-up in memory, with no machine
 // behind it: the per-cell tables follow the rotor's hole count.
 #include "acquisition/Flocellsetfrm.h"
-#include "acquisition/Flowavelength.h"
 #include "core/Prompt.h"
 #include "instrument/ADSetting.h"
 #include "setup/Celldata.h"
+#include "setup/Flowavelength.h"
 #include "setup/Rotordata.h"
 
 #include <QLabel>

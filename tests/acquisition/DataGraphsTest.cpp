@@ -104,11 +104,11 @@ protected:
         Rotor.reset();
         OpticsTest::TearDown();
     }
-    // Writes `count` scans of every channel of a cell; scan k of channel c has
-    // its signal at k + 100 c.
-    void WriteScans(int cell, int count, int points = 3)
+    // Writes `count` scans of every channel of a cell from scan `first` on;
+    // scan k of channel c has its signal at k + 100 c.
+    void WriteScans(int cell, int count, int points = 3, int first = 0)
     {
-        for (int k = 0; k < count; ++k) {
+        for (int k = first; k < first + count; ++k) {
             for (ChannelData *channel : Rotor->GetCell(cell)->GetChannelList()) {
                 for (int p = 0; p < points; ++p)
                     channel->StorePoint(6.0 + 0.01 * p, k + 100.0 * channel->GetChannelNumber(), 0.5, 10);
@@ -167,6 +167,34 @@ TEST_F(DataGraphsTest, TheNewestScansOfTheSelectedChannelsAreRead)
     Graphs->EquallySpacedRB->click();
     EXPECT_FALSE(Graphs->NthEd->isEnabled());
     EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Shown before the rotor set-up had its cells, the graphs still draw the first
+// channel of the newest scans as these are written; shown again with scans
+// there, they draw the channel they highlight without waiting for a click.
+TEST_F(DataGraphsTest, TheHighlightedChannelIsDrawnAtOnce)
+{
+    RotorData bare; // the set-up in use when the window was shown: no cells yet
+    TheRotorData = &bare;
+    Open();
+    EXPECT_EQ(Graphs->TV->topLevelItemCount(), 0);
+    TheRotorData = Rotor.get();
+    for (int scan = 0; scan < 2; ++scan) {
+        WriteScans(0, 1, 3, scan);
+        Graphs->GraphsLoaded = false; // as run control does after each scan
+        Graphs->UpdateGraphs();
+    }
+    ASSERT_EQ(Graphs->TV->topLevelItemCount(), 2);
+    EXPECT_EQ(Graphs->SelectedChannels(), QList<int>{0});
+    EXPECT_EQ(Graphs->Chart1->title(), "Data for cell 1 channel A ");
+    EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1}));
+
+    Graphs.reset();
+    Open();
+    EXPECT_EQ(Graphs->SelectedChannels(), QList<int>{0});
+    EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1}));
+    EXPECT_EQ(Graphs->Chart1->title(), "Data for cell 1 channel A ");
+    EXPECT_TRUE(Graphs->GraphsShown);
 }
 
 TEST_F(DataGraphsTest, UpdatesLoadOnceAfterEachResetAndClearEmptiesTheCurves)

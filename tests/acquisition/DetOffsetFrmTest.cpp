@@ -2,8 +2,8 @@
 #include "core/Datamod.h"
 
 #include "acquisition/DetOffsetFrm.h"
-#include "acquisition/Detectorangles.h"
 #include "core/Prompt.h"
+#include "setup/Detectorangles.h"
 
 #include <QLabel>
 #include <QSlider>

@@ -167,10 +167,13 @@ TEST_F(DetectorSignalsTest, DrawsTheCheckedChannelsThinnedAndTheZoomedRangeInFul
 TEST_F(DetectorSignalsTest, NoSpeedLeavesTheChartAndRefreshesTheStatus)
 {
     Form->StatusBar->clearMessage();
+    Board->SetRate(175000);
     const int before = Curve(3)->count();
     Form->SpeedButton20->click(); // testing mode without a simulator gives no valid speed
     EXPECT_EQ(Curve(3)->count(), before);
     EXPECT_TRUE(Form->StatusBar->currentMessage().startsWith("In test mode:"));
+    // The rate in a unit that fits it, not "0 MHz".
+    EXPECT_TRUE(Form->StatusBar->currentMessage().contains("samples at 175 kHz using")) << qPrintable(Form->StatusBar->currentMessage());
 }
 
 TEST_F(DetectorSignalsTest, DraggingABarSetsItsLevel)

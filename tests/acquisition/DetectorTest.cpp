@@ -4,9 +4,9 @@
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pga.h"
 #include "acquisition/Pmt.h"
-#include "acquisition/Flowavelength.h"
 #include "instrument/ADSetting.h"
 #include "setup/Celldata.h"
+#include "setup/Flowavelength.h"
 #include "setup/Rotordata.h"
 
 using AO = TFakeBoardLibrary::AnalogOutput;

@@ -3,7 +3,6 @@
 #include "support/ClientNotices.h"
 
 #include "acquisition/Flolaser.h"
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Opticalsystems.h"
@@ -20,6 +19,7 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Experiment.h"
+#include "setup/Flowavelength.h"
 #include "setup/Notes.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"

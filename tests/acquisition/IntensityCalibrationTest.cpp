@@ -5,22 +5,36 @@
 
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/IntensitySurface.h"
 #include "acquisition/Intensitycalibration.h"
+#include "acquisition/SurfaceEditor.h"
 #include "acquisition/Pga.h"
 #include "instrument/ADSetting.h"
 #include "run/MenuWindows.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QtDataVisualization/Q3DCamera>
+#include <QtDataVisualization/Q3DScene>
+#include <QtDataVisualization/Q3DSurface>
+#include <QtDataVisualization/QLogValue3DAxisFormatter>
+#include <QtDataVisualization/QSurface3DSeries>
+#include <QtDataVisualization/QSurfaceDataProxy>
+#include <QtDataVisualization/QValue3DAxis>
 
 TEST(IntensitySweep, SeventeenVoltagesFromTenthToNineTenthsOfAVolt)
 {
@@ -32,6 +46,41 @@ TEST(IntensitySweep, SeventeenVoltagesFromTenthToNineTenthsOfAVolt)
         EXPECT_NEAR(v[i] - v[i - 1], 0.05, 1e-6) << i;
     // The last step's count, as the simulator receives it.
     EXPECT_EQ(int(std::trunc(double(v.back()) * 4095.0)), 3685);
+}
+
+// The surface: channels read so far across, the voltages read in all of them
+// in depth; a lone channel or voltage as a strip; the log floor for readings
+// not above 0.
+TEST(IntensitySurfaceGrid, ChannelsAcrossVoltagesInDepth)
+{
+    QList<TCalPoint> points;
+    for (int i = 0; i < 17; ++i)
+        points << TCalPoint{0, 10.0 + 5 * i, 100.0 + i};
+    for (int i = 0; i < 5; ++i) // B under way
+        points << TCalPoint{1, 10.0 + 5 * i, i == 2 ? 0.0 : 200.0 + i};
+    TIntensitySurface::TGrid grid = TIntensitySurface::Grid(points, false, 1);
+    ASSERT_EQ(grid.size(), 5);
+    for (int r = 0; r < 5; ++r) {
+        ASSERT_EQ(grid[r].size(), 2);
+        EXPECT_EQ(grid[r][0], QVector3D(0, float(100 + r), float(10 + 5 * r)));
+        EXPECT_EQ(grid[r][1].x(), 1);
+        EXPECT_EQ(grid[r][1].z(), float(10 + 5 * r));
+    }
+    EXPECT_EQ(grid[2][1].y(), 0);
+    EXPECT_EQ(TIntensitySurface::Grid(points, true, 50)[2][1].y(), 50);
+
+    grid = TIntensitySurface::Grid(points.mid(0, 17), false, 1);
+    ASSERT_EQ(grid.size(), 17);
+    ASSERT_EQ(grid[0].size(), 2);
+    EXPECT_FLOAT_EQ(grid[0][0].x(), -0.25f);
+    EXPECT_FLOAT_EQ(grid[0][1].x(), 0.25f);
+    EXPECT_EQ(grid[0][0].y(), grid[0][1].y());
+
+    grid = TIntensitySurface::Grid({{3, 10, 7}}, false, 1);
+    ASSERT_EQ(grid.size(), 2);
+    EXPECT_FLOAT_EQ(grid[0][0].z(), 7.5f);
+    EXPECT_FLOAT_EQ(grid[1][0].z(), 12.5f);
+    EXPECT_TRUE(TIntensitySurface::Grid({}, false, 1).isEmpty());
 }
 
 TEST(IntensitySweep, CsvHasOneRowPerReadingInTheCLocale)
@@ -62,6 +111,14 @@ protected:
         Simulator().SetAmplitude(1, 20000);
         Simulator().Setup();
         Simulator().Restart(3000);
+        // What the gains window needs to measure.
+        Drive->bRotorSpinning = true;
+        MagnetAngle->bAngleChecked = true;
+    }
+    void TearDown() override
+    {
+        TIntensitySurface::NoOpenGL = false;
+        GainWindowsTest::TearDown();
     }
 
     // Runs the window's and the reader's timers as the event loop would.
@@ -119,12 +176,114 @@ TEST_F(IntensityCalTest, SweepReadsEveryChannelAtSeventeenVoltages)
     EXPECT_EQ(Simulator().Voltage[3], 2000); // channel A loaded again
     EXPECT_EQ(f.Chart1->series().size(), 3);
     EXPECT_EQ(qobject_cast<QLineSeries *>(f.Chart1->series()[1])->count(), 17);
+    // The surface: 17 voltages deep, 3 channels across, on the fixed axes.
+    QSurfaceDataProxy *surface = f.Surface->Series4->dataProxy();
+    ASSERT_EQ(surface->rowCount(), 17);
+    ASSERT_EQ(surface->columnCount(), 3);
+    EXPECT_EQ(surface->itemAt(16, 1)->position(),
+              QVector3D(1, float(f.Points[17 + 16].Signal), 90));
+    EXPECT_EQ(f.Surface->ChannelAxis->labels(),
+              (QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}));
+    EXPECT_EQ(f.Surface->PMTAxis->title(), "PMT Gain");
+    EXPECT_EQ(f.Surface->PMTAxis->max(), 100);
+    EXPECT_EQ(f.Surface->PMTAxis->segmentCount(), 4);
+    EXPECT_EQ(f.Surface->IntensityAxis->title(), "Relative Intensity");
 
     // Log scale: the curves keep their points on a log axis.
     f.LogAxisSelect->setChecked(true);
     f.LogAxisSelectClick();
     EXPECT_NE(qobject_cast<QLogValueAxis *>(f.Chart1->axes(Qt::Vertical).value(0)), nullptr);
     EXPECT_EQ(qobject_cast<QLineSeries *>(f.Chart1->series()[0])->count(), 17);
+    EXPECT_NE(qobject_cast<QLogValue3DAxisFormatter *>(f.Surface->IntensityAxis->formatter()), nullptr);
+    EXPECT_EQ(surface->rowCount(), 17);
+}
+
+// No Scan with the rotor at rest or the magnet angle unknown: a message
+// says which, and nothing moves.
+TEST_F(IntensityCalTest, ScanNeedsASpinningRotorAndAKnownMagnetAngle)
+{
+    const struct {
+        bool Spinning, Angle, Busy;
+        const char *Says;
+    } cases[] = {{false, true, false, "The rotor is not spinning"},
+                 {true, false, false, "The magnet angle is not known"},
+                 {true, true, true, "The magnet angle is not known"}};
+    for (const auto &c : cases) {
+        Drive->bRotorSpinning = c.Spinning;
+        MagnetAngle->bAngleChecked = c.Angle;
+        MagnetAngle->bBusy = c.Busy;
+        Prompt.Prompt.Messages.clear();
+        TIntensityCalForm f;
+        f.ScanCALClick();
+        EXPECT_FALSE(f.Scanning) << c.Says;
+        EXPECT_EQ(f.ScanCAL->text(), "Scan");
+        EXPECT_FALSE(f.ScanTimer->isActive() || f.Reader->VerifyTimer->isActive());
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.Says;
+        EXPECT_TRUE(Prompt.Prompt.Messages[0].text.startsWith(QLatin1String(c.Says)))
+            << qPrintable(Prompt.Prompt.Messages[0].text);
+    }
+    MagnetAngle->bBusy = false;
+}
+
+// Without OpenGL the curves stand in for the surface and the window says so;
+// with it, the surface is drawn and the chart editor edits it.
+TEST_F(IntensityCalTest, SurfaceOrCurvesWhereNoOpenGL)
+{
+    TIntensitySurface::NoOpenGL = true;
+    {
+        TIntensityCalForm f;
+        EXPECT_FALSE(f.Surface->Available());
+        EXPECT_TRUE(f.SurfaceNote->isVisibleTo(&f));
+        EXPECT_TRUE(f.ChartView->isVisibleTo(&f));
+        EXPECT_FALSE(f.Surface->isVisibleTo(&f));
+        EXPECT_TRUE(f.Surface->Render(QSize(100, 100)).isNull());
+    }
+    TIntensitySurface::NoOpenGL = false;
+    if (!TIntensitySurface::OpenGLAvailable())
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    TIntensityCalForm f;
+    ASSERT_TRUE(f.Surface->Available());
+    EXPECT_FALSE(f.SurfaceNote->isVisibleTo(&f));
+    EXPECT_FALSE(f.ChartView->isVisibleTo(&f));
+    f.Points = {{0, 10, 100}, {0, 90, 3000}, {1, 10, 200}, {1, 90, 3500}};
+    f.LogAxisSelectClick();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTest::qWait(100);
+    const QImage image = f.Surface->Render(QSize(320, 240));
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8)
+            colours << image.pixel(x, y);
+    EXPECT_GT(colours.size(), 20); // a drawing, not an empty frame
+
+    // The rotate tool: a drag with the left button turns the graph.
+    Q3DCamera *camera = f.Surface->Graph->scene()->activeCamera();
+    const float turned = camera->xRotation();
+    QTest::mousePress(f.Surface->Graph, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(f.Surface->Graph, QPoint(160, 100));
+    QTest::mouseMove(f.Surface->Graph, QPoint(220, 100));
+    QTest::mouseRelease(f.Surface->Graph, Qt::LeftButton, {}, QPoint(220, 100));
+    EXPECT_NE(camera->xRotation(), turned);
+
+    Prompt.Prompt.OnExec = [](QDialog *d) {
+        auto *editor = qobject_cast<TSurfaceEditor *>(d);
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->TitleEd->setText("Linearity");
+        editor->AutoRange->setChecked(false);
+        editor->Min->setValue(5000);
+        editor->Max->setValue(0);
+        editor->Apply();
+        return int(QDialog::Accepted);
+    };
+    f.Button1Click();
+    EXPECT_EQ(f.Surface->Title(), "Linearity");
+    EXPECT_FALSE(f.Surface->IntensityAxis->isAutoAdjustRange());
+    EXPECT_EQ(f.Surface->IntensityAxis->min(), 0);
+    EXPECT_EQ(f.Surface->IntensityAxis->max(), 5000);
 }
 
 // "Stop" while the positioner goes to channel B; "Scan" empties the chart and
@@ -244,7 +403,7 @@ TEST_F(IntensityCalTest, SaveDataWritesTheReadingsOrSaysWhyNot)
     TIntensityCalForm f;
     f.Points = {{0, 10, 100}, {1, 15, 250.5}};
     const QString name = dir.filePath("cal.csv");
-    Prompt.Prompt.FileAnswers = {name};
+    Prompt.Prompt.FileAnswers = {dir.filePath("cal")}; // typed without its suffix
     f.Button2Click();
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
+#include "support/ColumnsFit.h"
 
 #include <QLabel>
 #include <QTableView>
@@ -298,7 +299,8 @@ TEST_F(LaserTest, FormShowsTheSystemsRows)
     int rows = -1;
     prompt.OnExec = [&](QDialog *d) {
         auto *form = qobject_cast<TLightSourceForm *>(d);
-        form->FormShow();
+        form->show();
+        EXPECT_TRUE(ColumnsFit(form->DBGrid1)); // "SourceDescription" and the rest whole
         label = form->Label1->text();
         rows = form->DBGrid1->model()->rowCount();
         return int(QDialog::Rejected);

@@ -150,6 +150,52 @@ TEST_F(AccountManagerTest, SaveRules)
     EXPECT_EQ(Field(XLUser->FindUserID("Far"), "LastDataPath").toString(), "");
 }
 
+TEST_F(AccountManagerTest, FirstPasswordOfASeedAccountWithoutADataFolder)
+{
+    // Seeded with an empty data folder, which stands for the default one.
+    const int row = Manager->RowOf(1);
+    ASSERT_EQ(Field(1, "LastDataPath").toString(), "");
+    Manager->SetNewPassword(row, "adm1n");
+    ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
+    EXPECT_TRUE(XLUser->CheckPassword("Administrator", "adm1n"));
+}
+
+TEST_F(AccountManagerTest, ClosingWithChangesNotPostedAsks)
+{
+    Manager->show();
+    Manager->reject(); // nothing changed: no question
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_FALSE(Manager->isVisible());
+
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool closed;
+        bool stored;
+    };
+    const Case cases[] = {{QMessageBox::Cancel, false, false}, {QMessageBox::No, true, false}, {QMessageBox::Yes, true, true}};
+    for (const Case &c : cases) {
+        Manager->show();
+        Manager->SetNewPassword(Manager->RowOf(1), "adm1n");
+        Prompt.Prompt.Messages.clear();
+        Prompt.Prompt.Answers = {c.answer};
+        Manager->reject();
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.answer;
+        EXPECT_EQ(Prompt.Prompt.Messages[0].text, "Do you want to save these changes");
+        EXPECT_EQ(Manager->isVisible(), !c.closed) << c.answer;
+        EXPECT_EQ(XLUser->CheckPassword("Administrator", "adm1n"), c.stored) << c.answer;
+        if (!c.closed)
+            Manager->CancelChanges();
+    }
+
+    // A save that is refused keeps the window open with its reason.
+    Manager->show();
+    Manager->InsertRecord();
+    Prompt.Prompt.Answers = {QMessageBox::Yes};
+    Manager->reject();
+    EXPECT_TRUE(Manager->isVisible());
+    EXPECT_EQ(Manager->StatusText(), "UserName: can not be NULL or contain whitespace.");
+}
+
 TEST_F(AccountManagerTest, SeedAccountsCannotBeDeletedOthersAfterConfirmation)
 {
     const struct {

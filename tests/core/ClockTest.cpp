@@ -14,6 +14,9 @@ TEST(Clock, VirtualClockAdvancesOnSleepAndRecordsIt)
     EXPECT_EQ(clock.TickCount() - start, 2100u);
     EXPECT_EQ(t0.msecsTo(clock.Now()), 2100);
     EXPECT_EQ(scope.Clock.Sleeps, QList<uint32_t>({100}));
+    // Both are the program's own waits; an advance of time is not.
+    scope.Clock.Advance(500);
+    EXPECT_EQ(clock.WaitedMs(), 2100u);
 }
 
 TEST(Clock, RealClockIsRestoredAfterScope)

@@ -3,6 +3,7 @@
 #include "core/DBSchema.h"
 #include "core/DBSeed.h"
 #include "core/Datamod.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QFile>
 #include <QSet>
@@ -219,6 +220,30 @@ TEST(DatamodOpen, ReadOnlyOrIncompleteDatabaseIsRefused)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
     }
+}
+
+// A machine database in a folder that refuses every write (a read-only
+// file system) is reported as such, not as a file that is no database.
+TEST(DatamodOpen, ReadOnlyFolderIsReportedAsAFolderThatCantBeWritten)
+{
+    TLogCapture log;
+    TReadOnlyFolder folder;
+    if (!folder.Available())
+        GTEST_SKIP() << "no right to mount a file system here";
+    const QString file = folder.Path() + "/MachineDB.sqlite";
+    {
+        TXLMTables fresh;
+        ASSERT_TRUE(fresh.Open(file)) << fresh.OpenError().toStdString();
+    }
+    ASSERT_TRUE(folder.MakeReadOnly());
+
+    TXLMTables db;
+    EXPECT_FALSE(db.Open(file));
+    EXPECT_FALSE(db.Connected());
+    EXPECT_TRUE(db.OpenError().contains("is in a folder that can't be written (Read-only file system)"))
+        << db.OpenError().toStdString();
+    EXPECT_FALSE(db.OpenError().contains("is not a database")) << db.OpenError().toStdString();
+    EXPECT_TRUE(db.OpenError().contains("left unchanged")) << db.OpenError().toStdString();
 }
 
 TEST(DatamodOpen, DefaultFileIsInTheMachineFolder)

@@ -3,6 +3,7 @@
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
 #include "core/Prompt.h"
+#include "support/ColumnsFit.h"
 
 #include <QAction>
 #include <QFile>
@@ -14,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -35,8 +38,8 @@ protected:
         ASSERT_TRUE(XLMTables->Open(Dir.filePath("MachineDB.sqlite"))) << XLMTables->OpenError().toStdString();
         ErrorForm = new TErrorForm;
         ErrorLog = new TErrorLog;
-        TErrorLog::CurrentExperimentNumber = [this] { return Experiment; };
-        TErrorLog::ExperimentDataFolder = [this] { return DataFolder; };
+        SavedExperimentNumber = std::exchange(TErrorLog::CurrentExperimentNumber, [this] { return Experiment; });
+        SavedDataFolder = std::exchange(TErrorLog::ExperimentDataFolder, [this] { return DataFolder; });
     }
     void TearDown() override
     {
@@ -44,9 +47,11 @@ protected:
         delete ErrorForm;
         delete XLMTables;
         XLMTables = nullptr;
-        TErrorLog::CurrentExperimentNumber = [] { return 0; };
-        TErrorLog::ExperimentDataFolder = [] { return QString(); };
+        TErrorLog::CurrentExperimentNumber = SavedExperimentNumber;
+        TErrorLog::ExperimentDataFolder = SavedDataFolder;
     }
+    decltype(TErrorLog::CurrentExperimentNumber) SavedExperimentNumber;
+    decltype(TErrorLog::ExperimentDataFolder) SavedDataFolder;
     QList<TStoredError> Stored()
     {
         QList<TStoredError> rows;
@@ -268,9 +273,17 @@ TEST_F(ErrorLogTest, ShownViewerListsExperimentsAndAClickSelectsOne)
     ASSERT_EQ(ErrorLog->SubExpQuery->rowCount(), 2);
     EXPECT_EQ(ErrorLog->SubExpQuery->index(0, 1).data().toString(), "Newer"); // latest first
 
+    // Every header and text whole ("Experiment Name", "ExperimentNumber").
+    EXPECT_TRUE(ColumnsFit(ErrorLog->ExperimentGrid));
+    EXPECT_TRUE(ColumnsFit(ErrorLog->ErrorGrid));
+
     ErrorLog->ExperimentGridCellClick(ErrorLog->SubExpQuery->index(1, 0));
     EXPECT_EQ(ErrorLog->SelectedExperiment, 5);
     EXPECT_EQ(ErrorLog->Lines(), QStringList({"2026-01-02 03:04:05:   of five"}));
-    ErrorLog->close();
+    // Escape closes it, as it closes the program's other windows.
+    ErrorLog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ErrorLog));
+    QTest::keyClick(ErrorLog->RichEdit1, Qt::Key_Escape);
+    EXPECT_FALSE(ErrorLog->isVisible());
     EXPECT_EQ(ErrorLog->SubExpQuery->rowCount(), 0);
 }

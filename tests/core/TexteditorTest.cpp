@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -126,10 +127,10 @@ TEST_F(TexteditorTest, OpenEditAndSaveAs)
     QTest::keyClicks(Editor.RichEdit1, "gamma {x}");
 
     QString folderAsked;
-    TRTFfrm::ExperimentDataFolder = [&] { return folderAsked = Dir.path(); };
+    const auto savedFolder = std::exchange(TRTFfrm::ExperimentDataFolder, [&] { return folderAsked = Dir.path(); });
     Prompt.Prompt.FileAnswers = {Dir.filePath("out")};
     Editor.FileSaveAs1->trigger();
-    TRTFfrm::ExperimentDataFolder = nullptr;
+    TRTFfrm::ExperimentDataFolder = savedFolder;
     EXPECT_EQ(folderAsked, Dir.path());
     ASSERT_TRUE(QFile::exists(Dir.filePath("out.RTF"))); // the default extension
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
@@ -140,14 +141,14 @@ TEST_F(TexteditorTest, OpenEditAndSaveAs)
     EXPECT_TRUE(back.lastBlock().begin().fragment().charFormat().font().bold());
     EXPECT_FALSE(back.firstBlock().begin().fragment().charFormat().font().bold());
 
-    // Saving again under the same short name asks before replacing; "No" keeps the file.
-    const qint64 size = QFileInfo(Dir.filePath("out.RTF")).size();
+    // Saving again under the same short name: the save dialog gives it the
+    // suffix (and asks itself before replacing), so nothing more is asked.
     Editor.RichEdit1->setPlainText("replaced");
     Prompt.Prompt.FileAnswers = {Dir.filePath("out")};
-    Prompt.Prompt.Answers = {QMessageBox::No};
     Editor.FileSaveAs1->trigger();
-    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
-    EXPECT_EQ(QFileInfo(Dir.filePath("out.RTF")).size(), size);
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    ASSERT_TRUE(TRtfReader::ReadFile(Dir.filePath("out.RTF"), &back));
+    EXPECT_EQ(back.toPlainText(), "replaced");
 }
 
 TEST_F(TexteditorTest, FailuresToOpenOrSaveAreToldAndChangeNothing)

@@ -1,5 +1,6 @@
 #include "core/Prompt.h"
 #include "core/Utility.h"
+#include "support/EnvironmentScope.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -7,6 +8,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +60,33 @@ TEST(UtilityXml, TextsReadBackAsWritten)
         EXPECT_EQ(Utility::GetXMLNodeAttribute(method.firstChildElement("Note"), "text"), value) << value.toStdString();
     }
     EXPECT_TRUE(prompt.Prompt.Messages.isEmpty());
+}
+
+TEST(UtilityXml, CharactersThatXmlCannotHoldAreDropped)
+{
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00));
+    struct Case {
+        QString value;
+        QString readBack;
+    };
+    const Case cases[] = {
+        {QString("a\x01" "b\x1f"), "ab"},
+        {QString("tab\there\x0b\x0c"), "tab\there"},
+        {QString("\x0b"), ""}, // was white space alone, so once written as CDATA
+        {QString("x") + QChar(char16_t(0xFFFF)) + QChar(char16_t(0xFFFE)) + "y", "xy"},
+        {QString("half ") + high + " pair " + low, "half  pair "},
+        {QString("whole ") + high + low, QString("whole ") + high + low},
+    };
+    for (const Case &c : cases) {
+        const QString xml = "<Note" + Utility::XMLAttributeText("text", c.value) + ">"
+                            + Utility::XMLEscapeText(c.value) + "</Note>";
+        QXmlStreamReader reader(xml);
+        ASSERT_TRUE(reader.readNextStartElement()) << reader.errorString().toStdString();
+        EXPECT_EQ(reader.attributes().value("text").toString(), c.readBack);
+        EXPECT_EQ(reader.readElementText(), c.readBack);
+        reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << " in " << xml.toStdString();
+    }
 }
 
 TEST(UtilityXml, NumbersReadInTheCForm)
@@ -164,7 +193,7 @@ TEST(UtilityXml, LoadFileAndFolder)
         EXPECT_EQ(prompt.Prompt.Messages[0].text, "Cannot parse " + file + " as an XML Document");
     }
 
-    qputenv("ZEV_PROGRAM_DIR", dir.path().toUtf8());
+    TEnvironmentScope program("ZEV_PROGRAM_DIR", dir.path().toUtf8());
     EXPECT_EQ(Utility::XMLFolder(), dir.path() + "/XML/");
 }
 

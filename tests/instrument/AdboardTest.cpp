@@ -23,6 +23,22 @@ TEST_F(TimingFixture, NoBoardMeansTestingModeAndNoDeviceIsTouched)
     EXPECT_EQ(Board->GetChannelBuffer(-1), nullptr);
 }
 
+// The rate in the unit that fits it; none while no rate is set.
+TEST_F(TimingFixture, CurrentValuesGiveTheRateInItsUnit)
+{
+    Create(false);
+    const struct {
+        int32_t Rate;
+        const char *Text;
+    } cases[] = {{175000, " samples at 175 kHz using"}, {5000000, " samples at 5 MHz using"},
+                 {1250000, " samples at 1.25 MHz using"}, {800, " samples at 800 Hz using"},
+                 {0, " samples using"}};
+    for (const auto &c : cases) {
+        Board->SetRate(c.Rate);
+        EXPECT_TRUE(Board->GetCurrentValues().contains(QLatin1String(c.Text))) << qPrintable(Board->GetCurrentValues());
+    }
+}
+
 struct BoardScanCase {
     std::map<int, int> boards;
     bool testing;
@@ -145,7 +161,7 @@ TEST_F(TimingFixture, CurrentValuesSingleReadsAndDigitalPorts)
     Create(true);
     Board->SetRate(500000);
     Board->SetRange(1);
-    EXPECT_EQ(Board->GetCurrentValues(), "Fake board Acquire 0 samples at 0 MHz using +/-5 volts full scale. Board is: idle.");
+    EXPECT_EQ(Board->GetCurrentValues(), "Fake board Acquire 0 samples at 500 kHz using +/-5 volts full scale. Board is: idle.");
     Fake.Status = 1;
     Board->SetRange(4);
     EXPECT_TRUE(Board->GetCurrentValues().endsWith("+/-1 volts full scale. Board is: running."));

@@ -1,4 +1,5 @@
 #include "ErrorCapture.h"
+#include "support/EnvironmentScope.h"
 #include "core/Options.h"
 #include "instrument/baXLComm.h"
 
@@ -204,7 +205,7 @@ TEST(DriveProtocol, CalibrationLineIsCutTo249)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(400, '7') + "\r\nsecond line\n");
     f.close();
-    qputenv("ZEV_PROGRAM_DIR", dir.path().toUtf8());
+    TEnvironmentScope program("ZEV_PROGRAM_DIR", dir.path().toUtf8());
     baXLComm drive;
     const QByteArray frame = drive.BuildFrame("Z");
     EXPECT_EQ(frame, Frame("SC" + QByteArray(249, '7')));
@@ -219,7 +220,7 @@ TEST(DriveProtocol, MissingOrEmptyCalibrationFileSendsNothingAndLogsOnce)
             QFile f(dir.filePath("CAL_PARM.CAL"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        qputenv("ZEV_PROGRAM_DIR", dir.path().toUtf8());
+        TEnvironmentScope program("ZEV_PROGRAM_DIR", dir.path().toUtf8());
         TErrorCapture errors;
         baXLComm drive;
         drive.LastWriteCount = -1;

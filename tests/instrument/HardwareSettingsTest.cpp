@@ -9,6 +9,7 @@
 #include "instrument/TThreadBalance.h"
 #include "instrument/VacuumFrm.h"
 #include "instrument/VacuumSystem.h"
+#include "support/ColumnsFit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -156,6 +157,8 @@ TEST_F(HardwareSettingsTest, VacuumFrm_ParametersApplyLiveAndCloseRereads)
     ASSERT_TRUE(gauge.ReadDB());
     gauge.Volts = 2.5; // testing mode: the reading is the simulated voltage
     During<TVacuumFrm>([&](TVacuumFrm *w) {
+        w->show();
+        EXPECT_TRUE(ColumnsFit(w->Grid));
         EXPECT_EQ(w->Grid->item(0, 0)->text(), "12");
         EXPECT_EQ(w->VoltTxt->text(), "2.5");
         EXPECT_EQ(w->VacTxt->text(), "12"); // 12*(2.5-1.5)^4

@@ -59,6 +59,29 @@ QByteArray DriveFrame(const QByteArray &body)
     return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
 }
 
+// The machine start's waits (the steppers' 5.5 s, the focus move's 3 s) send
+// nothing and hold the replies: only the time around them is silence.
+TEST_F(MachineTest, TheProgramsOwnWaitsAreNoSilenceOfTheDrive)
+{
+    Options->Testing = false;
+    M->DecodeMessage(DriveFrame("SXS300001302001231299"));
+    TClock &clock = TClock::Current();
+    clock.Sleep(5500);
+    clock.Sleep(3000);
+    clock.BusyWait(10);
+    Clock.Clock.Advance(2500); // to the first polling tick
+    EXPECT_FALSE(M->CheckLink());
+    EXPECT_EQ(M->SilentMs(), 2500u);
+    // The polling starts the clock afresh.
+    M->StartSilenceClock();
+    Clock.Clock.Advance(TMachine::SilenceLimitMs - 1);
+    EXPECT_FALSE(M->CheckLink());
+    Clock.Clock.Advance(1);
+    EXPECT_TRUE(M->CheckLink());
+    EXPECT_EQ(Errors.Lines.filter(QLatin1String("No reply from the centrifuge drive")).size(), 1);
+    Options->Testing = true;
+}
+
 TEST_F(MachineTest, ASilentDriveLinkIsLoggedOnceAndCountsAsNotConnected)
 {
     Options->Testing = false;
@@ -292,6 +315,35 @@ TEST_F(MachineTest, SimulatedTemperatureMovesATenthEveryThirdUpdate)
     }
     EXPECT_EQ(seen, (QStringList{"200", "200", "199", "199", "199", "198", "198"}));
     EXPECT_FALSE(M->TemperatureSystem->IsTemperatureOK());
+}
+
+// After the creep of an acceleration, while a paused or starting experiment
+// waits, the simulated temperature comes back into the tolerance and stays:
+// it is held at the request, not on the edge of the band.
+TEST_F(MachineTest, SimulatedTemperatureComesBackIntoTheToleranceAndStays)
+{
+    const auto waiting = TTemperatureSystem::ExperimentWaiting;
+    TTemperatureSystem::ExperimentWaiting = [] { return true; };
+    M->VacuumSystem->bVacuumOK = true;
+    M->VacuumSystem->bPumpDown = false;
+    M->RequestedSpeed = "0"; // at rest: not accelerating
+    M->RequestedTemperature = "20";
+    for (const double start : {20.4, 19.6}) {
+        SCOPED_TRACE(start);
+        M->Actual->SetTemperature(start);
+        int inside = -1;
+        for (int i = 0; i < 30; ++i) {
+            M->UpdateTemperature();
+            if (inside < 0 && M->TemperatureSystem->IsTemperatureOK())
+                inside = i;
+            if (inside >= 0) {
+                EXPECT_TRUE(M->TemperatureSystem->IsTemperatureOK()) << i << " " << M->Actual->GetTemperature().toStdString();
+            }
+        }
+        EXPECT_GE(inside, 0) << M->Actual->GetTemperature().toStdString();
+        EXPECT_EQ(M->Actual->GetTemperature(), "200");
+    }
+    TTemperatureSystem::ExperimentWaiting = waiting;
 }
 
 TEST_F(MachineTest, GaugeConversions)

@@ -242,6 +242,109 @@ TEST_F(MonitorTest, AxesAroundTheDataWithTheTimeAxisHidden)
     EXPECT_EQ(Form->RpmChart->chart()->title(), "Rpm");
 }
 
+// The strip as the main window docks it: the value axes' labels are never
+// cut to "..." as the speed rises past a thousand and the limiting s falls
+// from its huge first values.
+TEST_F(MonitorTest, AxisLabelsFitTheirNumbersAtTheStripsSize)
+{
+    Form->resize(1268, 170);
+    Form->show();
+    StartDrive();
+    const char *speeds[] = {"0", "500", "1200", "3000", "12000", "30000", "50000", "60000"};
+    const char *w2t[] = {"10000", "10000", "20000", "50000", "70000", "90000", "24012", "24015"};
+    for (int i = 0; i < 8; ++i) {
+        SetDrive(200 + i, w2t[i], speeds[i], 40 - 5 * i);
+        Minutes(1);
+        Form->AddMonitorPoint();
+        for (int k = 0; k < 4; ++k)
+            QApplication::processEvents();
+        for (int c = 0; c < TMonitorForm::ChartCount; ++c) {
+            const QValueAxis *axis = Form->Charts[c].AxisY;
+            EXPECT_FALSE(axis->labelsTruncated()) << c << " at " << speeds[i] << ": " << axis->min() << ".."
+                                                  << axis->max() << " ticks " << axis->tickCount();
+            EXPECT_GE(axis->tickCount(), 2);
+        }
+    }
+    // Whole numbers on the speed's axis, the short exponent form for the limiting s.
+    EXPECT_EQ(Form->Charts[TMonitorForm::Rpm].AxisY->labelFormat(), "%.0f");
+    EXPECT_EQ(Form->Charts[TMonitorForm::S].AxisY->labelFormat(), "%.3g");
+    EXPECT_LE(Form->Charts[TMonitorForm::Rpm].AxisY->min(), 0);
+    EXPECT_GE(Form->Charts[TMonitorForm::Rpm].AxisY->max(), 60000);
+}
+
+// Start, pause and done a minute apart in a long run stand side by side: their
+// labels are stacked rather than drawn over one another.
+TEST_F(MonitorTest, EventLabelsThatWouldMeetAreStacked)
+{
+    Form->resize(1268, 170);
+    Form->show();
+    StartDrive();
+    for (int i = 0; i < 60; ++i) {
+        Minutes(1);
+        Form->AddMonitorPoint();
+    }
+    Exp->ExperimentStarted = true;
+    Minutes(1);
+    Form->AddMonitorPoint();
+    Exp->ExperimentPaused = true;
+    Minutes(1);
+    Form->AddMonitorPoint();
+    Exp->ExperimentDone = true;
+    Minutes(1);
+    Form->AddMonitorPoint();
+    for (int k = 0; k < 4; ++k)
+        QApplication::processEvents();
+    for (int c = 0; c < TMonitorForm::ChartCount; ++c) {
+        ASSERT_EQ(Labels(c), QStringList({"Start", "Pause", "Done"})) << c;
+        const QList<QRectF> rects = Form->Charts[c].Marker->LabelRects();
+        ASSERT_EQ(rects.size(), 3);
+        const QRectF chart = Form->Charts[c].Chart->rect();
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_FALSE(rects[a].isNull()) << c << " " << a;
+            EXPECT_TRUE(chart.contains(rects[a])) << c << " " << a;
+            for (int b = a + 1; b < 3; ++b)
+                EXPECT_FALSE(rects[a].intersects(rects[b])) << c << ": " << a << " and " << b;
+        }
+    }
+}
+
+// The drive started again counts its time from zero: the new run's points are
+// a line of their own, not joined to the last run's by a line back in time.
+TEST_F(MonitorTest, ANewStartOfTheDriveBeginsALineOfItsOwn)
+{
+    StartDrive();
+    for (int i = 0; i < 5; ++i) {
+        Minutes(1);
+        Form->AddMonitorPoint();
+    }
+    Minutes(10);
+    StartDrive();
+    SetDrive(200, "24012", "3000", 40);
+    for (int i = 0; i < 2; ++i) {
+        Minutes(1);
+        Form->AddMonitorPoint();
+    }
+    for (int c = 0; c < TMonitorForm::ChartCount; ++c) {
+        const TMonitorChart &chart = Form->Charts[c];
+        ASSERT_EQ(chart.Stretches.size(), 2) << c;
+        EXPECT_EQ(chart.Stretches.last(), chart.Data);
+        EXPECT_EQ(chart.Stretches[0]->count(), 5) << c;
+        EXPECT_EQ(chart.Data->points(), QList<QPointF>({QPointF(60, chart.Data->at(0).y()), QPointF(120, chart.Data->at(1).y())}));
+        EXPECT_EQ(chart.Data->color(), chart.Stretches[0]->color());
+        EXPECT_TRUE(chart.Chart->series().contains(chart.Stretches[0]));
+    }
+    // Both runs go out when the chart is exported, oldest first.
+    QTemporaryDir dir;
+    TScriptedPromptScope prompt;
+    prompt.Prompt.FileAnswers << dir.filePath("rpm.txt");
+    Form->CurrentChart = TMonitorForm::Rpm;
+    Form->Exportdata1Click();
+    QFile file(dir.filePath("rpm.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts).mid(5),
+              QStringList({"300\t12000", "60\t3000", "120\t3000"}));
+}
+
 TEST_F(MonitorTest, VisibleChartsShareTheWidth)
 {
     Form->resize(606, 150);
@@ -377,7 +480,10 @@ TEST_F(MonitorTest, GraphToolsHoldTheValueAxisUntilZoomIsUndone)
     EXPECT_EQ(c.AxisY->min(), 0);
     EXPECT_EQ(c.AxisY->max(), 60000);
     Form->Undozoom1Click();
-    EXPECT_GE(c.AxisY->min(), 10000);
+    // Around the points (12000 and 20000) again, on a step of its own.
+    EXPECT_GE(c.AxisY->min(), 9000);
+    EXPECT_LT(c.AxisY->min(), 12000);
+    EXPECT_GT(c.AxisY->max(), 20000);
     EXPECT_LE(c.AxisY->max(), 22000);
 }
 

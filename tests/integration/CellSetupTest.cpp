@@ -3,19 +3,19 @@
 // menu, and a gain set here reaching the next scan's data file.
 #include "CellSetupFixture.h"
 
+#include "acquisition/Dataatposition.h"
+#include "acquisition/DetOffsetFrm.h"
+#include "acquisition/FastLines.h"
 #include "acquisition/SaveSettings.h"
 #include "core/PasswordDlg.h"
 #include "core/Registryfrm.h"
+#include "instrument/Stepper.h"
 #include "run/MenuWindows.h"
-#include "acquisition/Dataatposition.h"
-#include "acquisition/DetOffsetFrm.h"
-#include "acquisition/Detectorangles.h"
-#include "acquisition/FastLines.h"
-#include "acquisition/Scandata.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
+#include "setup/Scandata.h"
 #include "setup/Xlmethod.h"
-#include "instrument/Stepper.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -113,6 +113,21 @@ TEST_F(CellSetup, RadialPositionByTypedRadiusAndScrollBar)
     EXPECT_DOUBLE_EQ(axis->GetPosition(), before);
     Window->PosTBScroll(QAbstractSlider::SliderNoAction); // released
     EXPECT_NE(axis->GetPosition(), before);
+
+    // An arrow or page step moves the axis and keeps the display timer, which
+    // takes the open tool windows' settings to the chart, running.
+    Window->DisplaySettingsBtnClick();
+    for (const auto action : {QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderPageStepAdd,
+                              QAbstractSlider::SliderSingleStepSub}) {
+        SCOPED_TRACE(int(action));
+        const double from = axis->GetPosition();
+        Window->PosTB->triggerAction(action);
+        EXPECT_NE(axis->GetPosition(), from);
+        EXPECT_TRUE(Window->SetDisplayTimer->isActive());
+    }
+    // A change of value alone (the thumb dragged) stops it, as a typed radius does.
+    Window->PosTB->setValue(Window->PosTB->value() + Window->PosTB->singleStep());
+    EXPECT_FALSE(Window->SetDisplayTimer->isActive());
 }
 
 // The save question comes once the window has gone.

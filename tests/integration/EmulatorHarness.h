@@ -11,8 +11,20 @@
 class TFastClock : public TRealClock
 {
 public:
-    void Sleep(uint32_t ms) override { Sleeps.append(ms); }
+    uint32_t TickCount() override { return TRealClock::TickCount() + (SleepsPassTime ? FSkipped : 0); }
     QList<uint32_t> Sleeps;
+    // The tick count moves on by every sleep, as if it had lasted.
+    bool SleepsPassTime = false;
+
+protected:
+    void DoSleep(uint32_t ms) override
+    {
+        Sleeps.append(ms);
+        FSkipped += ms;
+    }
+
+private:
+    uint32_t FSkipped = 0;
 };
 
 class TEmulatorHarness

@@ -6,6 +6,7 @@
 #include "../instrument/TimingFixture.h"
 #include "EmulatorHarness.h"
 #include "RunFixture.h"
+#include "support/ErrorLogWatch.h"
 
 #include "core/Options.h"
 #include "instrument/Machine.h"
@@ -14,9 +15,9 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/FakeBoardLibrary.h"
-#include "run/Runlog.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 
@@ -90,6 +91,14 @@ protected:
     EmulatorPass() { ScanOneCell = true; }
 };
 
+// The start-up's fixed waits pass at once, but the tick count moves on by
+// them as by real waits.
+class EmulatorStartUp : public EmulatorRun
+{
+protected:
+    EmulatorStartUp() { Harness.Clock.SleepsPassTime = true; }
+};
+
 TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
 {
     ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
@@ -149,6 +158,28 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
     }
     EXPECT_TRUE(reset);
     EXPECT_TRUE(moved);
+}
+
+// The machine start's waits (the steppers' initialisation, the focus move)
+// come between the drive's first status and the polling: they are no silence
+// of the drive, which answers every poll.
+TEST_F(EmulatorStartUp, TheStartUpsWaitsAreNoSilenceOfTheDrive)
+{
+    QStringList errors;
+    TErrorLogWatch watch(errors);
+    ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
+    ASSERT_GE(Harness.Clock.Sleeps.size(), 8); // both initialisations and the focus move waited
+    // Two polling ticks after the hand-over.
+    const qsizetype polled = DriveFrames.size();
+    const auto polls = [&] {
+        int n = 0;
+        for (qsizetype i = polled; i < DriveFrames.size(); ++i)
+            n += DriveFrames[i].mid(1, 2) == "RX" || DriveFrames[i].mid(1, 2) == "RS";
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return polls() >= 2; }, 15000));
+    EXPECT_EQ(errors.filter(QStringLiteral("No reply from the centrifuge drive")).size(), 0) << errors.join(" | ").toStdString();
+    EXPECT_TRUE(Machine->Connected());
 }
 
 // A real pass: the photomultiplier, gain and laser driven through the fake

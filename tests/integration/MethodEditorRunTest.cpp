@@ -3,6 +3,9 @@
 #include "MethodRunFixture.h"
 
 #include "core/XLUser.h"
+#include "run/MenuWindows.h"
+#include "setup/ExpEdFrm.h"
+#include "setup/NotesForm.h"
 #include "setup/Methoddb2.h"
 #include "setup/ScanPeriod.h"
 #include "setup/Xlmethod.h"
@@ -72,6 +75,80 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const QString &n) { return n.startsWith(QLatin1String("Protocol done")); }));
     // Three scans of the shipped calibration cell's four channels and the two sample cells.
     EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.FI*")}, QDir::Files).size(), 18);
+
+    // A note typed while the end stands belongs to the run that ended, not
+    // to the next experiment's row.
+    ASSERT_NE(Experiment->GetExperimentID(), experiment);
+    Prompt.Prompt.OnExec = [](QDialog *d) {
+        auto *form = qobject_cast<TNotesForm *>(d);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->NoteEdit->setText(QStringLiteral("Pellet seen after the run"));
+        form->OKBtnClick();
+        return form->result();
+    };
+    const TMenuOpen addNote = FindMenuWindow(QStringLiteral("Addnote1"));
+    ASSERT_TRUE(addNote);
+    addNote(Form.get());
+    EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Pellet seen after the run")));
+    EXPECT_FALSE(NoteTexts(Experiment->GetExperimentID()).contains(QStringLiteral("Pellet seen after the run")));
+}
+
+// A method made in the method window and then given up, by the method
+// window's own Cancel or by Cancel in "Experiment information" after its OK:
+// the method and its steps are the old ones again, and so is the run.
+TEST_F(MethodRun, ACancelledNewMethodLeavesTheOldMethodToRun)
+{
+    Exec("UPDATE Steps SET RotorSpeed = 5000 WHERE MethodID = 1");
+    ASSERT_TRUE(StartUp());
+    ASSERT_EQ(Steps->GetRotorSpeed(0), 5000);
+    XLUser->AccessID = TXLUser::UserAccount;
+    bool okInMethodWindow = false;
+    Prompt.Prompt.OnExec = [&](QDialog *d) {
+        if (auto *editor = qobject_cast<TMetDB2Frm *>(d)) {
+            editor->show();
+            editor->NewBtnClick();
+            EXPECT_NE(XLMethod->MethodID, 1);
+            if (okInMethodWindow)
+                editor->OKBtnClick();
+            else
+                editor->CancelBtn->click();
+            return editor->result();
+        }
+        if (auto *info = qobject_cast<TExpEdFrm *>(d)) {
+            info->MethodBtnClick();
+            EXPECT_NE(info->MethodID, 1);
+            info->CancelBtn->click();
+            return info->result();
+        }
+        return int(QDialog::Rejected);
+    };
+    auto expectOldMethod = [] {
+        EXPECT_EQ(XLMethod->MethodID, 1);
+        EXPECT_EQ(XLMethod->MethodName, QStringLiteral("Two steps"));
+        ASSERT_EQ(Steps->Count, 2);
+        EXPECT_EQ(Steps->GetRotorSpeed(0), 5000);
+    };
+    Form->Showavailablemethods1Click();
+    expectOldMethod();
+    okInMethodWindow = true;
+    Form->Experimentalsetup1Click();
+    expectOldMethod();
+
+    ScriptPrompt();
+    DriveFrames.clear();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    // The speed field of the drive's settings frames.
+    QList<QByteArray> speeds;
+    ASSERT_TRUE(Pump.RunUntil([&] {
+        speeds.clear();
+        for (const QByteArray &f : DriveFrames)
+            if (f.mid(1, 2) == "SS")
+                speeds << f.mid(3, 3);
+        return !speeds.isEmpty();
+    }, 600000));
+    EXPECT_EQ(speeds, QList<QByteArray>(speeds.size(), "050"));
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // and run log read back, and a remote client on the loopback address.
 #include "RunFixture.h"
 
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Fxldata.h"
@@ -12,12 +11,13 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "run/RunControl.h"
-#include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
-#include "setup/Rotordata.h"
+#include "setup/Flowavelength.h"
 #include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Steps.h"
 
 #include <QDir>

@@ -6,6 +6,7 @@
 
 #include "acquisition/Cellgraphs.h"
 #include "core/Registryfrm.h"
+#include "setup/RpmSetFrm.h"
 
 #include <QtCharts/QLineSeries>
 #include <cstring>
@@ -354,7 +355,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     Form->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Form->ScanTimer->isActive());
-    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Complete **"));
+    EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
     RunLog->WriteDB();
     const QStringList notes = NoteTexts(experiment);
@@ -367,6 +368,46 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
         codes << e.Code;
     EXPECT_EQ(codes.count(29), 3); // the pause twice over, then the stop command
     EXPECT_FALSE(codes.contains(28));
+}
+
+// A speed change pauses the method, and the acceleration warms the
+// simulated drive out of the temperature tolerance. While the method waits,
+// the temperature comes back into the tolerance and stays there, settles
+// again, and the method resumes.
+TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBack)
+{
+    Exec("UPDATE Method SET WaitForTemp = 1");
+    ASSERT_TRUE(StartUp());
+    Form->StartBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    Prompt.Prompt.OnExec = [this](QDialog *d) {
+        if (auto *rpm = qobject_cast<TRpmSetFrm *>(d))
+            rpm->Rpm = 12000;
+        return Answers.value(d->objectName(), int(QDialog::Accepted));
+    };
+    Prompt.Prompt.Answers = {QMessageBox::No}; // the step keeps its speed
+    Form->Rotorspeed1Click();
+    ASSERT_TRUE(Experiment->ExperimentPaused);
+
+    TTemperatureSystem *ts = Machine->TemperatureSystem;
+    double warmest = 0.0;
+    const auto watch = [&] { warmest = std::max(warmest, Machine->GetActualTemperature()); };
+    ASSERT_TRUE(Pump.RunUntil([&] { return !ts->IsTemperatureOK(); }, 600000, watch));
+    ASSERT_TRUE(Pump.RunUntil([&] { return Machine->StateText() != QLatin1String("Accelerating") && ts->IsTemperatureOK(); },
+                              1800 * 1000, watch))
+        << Machine->GetActualTemperatureText().toStdString();
+    EXPECT_GT(warmest, 20.1);
+    Pump.RunFor(120000, watch);
+    EXPECT_TRUE(ts->IsTemperatureOK()) << Machine->GetActualTemperatureText().toStdString();
+    ASSERT_TRUE(Pump.RunUntil([&] { return ts->bTemperatureOK; }, 600000)); // settled again
+
+    Answers["Restart"] = QMessageBox::Yes; // Resume
+    Prompt.Prompt.Messages.clear();
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->IsActive());
+    for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
+        EXPECT_NE(m.title, QStringLiteral("Cannot start protocol!")) << m.text.toStdString();
 }
 
 // A single scan while a method runs pauses the method, sweeps every pass

@@ -184,6 +184,35 @@ TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
 }
 
+// The start-up's fixed waits (the stepping motors' 5.5 s, the focus move's
+// 3 s) leave the window painting: its busy bars keep moving throughout.
+TEST(Program, TheWindowPaintsThroughTheStartUpsWaits)
+{
+    TOwnMachineFolder folder;
+    QTemporaryDir scratch;
+    const QString liveness = scratch.filePath(QStringLiteral("liveness"));
+    QProcess zev;
+    StartProgram(zev, {{QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
+                       {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
+                       {QStringLiteral("ZEV_TEST_OPERATOR_LIVENESS"), liveness}});
+    ASSERT_TRUE(zev.waitForStarted(10000));
+    // The file is written once the Start button lights up.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(liveness).size() > 0 || zev.state() != QProcess::Running; }, 180000));
+    QFile file(liveness);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << "the program ended by itself";
+    const QString report = QString::fromLatin1(file.readAll());
+    zev.terminate();
+    EXPECT_TRUE(zev.waitForFinished(120000));
+    const QStringList lines = report.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << report.toStdString();
+    const int longest = lines[0].section(QLatin1Char('='), 1).toInt();
+    const int paints = lines[1].section(QLatin1Char('='), 1).toInt();
+    // A sanitised build on a busy machine is slow, but nowhere near a 5.5 s freeze.
+    EXPECT_LT(longest, 2000) << report.toStdString();
+    EXPECT_GT(paints, 100) << report.toStdString();
+}
+
 namespace {
 
 // A machine prepared as its operator would have it: the rotor set-up of two

@@ -8,10 +8,10 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/Prompt.h"
-#include "core/ZEVUpdateFrm.h"
 #include "instrument/baXLComm.h"
 #include "instrument/baserialport.h"
 #include "run/Openingform.h"
+#include "setup/ZEVUpdateFrm.h"
 
 #include <QDialog>
 #include <QMessageBox>

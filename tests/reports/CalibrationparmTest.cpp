@@ -69,6 +69,15 @@ TEST_F(CalibrationReportTest, EmptyTablesGiveHeadingsAndHintsOnly)
     EXPECT_EQ(form.RichEdit1->textCursor().position(), 0);
 }
 
+TEST_F(CalibrationReportTest, NoSerialNumberReadsNotSet)
+{
+    for (const char *serial : {"", "  "}) {
+        Options->MachineSerialNumber = serial;
+        TCalParmFrm form;
+        EXPECT_TRUE(Lines(form).value(0).endsWith(" Calibration information for not set")) << Lines(form).value(0).toStdString();
+    }
+}
+
 TEST_F(CalibrationReportTest, RowsFromTheFirstAndReadBackByUnrtf)
 {
     Exec("INSERT INTO LightSources (System, SourceDescription, RunTime, WarmupTime, MaxIdleTime, CriticalTemperature, "

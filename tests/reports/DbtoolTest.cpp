@@ -84,22 +84,32 @@ void MakeDatabase(const QString &file)
     QSqlDatabase::removeDatabase("fixture");
 }
 
-QString IntegrityOf(const QString &file)
+QVariant ValueOf(const QString &file, const QString &sql)
 {
-    QString result;
+    QVariant result;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "verify");
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec("PRAGMA integrity_check") && q.next())
-                result = q.value(0).toString();
+            if (q.exec(sql) && q.next())
+                result = q.value(0);
             q.finish();
             db.close();
         }
     }
     QSqlDatabase::removeDatabase("verify");
     return result;
+}
+
+QString IntegrityOf(const QString &file)
+{
+    return ValueOf(file, "PRAGMA integrity_check").toString();
+}
+
+QString RowsOf(const QString &file)
+{
+    return ValueOf(file, "SELECT group_concat(id || ':' || v, ',') FROM t").toString();
 }
 
 QStringList FolderFiles(const QString &folder)
@@ -159,6 +169,8 @@ TEST(DBTool, EveryFailureLeavesTheOriginalBytesUnderTheirName)
         const QString file = dir.filePath("MachineDB.sqlite");
         MakeDatabase(file);
         const QByteArray original = Bytes(file);
+        const QString originalRows = RowsOf(file);
+        ASSERT_FALSE(originalRows.isEmpty());
         TFailingMaintenance files;
         files.Fail = c.fail;
         files.FailRename = c.failRename;
@@ -167,7 +179,12 @@ TEST(DBTool, EveryFailureLeavesTheOriginalBytesUnderTheirName)
         const int code = c.compacting ? tool.CompactDatabase(TDBTool::DriverName, file, dir.path())
                                       : tool.RepairDatabase(TDBTool::DriverName, file, dir.path());
         EXPECT_EQ(code, c.code) << c.fail;
-        EXPECT_EQ(Bytes(file), original) << c.fail;
+        // A failed repair puts back its backup, SQLite's copy: the same rows,
+        // not the same bytes (its header counts the copy as a change).
+        if (!c.compacting && QString(c.fail) == "Driver")
+            EXPECT_EQ(RowsOf(file), originalRows) << c.fail;
+        else
+            EXPECT_EQ(Bytes(file), original) << c.fail;
         EXPECT_EQ(FolderFiles(dir.path()), QStringList{"MachineDB.sqlite"}) << c.fail;
     }
 
@@ -219,6 +236,36 @@ TEST(DBTool, HeldLockGivesCodeThreeAndTheFileStays)
         EXPECT_EQ(tool.CompactDatabase(TDBTool::DriverName, file, dir.path()), 0) << mode;
         EXPECT_EQ(IntegrityOf(file), "ok");
     }
+}
+
+TEST(DBTool, TheBackupCopyHoldsWhatOnlyTheJournalHolds)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("MachineDB.sqlite");
+    const QString copy = dir.filePath("bak~01a2.mdb");
+    MakeDatabase(file);
+    TDBMaintenance files;
+    {
+        // A session still open: its last rows are in the WAL journal only.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(file);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("PRAGMA journal_mode = WAL"));
+        ASSERT_TRUE(q.exec("PRAGMA wal_autocheckpoint = 0"));
+        ASSERT_TRUE(q.exec("INSERT INTO t (v) VALUES ('journal only')"));
+        ASSERT_TRUE(files.Copy(file, copy));
+        ASSERT_TRUE(files.Copy(file, copy)); // replaces the old copy
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+    EXPECT_EQ(ValueOf(copy, "SELECT COUNT(*) FROM t WHERE v = 'journal only'").toInt(), 1);
+    EXPECT_EQ(IntegrityOf(copy), "ok");
+
+    EXPECT_FALSE(files.Copy(dir.filePath("none.sqlite"), dir.filePath("none copy")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.sqlite")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("none copy")));
 }
 
 class DBToolMachineTest : public MachineDbTest

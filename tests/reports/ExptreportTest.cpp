@@ -3,7 +3,6 @@
 // prefix, a failed save, older experiments and the run-log section.
 #include "core/MachineDbFixture.h"
 
-#include "acquisition/Flowavelength.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
 #include "core/Prompt.h"
@@ -11,11 +10,12 @@
 #include "instrument/ADSetting.h"
 #include "instrument/MonitorForm.h"
 #include "reports/Exptreport.h"
-#include "run/Runlog.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
+#include "setup/Flowavelength.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Xlmethod.h"
 
@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QCheckBox>
@@ -395,9 +396,11 @@ TEST_F(ExptReportTest, OlderExperimentFromTheListAndTheFreshFile)
     window->show();
     EXPECT_EQ(window->windowTitle(), "Experiment Report");
     EXPECT_TRUE(DocumentLines(window->RichEdit1->document()).join('\n').contains("Experiment Current run conducted"));
-    // The list, newest first, with the number hidden; pick the older one.
+    // The list, newest first, the number shown first; pick the older one.
     ASSERT_EQ(window->SubExpQuery->rowCount(), 2);
-    EXPECT_TRUE(window->DBGrid2->isColumnHidden(2));
+    EXPECT_FALSE(window->DBGrid2->isColumnHidden(2));
+    EXPECT_EQ(window->DBGrid2->horizontalHeader()->visualIndex(2), 0);
+    EXPECT_TRUE(window->DBGrid2->isColumnHidden(3));
     int row = window->SubExpQuery->index(0, 2).data().toInt() == older ? 0 : 1;
     window->Add1->setEnabled(false);
     window->DBGrid2CellClick(window->SubExpQuery->index(row, 0));
@@ -455,6 +458,27 @@ TEST_F(ExptReportTest, RunLogSectionOnDemandAfterTheErrorLog)
     EXPECT_FALSE(window.Add1->isEnabled());
     window.FileNew1->trigger();
     EXPECT_TRUE(window.RichEdit1->document()->isEmpty());
+}
+
+TEST_F(ExptReportTest, SeedAccountsAndAFreshMachinesWavelengthsReadInFull)
+{
+    // A fresh machine's wavelength row (made from the defaults) and its seeded,
+    // nameless administrator.
+    const int number = AddExperiment("BSA run", Data.path());
+    Exec("DELETE FROM FloWavelengths WHERE MethodID = ?", {MethodID});
+    XLMethod->MethodID = MethodID;
+    TFloWavelength fresh; // a method without rows gets the defaults as its rows
+    ASSERT_EQ(fresh.GetRowIDs().size(), 1);
+    Exec("UPDATE FloGains SET WavelengthIndex = ? WHERE ExperimentID = ?", {fresh.GetRowIDs().value(0), number});
+    Exec("UPDATE Experiment SET UserID = 1 WHERE ExperimentNumber = ?", {number});
+    MakeCurrent(number);
+
+    TExptReportFrm window;
+    window.ShowCurrentClick();
+    const QString all = DocumentLines(window.RichEdit1->document()).join('\n');
+    EXPECT_TRUE(all.contains("Produced by: Administrator on ")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Experiment BSA run conducted by Administrator on "));
+    EXPECT_TRUE(all.contains(" Gain settings for excitation 488 nm and emission not set\n")) << all.toStdString();
 }
 
 TEST_F(ExptReportTest, LiveGainsOfTheCurrentExperiment)

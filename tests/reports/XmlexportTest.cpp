@@ -7,14 +7,16 @@
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "platform/Mailer.h"
-#include "reports/Emailform.h"
 #include "reports/Xmlexportfrm.h"
 #include "run/MenuWindows.h"
+#include "setup/Emailform.h"
+#include "setup/Experiment.h"
 
 #include <QAction>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQueryModel>
@@ -23,6 +25,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QCoreApplication>
+#include <QXmlStreamReader>
+#include <memory>
 
 namespace {
 
@@ -30,6 +34,23 @@ QString Text(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The text of every element of that name in a file read by a strict parser;
+// a parse error fails the test.
+QStringList ElementTexts(const QString &file, const QString &name)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    QXmlStreamReader reader(&f);
+    QStringList texts;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    EXPECT_FALSE(reader.hasError()) << file.toStdString() << ": " << reader.errorString().toStdString() << " at line "
+                                    << reader.lineNumber();
+    return texts;
 }
 
 }
@@ -111,6 +132,73 @@ TEST_F(XmlExportTest, MethodNavigatorAndExperimentFilesWithoutHeader)
     experiments.Rebuild();
     EXPECT_TRUE(experiments.Lines().isEmpty());
     EXPECT_EQ(experiments.tree->topLevelItemCount(), 0);
+}
+
+TEST_F(XmlExportTest, SaveStartsInTheCurrentDataFolder)
+{
+    TXMLCellDataFrm form;
+    const QString name = form.ProposedName();
+    // No experiment folder yet: the default data folder, made when first needed.
+    const QString fallback = TExperiment::DefaultDataFolder();
+    const bool existed = QFileInfo(fallback).isDir();
+    EXPECT_FALSE(form.WriteBtnClick()); // cancelled
+    EXPECT_EQ(Prompt.Prompt.StartPaths, QStringList{QDir(fallback).filePath(name)});
+    EXPECT_TRUE(QFileInfo(fallback).isDir());
+
+    // The current experiment's folder once it exists.
+    QTemporaryDir data;
+    TExperiment current;
+    Experiment = &current;
+    current.SetDataPath(data.path());
+    EXPECT_FALSE(form.WriteBtnClick());
+    Experiment = nullptr;
+    EXPECT_EQ(Prompt.Prompt.StartPaths.value(1), QDir(data.path()).filePath(name));
+    if (!existed)
+        QDir(fallback).removeRecursively();
+}
+
+TEST_F(XmlExportTest, EveryExportIsXmlWhateverItsNamesHold)
+{
+    // Pasted names and notes can hold control characters, which no XML file
+    // can: they are left out.
+    const QString typed = QString("bad\x01name\x1f & <tab>\there\x0b");
+    const QString written = "badname & <tab>\there";
+    Exec("UPDATE CellTypes SET CellName = ?", {typed});
+    Exec("UPDATE Setup SET Description = ?", {typed});
+    Exec("DELETE FROM Method");
+    Exec("INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitForVacuum, ShutDownAtEnd, UseFluorescence, "
+         "UseAbsorbance, UseInterference, UseSchlieren, UseTurbidity, IsSedimentationVelocity) "
+         "VALUES (5, ?, 0, 0, 0, 1, 0, 0, 0, 0, 0)",
+         {typed});
+    Exec("INSERT INTO Steps (MethodID, RotorSpeed) VALUES (5, 3000)");
+    Exec("DELETE FROM Experiment");
+    Exec("INSERT INTO Experiment (ExperimentNumber, ExperimentName, MethodIndex, SetupID, UserID, ExperimentDate) "
+         "VALUES (12, ?, 5, (SELECT MIN(SetupID) FROM Setup), 1, '2024-01-02 10:00:00')",
+         {typed});
+
+    struct Export {
+        std::unique_ptr<TXMLBrowserFrm> form;
+        QStringList names; // the elements that hold the typed text
+    };
+    Export exports[4];
+    exports[0] = {std::make_unique<TXMLCellDataFrm>(), {"CellName"}};
+    exports[1] = {std::make_unique<TMethodXMLFrm>(), {"MethodName"}};
+    exports[2] = {std::make_unique<TSetupXMLForm>(), {"SetupDescription"}};
+    exports[3] = {std::make_unique<TExpXMLFrm>(), {"ExperimentName", "SetupDescription", "MethodName", "CellName"}};
+    QTemporaryDir dir;
+    for (const Export &e : exports) {
+        const QString file = dir.filePath(e.form->ProposedName());
+        Prompt.Prompt.FileAnswers = {file};
+        ASSERT_TRUE(e.form->WriteBtnClick()) << file.toStdString();
+        EXPECT_GT(e.form->tree->topLevelItemCount(), 0) << file.toStdString();
+        for (const QString &name : e.names) {
+            const QStringList texts = ElementTexts(file, name);
+            ASSERT_FALSE(texts.isEmpty()) << file.toStdString() << " " << name.toStdString();
+            for (const QString &text : texts)
+                EXPECT_EQ(text, written) << file.toStdString() << " " << name.toStdString();
+        }
+    }
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty()) << Prompt.Prompt.Messages.value(0).text.toStdString();
 }
 
 TEST_F(XmlExportTest, EmailFromABrowserAndExitClosesOnlyTheBrowser)

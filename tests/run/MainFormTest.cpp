@@ -2,14 +2,13 @@
 // virtual clock and a scripted prompt: the services it builds and in which
 // order, the deferred start-up, the wait for the drive, the polling that
 // follows, and the shut-down. The timers' handlers are called directly.
-#include "acquisition/Detectorangles.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
-#include "acquisition/Pmt.h"
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "acquisition/Pmt.h"
 #include "core/Clock.h"
 #include "core/CloseSignals.h"
 #include "core/Datamod.h"
@@ -34,13 +33,14 @@
 #include "instrument/SpeedFactor.h"
 #include "instrument/Steppingmotors.h"
 #include "run/Openingform.h"
-#include "run/Runlog.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
+#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
 #include "setup/Rotordatafrm.h"
+#include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
@@ -67,6 +67,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -625,15 +626,14 @@ TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheStatusLineAndTheMachineDisplay)
     ASSERT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
     // As if a drive had answered, then fallen silent.
     Options->Testing = false;
-    Machine->StatusEverReceived = true;
-    Machine->LastStatusTick = Utility::TickCount();
+    Machine->StartSilenceClock();
     Clock.Clock.Advance(TMachine::SilenceLimitMs);
     Form->UpdateTimerTimer();
     EXPECT_EQ(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
     EXPECT_TRUE(Statuses.contains(
         QStringLiteral("No reply from the centrifuge drive for more than 10 s: check its cable and power")));
     // Replies again: the line is cleared.
-    Machine->LastStatusTick = Utility::TickCount();
+    Machine->StartSilenceClock();
     Statuses.clear();
     Form->UpdateTimerTimer();
     EXPECT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
@@ -708,7 +708,7 @@ TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanw
     struct TSeen {
         QString Status;
         bool LineVisible;
-        int Bar;
+        bool BarBusy;
     };
     QList<TSeen> seen;
     bool closeAsked = false;
@@ -718,7 +718,7 @@ TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanw
         const QRect panel = Form->StartUpPanel->geometry();
         const QRect line = Form->ProgramStatusTxt->geometry().translated(Form->statusBar()->pos());
         seen << TSeen{text, Form->ProgramStatusTxt->isVisible() && !panel.intersects(line),
-                      Form->StartUpAnimation->value()};
+                      Form->StartUpAnimation->maximum() == 0};
         if (!closeAsked) {
             closeAsked = true;
             QCoreApplication::postEvent(Form.get(), new QCloseEvent);
@@ -727,17 +727,43 @@ TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanw
     StartUp();
     TMainForm::StatusObserver = {};
     ASSERT_GE(seen.size(), 10);
-    for (qsizetype i = 0; i < seen.size(); ++i) {
-        EXPECT_TRUE(seen[i].LineVisible) << seen[i].Status.toStdString();
-        if (i > 0) {
-            EXPECT_GT(seen[i].Bar, seen[i - 1].Bar) << seen[i].Status.toStdString();
-        }
+    // The busy bar runs through every step (it moves during the waits too).
+    for (const TSeen &s : seen) {
+        EXPECT_TRUE(s.LineVisible) << s.Status.toStdString();
+        EXPECT_TRUE(s.BarBusy) << s.Status.toStdString();
     }
     // The close asked for during the start-up was refused, not kept for later.
     QCoreApplication::processEvents();
     EXPECT_TRUE(Form->isVisible());
     EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
     EXPECT_TRUE(Form->StartUpPanel->isHidden());
+}
+
+TEST_F(MainFormTest, TheStatusBarShowsTheStateByItsCaptionAndAUnitOnlyAfterANumber)
+{
+    Form->resize(1280, 800);
+    Form->show();
+    StartUpAndHandOver();
+    Form->UpdateTimerTimer();
+    QCoreApplication::processEvents();
+    const auto unit = [this](const char *value) { return Form->findChild<QLabel *>(QLatin1String(value) + "Unit"); };
+    ASSERT_NE(unit("VacTxt"), nullptr);
+    EXPECT_EQ(Form->VacTxt->text(), QStringLiteral("Pumps off"));
+    EXPECT_FALSE(unit("VacTxt")->isVisible());
+    EXPECT_TRUE(unit("BarTempTxt")->isVisible());
+    EXPECT_TRUE(unit("BarRpmTxt")->isVisible());
+    // The state follows its caption, not across a gap.
+    const QList<QLabel *> labels = Form->statusBar()->findChildren<QLabel *>();
+    const auto caption = std::find_if(labels.begin(), labels.end(),
+                                      [](QLabel *l) { return l->text() == QLatin1String("Machine status:"); });
+    ASSERT_NE(caption, labels.end());
+    const int textLeft = Form->StatusTxt->x() + Form->StatusTxt->contentsRect().left();
+    EXPECT_LE(textLeft - (*caption)->geometry().right(), 12) << Form->StatusTxt->text().toStdString();
+    // Pumped down, the vacuum is a number of microns.
+    Machine->StartPumpDown();
+    Clock.Clock.Advance(100000);
+    Form->UpdateTimerTimer();
+    EXPECT_TRUE(unit("VacTxt")->isVisible()) << Form->VacTxt->text().toStdString();
 }
 
 TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)

@@ -29,11 +29,13 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtCharts/QChartView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -169,6 +171,47 @@ TEST_F(MainMenuTest, ViewTogglesShowAndHideTheDisplays)
     EXPECT_FALSE(Item(QStringLiteral("Experiment1"))->isChecked());
 }
 
+// The main window maximised on the instrument's 1280x800 screen, as the
+// start-up leaves it: showing and hiding the displays keeps it maximised at
+// its size, it would fit under a window manager's title bar (781 high) with
+// every display shown, and the docked graphs give up their height first,
+// keeping a chart in view.
+TEST_F(MainMenuTest, TheDisplaysShareTheWindowsHeightWithoutGrowingIt)
+{
+    Form->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(Form->isMaximized());
+    const QSize screen = Form->size();
+    ASSERT_EQ(screen, QSize(1280, 800));
+    QWidget *monitor = Form->MonitorPanel;
+    const int monitorHeight = monitor->height();
+    const int graphsHeight = DataGraphs->height();
+
+    QAction *status = Item(QStringLiteral("Experiment1"));
+    status->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(Form->StatusPanel->isHidden());
+    EXPECT_TRUE(Form->isMaximized());
+    EXPECT_EQ(Form->size(), screen);
+    EXPECT_LE(Form->minimumSize().height(), 781);
+    EXPECT_LE(Form->minimumSize().width(), 1280);
+    EXPECT_LT(DataGraphs->height(), graphsHeight);
+    if (monitor->height() < monitorHeight) { // the monitor gives only what the graphs cannot
+        EXPECT_EQ(DataGraphs->height(), DataGraphs->minimumSizeHint().height());
+    }
+    EXPECT_GE(DataGraphs->Chart1View->height(), 120);
+    for (QWidget *panel : {Form->MachineDisplayPanel, Form->MonitorPanel, Form->StatusPanel, Form->GraphPanel})
+        EXPECT_GE(panel->height(), panel->minimumSizeHint().height()) << panel->objectName().toStdString();
+    EXPECT_LE(Form->statusBar()->geometry().bottom(), screen.height() - 1);
+
+    status->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Form->size(), screen);
+    EXPECT_EQ(monitor->height(), monitorHeight);
+    EXPECT_EQ(DataGraphs->height(), graphsHeight);
+    Form->hide();
+}
+
 TEST_F(MainMenuTest, TheDataGraphsUndockAndDockAgainWithoutBorderIcons)
 {
     ASSERT_NE(DataGraphs, nullptr);
@@ -192,6 +235,68 @@ TEST_F(MainMenuTest, TheDataGraphsUndockAndDockAgainWithoutBorderIcons)
     Form->Viewdatagraphs1Click();
     EXPECT_TRUE(Item(QStringLiteral("Hide1"))->isChecked());
     EXPECT_FALSE(Form->NamePanel->isHidden());
+}
+
+// The start-up docks the graphs as View > Data graphs > "Docked" does: no
+// name panel over them, and the same layout after undocking and docking.
+TEST_F(MainMenuTest, TheStartUpDocksTheGraphsAsDockingAgainDoes)
+{
+    Form->show();
+    Form->resize(1280, 781);
+    QApplication::processEvents();
+    EXPECT_TRUE(Form->NamePanel->isHidden());
+    const QRect graphs = DataGraphs->geometry();
+    const QRect monitor = Form->MonitorPanel->geometry();
+    Item(QStringLiteral("Undocked1"))->trigger();
+    Item(QStringLiteral("Docked1"))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Form->NamePanel->isHidden());
+    EXPECT_EQ(DataGraphs->geometry(), graphs);
+    EXPECT_EQ(Form->MonitorPanel->geometry(), monitor);
+    Form->hide();
+}
+
+// Undocked, the graphs open just below the main window's tool bars, or where
+// they were last; Window > Bring to front lists them while they are shown.
+TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
+{
+    Form->show();
+    Form->move(0, 0);
+    Form->resize(1280, 781);
+    QApplication::processEvents();
+    QAction *listed = Item(MenuItemName(QStringLiteral("&Data graphs")));
+    ASSERT_NE(listed, nullptr);
+    Form->FillBringToFront();
+    EXPECT_FALSE(listed->isVisible()); // docked: part of the main window
+
+    Item(QStringLiteral("Undocked1"))->trigger();
+    ASSERT_TRUE(DataGraphs->isWindow());
+    const int toolBarsEnd = Form->ToolBar4->mapToGlobal(QPoint(0, Form->ToolBar4->height())).y();
+    EXPECT_GE(DataGraphs->frameGeometry().top(), toolBarsEnd);
+    EXPECT_GE(DataGraphs->Chart1View->height(), 120);
+    Form->FillBringToFront();
+    EXPECT_TRUE(listed->isVisible());
+    EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
+    DataGraphs->showMinimized();
+    listed->trigger();
+    EXPECT_TRUE(DataGraphs->isVisible());
+    EXPECT_FALSE(DataGraphs->windowState() & Qt::WindowMinimized);
+
+    // Closed, it is no longer listed; shown again, it is where it was.
+    DataGraphs->move(300, 250);
+    DataGraphs->close();
+    Form->FillBringToFront();
+    EXPECT_FALSE(listed->isVisible());
+    EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
+    Item(QStringLiteral("Undocked1"))->trigger();
+    EXPECT_EQ(DataGraphs->pos(), QPoint(300, 250));
+    Item(QStringLiteral("Docked1"))->trigger();
+    Item(QStringLiteral("Undocked1"))->trigger();
+    EXPECT_EQ(DataGraphs->pos(), QPoint(300, 250));
+    Item(QStringLiteral("Docked1"))->trigger();
+    Form->FillBringToFront();
+    EXPECT_FALSE(listed->isVisible());
+    Form->hide();
 }
 
 TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)

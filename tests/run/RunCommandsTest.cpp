@@ -1,7 +1,10 @@
 // The run commands' dialogs and button rules on a started window.
 #include "../integration/RunFixture.h"
+#include "support/ReadOnlyFolder.h"
 
+#include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
 #include "instrument/Machine.h"
 #include "run/StopForm.h"
 #include "run/StrtFrm.h"
@@ -145,6 +148,51 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
     }
 }
 
+// A paused method that can't resume says why, with the values read: one
+// whose temperature left the tolerance is ended (the operator starts it
+// again), one whose rotor has stopped stays paused.
+TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
+{
+    const struct {
+        const char *Name;
+        bool Spinning;
+        double Temperature;
+        const char *Reason, *Then;
+        bool StillPaused;
+    } cases[] = {
+        {"warm", true, 20.3, "the temperature is 20.3 C, outside the tolerance of 0.1 C around the requested 20.0 C",
+         "You will have to press 'Start' button and re-start Experiment.", false},
+        {"at rest", false, 20.0, "the rotor is not spinning", "The method stays paused", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Experiment->ExperimentStarted = true;
+        Experiment->ExperimentPaused = true;
+        Experiment->ProtocolStarted = false;
+        Machine->bRotorSpinning = c.Spinning;
+        Machine->VacuumSystem->bVacuumOK = true;
+        Machine->RequestedTemperature = QStringLiteral("20");
+        Machine->Actual->SetTemperature(c.Temperature);
+        Machine->TemperatureSystem->Tolerance = 0.1;
+        Machine->TemperatureSystem->StepCounter = 0; // no simulated step now
+        Machine->UpdateTemperature();
+        Machine->TemperatureSystem->bTemperatureOK = c.Temperature == 20.0;
+        OpticalSystems->FluorescenceLaser()->bLightStable = true;
+        Prompt.Prompt.Messages.clear();
+
+        EXPECT_FALSE(Form->ResumeOrRestart());
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+        const TScriptedPrompt::Asked &m = Prompt.Prompt.Messages[0];
+        EXPECT_EQ(m.title, QStringLiteral("Cannot start protocol!"));
+        EXPECT_TRUE(m.text.startsWith("The method can't be resumed: ")) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String(c.Reason))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String(c.Then))) << m.text.toStdString();
+        EXPECT_EQ(Experiment->ExperimentPaused, c.StillPaused);
+    }
+    Experiment->ExperimentStarted = false;
+    Experiment->ExperimentPaused = false;
+}
+
 } // namespace
 
 namespace {
@@ -211,20 +259,32 @@ TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
     EXPECT_TRUE(Form->StartBtn->isEnabled());
 }
 
+// The refusal gives the system's own reason why the run's folder can't be
+// made: under a file, or on a read-only file system.
 TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
 {
     QTemporaryDir dir;
     QFile file(dir.filePath("a file"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    Experiment->UserDataDirectory = dir.filePath("a file/data"); // under a file: never a folder
-    Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
+    TReadOnlyFolder readOnly;
+    ASSERT_TRUE(!readOnly.Available() || readOnly.MakeReadOnly());
+    const struct {
+        QString Folder, Reason;
+    } cases[] = {{dir.filePath("a file/data"), "Not a directory"}, {readOnly.Path() + "/data", "Read-only file system"}};
+    for (const auto &c : cases) {
+        if (c.Folder.startsWith(readOnly.Path()) && !readOnly.Available())
+            continue; // no right to mount a file system here
+        SCOPED_TRACE(c.Folder.toStdString());
+        Experiment->UserDataDirectory = c.Folder;
+        Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
 
-    Form->StartBtnClick();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
-    EXPECT_FALSE(Machine->bMachineStarted);
-    EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
-    ASSERT_FALSE(Errors().isEmpty());
-    EXPECT_TRUE(Errors().last().contains("can't be written")) << Errors().last().toStdString();
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+        Form->StartBtnClick();
+        EXPECT_FALSE(Experiment->ExperimentStarted);
+        EXPECT_FALSE(Machine->bMachineStarted);
+        EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
+        ASSERT_FALSE(Errors().isEmpty());
+        EXPECT_TRUE(Errors().last().contains("can't be written (" + c.Reason + ")")) << Errors().last().toStdString();
+        EXPECT_FALSE(Form->ScanTimer->isActive());
+    }
 }

@@ -1,7 +1,7 @@
 // The run log's periodic write, on a fresh machine database.
+#include "setup/Runlog.h"
 #include "core/Clock.h"
 #include "core/MachineDbFixture.h"
-#include "run/Runlog.h"
 
 namespace {
 
@@ -47,4 +47,12 @@ TEST_F(RunlogTest, CheckWriteWaitsTheFullPeriodAndStillWritesAfterTheClockWraps)
     Log.CheckWrite();
     EXPECT_EQ(Stored(), 2);
     EXPECT_EQ(Log.PendingCount(), 0);
+}
+
+TEST_F(RunlogTest, WrittenEventsReachTheMainFileNotOnlyItsJournal)
+{
+    Log.Add(27);
+    Log.Add(28);
+    ASSERT_TRUE(Log.WriteDB());
+    EXPECT_EQ(MainFileValue(Db->DatabaseFile(), "SELECT COUNT(*) FROM RunLog").toInt(), 2);
 }

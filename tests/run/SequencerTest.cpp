@@ -5,14 +5,14 @@
 #include "../integration/RunFixture.h"
 
 #include "acquisition/Fluorescencesystem.h"
-#include "instrument/Rotortiming.h"
+#include "core/Utility.h"
 #include "instrument/Machine.h"
-#include "run/Runlog.h"
+#include "instrument/Rotortiming.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
+#include "setup/Runlog.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
-#include "core/Utility.h"
 
 #include <QDir>
 #include <QFile>

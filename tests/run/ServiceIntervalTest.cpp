@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QCloseEvent>
+#include <QWindow>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -117,6 +119,18 @@ TEST_F(ServiceIntervalTest, StartUpCheckRemindsOfEachServiceDue)
                                          QStringLiteral("Absorbance system service due")}));
 }
 
+TEST_F(ServiceIntervalTest, WithoutAContactTheReminderEndsAtDue)
+{
+    for (const QString &contact : {QString(), QStringLiteral("  ")}) {
+        Prompt.Prompt.Messages.clear();
+        Reg.SetServiceContact(contact);
+        Reg.SetLastServiceTime(Now().addDays(-400));
+        TServiceIntFrm::CheckServiceDue();
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+        EXPECT_EQ(Prompt.Prompt.Messages[0].text, "Instrument service due.");
+    }
+}
+
 TEST_F(ServiceIntervalTest, WindowShowsTheStateAndKeepsTheIntervalsInRange)
 {
     Reg.SetLastServiceTime(Now().addDays(-400));
@@ -163,11 +177,17 @@ TEST_F(ServiceIntervalTest, WindowShowsTheStateAndKeepsTheIntervalsInRange)
     EXPECT_FALSE(form.FODTxt->isVisible());
     EXPECT_TRUE(form.AODTxt->isVisible());
 
-    // Escape does not close it; OK with a value still being typed stores it.
+    // Escape does not close it, and its frame asks for no close box. Window
+    // managers that draw one anyway get OK's work from it: a value still
+    // being typed is stored.
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
     Type(form.Edit1, QStringLiteral("90"));
-    form.BitBtn1->click();
+    ASSERT_TRUE(form.windowHandle());
+    QCloseEvent frameClose; // as the window manager's close box sends it
+    QCoreApplication::sendEvent(form.windowHandle(), &frameClose);
+    EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(Reg.GetServiceInterval(), 90);
 }

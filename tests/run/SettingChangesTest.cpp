@@ -6,18 +6,18 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/ErrorLog.h"
 #include "core/Registryfrm.h"
+#include "core/XLUser.h"
 #include "instrument/Machine.h"
-#include "run/Runlog.h"
 #include "run/ServiceInterval.h"
 #include "run/TempSetFrm.h"
 #include "run/TimeSetFrm.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/RpmSetFrm.h"
+#include "setup/Runlog.h"
 #include "setup/Steps.h"
-#include "core/ErrorLog.h"
-#include "core/XLUser.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 // run time, the zero-speed wait and the speed dependence.
 #include "../instrument/InstrumentFixture.h"
 
+#include "acquisition/SpeedDepFrm.h"
 #include "core/Prompt.h"
 #include "instrument/Machine.h"
 #include "run/SettingRules.h"
-#include "run/SpeedDepFrm.h"
 #include "run/TempSetFrm.h"
 #include "run/TimeSetFrm.h"
 #include "run/ZeroSpeed.h"

@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTest>
 #include <string>
 
 namespace {
@@ -233,6 +234,15 @@ TEST_F(RemoteTest, VisibleWindowKeepsBoundedListsOfCleanedTexts)
     EXPECT_TRUE(Window->ServerSent.isEmpty());
 }
 
+TEST_F(RemoteTest, EscapeClosesTheWindow)
+{
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Window->isVisible());
+}
+
 TEST_F(RemoteTest, StartsOnTheConfiguredAddressAndAWholeNumberPort)
 {
     Window->StopServer();
@@ -423,8 +433,7 @@ TEST_F(RemoteRecordsTest, ASilentDriveLinkReadsAsNotConnected)
     Options->Testing = false;
     Machine->Actual->SetActualReceived(true);
     Machine->Desired->SetDesiredReceived(true);
-    Machine->StatusEverReceived = true;
-    Machine->LastStatusTick = Utility::TickCount();
+    Machine->StartSilenceClock();
     EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,True>");
     Clock.Clock.Advance(TMachine::SilenceLimitMs);
     EXPECT_EQ(Ask(client, "<Machine,Is XLA Connected>"), "<Machine,Is XLA Connected,False>");

@@ -1,9 +1,9 @@
 #include "RecordsFixture.h"
 
-#include "acquisition/Detectordata.h"
-#include "acquisition/Flowavelength.h"
-#include "acquisition/Scandata.h"
 #include "instrument/ADSetting.h"
+#include "setup/Detectordata.h"
+#include "setup/Flowavelength.h"
+#include "setup/Scandata.h"
 
 TEST_F(RecordsTest, ANewMethodTakesTheItemsHeldAsItsRows)
 {

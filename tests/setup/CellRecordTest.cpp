@@ -1,10 +1,10 @@
 #include "RecordsFixture.h"
 
-#include "acquisition/Detectordata.h"
-#include "acquisition/Flowavelength.h"
 #include "instrument/ADSetting.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectordata.h"
+#include "setup/Flowavelength.h"
 
 namespace {
 class CellRecordTest : public RecordsTest

@@ -1,8 +1,8 @@
 #include "RecordsFixture.h"
-#include "reports/Emailform.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Createnewcell.h"
+#include "setup/Emailform.h"
 
 #include <QFile>
 #include <QFocusEvent>
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 class CellTypeEditorTest : public RecordsTest
 {
@@ -219,6 +220,8 @@ TEST_F(CellTypeEditorTest, ImportAsksBeforeReplacingAndKeepsTheProgramsTypes)
 
 TEST_F(CellTypeEditorTest, SaveXmlWithItsPictureAndMailOnlyAWrittenFile)
 {
+    // A stray control character in the name, which no XML file can hold.
+    Exec("UPDATE CellTypes SET CellName = ? WHERE CellTypeID = 7", {QString("Equi\x01librium")});
     QTemporaryDir dir;
     TCreateNewCellFrm w;
     w.show();
@@ -226,12 +229,19 @@ TEST_F(CellTypeEditorTest, SaveXmlWithItsPictureAndMailOnlyAWrittenFile)
     const QString file = dir.filePath("CellType7.XML");
     Prompt.Prompt.FileAnswers = {file};
     Prompt.Prompt.Answers = {QMessageBox::Yes};
+    StartExperiment(0);
+    Experiment->SetDataPath(dir.path());
     EXPECT_EQ(w.WriteBtnClick(), file);
+    EXPECT_EQ(Prompt.Prompt.StartPaths, QStringList{file}); // the dialog starts in the data folder
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(saved.readAll());
     EXPECT_TRUE(text.startsWith("<?xml"));
     EXPECT_TRUE(text.contains("<CellName>Equilibrium</CellName>"));
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(QImage(dir.filePath("CellType7.bmp")).size(), QSize(32, 32));
 
     QStringList attached;

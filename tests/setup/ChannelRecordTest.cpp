@@ -1,10 +1,10 @@
 #include "RecordsFixture.h"
 
-#include "acquisition/Scandata.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "setup/Channeldata.h"
+#include "setup/Scandata.h"
 
 namespace {
 class ChannelRecordTest : public RecordsTest

@@ -1,8 +1,9 @@
 #include "RecordsFixture.h"
 
-#include "core/ZEVUpdateFrm.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/ZEVUpdateFrm.h"
+#include "support/ColumnsFit.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,18 @@ TEST_F(DatabaseUpdateTest, CommandsRunOnceEachInDocumentOrderAtAnyDepth)
     EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID = 31"), 0);
     EXPECT_EQ(TypeName(32), "Last");
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+}
+
+// A narrow window scrolls across the commands rather than cutting their file
+// names (CellType1.XML and CellType10.XML read alike once cut).
+TEST_F(DatabaseUpdateTest, TheWindowShowsEveryCommandWhole)
+{
+    TZEVUpdateFrm window;
+    ASSERT_TRUE(window.LoadUpdateFile());
+    window.resize(260, 300);
+    window.show();
+    window.tree->expandAll();
+    EXPECT_TRUE(ColumnsFit(window.tree));
 }
 
 TEST_F(DatabaseUpdateTest, TheApplyButtonRunsTheLaterOfTwoEqualVersions)

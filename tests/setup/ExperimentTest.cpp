@@ -181,6 +181,29 @@ TEST_F(ExperimentTest, AFolderThatCannotBeMadeAsksForAnother)
     EXPECT_EQ(Row("DataPath", e.GetExperimentID()).toString(), Dir.filePath("chosen/020124/090507"));
 }
 
+TEST_F(ExperimentTest, TheOutputPathDialogStartsInTheDataFolder)
+{
+    TExperiment e;
+    Experiment = &e;
+    TScriptedPromptScope prompt;
+    // A user without a folder of his own: the default data folder, made when first needed.
+    const QString fallback = TExperiment::DefaultDataFolder();
+    const bool existed = QFileInfo(fallback).isDir();
+    for (const QString &none : {QString(), Dir.filePath("users/missing")}) {
+        e.UserDataDirectory = none;
+        e.SelectDataPath(); // cancelled: nothing changes
+        EXPECT_EQ(prompt.Prompt.StartPaths.takeFirst(), fallback);
+        EXPECT_TRUE(QFileInfo(fallback).isDir());
+        EXPECT_EQ(e.UserDataDirectory, none);
+    }
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("users/ann")));
+    e.UserDataDirectory = Dir.filePath("users/ann");
+    e.SelectDataPath();
+    EXPECT_EQ(prompt.Prompt.StartPaths.takeFirst(), Dir.filePath("users/ann"));
+    if (!existed)
+        QDir(fallback).removeRecursively();
+}
+
 TEST_F(ExperimentTest, TheNextRunBelongsToTheUserNowLoggedIn)
 {
     // A fresh machine: no row yet, so nothing gives the experiment a user.

@@ -241,7 +241,9 @@ TEST_F(ExperimentWindows, PreviousExperimentsInNumberOrderWithTheirMethod)
     Exec("UPDATE Experiment SET ExperimentDate = '9/9/2025' WHERE ExperimentNumber = ?", {older});
     TListExperiments list;
     ASSERT_EQ(list.ExpGrid->rowCount(), 2);
-    EXPECT_EQ(list.ExpGrid->item(0, 0)->text(), QStringLiteral("Current run"));
+    // The number first: rows of one name and second differ only there.
+    EXPECT_EQ(list.ExpGrid->item(0, 0)->text(), QString::number(Experiment->GetExperimentID()));
+    EXPECT_EQ(list.ExpGrid->item(0, 1)->text(), QStringLiteral("Current run"));
     EXPECT_EQ(list.MethodTxt->text(), QStringLiteral("Method A"));
     list.ExpGridClick(1);
     EXPECT_EQ(list.MethodTxt->text(), QStringLiteral("Method B"));

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,16 @@ protected:
     {
         MethodWindowsTest::SetUp();
         XLUser->AccessID = TXLUser::UserAccount;
+        // The editor's own number entry, whatever dialog the program's menu
+        // set-up has put in its place.
+        SavedTemperatureDialog = std::exchange(TMetDB2Frm::TemperatureDialog, {});
     }
+    void TearDown() override
+    {
+        TMetDB2Frm::TemperatureDialog = SavedTemperatureDialog;
+        MethodWindowsTest::TearDown();
+    }
+    decltype(TMetDB2Frm::TemperatureDialog) SavedTemperatureDialog;
     // The editor shown on the method.
     std::unique_ptr<TMetDB2Frm> Open(int methodId)
     {

@@ -44,6 +44,19 @@ TEST_F(NotesTest, BufferedNotesAreWrittenInOrderWithTheirTypesAndTimes)
                       }));
 }
 
+TEST_F(NotesTest, WrittenNotesReachTheMainFileNotOnlyItsJournal)
+{
+    // A copy of MachineDB.sqlite alone, taken during a session, holds them.
+    const QString count = "SELECT COUNT(*) FROM ExperimentNotes";
+    Notes->AddNote("first", TNotes::GeneralNote);
+    Notes->AddNote("second", TNotes::GeneralNote);
+    ASSERT_TRUE(Notes->WriteDB());
+    EXPECT_EQ(MainFileValue(Db->DatabaseFile(), count).toInt(), 2);
+    Notes->AddNote("third", TNotes::GeneralNote);
+    ASSERT_TRUE(Notes->WriteDB());
+    EXPECT_EQ(MainFileValue(Db->DatabaseFile(), count).toInt(), 3);
+}
+
 TEST_F(NotesTest, CheckWriteWaitsTheWritePeriodFromTheLastWrite)
 {
     const uint64_t period = uint64_t(TNotes::WritePeriod * 1000);

@@ -1,7 +1,5 @@
 #include "RecordsFixture.h"
 
-#include "acquisition/Flowavelength.h"
-#include "acquisition/Scandata.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
@@ -9,6 +7,8 @@
 #include "instrument/TimingEnvironment.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Flowavelength.h"
+#include "setup/Scandata.h"
 #include "support/SimulatedTiming.h"
 
 namespace {

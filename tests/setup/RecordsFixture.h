@@ -2,7 +2,6 @@
 // A fresh machine database with the definitions, options (testing mode) and
 // error log of the program, a virtual clock and a scripted prompt, for the
 // set-up record tests. Logged errors are collected.
-#include "acquisition/Detectorangles.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -11,6 +10,7 @@
 #include "core/Prompt.h"
 #include "core/XLUser.h"
 #include "instrument/SpeedFactor.h"
+#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"

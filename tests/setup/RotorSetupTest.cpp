@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QToolButton>
 
 namespace {
@@ -226,6 +228,7 @@ TEST_F(RotorSetupTest, ARotorTypeChangeStaysInTheWindowUntilSaved)
     ASSERT_NE(created, id);
     EXPECT_TRUE(w.RotorGrp->isVisibleTo(&w));
     EXPECT_EQ(StoredTypes(created).size(), 4);
+    w.ClrAllBtnClick(); // without its calibration cell
     w.ChangeRotorType(eight);
     EXPECT_EQ(w.Holes(), 8);
     EXPECT_EQ(w.HoleButtons.size(), 8);
@@ -253,6 +256,44 @@ TEST_F(RotorSetupTest, ARotorTypeChangeStaysInTheWindowUntilSaved)
     EXPECT_EQ(Value("SELECT RotorTypeID FROM Setup WHERE SetupID = ?", {second}).toInt(), eight);
     EXPECT_EQ(StoredTypes(second), QList<int>(8, 10));
     EXPECT_EQ(TheRotorData->GetNumberOfCells(), 8);
+}
+
+TEST_F(RotorSetupTest, ANewSetupOnAFreshMachine)
+{
+    // The machine's own first set-up: the calibration cell in hole 4, no cell elsewhere.
+    TheRotorData->SetSetupID(1);
+    TheRotorData->ReadDB();
+    TRotorFrm w;
+    w.show();
+    w.NewBtnClick();
+    // The seeded rotor type is offered for the new set-up.
+    ASSERT_TRUE(w.RotorGrp->isVisibleTo(&w));
+    ASSERT_EQ(w.RotCB->count(), 1);
+    EXPECT_EQ(w.RotCB->itemData(0).toInt(), 1);
+    EXPECT_TRUE(w.RotCB->itemText(0).endsWith(": 4-hole Ti")) << w.RotCB->itemText(0).toStdString();
+    // The calibration cell keeps its hole; the others hold no cell and are not scanned.
+    EXPECT_EQ(w.HoleCellTypes(), (QList<int>{9, 9, 9, 10}));
+    const QString scanned = "SELECT c.CellNumber FROM Detectors d JOIN Cells c ON c.CellID = d.CellID "
+                            "WHERE c.SetupID = ? AND d.DetectorTypeID = 2 AND d.DoScan ORDER BY c.CellNumber";
+    EXPECT_EQ(Value(scanned, {w.SetupID()}).toInt(), 3);
+    EXPECT_EQ(Count("SELECT count(*) FROM Detectors d JOIN Cells c ON c.CellID = d.CellID WHERE c.SetupID = ? AND d.DoScan",
+                    {w.SetupID()}),
+              1);
+
+    // Empty holes (types 4 and 8) stay unticked after the save too; a cell is ticked.
+    const int created = w.SetupID();
+    const QList<std::pair<int, int>> holes = {{0, 4}, {1, 1}, {2, 8}};
+    for (const auto &[hole, type] : holes) {
+        w.CpCBSelect(w.CpCB->findData(type));
+        w.CheckBoxes[hole]->click();
+    }
+    w.OKbtnClick();
+    ASSERT_EQ(w.result(), QDialog::Accepted) << Asked().join("; ").toStdString();
+    EXPECT_EQ(StoredTypes(created), (QList<int>{4, 1, 8, 10}));
+    ASSERT_EQ(TheRotorData->GetNumberOfCells(), 4);
+    const bool expected[] = {false, true, false, true};
+    for (int hole = 0; hole < 4; ++hole)
+        EXPECT_EQ(TheRotorData->GetCell(hole)->DoScanFluorescence, expected[hole]) << hole;
 }
 
 TEST_F(RotorSetupTest, DeleteAsksAndRefusesTheFirstAndUsedSetups)
@@ -315,4 +356,23 @@ TEST_F(RotorSetupTest, AccessLevelAndViewOnly)
     w.OKbtnClick();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+}
+
+// A minimise box and no close box; where a window manager draws a close box
+// anyway, it does what OK does (here, view-only, it closes at once).
+TEST_F(RotorSetupTest, TheFramesCloseBoxIsOk)
+{
+    Setup4({1, 9, 9, 9});
+    TRotorFrm w;
+    w.ViewOnly = true;
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    w.show();
+    w.reject(); // Escape
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_TRUE(w.windowHandle());
+    QCloseEvent frameClose; // as the window manager's close box sends it
+    QCoreApplication::sendEvent(w.windowHandle(), &frameClose);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
 }

@@ -1,5 +1,6 @@
 // The samples window and the sample selection list.
 #include "MethodWindowsFixture.h"
+#include "support/ErrorLogWatch.h"
 
 #include "setup/Copyoptionsfrm.h"
 #include "setup/Samples.h"
@@ -191,6 +192,31 @@ TEST_F(SamplesForm, AnOlderExperimentIsLoadedAndShownReadOnly)
     EXPECT_TRUE(f->DBGrid1->item(0, 0)->text().contains(QStringLiteral("Tris")));
     EXPECT_EQ(TheSamples->Find(0, 0)->GetComponentName(0), QStringLiteral("Dye")); // not reloaded
     EXPECT_TRUE(f->AddBtn->isEnabled());
+}
+
+// A hole without channels (as on a fresh machine) shows the empty state:
+// nothing to enter, and no error raised for the sample it cannot have.
+TEST_F(SamplesForm, AHoleWithoutChannelsShowsItsEmptyStateWithoutAnError)
+{
+    AddCellType(43, QStringLiteral("Unknown"), 0);
+    const int setup = AddSetup(3, QStringLiteral("Empty first hole"), Value("SELECT max(RotorTypeID) FROM RotorTypes").toInt());
+    PutCell(setup, 0, 43);
+    PutCell(setup, 1, 41);
+    PutCell(setup, 2, 40);
+    ASSERT_TRUE(Rotor->ReadSetup(setup));
+    List->Build();
+    QStringList errors;
+    TErrorLogWatch watch(errors);
+    auto f = Open();
+    EXPECT_EQ(f->TV->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(f->CurrentSample, nullptr);
+    EXPECT_EQ(f->EdEntTxt->text(), QStringLiteral("No channel to describe here"));
+    EXPECT_FALSE(f->AddBtn->isEnabled());
+    EXPECT_FALSE(f->SaveBtn->isEnabled());
+    f->CellNumChange(2); // the next hole's channels are there as before
+    EXPECT_NE(f->CurrentSample, nullptr);
+    EXPECT_TRUE(f->AddBtn->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(SamplesForm, SelectionListIndicesAndChecks)

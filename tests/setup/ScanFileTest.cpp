@@ -2,11 +2,11 @@
 #include "support/ClientNotices.h"
 #include "support/FileSizeLimit.h"
 
-#include "acquisition/Scandata.h"
 #include "core/Registryfrm.h"
 #include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Scandata.h"
 
 #include <QDir>
 #include <QFile>

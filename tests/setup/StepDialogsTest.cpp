@@ -100,7 +100,7 @@ TEST_F(StepDialogs, SpeedDialogRangeFollowsTheRotorAndKeepsRpm)
     TRpmSetFrm d;
     EXPECT_EQ(d.TopSpeed, 42000);
     EXPECT_EQ(d.RpmBar->maximum(), 42);
-    EXPECT_EQ(d.TopSpeedTxt->text(), QStringLiteral("42000"));
+    EXPECT_EQ(d.TopSpeedTxt->text(), QStringLiteral("42")); // the bar's end, in thousands as the bar
     d.Rpm = 3500; // as the method editor sets it
     d.show();
     EXPECT_EQ(d.RpmBar->value(), 4);
@@ -125,6 +125,20 @@ TEST_F(StepDialogs, SpeedDialogRangeFollowsTheRotorAndKeepsRpm)
     d.RpmBar->setValue(10);
     EXPECT_EQ(d.Rpm, 10000);
     EXPECT_EQ(d.RpmEd->text(), QStringLiteral("10000"));
+}
+
+// Return in the field is OK's (the default button), with the typed speed.
+TEST_F(StepDialogs, SpeedDialogTakesATypedSpeedOnReturn)
+{
+    TRpmSetFrm d;
+    d.Rpm = 3500;
+    d.show();
+    d.RpmEd->setFocus();
+    d.RpmEdEnter();
+    d.RpmEd->setText(QStringLiteral("12000"));
+    QTest::keyClick(d.RpmEd, Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Rpm, 12000);
 }
 
 TEST_F(StepDialogs, SpeedDialogStartsFromThePausedStep)

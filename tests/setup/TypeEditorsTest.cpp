@@ -129,3 +129,36 @@ TEST_F(TypeEditorsTest, CenterpieceMakesMissingRowsOnceAndChecksTheChannel)
     w.BitBtn1Click();
     EXPECT_NE(w.result(), QDialog::Accepted);
 }
+
+TEST_F(TypeEditorsTest, CenterpieceChecksOnlyWhatWasEdited)
+{
+    // A fresh machine's "Unknown" type is stored with a speed, thickness and depth of 0.
+    TCellType w;
+    w.show();
+    w.CpCBSelect(w.CpCB->findData(9));
+    ASSERT_EQ(Text(&w, "MaxSpeedEd"), "0");
+    w.BitBtn1Click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(Messages(), 0);
+    w.show();
+
+    // Another field is stored; the stored 0 stays as it is.
+    Enter(&w, "SerialEd", "U-1");
+    w.BitBtn1Click();
+    EXPECT_EQ(Messages(), 0);
+    EXPECT_EQ(Value("SELECT SerialNumber FROM CellTypes WHERE CellTypeID = 9").toString(), "U-1");
+    EXPECT_EQ(Value("SELECT MaximumSpeed FROM CellTypes WHERE CellTypeID = 9").toInt(), 0);
+    w.show();
+
+    // An edited value is held to the limits, whether left or pending at OK.
+    Enter(&w, "MaxSpeedEd", "500");
+    EXPECT_EQ(Messages(), 1);
+    EXPECT_EQ(Text(&w, "MaxSpeedEd"), "0");
+    w.setResult(0);
+    w.findChild<QLineEdit *>("ThickEd")->setText("20");
+    w.BitBtn1Click();
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(Messages(), 2);
+    EXPECT_TRUE(Prompt.Prompt.Messages.back().text.startsWith("Centerpiece thickness must be"));
+    EXPECT_DOUBLE_EQ(Value("SELECT Thickness FROM CellTypes WHERE CellTypeID = 9").toDouble(), 0.0);
+}

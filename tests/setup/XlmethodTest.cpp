@@ -1,9 +1,9 @@
+#include "setup/Xlmethod.h"
 #include "SetupFixture.h"
 #include "core/XLUser.h"
-#include "acquisition/Flowavelength.h"
 #include "setup/Celldata.h"
+#include "setup/Flowavelength.h"
 #include "setup/Steps.h"
-#include "setup/Xlmethod.h"
 
 #include <QDomDocument>
 
@@ -146,15 +146,21 @@ TEST_F(XlmethodTest, XmlHoldsTheStoredSteps)
 TEST_F(XlmethodTest, NewMethodHasItsDefaultsStored)
 {
     Rotor->SetNumberOfHoles(2);
+    TXLUser user; // the one logged in, not the author of the method held before
+    user.ReadDB(4);
+    XLUser = &user;
     TXLMethod m;
-    m.UserID = 3;
+    m.UserID = 0; // as read from an empty method table
     m.WaitForVacuum = true;
     ASSERT_TRUE(m.CreateNewMethod());
     const int id = m.MethodID;
     EXPECT_EQ(m.MethodName, "New: 2026-01-02 03:04:05");
     EXPECT_EQ(Field("MethodName", id).toString(), "New: 2026-01-02 03:04:05");
     EXPECT_EQ(Field("WaitAfterTemp", id).toInt(), 600);
-    EXPECT_EQ(Field("UserID", id).toInt(), 3);
+    EXPECT_EQ(Field("UserID", id).toInt(), 4);
+    QStringList xml;
+    m.WriteXML(xml);
+    EXPECT_TRUE(xml.contains("<CreatedBy>Service</CreatedBy>")) << xml.join('\n').toStdString();
     EXPECT_TRUE(Field("WaitForVacuum", id).toBool());
     EXPECT_TRUE(Field("WaitForTemp", id).toBool());
     EXPECT_TRUE(Field("IsSedimentationVelocity", id).toBool());
@@ -177,6 +183,12 @@ TEST_F(XlmethodTest, NewMethodHasItsDefaultsStored)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FloWavelengths WHERE MethodID = ?", {id}),
               Rotor->GetCell(0)->GetWavelengths()->GetItemCount());
     EXPECT_GT(Count("SELECT COUNT(*) FROM FloWavelengths WHERE MethodID = ?", {id}), 0);
+    // Its wavelength rows name the shipped laser's excitation.
+    EXPECT_EQ(Value("SELECT e.ExString FROM FloWavelengths w JOIN ExTypes e ON e.ExTypeID = w.ExTypeID "
+                    "WHERE w.MethodID = ?",
+                    {id})
+                  .toString(),
+              "488");
 }
 
 TEST_F(XlmethodTest, NewMethodThatCannotBeCompletedLeavesNothing)

@@ -1,9 +1,11 @@
 #pragma once
 // Statements on a test's database with bound values.
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QTemporaryDir>
 #include <QVariantList>
 #include <gtest/gtest.h>
 
@@ -26,4 +28,25 @@ inline QVariant SqlValue(const QSqlDatabase &db, const QString &sql, const QVari
         q.addBindValue(b);
     q.exec();
     return q.next() ? q.value(0) : QVariant();
+}
+
+// The first value of a statement on a copy of the database's main file alone,
+// without its WAL journal, as a plain file copy taken now would have it.
+inline QVariant MainFileValue(const QString &databaseFile, const QString &sql)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    if (!QFile::copy(databaseFile, copy))
+        return QVariant();
+    const QString name = QStringLiteral("MainFileCopy");
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(copy);
+        if (db.open())
+            value = SqlValue(db, sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
 }

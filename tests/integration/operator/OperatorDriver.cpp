@@ -14,10 +14,14 @@
 // - ZEV_TEST_OPERATOR_EXIT: once it exists, View > Data graphs > "Undocked",
 //   then File > Exit.
 // - ZEV_TEST_OPERATOR_MODALS: every modal window seen, one line each.
+// - ZEV_TEST_OPERATOR_LIVENESS: the busy bars of the start-up are watched, and
+//   the longest time the window went without painting them, from their first
+//   paint until the Start button lights up, is written to that file.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -26,6 +30,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -133,8 +138,56 @@ bool Answer(QWidget *modal)
     return false;
 }
 
+// Times the paints of the start-up's busy bars.
+class TPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !Done
+            && (object->objectName() == QLatin1String("StartUpAnimation")
+                || object->objectName() == QLatin1String("InitAVI"))) {
+            const qint64 now = Clock.elapsed();
+            if (Last >= 0)
+                Longest = std::max(Longest, now - Last);
+            Last = now;
+            ++Paints;
+        }
+        return false;
+    }
+    QElapsedTimer Clock;
+    qint64 Last = -1;
+    qint64 Longest = 0;
+    int Paints = 0;
+    bool Done = false;
+};
+
+void WatchLiveness()
+{
+    const QString path = qEnvironmentVariable("ZEV_TEST_OPERATOR_LIVENESS");
+    if (path.isEmpty())
+        return;
+    auto *watch = new TPaintWatch;
+    watch->setParent(QCoreApplication::instance());
+    watch->Clock.start();
+    QCoreApplication::instance()->installEventFilter(watch);
+    auto *timer = new QTimer(watch);
+    QObject::connect(timer, &QTimer::timeout, watch, [watch, timer, path] {
+        const auto *startBtn = FindInMainWindow<QAbstractButton>(QStringLiteral("StartBtn"));
+        if (!startBtn || !startBtn->isEnabled())
+            return;
+        timer->stop();
+        watch->Done = true;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+            QTextStream(&file) << "longest=" << watch->Longest << "\npaints=" << watch->Paints << '\n';
+    });
+    timer->start(100);
+}
+
 void Operate()
 {
+    WatchLiveness();
     auto *dialogs = new QTimer(QCoreApplication::instance());
     QObject::connect(dialogs, &QTimer::timeout, dialogs, [] {
         static QWidget *named = nullptr;

@@ -1,4 +1,4 @@
-#include "acquisition/Scandata.h"
+#include "setup/Scandata.h"
 
 #include <algorithm>
 

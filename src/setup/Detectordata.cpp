@@ -1,4 +1,4 @@
-#include "acquisition/Detectordata.h"
+#include "setup/Detectordata.h"
 
 #include "core/DBFields.h"
 #include "core/Datamod.h"

@@ -1,6 +1,7 @@
-#include "acquisition/Flowavelength.h"
+#include "setup/Flowavelength.h"
 
 #include "core/DBFields.h"
+#include "core/DBSeed.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "instrument/ADSetting.h"
@@ -21,7 +22,7 @@ QString MethodFilter(int methodID)
 
 TFloWavelength::TFloWavelength(QObject *owner) : QObject(owner)
 {
-    AddItem(DefaultVoltage, DefaultGain, DefaultRange);
+    AddItem(DefaultVoltage, DefaultGain, DefaultRange, DBSeed::LaserExTypeID);
     Reload();
     CurrentIndex = 0;
     ItemCount = static_cast<int>(Items.size());
@@ -92,7 +93,7 @@ bool TFloWavelength::ReadDB(int methodID)
         if (ErrorLog)
             ErrorLog->AddError(QStringLiteral("FloWavelength ReadDB. No entries found for MethodID: ")
                                + QString::number(CurrentMethodID()));
-        AddItem(DefaultVoltage, DefaultGain, DefaultRange);
+        AddItem(DefaultVoltage, DefaultGain, DefaultRange, DBSeed::LaserExTypeID);
         ItemCount = 1;
         return false;
     }

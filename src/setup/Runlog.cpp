@@ -1,4 +1,4 @@
-#include "run/Runlog.h"
+#include "setup/Runlog.h"
 
 #include "core/DBFields.h"
 #include "core/Datamod.h"
@@ -54,6 +54,8 @@ bool TRunLog::WriteDB()
     EventCodes.clear();
     StepNumbers.clear();
     ExperimentNumbers.clear();
+    // Into the main file too: a copy of it taken now holds what was written.
+    XLMTables->Checkpoint();
     return true;
 }
 
@@ -68,5 +70,5 @@ void TRunLog::CheckWrite()
 bool TRunLog::DeleteExperiment(int32_t experimentNumber)
 {
     return XLMTables
-        && XLMTables->DeleteWhere(QStringLiteral("RunLog"), QStringLiteral("ExperimentNumber"), experimentNumber);
+           && XLMTables->DeleteWhere(QStringLiteral("RunLog"), QStringLiteral("ExperimentNumber"), experimentNumber);
 }

@@ -1,8 +1,9 @@
-#include "core/ZEVUpdateFrm.h"
+#include "setup/ZEVUpdateFrm.h"
 
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
+#include "core/WindowFit.h"
 #include "setup/Celldata.h"
 
 #include <QAction>
@@ -59,10 +60,11 @@ TZEVUpdateFrm::TZEVUpdateFrm(QWidget *owner) : QMainWindow(owner)
     tree = new QTreeWidget(central);
     tree->setObjectName(QStringLiteral("tree"));
     tree->setHeaderHidden(true);
+    TWindowFit::FitColumns(tree);
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { treeClick(item); });
     layout->addWidget(tree);
     setCentralWidget(central);
-    resize(480, 420);
+    resize(640, 420); // the shipped file's commands whole
 }
 
 TZEVUpdateFrm::~TZEVUpdateFrm() = default;
@@ -206,7 +208,7 @@ void TZEVUpdateFrm::treeClick(QTreeWidgetItem *item)
 void TZEVUpdateFrm::Open1Click()
 {
     const QString path = TPrompt::Current().OpenFileName(this, QStringLiteral("Open"), Utility::XMLFolder(),
-                                                        QStringLiteral("XML files (*.xml *.XML)"));
+                                                         QStringLiteral("XML files (*.xml *.XML)"));
     if (path.isEmpty())
         return;
     OpenDialog1FileName = path;

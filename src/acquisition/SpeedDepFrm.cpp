@@ -1,4 +1,4 @@
-#include "run/SpeedDepFrm.h"
+#include "acquisition/SpeedDepFrm.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "acquisition/Detectorangles.h"
+#include "setup/Detectorangles.h"
 
 #include "core/DBFields.h"
 #include "core/Datamod.h"
@@ -48,8 +48,8 @@ bool TDetectorAngles::WriteDB()
             if (!(ok && table->Post())) {
                 table->Cancel();
                 if (ErrorLog)
-                    ErrorLog->AddError(QStringLiteral("DetectorAngles WriteDB, detector type: ") +
-                                       QString::number(Types[i]));
+                    ErrorLog->AddError(QStringLiteral("DetectorAngles WriteDB, detector type: ")
+                                       + QString::number(Types[i]));
             }
         }
     }

@@ -1,4 +1,4 @@
-#include "reports/Emailform.h"
+#include "setup/Emailform.h"
 
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"

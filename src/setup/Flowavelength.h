@@ -14,7 +14,8 @@ class TFloWavelength : public QObject
 public:
     // The item a new method starts with: a voltage and gain that give the
     // detector a signal (a zero voltage keeps the photomultiplier off and gain
-    // code 0 is no gain at all), on the input range 4.
+    // code 0 is no gain at all), on the input range 4, excited by the shipped
+    // laser.
     static constexpr int DefaultVoltage = 1000;
     static constexpr int DefaultGain = 1;
     static constexpr int DefaultRange = 4;

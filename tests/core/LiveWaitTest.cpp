@@ -1,0 +1,127 @@
+// A fixed wait under the real clock, run from the event loop as the program
+// runs it: the window paints and its busy bar moves meanwhile, while the
+// program's own work (a timer, a socket's data, a deferred deletion) waits
+// until the wait is over.
+#include "core/BusyBar.h"
+#include "core/Clock.h"
+#include "core/LiveWait.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the paints of the object it watches.
+class TPaintCount : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+    int Paints = 0;
+};
+
+// Runs fn from inside the event loop, as a handler of the program runs.
+void FromTheEventLoop(const std::function<void()> &fn)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        fn();
+        loop.quit();
+    });
+    loop.exec();
+}
+
+constexpr uint32_t WaitMs = 300;
+
+} // namespace
+
+TEST(LiveWait, TheWindowPaintsWhileTimersSocketsAndDeletionsWaitTheirTurn)
+{
+    ASSERT_EQ(dynamic_cast<TVirtualClock *>(&TClock::Current()), nullptr);
+    QWidget window;
+    window.resize(200, 60);
+    TBusyBar bar(&window);
+    bar.setGeometry(10, 10, 180, 20);
+    bar.setRange(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TPaintCount windowPaints, barPaints;
+    window.installEventFilter(&windowPaints);
+    bar.installEventFilter(&barPaints);
+
+    // Work of the program that is due during the wait.
+    bool ticked = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticked = true; });
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    bool read = false;
+    QObject::connect(peer, &QTcpSocket::readyRead, [&] { read = true; });
+    QPointer<QObject> doomed = new QObject;
+
+    struct TDuringWait {
+        int WindowPaints = 0, BarPaints = 0, Phase = -1;
+        bool Ticked = false, Read = false, Deleted = false;
+    } during;
+    qint64 waited = 0;
+    const uint64_t waitedBefore = TClock::Current().WaitedMs();
+    FromTheEventLoop([&] {
+        timer.start(10);
+        client.write("RX");
+        ASSERT_TRUE(client.waitForBytesWritten(5000));
+        // Asked for while the window is busy: a deletion posted by a posted call.
+        QTimer::singleShot(0, [&] { doomed->deleteLater(); });
+        window.update();
+        const int phase = bar.Phase();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        TClock::Current().Sleep(WaitMs);
+        waited = elapsed.elapsed();
+        during = {windowPaints.Paints, barPaints.Paints, bar.Phase() != phase ? 1 : 0, ticked, read, doomed.isNull()};
+    });
+    EXPECT_GE(waited, qint64(WaitMs));
+    EXPECT_GE(TClock::Current().WaitedMs() - waitedBefore, uint64_t(WaitMs));
+    EXPECT_GE(during.WindowPaints, 1);
+    EXPECT_GE(during.BarPaints, 3); // the bar moved, several times
+    EXPECT_EQ(during.Phase, 1);
+    EXPECT_FALSE(during.Ticked);
+    EXPECT_FALSE(during.Read);
+    EXPECT_FALSE(during.Deleted);
+    EXPECT_FALSE(TLiveWait::Active());
+
+    // Once the wait is over, the held work runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked && read && doomed.isNull(); }, 5000))
+        << ticked << read << doomed.isNull();
+    delete doomed.data();
+}
+
+TEST(LiveWait, OutsideTheEventLoopAWaitIsAPlainSleep)
+{
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_FALSE(TLiveWait::Run(50));
+    TClock::Current().Sleep(50);
+    EXPECT_FALSE(ticked); // nothing ran meanwhile
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ticked);
+}
