@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QPointer>
 #include <exception>
 #include <memory>
 
@@ -64,12 +66,34 @@ int main(int argc, char **argv)
     MachineFolder::SetApplicationNames();
     // No display name: the window manager would add it to every caption.
 
-    // A second start brings the running copy forward and ends at once.
+    // The main window's close sequence ends the program, whatever tool
+    // windows are still open.
+    app.setQuitOnLastWindowClosed(false);
+
+    // A second start on the same machine folder brings the running copy
+    // forward and ends at once; one that can't reach it is turned away.
     TSingleInstance guard;
     if (!guard.TryStart()) {
-        guard.ActivateRunning();
-        return 0;
+        if (guard.ActivateRunning())
+            return 0;
+        return Fatal(QStringLiteral("The machine folder ") + QDir::toNativeSeparators(MachineFolder::Path())
+                     + QStringLiteral(" is in use by another running copy of the program."));
     }
+
+    // A log-out or a service stop closes the program through its own close
+    // sequence; one before the main window exists ends the program once the
+    // box open then (if any) is dismissed.
+    TCloseSignals closeSignals;
+    QPointer<TMainForm> mainWindow;
+    bool closeAsked = false;
+    QObject::connect(&closeSignals, &TCloseSignals::CloseRequested, &app, [&] {
+        if (mainWindow) {
+            mainWindow->CloseOnSignal();
+        } else {
+            closeAsked = true;
+            TCloseSignals::DismissModal();
+        }
+    });
 
     int status = 0;
     try {
@@ -78,17 +102,16 @@ int main(int argc, char **argv)
         XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
         if (!XLMTables->Open())
             status = Fatal(XLMTables->OpenError());
-        if (status == 0) {
+        if (status == 0 && !closeAsked) {
             // The main window builds the service objects; its first activation
             // starts the deferred start-up.
             auto window = std::make_unique<TMainForm>();
+            mainWindow = window.get();
             QObject::connect(&guard, &TSingleInstance::Activated, window.get(),
                              [w = window.get()] { TSingleInstance::BringToFront(w); });
-            // A log-out or a service stop closes the program through its own
-            // close sequence.
-            TCloseSignals closeSignals;
-            QObject::connect(&closeSignals, &TCloseSignals::CloseRequested, window.get(),
-                             [w = window.get()] { w->CloseOnSignal(); });
+            // Not quit(): that asks every window again, and the graphs window
+            // only hides.
+            QObject::connect(window.get(), &TMainForm::Closed, &app, [] { QCoreApplication::exit(0); });
             window->show();
             window->activateWindow();
             status = app.exec();

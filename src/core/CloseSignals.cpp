@@ -1,6 +1,11 @@
 #include "core/CloseSignals.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <array>
 #include <cerrno>
@@ -63,4 +68,25 @@ void TCloseSignals::ReadPipe()
         FLast = byte;
         Q_EMIT CloseRequested(FLast);
     }
+}
+
+bool TCloseSignals::DismissModal()
+{
+    static QPointer<QWidget> escaped;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (modal != escaped) {
+        escaped = modal;
+        // A message box takes Escape as its escape button, a dialog as Cancel.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(modal, &escape);
+        return true;
+    }
+    // Still open: it keeps Escape for itself (a window closed only by OK).
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->done(QDialog::Rejected);
+    else
+        modal->close();
+    return true;
 }

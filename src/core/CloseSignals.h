@@ -20,6 +20,12 @@ public:
     // The last signal received, 0 before any.
     int LastSignal() const { return FLast; }
 
+    // Answers the modal window open now as its Cancel would (Escape; a
+    // window that keeps Escape for itself is ended as rejected when asked a
+    // second time), so that a close asked for meanwhile does not wait for
+    // someone to answer it. False when none is open.
+    static bool DismissModal();
+
 Q_SIGNALS:
     // Emitted once per signal received, on the GUI thread.
     void CloseRequested(int signalNumber);

@@ -1,6 +1,9 @@
 #include "core/SingleInstance.h"
 
+#include "core/MachineFolder.h"
+
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,7 +17,7 @@ namespace {
 // A peer that says nothing useful is dropped after this long.
 constexpr int PeerTimeoutMs = 2000;
 
-QString DefaultFolder()
+QString DefaultRuntimeFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -23,8 +26,9 @@ QString DefaultFolder()
 }
 }
 
-TSingleInstance::TSingleInstance(const QString &key, const QString &folder, QObject *parent)
-    : QObject(parent), FKey(key), FFolder(folder.isEmpty() ? DefaultFolder() : folder)
+TSingleInstance::TSingleInstance(const QString &machineFolder, const QString &runtimeFolder, QObject *parent)
+    : QObject(parent), FMachineFolder(machineFolder.isEmpty() ? MachineFolder::Path() : machineFolder),
+      FRuntimeFolder(runtimeFolder.isEmpty() ? DefaultRuntimeFolder() : runtimeFolder)
 {
 }
 
@@ -38,19 +42,24 @@ TSingleInstance::~TSingleInstance()
 
 QString TSingleInstance::LockPath() const
 {
-    return QDir(FFolder).filePath(FKey + QStringLiteral(".lock"));
+    return QDir(FMachineFolder).filePath(QStringLiteral("ZEV.lock"));
 }
 
 QString TSingleInstance::SocketPath() const
 {
-    return QDir(FFolder).filePath(FKey + QStringLiteral(".socket"));
+    // Copies of other machine folders may share the runtime folder.
+    const QByteArray folder = QDir(FMachineFolder).absolutePath().toUtf8();
+    const QString id =
+        QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16));
+    return QDir(FRuntimeFolder).filePath(QStringLiteral("ZEV-") + id + QStringLiteral(".socket"));
 }
 
 bool TSingleInstance::TryStart()
 {
     if (FPrimary)
         return true;
-    QDir().mkpath(FFolder);
+    QDir().mkpath(FMachineFolder);
+    QDir().mkpath(FRuntimeFolder);
     FLock = std::make_unique<QLockFile>(LockPath());
     // The lock is held for the life of the process: only a dead owner makes it stale.
     FLock->setStaleLockTime(0);

@@ -8,17 +8,20 @@ class QLocalSocket;
 class QLockFile;
 class QWidget;
 
-// Allows one running copy of the program per user. The first start holds a
-// lock file in the runtime folder and listens on a user-only local socket; a
-// later start finds the lock taken, sends "activate" to the running copy and
-// ends. The running copy accepts nothing but that one word.
+// Allows one running copy of the program per machine folder, whatever its
+// runtime folder. The first start holds a lock file beside the machine
+// database and listens on a user-only local socket in the runtime folder,
+// named after the machine folder. A later start finds the lock taken; where
+// it shares the runtime folder it sends "activate" to the running copy and
+// ends, otherwise it has no way to reach it and says the folder is in use.
+// The running copy accepts nothing but that one word.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // key names the lock and the socket; folder defaults to the user's runtime
-    // folder (the temporary folder when there is none).
-    explicit TSingleInstance(const QString &key = QStringLiteral("ZEV"), const QString &folder = QString(),
+    // machineFolder defaults to the machine folder; runtimeFolder to the
+    // user's runtime folder (the temporary folder when there is none).
+    explicit TSingleInstance(const QString &machineFolder = QString(), const QString &runtimeFolder = QString(),
                              QObject *parent = nullptr);
     ~TSingleInstance() override;
 
@@ -29,7 +32,7 @@ public:
     bool IsPrimary() const { return FPrimary; }
 
     // From a later start: asks the running copy to come to the front. True when
-    // the word was delivered.
+    // the word was delivered; false when no copy listens in this runtime folder.
     bool ActivateRunning(int timeoutMs = 1000);
 
     QString LockPath() const;
@@ -47,8 +50,8 @@ Q_SIGNALS:
 private:
     void NewConnection();
 
-    QString FKey;
-    QString FFolder;
+    QString FMachineFolder;
+    QString FRuntimeFolder;
     std::unique_ptr<QLockFile> FLock;
     QLocalServer *FServer = nullptr;
     bool FPrimary = false;

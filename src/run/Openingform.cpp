@@ -5,6 +5,7 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/CloseSignals.h"
 #include "core/LiveWait.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
@@ -46,6 +47,7 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -182,6 +184,26 @@ void TMainForm::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+    else if (event->type() == QEvent::WindowStateChange && !isMinimized()
+             && (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized))
+        RestoreToolWindows();
+}
+
+void TMainForm::RestoreToolWindows()
+{
+    // Restored from the task bar: the data graphs (undocked) and the rotor
+    // set-up come back with it, the set-up (modal) in front.
+    QWidget *rotorSetup = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("RotorFrm") && window->isVisible())
+            rotorSetup = window;
+    for (QWidget *window : {static_cast<QWidget *>(DataGraphs), rotorSetup}) {
+        if (!window || !window->isVisible())
+            continue;
+        if (window->isWindow())
+            window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        window->raise();
+    }
 }
 
 void TMainForm::ShowProgramStatus(const QString &text)
@@ -408,7 +430,8 @@ bool TMainForm::FormCloseQuery()
     // A failed login ends the program whatever state it is in.
     if (Services->Terminating)
         return true;
-    if (Services->StartUpPending)
+    // During the start-up only a close signal closes, once it has stopped.
+    if (Services->StartUpPending && (!FCloseUnasked || Services->StartUpRunning()))
         return false;
     UpdateTimer->stop();
     FInCloseQuery = true;
@@ -480,17 +503,24 @@ void TMainForm::ApplyLogPreferences()
 
 void TMainForm::CloseOnSignal()
 {
-    if (FClosing)
+    if (FClosing || FCloseOnSignalQueued)
         return;
-    if (Services->StartUpPending || FInCloseQuery) {
-        QTimer::singleShot(500, this, &TMainForm::CloseOnSignal);
+    // No one may be there to answer: a box open now is dismissed as its
+    // Cancel would, a running start-up stops after its step, and the close
+    // goes on once the start-up or the close question has returned.
+    Services->StopStartUp = true;
+    const bool dismissed = TCloseSignals::DismissModal();
+    if (dismissed || Services->StartUpRunning() || FInCloseQuery) {
+        FCloseOnSignalQueued = true;
+        QTimer::singleShot(dismissed ? 200 : 500, this, [this] {
+            FCloseOnSignalQueued = false;
+            CloseOnSignal();
+        });
         return;
     }
     FCloseUnasked = true;
-    const bool closed = close();
+    close();
     FCloseUnasked = false;
-    if (closed)
-        QCoreApplication::exit(0);
 }
 
 void TMainForm::FormClose()
@@ -519,6 +549,20 @@ void TMainForm::closeEvent(QCloseEvent *event)
     FClosing = true;
     FormClose();
     event->accept();
+    // No timer of the program runs after its close.
+    Services->MachineStart->stop();
+    Run->StopTimers();
+    // The tool windows go with it, and the program ends once this close has
+    // returned (the destruction then frees the services): a window left open
+    // does not keep it running.
+    std::vector<QPointer<QWidget>> others;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            others.emplace_back(window);
+    for (const QPointer<QWidget> &window : others)
+        if (window)
+            window->close();
+    Q_EMIT Closed();
 }
 
 // ---------------------------------------------------------------- controls

@@ -245,8 +245,12 @@ public:
     void FormClose();
     // A close the system asks for (SIGTERM, SIGINT, SIGHUP: a log-out, a
     // service stop): the close sequence without its questions, then the
-    // program ends with success. Waits for a running start-up or close query.
+    // program ends with success. A box open meanwhile is dismissed as its
+    // Cancel would; a running start-up stops after its step, a close query
+    // is waited for.
     void CloseOnSignal();
+    // Restored from the task bar: the tool windows come back to the front.
+    void RestoreToolWindows();
 
     // Start-up and shut-down.
     void ShowStartUpLook();
@@ -399,6 +403,11 @@ public:
     void MachineStartHandOver() override;
     void MachineStartDone() override;
 
+Q_SIGNALS:
+    // The close sequence has run and every tool window is closed: the
+    // program ends (the destruction frees the services).
+    void Closed();
+
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -425,6 +434,7 @@ private:
     bool FClosing = false;
     bool FInCloseQuery = false;
     bool FCloseUnasked = false;
+    bool FCloseOnSignalQueued = false;
     QRect StartUpPanelArea() const;
 };
 

@@ -45,7 +45,6 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTimer>
@@ -224,9 +223,16 @@ void TServices::ReadVersions()
 
 void TServices::RunStartUp()
 {
-    if (FStartUpRunning)
+    if (FStartUpRunning || StopStartUp)
         return;
     FStartUpRunning = true;
+    // A close asked for meanwhile (a close signal) stops the start-up after
+    // the step that ran then: the program closes with what has been made.
+    const auto stopped = [this] {
+        if (StopStartUp)
+            FStartUpRunning = false;
+        return StopStartUp;
+    };
     QWidget *owner = FOwner;
     FHost->StartUpBegins();
     ReadVersions();
@@ -236,6 +242,8 @@ void TServices::RunStartUp()
         Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
                            + QStringLiteral(" to: ") + ProgramVersion,
                        TNotes::GeneralNote);
+    if (stopped())
+        return;
 
     TLiveWait::Run(0);
     Machine = new TMachine(owner);
@@ -265,6 +273,8 @@ void TServices::RunStartUp()
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
     COMPorts->OpenAll();
+    if (stopped())
+        return;
 
     ShowStep(QStringLiteral("Get the last XL settings"));
     FHost->LoadLastSettings();
@@ -275,16 +285,17 @@ void TServices::RunStartUp()
     ShowStep(Blank);
     if (Options->LoginRequired) {
         if (!FHost->StartUpLogin()) {
-            // "Program will close": the window has closed, nothing more of
-            // the start-up runs and the program ends.
+            // "Program will close": the window has closed (its close ends
+            // the program) and nothing more of the start-up runs.
             Terminating = true;
             FStartUpRunning = false;
-            QCoreApplication::exit(0);
             return;
         }
     } else {
         XLUser->SwitchToAdministrator();
     }
+    if (stopped())
+        return;
     // The run belongs to the user now current, with that user's folder.
     Experiment->SetCurrentUser();
 
@@ -293,6 +304,8 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Set up the experiment"));
     FHost->SetupExperiment();
+    if (stopped())
+        return;
 
     ShowStep(Blank);
     if (FluorescenceSystem)
@@ -328,6 +341,8 @@ void TServices::RunStartUp()
     SimpleZEVSocket->StopServer();
 
     TServiceIntFrm::CheckServiceDue(FOwner);
+    if (stopped())
+        return;
 
     FHost->StartUpEnds();
     StartUpPending = false;

@@ -58,6 +58,9 @@ public:
     bool MachineStartPending = true;
     bool FirstPollPending = true;
     bool Terminating = false;
+    // The program is closing: the start-up stops at its next step, or does
+    // not begin.
+    bool StopStartUp = false;
     QString ProgramVersion;
     QString DatabaseVersion;
 

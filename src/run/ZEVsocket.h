@@ -32,11 +32,17 @@ class QStatusBar;
 // its requests are dropped and it gets no notices. It may press a main-window
 // control only where that control would be enabled for a local user of the
 // account's access level.
+//
+// ZEVsocket.cpp holds the window, the connections, their framing and login
+// and the sending; ZEVsocketCommands.cpp the targets' commands, the press
+// commands and the list replies.
 class TSimpleZEVSocket : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Bounds on what clients can make the server hold.
+    // Bounds on what clients can make the server hold. A connection beyond
+    // the last place takes that of the oldest one not logged in; with every
+    // place logged in, it is closed at once.
     static constexpr int MaxConnections = 8;
     // Bytes read from one socket and not yet cut (the socket's read buffer).
     static constexpr qint64 MaxPendingInput = 16384;
@@ -180,6 +186,8 @@ private:
     };
 
     void FormCreate();
+    // The target list and the four command lists (ZEVsocketCommands.cpp).
+    void RegisterCommands();
     void ServerNewConnection();
     void SocketReadyRead();
     void SocketDisconnected();
@@ -190,6 +198,10 @@ private:
     void SendBool(QIODevice *socket, const TRemoteMessage &message, bool value);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
+    // Frees a server socket once no read of it is running: one that goes
+    // away while a press runs its dialogs inside that socket's own read is
+    // freed only after the press has returned.
+    void ReleaseSocket(QTcpSocket *socket);
     void ShowList(const QStringList &list, const QString &caption);
     void AddToList(QStringList &list, const QString &text);
     void MemoLine(const QString &line);
@@ -204,6 +216,10 @@ private:
     // as no local click reaches the main window behind a modal dialog.
     bool FPressing = false;
     QTimer *FLoginTimer = nullptr;
+    // Server sockets whose read runs now (a socket can be in it more than
+    // once, through a press's dialog), and those to free when it has returned.
+    std::vector<QTcpSocket *> FReading;
+    std::vector<QTcpSocket *> FReleaseAfterRead;
 };
 
 extern TSimpleZEVSocket *SimpleZEVSocket;

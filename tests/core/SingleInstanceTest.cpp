@@ -1,6 +1,8 @@
 #include "core/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -25,6 +27,8 @@ void SendRaw(const QString &socketPath, const QByteArray &bytes)
 class SingleInstance : public ::testing::Test
 {
 protected:
+    QString Machine(const char *name = "machine") const { return Dir.filePath(QLatin1String(name)); }
+    QString Runtime(const char *name = "runtime") const { return Dir.filePath(QLatin1String(name)); }
     QTemporaryDir Dir;
 };
 
@@ -32,11 +36,12 @@ protected:
 
 TEST_F(SingleInstance, SecondGuardSeesTheFirstAndActivatesIt)
 {
-    TSingleInstance first(QStringLiteral("ZEV"), Dir.path());
+    TSingleInstance first(Machine(), Runtime());
     ASSERT_TRUE(first.TryStart());
+    EXPECT_EQ(QFileInfo(first.LockPath()).absolutePath(), Machine()); // beside the machine database
     QSignalSpy activated(&first, &TSingleInstance::Activated);
 
-    TSingleInstance second(QStringLiteral("ZEV"), Dir.path());
+    TSingleInstance second(Machine(), Runtime());
     EXPECT_FALSE(second.TryStart());
     EXPECT_FALSE(second.IsPrimary());
     EXPECT_TRUE(second.ActivateRunning());
@@ -44,9 +49,34 @@ TEST_F(SingleInstance, SecondGuardSeesTheFirstAndActivatesIt)
     EXPECT_EQ(activated.count(), 1);
 }
 
+// One program per machine folder, whatever the runtime folder: a start with
+// another runtime folder is refused and can't reach the first; copies of
+// other machine folders run beside it, even in the same runtime folder.
+TEST_F(SingleInstance, TheMachineFolderIsGuardedWhateverTheRuntimeFolder)
+{
+    TSingleInstance first(Machine(), Runtime());
+    ASSERT_TRUE(first.TryStart());
+    QSignalSpy activated(&first, &TSingleInstance::Activated);
+
+    TSingleInstance elsewhere(Machine(), Runtime("other-runtime"));
+    EXPECT_FALSE(elsewhere.TryStart());
+    EXPECT_FALSE(elsewhere.ActivateRunning(300));
+
+    TSingleInstance otherMachine(Machine("other-machine"), Runtime());
+    EXPECT_TRUE(otherMachine.TryStart());
+    QSignalSpy otherActivated(&otherMachine, &TSingleInstance::Activated);
+    EXPECT_NE(otherMachine.SocketPath(), first.SocketPath());
+
+    TSingleInstance second(Machine(), Runtime());
+    EXPECT_FALSE(second.TryStart());
+    EXPECT_TRUE(second.ActivateRunning());
+    EXPECT_TRUE(activated.wait(3000));
+    EXPECT_EQ(otherActivated.count(), 0);
+}
+
 TEST_F(SingleInstance, OnlyTheExactWordIsAccepted)
 {
-    TSingleInstance first(QStringLiteral("ZEV"), Dir.path());
+    TSingleInstance first(Machine(), Runtime());
     ASSERT_TRUE(first.TryStart());
     QSignalSpy activated(&first, &TSingleInstance::Activated);
 
@@ -69,7 +99,9 @@ TEST_F(SingleInstance, StaleLockOfADeadProcessDoesNotBlock)
     gone.start(QStringLiteral("true"));
     ASSERT_TRUE(gone.waitForFinished(5000));
     const qint64 deadPid = gone.processId() ? gone.processId() : 4194000;
-    TSingleInstance guard(QStringLiteral("ZEV"), Dir.path());
+    TSingleInstance guard(Machine(), Runtime());
+    ASSERT_TRUE(QDir().mkpath(Machine()));
+    ASSERT_TRUE(QDir().mkpath(Runtime()));
     {
         QFile lock(guard.LockPath());
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
@@ -80,7 +112,7 @@ TEST_F(SingleInstance, StaleLockOfADeadProcessDoesNotBlock)
 
     EXPECT_TRUE(guard.TryStart());
     QSignalSpy activated(&guard, &TSingleInstance::Activated);
-    TSingleInstance second(QStringLiteral("ZEV"), Dir.path());
+    TSingleInstance second(Machine(), Runtime());
     EXPECT_FALSE(second.TryStart());
     EXPECT_TRUE(second.ActivateRunning());
     EXPECT_TRUE(activated.wait(3000));
@@ -89,12 +121,12 @@ TEST_F(SingleInstance, StaleLockOfADeadProcessDoesNotBlock)
 TEST_F(SingleInstance, LockIsFreedWhenTheFirstEnds)
 {
     {
-        TSingleInstance first(QStringLiteral("ZEV"), Dir.path());
+        TSingleInstance first(Machine(), Runtime());
         ASSERT_TRUE(first.TryStart());
     }
-    TSingleInstance next(QStringLiteral("ZEV"), Dir.path());
+    TSingleInstance next(Machine(), Runtime("other-runtime"));
     EXPECT_TRUE(next.TryStart());
-    TSingleInstance none(QStringLiteral("ZEV"), Dir.path());
+    TSingleInstance none(Machine(), Runtime());
     EXPECT_FALSE(none.TryStart());
 }
 
@@ -103,7 +135,7 @@ TEST_F(SingleInstance, AFolderThatCannotHoldALockDoesNotStopTheProgram)
     QFile blocker(Dir.filePath("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TSingleInstance guard(QStringLiteral("ZEV"), Dir.filePath("not-a-folder/runtime"));
+    TSingleInstance guard(Dir.filePath("not-a-folder/machine"), Dir.filePath("not-a-folder/runtime"));
     EXPECT_TRUE(guard.TryStart());
     EXPECT_TRUE(guard.IsPrimary());
     EXPECT_FALSE(guard.ActivateRunning(200));

@@ -1,13 +1,17 @@
 // The shipped program itself, started as a desktop starts it (on the offscreen
 // platform here) and ended by the system, as a log-out or a service stop ends
 // it: SIGTERM runs its own close sequence, the exit status is 0, and what it
-// noted reached its database within seconds of happening. And a whole run
-// driven by a remote client once the operator has started the server.
+// noted reached its database within seconds of happening, also when a box of
+// the start-up waits for an answer. A second start on its machine folder,
+// File > Exit with the graphs undocked, a whole run driven by a remote client
+// once the operator has started the server, and clients that leave while
+// their press waits for the operator.
 #include "RunFixture.h"
 #include "core/MachineFolder.h"
 #include "core/Registryfrm.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -41,6 +45,30 @@ int Count(const QString &sql)
     return n;
 }
 
+// A machine folder of the test's own for the program and the test (the
+// process's own may hold another test's database); the old one comes back.
+class TOwnMachineFolder
+{
+public:
+    TOwnMachineFolder()
+    {
+        for (const char *name : Names) {
+            Saved << qgetenv(name);
+            qputenv(name, QDir(Home.path()).filePath(QString::fromLatin1(name)).toUtf8());
+        }
+    }
+    ~TOwnMachineFolder()
+    {
+        for (int i = 0; i < 2; ++i)
+            qputenv(Names[i], Saved[i]);
+    }
+
+private:
+    static constexpr const char *Names[2] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    QTemporaryDir Home;
+    QList<QByteArray> Saved;
+};
+
 // The program as a desktop starts it, with the extra environment.
 void StartProgram(QProcess &zev, const QMap<QString, QString> &extra = {})
 {
@@ -67,6 +95,7 @@ bool StartedUp(QProcess &zev)
 
 TEST(Program, ASigtermEndsItThroughItsCloseSequenceKeepingItsNotes)
 {
+    TOwnMachineFolder folder;
     const QString program = QStringLiteral(ZEV_EXECUTABLE);
     ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
     QProcess zev;
@@ -84,10 +113,82 @@ TEST(Program, ASigtermEndsItThroughItsCloseSequenceKeepingItsNotes)
     EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes")), 1);
 }
 
+// A second start on the same machine folder: with the same runtime folder it
+// hands over to the running program and ends; with another it can't, says
+// the folder is in use and ends with a failure status. The first runs on.
+TEST(Program, ASecondStartOnTheSameMachineFolderEnds)
+{
+    TOwnMachineFolder folder;
+    QProcess zev;
+    StartProgram(zev);
+    ASSERT_TRUE(zev.waitForStarted(10000));
+    ASSERT_TRUE(StartedUp(zev)) << "the program ended by itself";
+
+    QTemporaryDir otherRuntime;
+    const struct {
+        QMap<QString, QString> Extra;
+        int Status;
+    } starts[] = {{{}, 0}, {{{QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path()}}, 1}};
+    for (const auto &start : starts) {
+        QProcess second;
+        StartProgram(second, start.Extra);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), start.Status) << second.readAll().toStdString();
+    }
+    EXPECT_EQ(zev.state(), QProcess::Running);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
+
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    ASSERT_TRUE(zev.waitForFinished(120000));
+    EXPECT_EQ(zev.exitCode(), 0);
+}
+
+// A close signal while a start-up box waits for an answer (the first start
+// on a fresh machine folder with a broken update file): the box is dismissed
+// as its Cancel would and the program closes in order within seconds.
+TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
+{
+    TOwnMachineFolder folder;
+    QTemporaryDir programFiles;
+    ASSERT_TRUE(QDir(programFiles.path()).mkpath(QStringLiteral("XML")));
+    {
+        QFile update(programFiles.filePath(QStringLiteral("XML/ZEVUpdate.xml")));
+        ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+        update.write("<ZEVUpdate><ZEVVersion");
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZEV_SOURCE_RESOURCES "/CAL_PARM.CAL"),
+                            programFiles.filePath(QStringLiteral("CAL_PARM.CAL"))));
+    const QString modals = programFiles.filePath(QStringLiteral("modals"));
+    QProcess zev;
+    StartProgram(zev, {{QStringLiteral("ZEV_PROGRAM_DIR"), programFiles.path()},
+                       {QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
+                       {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
+                       {QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), modals}});
+    ASSERT_TRUE(zev.waitForStarted(10000));
+    const auto seen = [&] {
+        QFile file(modals);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Cannot parse");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen() || zev.state() != QProcess::Running; }, 180000));
+    ASSERT_EQ(zev.state(), QProcess::Running);
+
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    ASSERT_TRUE(zev.waitForFinished(60000));
+    EXPECT_LT(closing.elapsed(), 10000);
+    EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zev.exitCode(), 0);
+    // Closed in order: what the start-up noted was written.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
+}
+
 // The start-up's fixed waits (the stepping motors' 5.5 s, the focus move's
 // 3 s) leave the window painting: its busy bars keep moving throughout.
 TEST(Program, TheWindowPaintsThroughTheStartUpsWaits)
 {
+    TOwnMachineFolder folder;
     QTemporaryDir scratch;
     const QString liveness = scratch.filePath(QStringLiteral("liveness"));
     QProcess zev;
@@ -115,18 +216,64 @@ TEST(Program, TheWindowPaintsThroughTheStartUpsWaits)
 namespace {
 
 // A machine prepared as its operator would have it: the rotor set-up of two
-// sample cells and a method of one step at 3000 rpm with one scan, the laser
-// ready at once. The program opens this database itself.
+// sample cells and a method (one step at 3000 rpm with one scan unless a
+// test says otherwise), the laser ready at once. The program opens this
+// database itself, with the operator module loaded into it.
 class ProgramRun : public RunFixture
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Prepare({{3000, 0, 0, 1}}); }
+
+    void Prepare(const QList<TStep> &steps)
     {
         OpenDatabase();
-        AddSetupAndMethod({{3000, 0, 0, 1}}, true, false);
+        AddSetupAndMethod(steps, true, false);
         Exec("UPDATE LightSources SET WarmupTime = 0");
         Db.reset();
         XLMTables = nullptr;
+    }
+
+    // A file of the scratch folder that steers the operator.
+    QString Scratch(const char *name) const { return Files.filePath(QLatin1String(name)); }
+    static void Touch(const QString &file) { QFile(file).open(QIODevice::WriteOnly); }
+
+    // The program with the operator in it and the extra environment, its
+    // start-up over.
+    void StartOperated(QProcess &zev, QMap<QString, QString> extra = {})
+    {
+        extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR));
+        if (!extra.contains(QStringLiteral("ASAN_OPTIONS")))
+            extra.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+        extra.insert(QStringLiteral("ZEV_TEST_OPERATOR_REPORT"), Scratch("report"));
+        StartProgram(zev, extra);
+        ASSERT_TRUE(zev.waitForStarted(10000));
+        ASSERT_TRUE(StartedUp(zev)) << "the program ended by itself";
+    }
+
+    // The program with its server started by the operator, and the
+    // fixture's client logged in as Operator.
+    void StartServing(QProcess &zev, QMap<QString, QString> extra = {})
+    {
+        {
+            QTcpServer probe; // a free port for the program's server
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            Port = probe.serverPort();
+        }
+        TRegFrm().SetServerSocketPort(QString::number(Port));
+        extra.insert(QStringLiteral("ZEV_TEST_OPERATOR_GO"), Scratch("go"));
+        StartOperated(zev, extra);
+        Touch(Scratch("go")); // the operator starts the server now
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (Client.state() == QAbstractSocket::UnconnectedState)
+                    Client.connectToHost(QHostAddress(QHostAddress::LocalHost), Port);
+                return Client.waitForConnected(100) || zev.state() != QProcess::Running;
+            },
+            60000));
+        ASSERT_EQ(Client.state(), QAbstractSocket::ConnectedState);
+        Client.write("UserName=Operator");
+        ASSERT_TRUE(ReadUntil([&] { return Received.contains("Operator has connected."); }, 30000))
+            << Received.toStdString();
     }
 
     // Reads what has come from the program, until done says so or the
@@ -161,7 +308,26 @@ protected:
             30000);
         return reply;
     }
+    // The number of connections the program lists.
+    int Connections()
+    {
+        const qsizetype from = Received.size();
+        Client.write("<ZEV,Get Connection List>");
+        ReadUntil([] { return false; }, 300);
+        return int(Received.mid(from).count("<ZEV, "));
+    }
 
+    static void Terminate(QProcess &zev)
+    {
+        ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+        ASSERT_TRUE(zev.waitForFinished(120000));
+        EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(zev.exitCode(), 0);
+    }
+
+    TOwnMachineFolder Folder;
+    QTemporaryDir Files;
+    quint16 Port = 0;
     QTcpSocket Client;
     QByteArray Received;
 };
@@ -172,48 +338,20 @@ protected:
 // follows the run through its notices to its end; the scans' files are there.
 TEST_F(ProgramRun, ARemoteClientRunsAMethodToItsEnd)
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe; // a free port for the program's server
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    TRegFrm().SetServerSocketPort(QString::number(port));
-    QTemporaryDir scratch;
-    const QString go = scratch.filePath(QStringLiteral("go"));
-    const QString report = scratch.filePath(QStringLiteral("report"));
-
     QProcess zev;
-    StartProgram(zev, {{QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
-                       {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
-                       {QStringLiteral("ZEV_TEST_OPERATOR_GO"), go},
-                       {QStringLiteral("ZEV_TEST_OPERATOR_REPORT"), report}});
-    ASSERT_TRUE(zev.waitForStarted(10000));
-    ASSERT_TRUE(StartedUp(zev)) << "the program ended by itself";
-    QFile(go).open(QIODevice::WriteOnly); // the operator starts the server now
-
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (Client.state() == QAbstractSocket::UnconnectedState)
-                Client.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-            return Client.waitForConnected(100) || zev.state() != QProcess::Running;
-        },
-        60000));
-    ASSERT_EQ(Client.state(), QAbstractSocket::ConnectedState);
-    Client.write("UserName=Operator");
-    ASSERT_TRUE(ReadUntil([&] { return Received.contains("Operator has connected."); }, 30000)) << Received.toStdString();
+    StartServing(zev);
 
     // The titles a window manager is given are the captions alone: the
     // program sets no display name of its own, which would be added to each.
     QMap<QString, QString> shown;
-    QFile reported(report);
+    QFile reported(Scratch("report"));
     ASSERT_TRUE(reported.open(QIODevice::ReadOnly | QIODevice::Text));
     for (const QString &line : QString::fromUtf8(reported.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         shown.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
     EXPECT_EQ(shown.value("display name"), shown.value("name"));
     EXPECT_TRUE(shown.value("MainForm").startsWith("Analytical Ultracentrifuge ZEV  Ver. ")) << shown.value("MainForm").toStdString();
     EXPECT_TRUE(shown.value("MainForm").endsWith("  (TESTING MODE)")) << shown.value("MainForm").toStdString();
-    EXPECT_EQ(shown.value("SimpleZEVSocket"), "ZEV Server- " + QString::number(port));
+    EXPECT_EQ(shown.value("SimpleZEVSocket"), "ZEV Server- " + QString::number(Port));
 
     EXPECT_EQ(Ask("<Experiment,Get Method Name>"), "<Experiment,Get Method Name,Two steps>");
     EXPECT_EQ(Ask("<Experiment,Is Experiment Started>"), "<Experiment,Is Experiment Started,False>");
@@ -236,8 +374,73 @@ TEST_F(ProgramRun, ARemoteClientRunsAMethodToItsEnd)
     }
     EXPECT_EQ(names, (QStringList{QStringLiteral("A00001.FI2"), QStringLiteral("A00001.FI3")}));
 
-    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
-    ASSERT_TRUE(zev.waitForFinished(120000));
+    Terminate(zev);
+}
+
+// A method that stays in its first step's delay for as long as a test needs.
+class ProgramLongRun : public ProgramRun
+{
+protected:
+    void SetUp() override { Prepare({{3000, 3600, 0, 1}}); }
+};
+
+// A client presses Start, Stop and Resume and leaves before the operator has
+// answered the dialog that opens at the instrument: the program, which sees
+// it go while the dialog is open, carries out the press once the operator
+// answers and runs on, answering the clients that stayed.
+TEST_F(ProgramLongRun, AClientThatLeavesBeforeTheDialogIsAnsweredLeavesTheProgramRunning)
+{
+    QProcess zev;
+    // Freed memory used again at once, as without the sanitizer: a socket
+    // freed under its own read then crashes the program.
+    StartServing(zev, {{QStringLiteral("ZEV_TEST_OPERATOR_ANSWER"), Scratch("answer")},
+                       {QStringLiteral("ASAN_OPTIONS"),
+                        QStringLiteral("detect_leaks=0:verify_asan_link_order=0:quarantine_size_mb=0")}});
+    const struct {
+        QByteArray Press, Check, After;
+    } presses[] = {
+        {"<Experiment,Start/Resume>", "<Experiment,Is Experiment Started>", "<Experiment,Is Experiment Started,True>"},
+        {"<Experiment,Stop/Pause>", "<Experiment,Is Experiment Paused>", "<Experiment,Is Experiment Paused,True>"},
+        {"<Experiment,Start/Resume>", "<Experiment,Is Experiment Paused>", "<Experiment,Is Experiment Paused,False>"},
+    };
+    for (const auto &p : presses) {
+        QTcpSocket leaving;
+        leaving.connectToHost(QHostAddress(QHostAddress::LocalHost), Port);
+        ASSERT_TRUE(leaving.waitForConnected(10000));
+        leaving.write("UserName=Operator" + p.Press);
+        const QByteArray pressed = p.Press.chopped(1) + ",True>";
+        QByteArray got;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                leaving.waitForReadyRead(50);
+                got += leaving.readAll();
+                return got.contains(pressed);
+            },
+            30000))
+            << p.Press.toStdString() << ": " << got.toStdString();
+        leaving.abort();
+        // The program has seen it go, its dialog still open.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Connections() == 1; }, 30000)) << p.Press.toStdString();
+        Touch(Scratch("answer"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(Scratch("answer")); }, 30000));
+        // Carried out once the press's last dialog is answered.
+        QByteArray state;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (state = Ask(p.Check)) == p.After; }, 30000))
+            << p.Press.toStdString() << ": " << state.toStdString();
+        ASSERT_EQ(zev.state(), QProcess::Running) << p.Press.toStdString();
+    }
+    Terminate(zev);
+}
+
+// File > Exit with the data graphs undocked: the close sequence runs, the
+// graphs window goes with the main window and the program ends.
+TEST_F(ProgramRun, FileExitWithTheGraphsUndockedEndsTheProgram)
+{
+    QProcess zev;
+    StartOperated(zev, {{QStringLiteral("ZEV_TEST_OPERATOR_EXIT"), Scratch("exit")}});
+    Touch(Scratch("exit"));
+    ASSERT_TRUE(zev.waitForFinished(120000)) << "still running after File > Exit";
+    EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zev.exitCode(), 0);
 }
 

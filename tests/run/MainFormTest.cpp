@@ -5,6 +5,7 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
+#include "acquisition/Cellgraphs.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
@@ -38,6 +39,7 @@
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/Rotordatafrm.h"
 #include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
@@ -59,6 +61,7 @@
 #include <QProgressBar>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -482,19 +485,55 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
         EXPECT_EQ(global, nullptr);
 }
 
+// The main window's close ends the program with the tool windows closed
+// first, whatever windows were open (the undocked data graphs here).
+TEST_F(MainFormTest, ClosingClosesTheToolWindowsAndEndsTheProgram)
+{
+    StartUpAndHandOver();
+    Form->show();
+    Form->DataGraphsPlace(QStringLiteral("Undocked1"));
+    ASSERT_TRUE(DataGraphs->isWindow() && DataGraphs->isVisible());
+    QSignalSpy closed(Form.get(), &TMainForm::Closed);
+    XLUser->AccessID = TXLUser::OperatorAccount;
+    Prompt.Prompt.OnExec = [](QDialog *) { return QDialog::Accepted; };
+    ASSERT_TRUE(Form->close());
+    EXPECT_FALSE(DataGraphs->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+// Restored from the task bar: the undocked data graphs and the rotor set-up
+// window come back to their normal state; a hidden graphs window stays hidden.
+TEST_F(MainFormTest, RestoringFromTheTaskBarBringsTheToolWindowsBack)
+{
+    StartUpAndHandOver();
+    Form->show();
+    Form->DataGraphsPlace(QStringLiteral("Undocked1"));
+    TRotorFrm rotorSetup(Form.get());
+    rotorSetup.show();
+    DataGraphs->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    rotorSetup.showMinimized();
+    Form->showMinimized();
+    Form->showNormal();
+    EXPECT_EQ(DataGraphs->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(rotorSetup.windowState(), Qt::WindowNoState);
+    EXPECT_TRUE(DataGraphs->isVisible());
+
+    DataGraphs->hide();
+    Form->showMinimized();
+    Form->showNormal();
+    EXPECT_FALSE(DataGraphs->isVisible());
+}
+
 TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
 {
     TCloseSignals handlers;
     QObject::connect(&handlers, &TCloseSignals::CloseRequested, Form.get(), [this] { Form->CloseOnSignal(); });
-    // During the start-up the close waits for its end.
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    QTest::qWait(100);
-    EXPECT_EQ(Machine, nullptr); // the start-up has not run, and nothing closed
     StartUpAndHandOver();
     TFloLaser *laser = OpticalSystems->FluorescenceLaser();
     laser->bOn = true;
     Notes->AddNote(QStringLiteral("last words"), TNotes::GeneralNote);
     RunLog->Add(27);
+    ASSERT_EQ(::raise(SIGTERM), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !laser->bOn; }, 5000));
 
     EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()); // nothing asked
@@ -503,6 +542,29 @@ TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'last words'")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27")), 1);
     EXPECT_EQ(Statuses.last(), QStringLiteral("Parking stepping motors"));
+}
+
+// A close signal during the start-up (here while a step of it runs, as it
+// does behind a box the start-up opened): the start-up stops after that
+// step and the program closes in order without a question.
+TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
+{
+    QSignalSpy closed(Form.get(), &TMainForm::Closed);
+    TMainForm::StatusObserver = [this](const QString &text) {
+        Statuses << text;
+        if (text == QLatin1String("Start the AD board"))
+            Form->CloseOnSignal();
+    };
+    StartUp();
+    EXPECT_FALSE(Statuses.contains(QStringLiteral("Get the last XL settings")));
+    EXPECT_EQ(OpticalSystems, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000));
+    EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()); // nothing asked
+    EXPECT_EQ(Statuses.last(), QStringLiteral("Parking stepping motors"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
+    // Nothing of the start-up runs again.
+    Form->UpdateTimerTimer();
+    EXPECT_EQ(OpticalSystems, nullptr);
 }
 
 TEST_F(MainFormTest, ScanProgressIsTheShareOfThePassDoneAndItsTimeInSeconds)

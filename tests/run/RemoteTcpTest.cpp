@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
@@ -101,6 +102,37 @@ TEST_F(RemoteTcpTest, RequestsThatArriveWhileAPressRunsItsDialogAreAnswered)
     EXPECT_EQ(duringPress, "<Experiment,Start/Resume,True>");
 }
 
+// A client that leaves while its press runs the dialog (whose own loop
+// sees it go): the server's socket of it lives until the press has returned
+// (the read that runs the press still uses it), the press answers nobody,
+// and the socket is freed afterwards.
+TEST_F(RemoteTcpTest, AClientThatLeavesDuringItsPressIsFreedOnlyAfterThePress)
+{
+    Controls.Enabled[TControl::StartBtn] = 0;
+    QTcpSocket *client = OpenAs("Operator");
+    QTcpSocket *other = OpenAs("User");
+    QPointer<QTcpSocket> serverSide;
+    for (QTcpSocket *socket : Window->findChildren<QTcpSocket *>())
+        if (socket->peerPort() == client->localPort())
+            serverSide = socket;
+    ASSERT_TRUE(serverSide);
+    bool aliveThroughThePress = false;
+    Controls.OnPress = [&](TControl) {
+        client->abort();
+        (void)QTest::qWaitFor([&] { return Window->ConnectionCount() == 1; }, 5000);
+        QTest::qWait(50); // the dialog's loop frees what it may
+        aliveThroughThePress = !serverSide.isNull();
+        Window->SendToAllClients(QStringLiteral("<Machine,Start Machine>"));
+    };
+    client->write("<Experiment,Start/Resume><Experiment,Get Method Name>");
+    EXPECT_EQ(ReadUntil(other, "<Machine,Start Machine>"), "<Machine,Start Machine>");
+    EXPECT_EQ(Controls.Pressed.size(), 1u);
+    EXPECT_TRUE(aliveThroughThePress);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSide.isNull(); }, 5000));
+    EXPECT_EQ(Window->ConnectionCount(), 1);
+    EXPECT_EQ(Window->ConnectionName(0), "User");
+}
+
 TEST_F(RemoteTcpTest, NoticesFanOutToEveryLoggedInClient)
 {
     QTcpSocket *silent = Open();
@@ -115,18 +147,48 @@ TEST_F(RemoteTcpTest, NoticesFanOutToEveryLoggedInClient)
     EXPECT_EQ(Quiet(silent, 50), "");
 }
 
-TEST_F(RemoteTcpTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+// Silent connections that reconnect as soon as each is closed never keep
+// out a client that logs in; only logged-in connections hold their places.
+TEST_F(RemoteTcpTest, SilentConnectionsGiveWayToAClientThatLogsIn)
 {
     for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
         Open();
+    std::vector<QTcpSocket *> silent;
+    for (const auto &socket : Sockets)
+        silent.push_back(socket.get());
+    const auto reconnect = [&] {
+        for (QTcpSocket *socket : silent)
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                socket->connectToHost(QHostAddress(QHostAddress::LocalHost), Window->ListeningPort());
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress(QHostAddress::LocalHost), Window->ListeningPort());
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write("UserName=Operator");
+        QByteArray got;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                reconnect();
+                got += client.readAll();
+                return got.contains("Operator has connected.");
+            },
+            5000))
+            << attempt << ": " << got.toStdString();
+        client.disconnectFromHost();
+    }
+
+    // Every place logged in: one more is closed at once, and the others stay.
+    for (QTcpSocket *socket : silent)
+        socket->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == 0; }, 5000));
+    for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
+        OpenAs("Operator");
     QTcpSocket *extra = Open(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, 5000));
     EXPECT_EQ(Window->ConnectionCount(), TSimpleZEVSocket::MaxConnections);
-
-    // A place freed is taken again.
-    Sockets.front()->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == TSimpleZEVSocket::MaxConnections - 1; }, 5000));
-    OpenAs("Operator");
+    for (int i = 0; i < Window->ConnectionCount(); ++i)
+        EXPECT_TRUE(Window->IsLoggedIn(i)) << i;
 }
 
 TEST_F(RemoteTcpTest, ConnectionsThatNeverLogInAreClosedAfterTheTimeOut)

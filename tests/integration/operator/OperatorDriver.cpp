@@ -1,23 +1,31 @@
 // Loaded into the shipped program by a test (LD_PRELOAD), the program itself
-// unchanged: plays the operator at the instrument. Once the start-up is over
-// (the test says so by creating the file named in ZEV_TEST_OPERATOR_GO) it
-// opens Administration > "Server socket..." and presses "Start server"; it
-// answers the start dialog that a remote Start opens with OK, and names on
-// stderr any other modal window, which it leaves alone. Like an operator it
-// waits for the Start button to light up, which it does once the machine
-// start is over too. With the server listening it writes the application's
-// names and the titles of the windows shown to the file named in
-// ZEV_TEST_OPERATOR_REPORT: what a window manager would be given.
-// With ZEV_TEST_OPERATOR_LIVENESS it watches the busy bars of the start-up
-// instead, and writes to that file the longest time the window went without
-// painting them, from their first paint until the Start button lights up.
+// unchanged: plays the operator at the instrument. It answers the run's
+// dialogs as the table below says and names on stderr any other modal window,
+// which it leaves alone; like an operator it waits for the File menu and the
+// Start button to light up (once the machine start is over) before it does
+// anything else.
+// The test steers it through files named in the environment:
+// - ZEV_TEST_OPERATOR_GO: once it exists, Administration > "Server socket..."
+//   and "Start server"; with the server listening, the application's names
+//   and the titles of the windows shown go to ZEV_TEST_OPERATOR_REPORT (what
+//   a window manager would be given).
+// - ZEV_TEST_OPERATOR_ANSWER: when set, the Start and Stop dialogs are
+//   answered only once this file exists, which each answer removes.
+// - ZEV_TEST_OPERATOR_EXIT: once it exists, View > Data graphs > "Undocked",
+//   then File > Exit.
+// - ZEV_TEST_OPERATOR_MODALS: every modal window seen, one line each.
+// - ZEV_TEST_OPERATOR_LIVENESS: the busy bars of the start-up are watched, and
+//   the longest time the window went without painting them, from their first
+//   paint until the Start button lights up, is written to that file.
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
@@ -27,11 +35,29 @@
 
 namespace {
 
-template <typename T> T *FindInWindows(const QString &name)
+// The dialogs answered (by object name, or a message box by its title), and
+// how: a button by name, or the box's OK. Gated ones wait for the test's
+// answer file.
+struct TAnswer {
+    const char *Window;
+    const char *Button;
+    bool Gated;
+};
+const TAnswer Answers[] = {{"StrtFrm", nullptr, true},
+                           {"StopForm", nullptr, true},
+                           {"StopOrPause", "PauseBtn", false},
+                           {"Restart", "ResumeBtn", false},
+                           {"ExitYesNoFrm", "YesBtn", false},
+                           {"LogOptionsFrm", "OKBtn", false},
+                           // A resume refused while the rotor is not up to its conditions.
+                           {"Cannot start protocol!", nullptr, false}};
+
+// The main window's own (other windows have items of the same names).
+template <typename T> T *FindInMainWindow(const QString &name)
 {
     for (QWidget *top : QApplication::topLevelWidgets())
-        if (T *found = top->findChild<T *>(name))
-            return found;
+        if (top->objectName() == QLatin1String("MainForm"))
+            return top->findChild<T *>(name);
     return nullptr;
 }
 
@@ -41,6 +67,21 @@ QWidget *ServerWindow()
         if (top->objectName() == QLatin1String("SimpleZEVSocket"))
             return top;
     return nullptr;
+}
+
+// The start-up and the machine start are over: the File menu and the Start
+// button have lit up.
+bool Ready()
+{
+    const auto *file = FindInMainWindow<QMenu>(QStringLiteral("File1"));
+    const auto *startBtn = FindInMainWindow<QAbstractButton>(QStringLiteral("StartBtn"));
+    return file && file->isEnabled() && startBtn && startBtn->isEnabled();
+}
+
+bool Exists(const char *variable)
+{
+    const QString file = qEnvironmentVariable(variable);
+    return !file.isEmpty() && QFileInfo::exists(file);
 }
 
 void Report()
@@ -54,6 +95,47 @@ void Report()
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->isVisible() && !top->objectName().isEmpty())
             out << top->objectName() << '=' << top->windowTitle() << '\n';
+}
+
+void LogModal(QWidget *modal)
+{
+    std::fprintf(stderr, "operator: a modal window is open: %s \"%s\"\n", qPrintable(modal->objectName()),
+                 qPrintable(modal->windowTitle()));
+    QFile file(qEnvironmentVariable("ZEV_TEST_OPERATOR_MODALS"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out << modal->objectName() << " \"" << modal->windowTitle() << '"';
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        out << ' ' << box->text();
+    out << '\n';
+}
+
+bool Answer(QWidget *modal)
+{
+    for (const TAnswer &answer : Answers) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (modal->objectName() != QLatin1String(answer.Window)
+            && !(box && box->windowTitle() == QLatin1String(answer.Window)))
+            continue;
+        const QString gate = qEnvironmentVariable("ZEV_TEST_OPERATOR_ANSWER");
+        if (answer.Gated && !gate.isEmpty()) {
+            if (!QFile::exists(gate))
+                return true;
+            QFile::remove(gate);
+        }
+        QAbstractButton *button = nullptr;
+        if (answer.Button)
+            button = modal->findChild<QAbstractButton *>(QLatin1String(answer.Button));
+        else if (box)
+            button = box->button(QMessageBox::Ok);
+        else if (auto *buttons = modal->findChild<QDialogButtonBox *>())
+            button = buttons->button(QDialogButtonBox::Ok);
+        if (button)
+            button->click();
+        return true;
+    }
+    return false;
 }
 
 // Times the paints of the start-up's busy bars.
@@ -91,7 +173,7 @@ void WatchLiveness()
     QCoreApplication::instance()->installEventFilter(watch);
     auto *timer = new QTimer(watch);
     QObject::connect(timer, &QTimer::timeout, watch, [watch, timer, path] {
-        const auto *startBtn = FindInWindows<QAbstractButton>(QStringLiteral("StartBtn"));
+        const auto *startBtn = FindInMainWindow<QAbstractButton>(QStringLiteral("StartBtn"));
         if (!startBtn || !startBtn->isEnabled())
             return;
         timer->stop();
@@ -106,35 +188,42 @@ void WatchLiveness()
 void Operate()
 {
     WatchLiveness();
-    const QString go = qEnvironmentVariable("ZEV_TEST_OPERATOR_GO");
-    if (go.isEmpty())
-        return;
     auto *dialogs = new QTimer(QCoreApplication::instance());
     QObject::connect(dialogs, &QTimer::timeout, dialogs, [] {
         static QWidget *named = nullptr;
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
+        if (!modal || Answer(modal) || modal == named)
             return;
-        if (modal->objectName() == QLatin1String("StrtFrm")) {
-            if (auto *box = modal->findChild<QDialogButtonBox *>())
-                if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
-                    ok->click();
-        } else if (modal != named) {
-            named = modal;
-            std::fprintf(stderr, "operator: a modal window is open: %s \"%s\"\n", qPrintable(modal->objectName()),
-                         qPrintable(modal->windowTitle()));
-        }
+        named = modal;
+        LogModal(modal);
     });
     dialogs->start(100);
 
+    if (!qEnvironmentVariable("ZEV_TEST_OPERATOR_EXIT").isEmpty()) {
+        auto *exit = new QTimer(QCoreApplication::instance());
+        QObject::connect(exit, &QTimer::timeout, exit, [exit] {
+            QAction *undock = FindInMainWindow<QAction>(QStringLiteral("Undocked1"));
+            QAction *item = FindInMainWindow<QAction>(QStringLiteral("Exit1"));
+            if (!Exists("ZEV_TEST_OPERATOR_EXIT") || !Ready() || !undock || !undock->isEnabled() || !item
+                || !item->isEnabled())
+                return;
+            exit->stop();
+            std::fprintf(stderr, "operator: View > Data graphs > Undocked, then File > Exit\n");
+            undock->trigger();
+            item->trigger();
+        });
+        exit->start(100);
+    }
+
+    if (qEnvironmentVariable("ZEV_TEST_OPERATOR_GO").isEmpty())
+        return;
     auto *timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, go] {
-        const auto *startBtn = FindInWindows<QAbstractButton>(QStringLiteral("StartBtn"));
-        if (!QFileInfo::exists(go) || !startBtn || !startBtn->isEnabled())
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (!Exists("ZEV_TEST_OPERATOR_GO") || !Ready())
             return;
         QWidget *window = ServerWindow();
         if (!window || !window->isVisible()) {
-            QAction *item = FindInWindows<QAction>(QStringLiteral("Serversocket1"));
+            QAction *item = FindInMainWindow<QAction>(QStringLiteral("Serversocket1"));
             if (item && item->isEnabled())
                 item->trigger();
             return;
