@@ -217,19 +217,27 @@ int TComediBoardLibrary::RangeIndex(const TDevice &device, int subdevice, unsign
     return index;
 }
 
-int TComediBoardLibrary::AnalogIn(int board, int channel, int range, uint16_t &count)
+int TComediBoardLibrary::AnalogChannel(int board, bool output, int channel, int range, const TDevice *&d, int &s,
+                                       int &index)
 {
     int code = 0;
-    const TDevice *d = Find(board, code);
+    d = Find(board, code);
     if (!d)
         return code;
-    const int s = d->AnalogIn;
+    s = output ? d->AnalogOut : d->AnalogIn;
     if (s < 0)
-        return Missing(*d, "analog input");
-    if (int e = CheckChannel(*d, s, d->AnalogInChannels, channel))
+        return Missing(*d, output ? "analog output" : "analog input");
+    if (int e = CheckChannel(*d, s, output ? d->AnalogOutChannels : d->AnalogInChannels, channel))
         return e;
-    const int index = RangeIndex(*d, s, channel, range, code);
-    if (code)
+    index = RangeIndex(*d, s, channel, range, code);
+    return code;
+}
+
+int TComediBoardLibrary::AnalogIn(int board, int channel, int range, uint16_t &count)
+{
+    const TDevice *d = nullptr;
+    int s = -1, index = -1;
+    if (int code = AnalogChannel(board, false, channel, range, d, s, index))
         return code;
     lsampl_t data = 0;
     if (F.DataRead(d->Device, s, channel, index, AREF_GROUND, &data) < 0)
@@ -241,17 +249,9 @@ int TComediBoardLibrary::AnalogIn(int board, int channel, int range, uint16_t &c
 
 int TComediBoardLibrary::AnalogOut(int board, int channel, int range, uint16_t value)
 {
-    int code = 0;
-    const TDevice *d = Find(board, code);
-    if (!d)
-        return code;
-    const int s = d->AnalogOut;
-    if (s < 0)
-        return Missing(*d, "analog output");
-    if (int e = CheckChannel(*d, s, d->AnalogOutChannels, channel))
-        return e;
-    const int index = RangeIndex(*d, s, channel, range, code);
-    if (code)
+    const TDevice *d = nullptr;
+    int s = -1, index = -1;
+    if (int code = AnalogChannel(board, true, channel, range, d, s, index))
         return code;
     if (F.DataWrite(d->Device, s, channel, index, AREF_GROUND, value) < 0)
         return Failure(*d, QStringLiteral("comedi_data_write (subdevice %1, channel %2)").arg(s).arg(channel),

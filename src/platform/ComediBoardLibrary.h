@@ -116,6 +116,9 @@ private:
     int Failure(const TDevice &device, const QString &call, int error);
     int Missing(const TDevice &device, const char *kind);
     int CheckChannel(const TDevice &device, int subdevice, int channels, int channel);
+    // The device, analog subdevice and Comedi range index of a single read
+    // (output false) or write; 0, or the failure's code.
+    int AnalogChannel(int board, bool output, int channel, int range, const TDevice *&d, int &s, int &index);
     // The Comedi range index of a range code, or -1 with code set.
     int RangeIndex(const TDevice &device, int subdevice, unsigned channel, int range, int &code);
     // The subdevice and the range (struct and largest count) that convert counts.
