@@ -16,6 +16,7 @@
 #include "instrument/MonitorForm.h"
 #include "instrument/Rotortiming.h"
 #include "run/RunControl.h"
+#include "run/RunHelpers.h"
 #include "run/Services.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
@@ -27,19 +28,9 @@
 #include <QTimer>
 #include <cmath>
 
-namespace {
-const QString Blank = QStringLiteral(" ");
-
-double Now()
-{
-    return Utility::GetSeconds();
-}
-
-TFloLaser *Laser()
-{
-    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
-}
-}
+using RunHelpers::Blank;
+using RunHelpers::Now;
+using RunHelpers::Laser;
 
 TMachineWatch::TMachineWatch(TRunControl *run, TServices *services, TMachineDisplay *display, QObject *parent)
     : QObject(parent), FRun(run), State(run->State), FServices(services), FDisplay(display)

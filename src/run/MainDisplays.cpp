@@ -14,6 +14,7 @@
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
+#include "run/RunHelpers.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
@@ -28,9 +29,11 @@
 #include <QToolButton>
 #include <cmath>
 
-namespace {
-const QString Blank = QStringLiteral(" ");
+using RunHelpers::Blank;
+using RunHelpers::Laser;
+using RunHelpers::LaserStable;
 
+namespace {
 // The status bar's values with a unit: the unit follows a number only
 // ("Pumps off", "Unavailable" have none).
 void ShowWithUnit(QLabel *value, const QString &text)
@@ -40,15 +43,6 @@ void ShowWithUnit(QLabel *value, const QString &text)
         unit->setVisible(text.contains(QRegularExpression(QStringLiteral("\\d"))));
 }
 
-TFloLaser *Laser()
-{
-    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
-}
-
-bool LaserStable()
-{
-    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
-}
 }
 
 void TMainForm::UpdateLamps()

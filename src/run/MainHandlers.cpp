@@ -20,6 +20,7 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "run/MenuWindows.h"
+#include "run/RunHelpers.h"
 #include "setup/Experiment.h"
 #include "setup/Methoddb2.h"
 #include "setup/Notes.h"
@@ -31,9 +32,9 @@
 #include <QLabel>
 #include <QMessageBox>
 
-namespace {
-const QString Blank = QStringLiteral(" ");
+using RunHelpers::Blank;
 
+namespace {
 void ResetLaserIdleTime()
 {
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)

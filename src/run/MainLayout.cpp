@@ -4,6 +4,7 @@
 
 #include "core/BusyBar.h"
 #include "core/Utility.h"
+#include "run/RunHelpers.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,9 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-const QString Blank = QStringLiteral(" ");
+using RunHelpers::Blank;
 
+namespace {
 QLabel *NewLabel(QWidget *parent, const char *name, const QString &text = QString())
 {
     auto *label = new QLabel(text, parent);

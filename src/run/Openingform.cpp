@@ -34,6 +34,7 @@
 #include "instrument/Steppingmotors.h"
 #include "run/ControlRules.h"
 #include "run/MenuWindows.h"
+#include "run/RunHelpers.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
@@ -68,9 +69,11 @@
 
 TMainForm *MainForm = nullptr;
 
-namespace {
-const QString Blank = QStringLiteral(" ");
+using RunHelpers::Blank;
+using RunHelpers::Laser;
+using RunHelpers::LaserStable;
 
+namespace {
 void RunClip(QProgressBar *clip, bool run)
 {
     clip->setRange(0, run ? 0 : 1);
@@ -82,15 +85,6 @@ void Paint(QWidget *widget)
         widget->repaint();
 }
 
-TFloLaser *Laser()
-{
-    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
-}
-
-bool LaserStable()
-{
-    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
-}
 }
 
 TMainForm::TMainForm(QWidget *parent)

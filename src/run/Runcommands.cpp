@@ -19,6 +19,7 @@
 #include "instrument/Steppingmotors.h"
 #include "run/ControlRules.h"
 #include "run/Restart.h"
+#include "run/RunHelpers.h"
 #include "run/StopForm.h"
 #include "run/StopOrPause.h"
 #include "run/StrtFrm.h"
@@ -42,6 +43,9 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+using RunHelpers::Laser;
+using RunHelpers::LaserStable;
+
 namespace {
 // Why a folder that should have been made is missing: each missing level is
 // made in turn, so that the system says why one of them can't be.
@@ -59,20 +63,10 @@ QString MissingFolderReason(const QString &folder)
     return QFileInfo(folder).isDir() ? QString() : qt_error_string(ENOTDIR);
 }
 
-TFloLaser *Laser()
-{
-    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
-}
-
 void ResetLaserIdleTime()
 {
     if (TFloLaser *laser = Laser())
         laser->ResetIdleTime();
-}
-
-bool LaserStable()
-{
-    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
 }
 
 void AddEvent(int code)

@@ -22,6 +22,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "reports/Exptreport.h"
+#include "run/RunHelpers.h"
 #include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
@@ -41,24 +42,12 @@
 #include <QTimer>
 #include <cmath>
 
+using RunHelpers::Blank;
+using RunHelpers::Now;
+using RunHelpers::Laser;
+using RunHelpers::LaserStable;
+
 namespace {
-const QString Blank = QStringLiteral(" ");
-
-double Now()
-{
-    return Utility::GetSeconds();
-}
-
-TFloLaser *Laser()
-{
-    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
-}
-
-bool LaserStable()
-{
-    return OpticalSystems && OpticalSystems->IsLightStable(TSystem::Fluorescence);
-}
-
 bool LaserIdle()
 {
     const TFloLaser *laser = Laser();

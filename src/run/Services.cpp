@@ -33,6 +33,7 @@
 #include "instrument/Steppingmotors.h"
 #include "platform/BoardLibrarySelection.h"
 #include "run/RemoteControls.h"
+#include "run/RunHelpers.h"
 #include "run/ServiceInterval.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
@@ -50,9 +51,11 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace {
-const QString Blank = QStringLiteral(" ");
+using RunHelpers::Blank;
+using RunHelpers::Now;
+using RunHelpers::Laser;
 
+namespace {
 // Deletes a service object and clears its global pointer.
 template <class T> void Release(T *&object)
 {
@@ -61,15 +64,6 @@ template <class T> void Release(T *&object)
     delete p;
 }
 
-double Now()
-{
-    return Utility::GetSeconds();
-}
-
-TFloLaser *Laser()
-{
-    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
-}
 } // namespace
 
 TServices::TServices(QWidget *owner, TStartUpHost *host) : QObject(owner), FOwner(owner), FHost(host)
