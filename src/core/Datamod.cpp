@@ -189,6 +189,26 @@ bool TXLMTables::CheckColumns(QSqlDatabase &db, QString &missing, QString &error
     return true;
 }
 
+QString TXLMTables::Damage(QSqlDatabase &db)
+{
+    // SQLite's quick check reads every page of every table and index; what
+    // it finds first is reason enough, and a check that can't run at all
+    // tells its own reason.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(3)")))
+        return q.lastError().databaseText();
+    QStringList found;
+    while (q.next())
+        for (const QString &line : q.value(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!line.startsWith(QLatin1String("***")))
+                found << line;
+    if (q.lastError().isValid())
+        found << q.lastError().databaseText();
+    if (found == QStringList{QStringLiteral("ok")})
+        return QString();
+    return found.isEmpty() ? QStringLiteral("the check gave no answer") : found.join(QStringLiteral("; "));
+}
+
 bool TXLMTables::CanWrite(QSqlDatabase &db, QString &error)
 {
     QSqlQuery q(db);
@@ -274,6 +294,7 @@ bool TXLMTables::Open(const QString &fileName)
         QString error;
         QString missing;
         QString columns;
+        QString damage;
         int tables = 0;
         {
             QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
@@ -282,8 +303,12 @@ bool TXLMTables::Open(const QString &fileName)
             if (!probe.open())
                 error = probe.lastError().text();
             else if (CheckTables(probe, missing, tables, error) && tables > 0 && missing.isEmpty() &&
-                     CheckColumns(probe, columns, error) && !columns.isEmpty())
-                missing = columns;
+                     CheckColumns(probe, columns, error)) {
+                if (!columns.isEmpty())
+                    missing = columns;
+                else
+                    damage = Damage(probe);
+            }
             probe.close();
         }
         QSqlDatabase::removeDatabase(ConnectionName);
@@ -304,6 +329,15 @@ bool TXLMTables::Open(const QString &fileName)
             return false;
         } else if (!missing.isEmpty()) {
             Fail(where + QStringLiteral(" is not a machine database (it lacks the tables %1). It has been left unchanged.").arg(missing));
+            return false;
+        } else if (!damage.isEmpty()) {
+            // The shell's .dump writes what can still be read and ends in a
+            // ROLLBACK when it met damage; turned into a COMMIT, that is the repair.
+            Fail(where + QStringLiteral(" is damaged (%1). It has been left unchanged. Repair it with the SQLite tools, "
+                                        "which copy what can still be read into a new file: sqlite3 \"%2\" .dump | "
+                                        "sed '$s/^ROLLBACK;.*/COMMIT;/' | sqlite3 \"%3\"; then put the new file in its place.")
+                             .arg(damage, QDir::toNativeSeparators(FFileName),
+                                  QDir::toNativeSeparators(info.absolutePath() + QStringLiteral("/Repaired.sqlite"))));
             return false;
         }
     } else {

@@ -153,6 +153,8 @@ private:
     bool CheckTables(QSqlDatabase &db, QString &missing, int &tables, QString &error);
     // The schema's columns that the file's tables lack, as "Table (A, B)".
     bool CheckColumns(QSqlDatabase &db, QString &missing, QString &error);
+    // What SQLite's quick check finds wrong with the file; empty when it is sound.
+    static QString Damage(QSqlDatabase &db);
     // Whether the file takes a write (a header write that changes nothing).
     static bool CanWrite(QSqlDatabase &db, QString &error);
     void Fail(const QString &message);

@@ -170,9 +170,9 @@ TEST(DatamodOpen, FileThatIsNotAMachineDatabaseIsLeftUnchanged)
     }
 }
 
-// A machine database the program can't write, or whose tables lack a column
-// of the schema, is refused at the start and left as it is.
-TEST(DatamodOpen, ReadOnlyOrIncompleteDatabaseIsRefused)
+// A machine database the program can't write, whose tables lack a column of
+// the schema, or with a damaged page, is refused at the start and left as it is.
+TEST(DatamodOpen, ReadOnlyIncompleteOrDamagedDatabaseIsRefused)
 {
     TLogCapture log;
     QTemporaryDir dir;
@@ -196,6 +196,28 @@ TEST(DatamodOpen, ReadOnlyOrIncompleteDatabaseIsRefused)
              ASSERT_TRUE(db.open());
              ASSERT_TRUE(QSqlQuery(db).exec("ALTER TABLE Options DROP COLUMN DwellOffset"));
              db.close();
+         }},
+        {"a damaged page", "is damaged",
+         [](const QString &file) {
+             // One page of a table overwritten, the schema and header intact:
+             // every check of the tables passes, reading the rows does not.
+             int page = 0, pageSize = 0;
+             {
+                 QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "spoil");
+                 db.setDatabaseName(file);
+                 ASSERT_TRUE(db.open());
+                 QSqlQuery q(db);
+                 ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'Options'") && q.next());
+                 page = q.value(0).toInt();
+                 ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+                 pageSize = q.value(0).toInt();
+                 db.close();
+             }
+             ASSERT_GT(page, 1);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize));
+             ASSERT_EQ(f.write(QByteArray(pageSize, char(0x5a))), pageSize);
          }},
     };
     for (const auto &c : cases) {
