@@ -1,5 +1,6 @@
 #include "acquisition/ColorTableSelect.h"
 #include "acquisition/Colortable.h"
+#include "support/ParamNames.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -42,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorTableMapping,
                                            TMapCase{-20, 1000, 0, 0}, TMapCase{5000, 1000, 0, 255},
                                            TMapCase{-50, 50, -100, 85},
                                            // A range with no width gives entry 0 instead of dividing by zero.
-                                           TMapCase{7, 7, 7, 0}, TMapCase{9, 3, 7, 0}));
+                                           TMapCase{7, 7, 7, 0}, TMapCase{9, 3, 7, 0}),
+                         [](const auto &info) {
+                             const TMapCase &c = info.param;
+                             return ParamName("value " + std::to_string(c.Value) + " of " + std::to_string(c.Min) +
+                                              " to " + std::to_string(c.Max));
+                         });
 
 TEST(ColorTable, PixelsComeOutBlueFirst)
 {

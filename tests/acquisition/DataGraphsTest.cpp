@@ -6,6 +6,7 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Rotordata.h"
+#include "support/ParamNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // One pick of several files: the newest is added.
                       TPickCase{3, 10, 5, false, {0, 2}}, TPickCase{100, 10, 1, true, Range(0, 90, 10)},
                       TPickCase{15, 10, 1, true, Range(0, 9)}, TPickCase{20, 1, 1, true, {0}},
-                      TPickCase{0, 10, 1, false, {}}, TPickCase{1, 10, 1, false, {0}}));
+                      TPickCase{0, 10, 1, false, {}}, TPickCase{1, 10, 1, false, {0}}),
+    [](const auto &info) {
+        const TPickCase &c = info.param;
+        return ParamName(std::to_string(c.Files) + " files " + std::to_string(c.N) + " drawn every " +
+                         std::to_string(c.Nth) + (c.Equally ? " equally" : ""));
+    });
 
 TEST(ScanFileSource, RowsOfTheWriterAndMalformedRows)
 {

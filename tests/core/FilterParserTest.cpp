@@ -1,5 +1,6 @@
 #include "core/DBSchema.h"
 #include "core/FilterParser.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"ExperimentNotes", "(ExperimentNumber = 1)", false, ""},
         TParseCase{"ExperimentNotes", "= 1", false, ""},
         TParseCase{"ExperimentNotes", "\"Note\" = 'a'", false, ""},
-        TParseCase{"ExperimentNotes", "Note = \"a\"", false, ""}));
+        TParseCase{"ExperimentNotes", "Note = \"a\"", false, ""}),
+    [](const auto &info) {
+        // Refused filters differ in their signs alone, so the index leads.
+        const std::string index = (info.index < 10 ? "0" : "") + std::to_string(info.index);
+        const std::string filter = info.param.Filter;
+        return index + "_" + ParamName(filter.find_first_not_of(' ') == std::string::npos ? "blank" : filter);
+    });
 
 TEST(FilterParser, WithoutTableKeepsNamesAsWritten)
 {

@@ -189,7 +189,8 @@ TEST_P(ClosedLoop, RotorTimingMeasuresTheSimulatedSpeed)
     EXPECT_TRUE(E.Notices.isEmpty()) << E.Notices.join("\n").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, ClosedLoop, ::testing::Values(1000, 3000, 10000, 20000, 30000, 45000, 60000));
+INSTANTIATE_TEST_SUITE_P(Speeds, ClosedLoop, ::testing::Values(1000, 3000, 10000, 20000, 30000, 45000, 60000),
+                         [](const auto &info) { return "Rpm" + std::to_string(info.param); });
 
 TEST_F(Simulation, PeakThresholdAboveThePulseHeightAcceptsNoSpeed)
 {

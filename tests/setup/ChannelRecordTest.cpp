@@ -5,6 +5,7 @@
 #include "instrument/Steppingmotors.h"
 #include "setup/Channeldata.h"
 #include "setup/Scandata.h"
+#include "support/ParamNames.h"
 
 namespace {
 class ChannelRecordTest : public RecordsTest
@@ -116,7 +117,8 @@ TEST_P(AcquisitionAngle, WrapsIntoOneTurn)
 
 INSTANTIATE_TEST_SUITE_P(Sums, AcquisitionAngle,
                          ::testing::Values(TAngleSum{725, 5}, TAngleSum{360, 360}, TAngleSum{-10, 350},
-                                           TAngleSum{180, 180}, TAngleSum{-370, 350}, TAngleSum{1080, 360}));
+                                           TAngleSum{180, 180}, TAngleSum{-370, 350}, TAngleSum{1080, 360}),
+                         TPrintedName());
 
 TEST_F(ChannelRecordTest, TheAngleAddsDetectorRotorAndSpeedOffsets)
 {

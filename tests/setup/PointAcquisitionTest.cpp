@@ -10,6 +10,7 @@
 #include "setup/Flowavelength.h"
 #include "setup/Scandata.h"
 #include "support/SimulatedTiming.h"
+#include "support/ParamNames.h"
 
 namespace {
 
@@ -133,4 +134,5 @@ INSTANTIATE_TEST_SUITE_P(Systems, PointGate,
                                            TGateCase{2, false, "calibration", false},
                                            TGateCase{1, true, "Calibration", false}, TGateCase{7, true, "Velocity", true},
                                            TGateCase{7, false, "Velocity", false}, TGateCase{3, false, "Velocity", false},
-                                           TGateCase{5, true, "Velocity", true}, TGateCase{9, false, "Velocity", true}));
+                                           TGateCase{5, true, "Velocity", true}, TGateCase{9, false, "Velocity", true}),
+                         TPrintedName());

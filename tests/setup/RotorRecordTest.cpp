@@ -4,6 +4,7 @@
 #include "setup/Celldata.h"
 #include "instrument/ScanRange.h"
 #include "setup/Channeldata.h"
+#include "support/ParamNames.h"
 
 #include <QPointer>
 
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TAngleCase{4, 1.5, false, {271.5, 181.5, 91.5, 1.5}},
                       TAngleCase{4, 1.5, true, {270, 180, 90, 0}},
                       TAngleCase{7, 0.0, false, {308, 257, 205, 154, 102, 51, 0}},
-                      TAngleCase{8, 0.0, true, {315, 270, 225, 180, 135, 90, 45, 0}}));
+                      TAngleCase{8, 0.0, true, {315, 270, 225, 180, 135, 90, 45, 0}}),
+    TPrintedName());
 
 TEST_F(RotorRecordTest, ReadJoinsSetupRotorTypeCellsChannelsAndScanFlags)
 {
@@ -297,4 +299,5 @@ INSTANTIATE_TEST_SUITE_P(
                       // 6 holes pair 1-4, 2-5, 3-6.
                       TBalanceCase{{20, 4, 21, 20, 8, 21}, true}, TBalanceCase{{20, 20, 4, 4, 20, 20}, false},
                       TBalanceCase{{20, 20}, true}, TBalanceCase{{20, 4}, false},
-                      TBalanceCase{{20, 20, 20}, true}, TBalanceCase{{20, 4, 20}, false}, TBalanceCase{{}, true}));
+                      TBalanceCase{{20, 20, 20}, true}, TBalanceCase{{20, 4, 20}, false}, TBalanceCase{{}, true}),
+    TPrintedName());

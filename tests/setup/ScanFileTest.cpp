@@ -1,6 +1,7 @@
 #include "RecordsFixture.h"
 #include "support/ClientNotices.h"
 #include "support/FileSizeLimit.h"
+#include "support/ParamNames.h"
 
 #include "core/Registryfrm.h"
 #include "run/ZEVsocket.h"
@@ -135,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TFormatCase{ChannelData::FormatTemperature(20), "20.0"},
                       TFormatCase{ChannelData::FormatTemperature(-4.5), "-04.5"},
                       TFormatCase{ChannelData::FormatSpeed(3000), "03000"},
-                      TFormatCase{ChannelData::FormatSpeed(45000), "45000"}));
+                      TFormatCase{ChannelData::FormatSpeed(45000), "45000"}),
+    TPrintedName());
 
 TEST_F(ScanFileTest, SeveralCellsEachChannelItsFileInAscendingRadius)
 {
