@@ -1,10 +1,11 @@
 // Rotor timing on one 4-channel block: the split, the speed measurement and
 // the signal and noise of every channel's window of an 8-hole set-up, at the
 // sample rates that rotor timing chooses, for 5 and 10 averaged revolutions.
-// Before each iteration the block is written afresh into the board's buffer,
-// as the board's transfer leaves it. Reports the block's acquisition time over
-// the processing time, and the processing time as a multiple of one plain
-// read pass over the same fresh block, and of one read at the memory's pace.
+// Before each iteration the block is written afresh into the board's buffer
+// and flushed from the caches, as the board's transfer leaves it: in memory,
+// not in the cache. Reports the block's acquisition time over the processing
+// time, and the processing time in read passes: one plain streamed read of
+// the same block, as cold, the least any processing of it can cost.
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/TimingEnvironment.h"
@@ -18,6 +19,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -63,8 +67,20 @@ struct Bench {
         Block.assign(s, s + TADBoard::BufferSamples);
         Fake.Generator = [](uint16_t *, int32_t, int32_t &) {};
     }
-    // The board's buffer written again, so that no iteration finds it in the cache as the last one left it.
-    void FreshBlock() { std::memcpy(Board->ADValues, Block.data(), Block.size() * sizeof(uint16_t)); }
+    // The block's samples written again into the board's buffer and flushed
+    // from every cache, so that no iteration finds them where the last one,
+    // or the writing, left them.
+    void FreshBlock(int samples)
+    {
+        const size_t bytes = std::min(size_t(samples), Block.size()) * sizeof(uint16_t);
+        std::memcpy(Board->ADValues, Block.data(), bytes);
+#if defined(__x86_64__) || defined(__i386__)
+        const char *p = reinterpret_cast<const char *>(Board->ADValues);
+        for (size_t at = 0; at < bytes; at += 64)
+            _mm_clflush(p + at);
+        _mm_mfence();
+#endif
+    }
     ~Bench()
     {
         TheRotorTiming = nullptr;
@@ -85,34 +101,23 @@ void RotorTimingBlock(benchmark::State &state)
     const int revolutions = static_cast<int>(state.range(1));
     Bench b(rpm, revolutions);
     int accepted = 0, points = 0;
-    double work = 0.0, reads = 0.0, streamedReads = 0.0;
-    uint64_t sum = 0;
+    double work = 0.0, reads = 0.0;
     for (auto _ : state) {
-        // The floor: one plain read of the fresh block.
-        b.FreshBlock();
+        // The floor: one plain streamed read of the block's samples, as cold
+        // as the processing finds them (a loop the compiler vectorises).
         const int count = static_cast<int>(4.0 * b.Board->GetRate() * (revolutions + 2) * 60.0 / rpm);
-        const auto r0 = Clock::now();
+        const int limit = std::min(count, static_cast<int>(TADBoard::BufferSamples));
+        b.FreshBlock(limit);
         const uint16_t *v = b.Board->ADValues;
-        for (int i = 0; i < count && i < TADBoard::BufferSamples; ++i)
+        const auto r0 = Clock::now();
+        uint64_t sum = 0;
+        for (int i = 0; i < limit; ++i)
             sum += v[i];
         const auto r1 = Clock::now();
         benchmark::DoNotOptimize(sum);
         reads += Seconds(r0, r1);
 
-        // The same read at the memory's pace (a loop the compiler vectorises):
-        // the scalar pass above is bound by its instructions, and its time
-        // moves with where the code lands.
-        b.FreshBlock();
-        const int limit = std::min(count, static_cast<int>(TADBoard::BufferSamples));
-        const auto s0 = Clock::now();
-        uint64_t streamed = 0;
-        for (int i = 0; i < limit; ++i)
-            streamed += v[i];
-        const auto s1 = Clock::now();
-        benchmark::DoNotOptimize(streamed);
-        streamedReads += Seconds(s0, s1);
-
-        b.FreshBlock();
+        b.FreshBlock(limit);
         const auto t0 = Clock::now();
         accepted += b.Timing->MeasureSpeed();
         for (int cell = 0; cell < 8; ++cell)
@@ -145,8 +150,6 @@ void RotorTimingBlock(benchmark::State &state)
     state.counters["read_pass_us"] = readPass * 1e6;
     state.counters["acq_over_proc_ratio"] = acquisition / processing;
     state.counters["proc_in_read_passes"] = processing / readPass;
-    state.counters["streamed_read_us"] = streamedReads / iterations * 1e6;
-    state.counters["proc_in_streamed_reads"] = processing / (streamedReads / iterations);
     state.counters["measured_rpm"] = b.Timing->Rpm;
 }
 
