@@ -165,7 +165,10 @@ TIntensitySurface::TIntensitySurface(QWidget *parent) : QWidget(parent)
     theme->setType(Q3DTheme::ThemeQt);
     theme->setLabelBorderEnabled(false);
     QFont labels = theme->font();
-    labels.setPointSizeF(labels.pointSizeF() * 2.2);
+    // Bold, so that a minus sign and a decimal point survive the scaling
+    // of the labels into the scene.
+    labels.setPointSizeF(labels.pointSizeF() * 3);
+    labels.setBold(true);
     theme->setFont(labels);
     Graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     Graph->setSelectionMode(QAbstract3DGraph::SelectionNone);
