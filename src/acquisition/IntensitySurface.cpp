@@ -35,6 +35,29 @@ protected:
     }
 };
 
+// Intensity labels with the decimals that the step between two labels
+// needs, so that a small range reads "0 0.2 0.4 ..." and a large one "0 800 ...".
+class TIntensityFormatter : public QValue3DAxisFormatter
+{
+protected:
+    QValue3DAxisFormatter *createNewInstance() const override { return new TIntensityFormatter; }
+    QString stringForValue(qreal value, const QString &) const override
+    {
+        if (!axis())
+            return QString::number(value, 'g', 6);
+        const double step = (axis()->max() - axis()->min()) / std::max(axis()->segmentCount(), 1);
+        return QString::number(value, 'f', TIntensitySurface::LabelDecimals(step));
+    }
+};
+
+// On a log axis the labels are powers of ten: their shortest text.
+class TLogIntensityFormatter : public QLogValue3DAxisFormatter
+{
+protected:
+    QValue3DAxisFormatter *createNewInstance() const override { return new TLogIntensityFormatter; }
+    QString stringForValue(qreal value, const QString &) const override { return QString::number(value, 'g', 6); }
+};
+
 // The rotate tool: the left button turns the graph as the right one does.
 class TRotateHandler : public Q3DInputHandler
 {
@@ -104,16 +127,16 @@ TIntensitySurface::TIntensitySurface(QWidget *parent) : QWidget(parent)
 
     // Fixed: "A" to "J" at 0 to 9, whatever the cell's channel count.
     ChannelAxis = Axis(QStringLiteral("ChannelAxis"), QStringLiteral("Channel"), this);
-    ChannelAxis->setRange(0, 9);
-    ChannelAxis->setSegmentCount(9);
+    ChannelAxis->setRange(0, LastChannel);
+    ChannelAxis->setSegmentCount(int(LastChannel));
     ChannelAxis->setFormatter(new TChannelFormatter);
     PMTAxis = Axis(QStringLiteral("PMTGainAxis"), QStringLiteral("PMT Gain"), this);
-    PMTAxis->setRange(0, 100);
+    PMTAxis->setRange(0, FullScale);
     PMTAxis->setSegmentCount(4);
     PMTAxis->setLabelFormat(QStringLiteral("%.0f"));
     IntensityAxis = Axis(QStringLiteral("IntensityAxis"), QStringLiteral("Relative Intensity"), this);
     IntensityAxis->setAutoAdjustRange(true);
-    IntensityAxis->setLabelFormat(QStringLiteral("%.0f"));
+    IntensityAxis->setFormatter(new TIntensityFormatter);
 
     Series4 = new QSurface3DSeries(this);
     Series4->setObjectName(QStringLiteral("Series4"));
@@ -142,7 +165,10 @@ TIntensitySurface::TIntensitySurface(QWidget *parent) : QWidget(parent)
     theme->setType(Q3DTheme::ThemeQt);
     theme->setLabelBorderEnabled(false);
     QFont labels = theme->font();
-    labels.setPointSizeF(labels.pointSizeF() * 2.2);
+    // Bold, so that a minus sign and a decimal point survive the scaling
+    // of the labels into the scene.
+    labels.setPointSizeF(labels.pointSizeF() * 3);
+    labels.setBold(true);
     theme->setFont(labels);
     Graph->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
     Graph->setSelectionMode(QAbstract3DGraph::SelectionNone);
@@ -173,10 +199,13 @@ QString TIntensitySurface::Title() const
 
 TIntensitySurface::TGrid TIntensitySurface::Grid(const QList<TCalPoint> &points, bool log, double floor)
 {
-    // channel -> per cent -> signal; the last reading of a pair holds.
+    // channel -> per cent -> signal; the last reading of a pair holds. A
+    // channel or voltage off the fixed axes is left out: the graph cuts the
+    // surface to its axes, and a cut to less than 2 x 2 crashes its renderer.
     std::map<int, std::map<double, double>> byChannel;
     for (const TCalPoint &p : points)
-        byChannel[p.Channel][p.Percent] = p.Signal;
+        if (p.Channel >= 0 && p.Channel <= LastChannel && p.Percent >= 0 && p.Percent <= FullScale)
+            byChannel[p.Channel][p.Percent] = p.Signal;
     if (byChannel.empty())
         return {};
     std::vector<double> percents;
@@ -194,13 +223,18 @@ TIntensitySurface::TGrid TIntensitySurface::Grid(const QList<TCalPoint> &points,
     std::vector<TColumn> columns;
     for (const auto &[channel, signals] : byChannel)
         columns.push_back({double(channel), &signals});
-    if (columns.size() == 1)
-        columns = {{columns[0].X - 0.25, columns[0].Signals}, {columns[0].X + 0.25, columns[0].Signals}};
+    // A strip stays inside the axes, so that both its edges are drawn.
+    if (columns.size() == 1) {
+        const double left = std::clamp(columns[0].X - 0.25, 0.0, LastChannel - 0.5);
+        columns = {{left, columns[0].Signals}, {left + 0.5, columns[0].Signals}};
+    }
     std::vector<std::pair<double, double>> rows; // z, per cent read
     for (double percent : percents)
         rows.emplace_back(percent, percent);
-    if (rows.size() == 1)
-        rows = {{percents[0] - 2.5, percents[0]}, {percents[0] + 2.5, percents[0]}};
+    if (rows.size() == 1) {
+        const double front = std::clamp(percents[0] - 2.5, 0.0, FullScale - 5);
+        rows = {{front, percents[0]}, {front + 5, percents[0]}};
+    }
 
     TGrid grid;
     for (const auto &[z, percent] : rows) {
@@ -228,13 +262,17 @@ void TIntensitySurface::SetPoints(const QList<TCalPoint> &points, bool log)
         FLog = log;
         if (log) {
             // Labels at the powers of ten only.
-            auto *formatter = new QLogValue3DAxisFormatter;
+            auto *formatter = new TLogIntensityFormatter;
             formatter->setShowEdgeLabels(false);
             IntensityAxis->setFormatter(formatter);
         } else {
-            IntensityAxis->setFormatter(new QValue3DAxisFormatter);
+            IntensityAxis->setFormatter(new TIntensityFormatter);
         }
     }
+    // A whole new array each time, on the GUI thread where the graph also
+    // renders: the proxy takes it and deletes the old one, and the renderer
+    // copies what it draws at its next frame, so no row is shared or changed
+    // in place.
     auto *array = new QSurfaceDataArray;
     for (const QList<QVector3D> &row : Grid(points, log, floor)) {
         auto *items = new QSurfaceDataRow;
@@ -243,6 +281,19 @@ void TIntensitySurface::SetPoints(const QList<TCalPoint> &points, bool log)
         *array << items;
     }
     Series4->dataProxy()->resetArray(array);
+}
+
+int TIntensitySurface::LabelDecimals(double step)
+{
+    if (!(step > 0) || step >= 1)
+        return 0;
+    // The step's first digit, and one more where it has two (0.25); the
+    // axis keeps its range in single precision.
+    int decimals = int(std::ceil(-std::log10(step) - 1e-4));
+    const double scaled = step * std::pow(10.0, decimals);
+    if (std::abs(scaled - std::round(scaled)) > 1e-4 * scaled)
+        ++decimals;
+    return std::min(decimals, 6);
 }
 
 QImage TIntensitySurface::Render(const QSize &size)

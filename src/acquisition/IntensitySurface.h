@@ -27,6 +27,9 @@ class TIntensitySurface : public QWidget
 public:
     using TGrid = QList<QList<QVector3D>>; // rows of one voltage, each across the channels
 
+    static constexpr double LastChannel = 9; // "J", the channel axis' end
+    static constexpr double FullScale = 100;  // the voltage axis' end, in per cent
+
     explicit TIntensitySurface(QWidget *parent = nullptr);
 
     // Whether an OpenGL context can be made here.
@@ -36,10 +39,14 @@ public:
 
     // The surface of the readings (x channel, y intensity, z per cent): the
     // channels read so far, at the voltages read in every one of them, so
-    // that the channel being swept grows row by row. A lone channel or
-    // voltage is drawn as a narrow strip. On a log axis an intensity not
-    // above 0 is drawn at the floor given.
+    // that the channel being swept grows row by row. Either empty or at
+    // least 2 x 2 rows of one length inside the channel and voltage axes: a
+    // lone channel or voltage is drawn as a narrow strip, readings off the
+    // axes are left out. On a log axis an intensity not above 0 is drawn at
+    // the floor given.
     static TGrid Grid(const QList<TCalPoint> &points, bool log, double floor);
+    // The decimals of intensity labels that lie the step apart.
+    static int LabelDecimals(double step);
 
     bool Available() const { return Graph != nullptr; }
     void SetPoints(const QList<TCalPoint> &points, bool log);

@@ -584,7 +584,7 @@ void TIntensityCalForm::SetIntensityAxis()
         axis = l;
     } else {
         auto *v = new QValueAxis;
-        v->setLabelFormat(QStringLiteral("%.0f"));
+        v->setLabelFormat(QStringLiteral("%g")); // "%.0f" reads "0 0 1 1" on a small range
         axis = v;
     }
     setRange(axis);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -35,6 +36,7 @@
 #include <QtDataVisualization/QSurface3DSeries>
 #include <QtDataVisualization/QSurfaceDataProxy>
 #include <QtDataVisualization/QValue3DAxis>
+#include <algorithm>
 
 TEST(IntensitySweep, SeventeenVoltagesFromTenthToNineTenthsOfAVolt)
 {
@@ -72,15 +74,54 @@ TEST(IntensitySurfaceGrid, ChannelsAcrossVoltagesInDepth)
     grid = TIntensitySurface::Grid(points.mid(0, 17), false, 1);
     ASSERT_EQ(grid.size(), 17);
     ASSERT_EQ(grid[0].size(), 2);
-    EXPECT_FLOAT_EQ(grid[0][0].x(), -0.25f);
-    EXPECT_FLOAT_EQ(grid[0][1].x(), 0.25f);
     EXPECT_EQ(grid[0][0].y(), grid[0][1].y());
-
-    grid = TIntensitySurface::Grid({{3, 10, 7}}, false, 1);
-    ASSERT_EQ(grid.size(), 2);
-    EXPECT_FLOAT_EQ(grid[0][0].z(), 7.5f);
-    EXPECT_FLOAT_EQ(grid[1][0].z(), 12.5f);
     EXPECT_TRUE(TIntensitySurface::Grid({}, false, 1).isEmpty());
+
+    // A lone reading's strip lies inside the axes (0 ... 9, 0 ... 100 %),
+    // where the graph draws both its edges; off the axes nothing is drawn.
+    const struct {
+        TCalPoint Point;
+        float Left, Right, Front, Back;
+    } strips[] = {{{0, 10, 7}, 0, 0.5f, 7.5f, 12.5f},
+                  {{3, 50, 7}, 2.75f, 3.25f, 47.5f, 52.5f},
+                  {{9, 100, 7}, 8.5f, 9, 95, 100}};
+    for (const auto &c : strips) {
+        grid = TIntensitySurface::Grid({c.Point}, false, 1);
+        ASSERT_EQ(grid.size(), 2) << c.Point.Channel;
+        ASSERT_EQ(grid[0].size(), 2);
+        EXPECT_FLOAT_EQ(grid[0][0].x(), c.Left) << c.Point.Channel;
+        EXPECT_FLOAT_EQ(grid[1][1].x(), c.Right) << c.Point.Channel;
+        EXPECT_FLOAT_EQ(grid[0][1].z(), c.Front) << c.Point.Channel;
+        EXPECT_FLOAT_EQ(grid[1][0].z(), c.Back) << c.Point.Channel;
+    }
+    EXPECT_TRUE(TIntensitySurface::Grid({{10, 10, 7}}, false, 1).isEmpty());
+    EXPECT_EQ(TIntensitySurface::Grid({{0, 10, 7}, {10, 10, 8}, {1, 10, 9}}, false, 1)[0].size(), 2);
+}
+
+// The intensity labels read as numbers at every range: a small one with
+// decimals (not "0 0 1 1 1"), a large one without, a log one at its powers.
+TEST(IntensitySurfaceLabels, ReadableAtEveryRange)
+{
+    TIntensitySurface s;
+    QValue3DAxis *axis = s.IntensityAxis;
+    axis->setAutoAdjustRange(false);
+    const struct {
+        float Min, Max;
+        QStringList Labels;
+    } linear[] = {{0, 1, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+                  {0, 1.25f, {"0.00", "0.25", "0.50", "0.75", "1.00", "1.25"}},
+                  {0, 4000, {"0", "800", "1600", "2400", "3200", "4000"}},
+                  {2, 2.05f, {"2.00", "2.01", "2.02", "2.03", "2.04", "2.05"}}};
+    for (const auto &c : linear) {
+        axis->setRange(c.Min, c.Max);
+        EXPECT_EQ(axis->labels(), c.Labels) << c.Max;
+    }
+    s.SetPoints({{0, 10, 0.5}, {0, 90, 2000}, {1, 10, 1}, {1, 90, 3000}}, true);
+    axis->setRange(0.05f, 5000);
+    EXPECT_EQ(axis->labels(), (QStringList{"", "0.1", "1", "10", "100", "1000", ""})); // edges left blank
+    s.SetPoints({}, false);
+    axis->setRange(0, 1);
+    EXPECT_EQ(axis->labels().value(1), "0.2");
 }
 
 TEST(IntensitySweep, CsvHasOneRowPerReadingInTheCLocale)
@@ -225,22 +266,25 @@ TEST_F(IntensityCalTest, ScanNeedsASpinningRotorAndAKnownMagnetAngle)
     MagnetAngle->bBusy = false;
 }
 
-// Without OpenGL the curves stand in for the surface and the window says so;
-// with it, the surface is drawn and the chart editor edits it.
-TEST_F(IntensityCalTest, SurfaceOrCurvesWhereNoOpenGL)
+// Without OpenGL the curves stand in for the surface and the window says so.
+TEST_F(IntensityCalTest, CurvesWhereNoOpenGL)
 {
     TIntensitySurface::NoOpenGL = true;
-    {
-        TIntensityCalForm f;
-        EXPECT_FALSE(f.Surface->Available());
-        EXPECT_TRUE(f.SurfaceNote->isVisibleTo(&f));
-        EXPECT_TRUE(f.ChartView->isVisibleTo(&f));
-        EXPECT_FALSE(f.Surface->isVisibleTo(&f));
-        EXPECT_TRUE(f.Surface->Render(QSize(100, 100)).isNull());
-    }
-    TIntensitySurface::NoOpenGL = false;
-    if (!TIntensitySurface::OpenGLAvailable())
-        GTEST_SKIP() << "no OpenGL context on this platform";
+    TIntensityCalForm f;
+    EXPECT_FALSE(f.Surface->Available());
+    EXPECT_TRUE(f.SurfaceNote->isVisibleTo(&f));
+    EXPECT_TRUE(f.ChartView->isVisibleTo(&f));
+    EXPECT_FALSE(f.Surface->isVisibleTo(&f));
+    EXPECT_TRUE(f.Surface->Render(QSize(100, 100)).isNull());
+}
+
+// With OpenGL the surface is drawn, turns with the left button and the chart
+// editor edits it.
+TEST_F(IntensityCalTest, SurfaceDrawnTurnedAndEditedOnDisplay)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display with OpenGL";
+    ASSERT_TRUE(TIntensitySurface::OpenGLAvailable());
     TIntensityCalForm f;
     ASSERT_TRUE(f.Surface->Available());
     EXPECT_FALSE(f.SurfaceNote->isVisibleTo(&f));
@@ -284,6 +328,103 @@ TEST_F(IntensityCalTest, SurfaceOrCurvesWhereNoOpenGL)
     EXPECT_FALSE(f.Surface->IntensityAxis->isAutoAdjustRange());
     EXPECT_EQ(f.Surface->IntensityAxis->min(), 0);
     EXPECT_EQ(f.Surface->IntensityAxis->max(), 5000);
+}
+
+// The live scan as the window draws it: every array the surface is given is
+// whole (no rows, or at least 2 x 2 rows of one length inside the channel and
+// voltage axes, as the renderer needs once it has drawn), through the sweep,
+// a log axis ticked midway and a scan pass that drops channel B's readings.
+// On a display the graph renders after every step; offscreen it cannot.
+class IntensityLiveScanTest : public IntensityCalTest
+{
+protected:
+    static QString Malformed(const QSurfaceDataProxy &proxy, const TIntensitySurface &s)
+    {
+        const QSurfaceDataArray &rows = *proxy.array();
+        if (rows.isEmpty())
+            return {};
+        if (rows.size() < 2 || rows[0]->size() < 2)
+            return QStringLiteral("%1 x %2").arg(rows.size()).arg(rows[0]->size());
+        for (const QSurfaceDataRow *row : rows) {
+            if (row->size() != rows[0]->size())
+                return QStringLiteral("rows of %1 and %2").arg(rows[0]->size()).arg(row->size());
+            for (const QSurfaceDataItem &item : *row)
+                if (item.x() < s.ChannelAxis->min() || item.x() > s.ChannelAxis->max() ||
+                    item.z() < s.PMTAxis->min() || item.z() > s.PMTAxis->max())
+                    return QStringLiteral("(%1, %2) off the axes").arg(item.x()).arg(item.z());
+        }
+        return {};
+    }
+
+    void LiveScan(bool render)
+    {
+        TIntensityCalForm f;
+        QSurfaceDataProxy *proxy = f.Surface->Series4->dataProxy();
+        QStringList faults;
+        int resets = 0;
+        QObject::connect(proxy, &QSurfaceDataProxy::arrayReset, [&] {
+            ++resets;
+            if (const QString fault = Malformed(*proxy, *f.Surface); !fault.isEmpty())
+                faults << QStringLiteral("%1 readings: %2").arg(f.Points.size()).arg(fault);
+        });
+        f.resize(1280, 800);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.DetectorCntl->setChecked(true);
+        f.DetectorCntlClick();
+        f.ScanCALClick();
+        bool logTicked = false, passRan = false;
+        for (int i = 0; i < 2000 && f.Scanning; ++i) {
+            Run(f, 1);
+            if (!logTicked && f.CurrentChannel == 1) {
+                f.LogAxisSelect->setChecked(logTicked = true);
+                f.LogAxisSelectClick();
+            }
+            // A run's pass after five readings of B: B is read again.
+            const bool inB = std::count_if(f.Points.begin(), f.Points.end(),
+                                           [](const TCalPoint &p) { return p.Channel == 1; }) == 5;
+            if (!passRan && inB) {
+                FluorescenceSystem->bScanning = passRan = true;
+                Run(f, 3);
+                FluorescenceSystem->bScanning = false;
+            }
+            if (render && f.Surface->Graph) {
+                QEvent update(QEvent::UpdateRequest);
+                QCoreApplication::sendEvent(f.Surface->Graph, &update);
+            }
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(f.Scanning);
+        EXPECT_TRUE(passRan);
+        EXPECT_EQ(ChannelsOf(f.Points), (QList<int>{0, 1, 2}));
+        EXPECT_GT(resets, 51);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1String("; ")));
+        EXPECT_EQ(proxy->rowCount(), 17);
+        EXPECT_EQ(proxy->columnCount(), 3);
+        if (!render)
+            return;
+        const QImage image = f.Surface->Render(QSize(320, 240));
+        ASSERT_FALSE(image.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8)
+                colours << image.pixel(x, y);
+        EXPECT_GT(colours.size(), 20);
+    }
+};
+
+TEST_F(IntensityLiveScanTest, FeedsTheSurfaceWholeArrays)
+{
+    TIntensitySurface::NoOpenGL = true;
+    LiveScan(false);
+}
+
+TEST_F(IntensityLiveScanTest, LiveScanOnDisplay)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display with OpenGL";
+    ASSERT_TRUE(TIntensitySurface::OpenGLAvailable());
+    LiveScan(true);
 }
 
 // "Stop" while the positioner goes to channel B; "Scan" empties the chart and
