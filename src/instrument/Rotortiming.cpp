@@ -328,6 +328,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             trace[i] = value;
     };
 
+    const int firstStart = SearchStart;
     int count = 0;
     const int base = Baseline;
     const int disc = opt.RtpDiscriminator;
@@ -350,6 +351,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             ++i;
         return i;
     };
+    const auto search = [&] {
     // A window of fewer than two samples per 1/25 revolution can hold no
     // pulse that the smoothing can find, and would never move the search on.
     if (PulseWindow >= 2 && !opt.UseTTLRtp) {
@@ -411,6 +413,28 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             }
             SearchStart = SearchEnd;
         }
+    }
+    };
+    search();
+    // The window is a 25th of the revolution the block was sized for. A rotor
+    // turning much faster than that puts several pulses in one window, of
+    // which one is counted: the spacing found is a multiple of the revolution
+    // and the speed a fraction of the true one. Search again with the window
+    // of the spacing found until the window is well inside a revolution.
+    for (;;) {
+        const int spacing = count < 2 ? 0
+                                      : Utility::Round(static_cast<double>(PulsePositions[std::min(count, MaxPulses) - 1] - PulsePositions[0]) /
+                                                       (std::min(count, MaxPulses) - 1));
+        if (spacing <= 0 || spacing >= 16 * PulseWindow || spacing / 25 < 2)
+            break;
+        RevolutionEstimate = spacing;
+        PulseWindow = spacing / 25;
+        SearchStart = firstStart;
+        SearchEnd = SearchStart + 2 * PulseWindow;
+        count = 0;
+        if (trace)
+            std::fill_n(trace, std::max(n, 0), Baseline);
+        search();
     }
     PulseCount = count < avg + 1 ? 0 : count;
     SearchTime = static_cast<int>(clock.TickCount() - started);
