@@ -14,10 +14,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <vector>
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << "\n    " << list.join("\n    ").toStdString(); }
 
 namespace {
 
@@ -26,6 +30,8 @@ struct TFakeSubdevice
     int Type = COMEDI_SUBD_UNUSED;
     int Channels = 0;
     std::vector<comedi_range> Ranges;
+    lsampl_t Maxdata = 1;
+    int Flags = 0;
 };
 
 // One Comedi device as the fake driver shows it.
@@ -38,7 +44,19 @@ struct TFakeDevice
     int BufferSize = 65536;
     int MaxBufferSize = 16 << 20;       // a larger buffer is refused (EPERM)
     unsigned FastestScanNs = 50;        // a faster scan is slowed to this
+    // How the driver times a scan: 0 rounds in its command test (to TestRoundNs);
+    // else the test keeps the period as asked and the command runs it at a
+    // multiple of this clock (divisor 2 at least), as the fast board's driver does.
+    unsigned CommandClockNs = 0;
+    unsigned TestRoundNs = 0;
+    double RunScanNs = 0;  // the scan period the last command ran at
+    int ReadSubdevice = 0; // -1: none
+    bool Calibrated = true; // a calibration file exists
+    int Interruptions = 0;  // polls that fail with EINTR and reads with EAGAIN first
+    // The sample of (channel, scan) of a command's stream.
+    std::function<uint32_t(unsigned, size_t)> Sample;
     std::map<unsigned, unsigned> Lines; // digital line states by channel of the 8255
+    std::map<unsigned, lsampl_t> Outputs; // analog output values by channel
     // The stream of the running command, and how it comes.
     std::vector<uint16_t> Stream;
     size_t Delivered = 0;       // bytes
@@ -67,21 +85,50 @@ public:
         return *Devices.back();
     }
 
-    // The instrument's three boards on /dev/comedi0..2: the fast A/D board,
-    // the counter/timer board (an 8255 on subdevice 2, the auxiliary port on 3)
-    // and an 8255 digital I/O board.
-    void AddInstrumentBoards()
+    // The subdevices that Comedi's drivers create for the default table's
+    // boards and for the simulated device comedi_test.
+    static std::vector<TFakeSubdevice> FastBoard() // cb_pcidas64, pci-das4020/12
     {
         const comedi_range bip5{-5, 5, UNIT_volt}, bip1{-1, 1, UNIT_volt}, bip10{-10, 10, UNIT_volt};
-        Add("/dev/comedi0", "pci-das4020/12",
-            {{COMEDI_SUBD_AI, 4, {bip5, bip1}}, {COMEDI_SUBD_AO, 2, {bip10, bip5}}, {COMEDI_SUBD_DIO, 24, {}}});
-        Add("/dev/comedi1", "pci-das1602/16",
-            {{COMEDI_SUBD_AI, 16, {bip10, bip5}},
-             {COMEDI_SUBD_AO, 2, {bip10, bip5}},
-             {COMEDI_SUBD_DIO, 24, {}},
-             {COMEDI_SUBD_DIO, 8, {}},
-             {COMEDI_SUBD_COUNTER, 3, {}}});
-        Add("/dev/comedi2", "pci-dio24", {{COMEDI_SUBD_DIO, 24, {}}});
+        std::vector<TFakeSubdevice> s(10);
+        s[0] = {COMEDI_SUBD_AI, 4, {bip5, bip1}, 0xfff, SDF_READABLE | SDF_GROUND | SDF_DITHER | SDF_CMD_READ};
+        s[1] = {COMEDI_SUBD_AO, 2, {bip5, bip10}, 0xfff, SDF_READABLE | SDF_WRITABLE | SDF_GROUND};
+        s[4] = {COMEDI_SUBD_DIO, 24, {}, 1, SDF_READABLE | SDF_WRITABLE};
+        s[6] = {COMEDI_SUBD_CALIB, 8, {}, 0xfff, SDF_READABLE | SDF_WRITABLE | SDF_INTERNAL};
+        s[8] = {COMEDI_SUBD_MEMORY, 128, {}, 0xffff, SDF_READABLE | SDF_INTERNAL};
+        return s;
+    }
+    static std::vector<TFakeSubdevice> CounterBoard() // cb_pcidas, pci-das1602/16
+    {
+        const comedi_range bip10{-10, 10, UNIT_volt}, bip5{-5, 5, UNIT_volt}, bip25{-2.5, 2.5, UNIT_volt},
+            bip125{-1.25, 1.25, UNIT_volt}, uni10{0, 10, UNIT_volt}, uni5{0, 5, UNIT_volt}, uni25{0, 2.5, UNIT_volt},
+            uni125{0, 1.25, UNIT_volt};
+        return {{COMEDI_SUBD_AI, 16, {bip10, bip5, bip25, bip125, uni10, uni5, uni25, uni125}, 0xffff,
+                 SDF_READABLE | SDF_GROUND | SDF_DIFF | SDF_CMD_READ},
+                {COMEDI_SUBD_AO, 2, {bip5, bip10, uni5, uni10}, 0xffff, SDF_WRITABLE | SDF_GROUND | SDF_CMD_WRITE},
+                {COMEDI_SUBD_DIO, 24, {}, 1, SDF_READABLE | SDF_WRITABLE},
+                {COMEDI_SUBD_MEMORY, 256, {}, 0xff, SDF_READABLE | SDF_INTERNAL},
+                {COMEDI_SUBD_CALIB, 8, {}, 0xff, SDF_WRITABLE | SDF_INTERNAL},
+                {COMEDI_SUBD_CALIB, 2, {}, 0xff, SDF_WRITABLE | SDF_INTERNAL},
+                {COMEDI_SUBD_CALIB, 1, {}, 0xff, SDF_WRITABLE | SDF_INTERNAL}};
+    }
+    static std::vector<TFakeSubdevice> DigitalBoard() // 8255_pci, pci-dio24
+    {
+        return {{COMEDI_SUBD_DIO, 24, {}, 1, SDF_READABLE | SDF_WRITABLE}};
+    }
+    static std::vector<TFakeSubdevice> TestDevice() // comedi_test
+    {
+        const comedi_range bip10{-10, 10, UNIT_volt}, bip5{-5, 5, UNIT_volt};
+        return {{COMEDI_SUBD_AI, 8, {bip10, bip5}, 0xffff, SDF_READABLE | SDF_GROUND | SDF_CMD_READ},
+                {COMEDI_SUBD_AO, 8, {bip10, bip5}, 0xffff, SDF_WRITABLE | SDF_GROUND | SDF_CMD_WRITE}};
+    }
+
+    // The instrument's three boards on /dev/comedi0..2.
+    void AddInstrumentBoards(const QStringList &files = {"/dev/comedi0", "/dev/comedi1", "/dev/comedi2"})
+    {
+        Add(files[0], "pci-das4020/12", FastBoard()).CommandClockNs = 25;
+        Add(files[1], "pci-das1602/16", CounterBoard()).TestRoundNs = 100;
+        Add(files[2], "pci-dio24", DigitalBoard()).ReadSubdevice = -1;
     }
 
     TFakeDevice *Device(const QString &file)
@@ -185,10 +232,10 @@ struct TComediFakeTable
     {
         if (F::Call("comedi_get_subdevice_flags", device, s))
             return -1;
-        return F::Sub(device, s)->Type == COMEDI_SUBD_AI ? SDF_READABLE | SDF_CMD_READ | SDF_GROUND : 0;
+        return F::Sub(device, s)->Flags;
     }
     static int NChannels(comedi_t *device, unsigned s) { return F::Sub(device, s)->Channels; }
-    static lsampl_t Maxdata(comedi_t *, unsigned, unsigned) { return 4095; }
+    static lsampl_t Maxdata(comedi_t *device, unsigned s, unsigned) { return F::Sub(device, s)->Maxdata; }
     // The smallest range that holds min..max, as libcomedi picks it.
     static int FindRange(comedi_t *device, unsigned s, unsigned channel, unsigned unit, double min, double max)
     {
@@ -203,7 +250,26 @@ struct TComediFakeTable
     }
     static comedi_range *Range(comedi_t *device, unsigned s, unsigned, unsigned range)
     {
-        return &F::Sub(device, s)->Ranges.at(range);
+        auto &ranges = F::Sub(device, s)->Ranges;
+        return range < ranges.size() ? &ranges[range] : nullptr;
+    }
+    static int GetReadSubdevice(comedi_t *device) { return F::D(device).ReadSubdevice; }
+    static int SetReadSubdevice(comedi_t *device, unsigned s)
+    {
+        if (F::Call("comedi_set_read_subdevice", device, s))
+            return -1;
+        F::D(device).ReadSubdevice = int(s);
+        return 0;
+    }
+    static char *CalibrationPath(comedi_t *device)
+    {
+        const QByteArray path = F::D(device).Calibrated ? QByteArray("/dev/null") : QByteArray("/nonexistent/calibration");
+        return strdup(path.constData());
+    }
+    static int ApplyCalibration(comedi_t *device, unsigned s, unsigned channel, unsigned range, unsigned aref,
+                                const char *)
+    {
+        return F::Call("comedi_apply_calibration", device, s, channel, range, aref) ? -1 : 0;
     }
     static double ToPhys(lsampl_t data, comedi_range *range, lsampl_t maxdata)
     {
@@ -219,12 +285,18 @@ struct TComediFakeTable
     {
         if (F::Call("comedi_data_read", device, s, channel, range, aref))
             return -1;
-        *data = 1000 + channel;
+        // A loopback of the output channel, as comedi_test reads it; else 1000 + channel.
+        TFakeDevice &d = F::D(device);
+        const auto out = d.Outputs.find(channel);
+        *data = out != d.Outputs.end() ? out->second : 1000 + channel;
         return 1;
     }
     static int DataWrite(comedi_t *device, unsigned s, unsigned channel, unsigned range, unsigned aref, lsampl_t data)
     {
-        return F::Call("comedi_data_write", device, s, channel, range, aref, data) ? -1 : 1;
+        if (F::Call("comedi_data_write", device, s, channel, range, aref, data))
+            return -1;
+        F::D(device).Outputs[channel] = data;
+        return 1;
     }
     static int DioConfig(comedi_t *device, unsigned s, unsigned channel, unsigned direction)
     {
@@ -260,7 +332,9 @@ struct TComediFakeTable
         d.BufferSize = int((bytes + 4095) / 4096 * 4096);
         return d.BufferSize;
     }
-    // A simultaneous-sampling board: one timer starts each scan.
+    // libcomedi's choice for the driver's trigger masks: the fast board has
+    // no scan-follow, so one timer starts each scan and all channels convert
+    // at once; the others pace conversions and scans follow.
     static int GenericTimed(comedi_t *device, unsigned s, comedi_cmd *cmd, unsigned channels, unsigned periodNs)
     {
         if (F::Call("comedi_get_cmd_generic_timed", device, s, channels, periodNs))
@@ -268,9 +342,15 @@ struct TComediFakeTable
         std::memset(cmd, 0, sizeof *cmd);
         cmd->subdev = s;
         cmd->start_src = TRIG_NOW;
-        cmd->scan_begin_src = TRIG_TIMER;
-        cmd->scan_begin_arg = periodNs;
-        cmd->convert_src = TRIG_NOW;
+        if (F::D(device).CommandClockNs) {
+            cmd->scan_begin_src = TRIG_TIMER;
+            cmd->scan_begin_arg = periodNs;
+            cmd->convert_src = TRIG_NOW;
+        } else {
+            cmd->scan_begin_src = TRIG_FOLLOW;
+            cmd->convert_src = TRIG_TIMER;
+            cmd->convert_arg = (periodNs + channels / 2) / channels;
+        }
         cmd->scan_end_src = TRIG_COUNT;
         cmd->scan_end_arg = channels;
         cmd->stop_src = TRIG_COUNT;
@@ -283,23 +363,44 @@ struct TComediFakeTable
         F::A().Tested.push_back(*cmd);
         if (F::Call("comedi_command_test", device))
             return -1;
-        if (cmd->scan_begin_arg < F::D(device).FastestScanNs) {
-            cmd->scan_begin_arg = F::D(device).FastestScanNs;
+        TFakeDevice &d = F::D(device);
+        if (d.CommandClockNs)
+            return 0; // the period stays as asked, however fine
+        const unsigned round = std::max(1u, d.TestRoundNs);
+        const unsigned arg = std::max(d.FastestScanNs / cmd->chanlist_len,
+                                      (cmd->convert_arg + round / 2) / round * round);
+        if (arg != cmd->convert_arg) {
+            cmd->convert_arg = arg;
             return 4;
         }
         return 0;
     }
-    // The stream of the command: sample i is i modulo 4093.
+    // The stream of the command, at the period the hardware runs: sample i
+    // is i modulo 4093 unless the device has a waveform.
     static int Command(comedi_t *device, comedi_cmd *cmd)
     {
         if (F::Call("comedi_command", device))
             return -1;
+        TFakeDevice &d = F::D(device);
+        if (d.CommandClockNs) {
+            const unsigned divisor = std::max(2u, (cmd->scan_begin_arg + d.CommandClockNs / 2) / d.CommandClockNs);
+            cmd->scan_begin_arg = divisor * d.CommandClockNs;
+        }
+        d.RunScanNs = cmd->scan_begin_src == TRIG_TIMER ? cmd->scan_begin_arg
+                                                        : double(cmd->convert_arg) * cmd->chanlist_len;
         F::A().Commanded = *cmd;
         F::A().CommandedChanlist.assign(cmd->chanlist, cmd->chanlist + cmd->chanlist_len);
-        TFakeDevice &d = F::D(device);
-        d.Stream.resize(size_t(cmd->stop_arg) * cmd->chanlist_len);
-        for (size_t i = 0; i < d.Stream.size(); ++i)
-            d.Stream[i] = uint16_t(i % 4093);
+        const bool wide = F::Sub(device, cmd->subdev)->Flags & SDF_LSAMPL;
+        const size_t n = size_t(cmd->stop_arg) * cmd->chanlist_len;
+        d.Stream.assign(n * (wide ? 2 : 1), 0);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t v = d.Sample ? d.Sample(CR_CHAN(cmd->chanlist[i % cmd->chanlist_len]), i / cmd->chanlist_len)
+                                        : uint32_t(i % 4093);
+            if (wide)
+                std::memcpy(&d.Stream[2 * i], &v, 4);
+            else
+                d.Stream[i] = uint16_t(v);
+        }
         d.Delivered = 0;
         return 0;
     }
@@ -310,6 +411,11 @@ struct TComediFakeTable
     {
         ++F::A().Reads;
         TFakeDevice &d = *F::ByFd(fd);
+        if (d.Interruptions > 0) {
+            --d.Interruptions;
+            errno = EAGAIN;
+            return -1;
+        }
         const size_t end = std::min(d.Stream.size() * 2, d.EndAfter);
         if (d.Delivered >= end) {
             if (d.ReadError) {
@@ -325,6 +431,11 @@ struct TComediFakeTable
     }
     static int Poll(pollfd *fds, nfds_t, int timeoutMs)
     {
+        if (int &n = F::ByFd(fds[0].fd)->Interruptions; n > 0 && n % 2 == 0) {
+            --n;
+            errno = EINTR;
+            return -1;
+        }
         if (ByFdStalls(fds[0].fd)) {
             F::A().Calls.append(QStringLiteral("poll timed out after %1").arg(timeoutMs));
             return 0;
@@ -342,8 +453,10 @@ const TComediCalls TComediFake::Table{
     TComediFakeTable::NChannels,     TComediFakeTable::Maxdata,       TComediFakeTable::FindRange,
     TComediFakeTable::Range,         TComediFakeTable::ToPhys,        TComediFakeTable::FromPhys,
     TComediFakeTable::DataRead,      TComediFakeTable::DataWrite,     TComediFakeTable::DioConfig,
-    TComediFakeTable::DioRead,       TComediFakeTable::DioWrite,      TComediFakeTable::BufferSize,
-    TComediFakeTable::SetBufferSize, TComediFakeTable::GenericTimed,  TComediFakeTable::CommandTest,
+    TComediFakeTable::DioRead,       TComediFakeTable::DioWrite,
+    TComediFakeTable::GetReadSubdevice, TComediFakeTable::SetReadSubdevice, TComediFakeTable::CalibrationPath,
+    TComediFakeTable::ApplyCalibration, TComediFakeTable::BufferSize,    TComediFakeTable::SetBufferSize, TComediFakeTable::GenericTimed,
+    TComediFakeTable::CommandTest,
     TComediFakeTable::Command,       TComediFakeTable::Cancel,        TComediFakeTable::Fileno,
     TComediFakeTable::Read,          TComediFakeTable::Poll,
 };
@@ -385,49 +498,56 @@ protected:
 
 } // namespace
 
-TEST_F(ComediBoardLibrary, BoardsAreTheOpenedDevicesOfTheTableAndTheRestIsLeftOut)
+// The device files come in the order the drivers probe; the boards are
+// numbered by their type, and what cannot serve is left out with a reason.
+TEST_F(ComediBoardLibrary, BoardsAreNumberedByTypeAndTheRestIsLeftOut)
 {
-    Comedi.AddInstrumentBoards();
-    Comedi.Add("/dev/comedi3", "ni_pcimio", {{COMEDI_SUBD_AI, 16, {}}});
+    Comedi.AddInstrumentBoards({"/dev/comedi1", "/dev/comedi0", "/dev/comedi2"});
+    Comedi.Add("/dev/comedi3", "ni_pcimio", {{COMEDI_SUBD_AI, 16, {}, 0xffff, 0}});
+    Comedi.Add("/dev/comedi5", "pci-das4020/12", TComediFake::FastBoard());
     Comedi.OpenErrors["/dev/comedi4"] = EACCES;
     const QList<TComediBoardType> types{{"PCI-DAS4020/12", 201}, {"pci-das1602/16", 202}};
-    // comedi2 is a board of no type id here; comedi5 is not there at all.
-    const QStringList files{"/dev/comedi5", "/dev/comedi0", "/dev/comedi3",
-                            "/dev/comedi1", "/dev/comedi4", "/dev/comedi2"};
+    const QStringList files{"/dev/comedi6", "/dev/comedi0", "/dev/comedi3", "/dev/comedi1",
+                            "/dev/comedi4", "/dev/comedi2", "/dev/comedi5"};
     EXPECT_EQ(Layer.Open(files, types, Log), 2);
 
-    const QStringList logged{"Comedi: the board \"ni_pcimio\" on /dev/comedi3 has no type id in the board table of "
-                             "Config.ini; it is left out",
-                             "Comedi: /dev/comedi4 does not open as a board: Permission denied",
-                             "Comedi: the board \"pci-dio24\" on /dev/comedi2 has no type id in the board table of "
-                             "Config.ini; it is left out"};
+    const QStringList logged{
+        "Comedi: the board \"ni_pcimio\" on /dev/comedi3 has no type id in the board table of Config.ini; it is"
+        " left out",
+        "Comedi: /dev/comedi4 does not open as a board: Permission denied",
+        "Comedi: the board \"pci-dio24\" on /dev/comedi2 has no type id in the board table of Config.ini; it is"
+        " left out",
+        "Comedi: \"pci-das4020/12\" on /dev/comedi5 is a second fast A/D board (board 0 is \"pci-das4020/12\" on"
+        " /dev/comedi1); it is left out",
+        "Comedi: no device is the digital I/O board (board 2, type id 203); check that its driver is loaded and that"
+        " the board table in [Comedi] of Config.ini names its board",
+        "Comedi: The auxiliary output lines are set to board 2, subdevice 0, lines 0-7 (AuxBoard, AuxSubdevice and"
+        " AuxFirstLine in [Comedi] of Config.ini), but no board answers at that number; comedi_board_info lists"
+        " each board's subdevices and lines"};
     EXPECT_EQ(Logged, logged);
-    EXPECT_EQ(Comedi.CallsOf("comedi_close"), QStringList({"comedi_close /dev/comedi3", "comedi_close /dev/comedi2"}));
 
     int type = 0;
-    EXPECT_EQ(Layer.Configuration(TBoardLibrary::BoardInfo, 1, 0, TBoardLibrary::BoardTypeItem, type), 0);
-    EXPECT_EQ(type, 201);
-    EXPECT_EQ(Layer.Configuration(TBoardLibrary::BoardInfo, 3, 0, TBoardLibrary::BoardTypeItem, type), 0);
-    EXPECT_EQ(type, 202);
+    for (const auto &[board, expected] : {std::pair{0, 201}, std::pair{1, 202}}) {
+        EXPECT_EQ(Layer.Configuration(TBoardLibrary::BoardInfo, board, 0, TBoardLibrary::BoardTypeItem, type), 0);
+        EXPECT_EQ(type, expected);
+    }
     QString name;
-    EXPECT_EQ(Layer.BoardName(3, name), 0);
+    EXPECT_EQ(Layer.BoardName(1, name), 0);
     EXPECT_EQ(name, "pci-das1602/16");
-
     // A number with no board fails every operation with one code.
-    for (int board : {0, 2, 4, 5, 6}) {
+    for (int board : {2, 3, 4}) {
         const int code = Layer.Configuration(TBoardLibrary::BoardInfo, board, 0, TBoardLibrary::BoardTypeItem, type);
         EXPECT_EQ(code, TComediBoardLibrary::NoDevice);
         EXPECT_EQ(Text(code), QString("Comedi: no board answers at number %1").arg(board));
     }
     uint16_t count = 0;
-    EXPECT_EQ(Layer.AnalogIn(0, 0, 4, count), TComediBoardLibrary::NoDevice);
-    EXPECT_EQ(Layer.BitOut(2, 10, 0, 1), TComediBoardLibrary::NoDevice);
+    EXPECT_EQ(Layer.AnalogIn(2, 0, 4, count), TComediBoardLibrary::NoDevice);
 }
 
 struct TScanCase
 {
     const char *Name;
-    unsigned FastestScanNs;
+    int32_t Asked;
     int32_t Achieved;
     unsigned ScanNs;
 };
@@ -439,24 +559,24 @@ class ComediBlockScan : public ComediBoardLibrary, public ::testing::WithParamIn
 TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
 {
     OpenInstrument();
-    Comedi.Device("/dev/comedi0")->FastestScanNs = GetParam().FastestScanNs;
     const TBoardLibrary::Handle buffer = Layer.AllocateBuffer(4033080);
     uint16_t *samples = Layer.LockBuffer(buffer);
     ASSERT_NE(samples, nullptr);
     const int32_t count = 4 * 1000020;
-    int32_t rate = 10000000;
+    int32_t rate = GetParam().Asked;
 
     const int code = Layer.AnalogInScan(0, 0, 3, count, rate, 4, buffer, 0);
     ASSERT_EQ(code, 0) << qPrintable(Text(code));
     EXPECT_EQ(rate, GetParam().Achieved);
+    EXPECT_EQ(Comedi.Device("/dev/comedi0")->RunScanNs, GetParam().ScanNs); // the rate handed back is the one run
 
     const QStringList calls{"comedi_find_range /dev/comedi0 0 0 0 -1 1", "comedi_get_buffer_size /dev/comedi0 0",
                             "comedi_set_buffer_size /dev/comedi0 0 8000160",
-                            "comedi_get_cmd_generic_timed /dev/comedi0 0 4 100"};
+                            QString("comedi_get_cmd_generic_timed /dev/comedi0 0 4 %1").arg(GetParam().ScanNs)};
     EXPECT_EQ(Comedi.Calls.mid(0, 4), calls);
     EXPECT_EQ(Comedi.Calls.last(), "comedi_cancel /dev/comedi0 0");
     ASSERT_FALSE(Comedi.Tested.empty());
-    EXPECT_EQ(Comedi.Tested.front().scan_begin_arg, 100u); // the rate asked for
+    EXPECT_EQ(Comedi.Tested.front().scan_begin_arg, GetParam().ScanNs); // a period of the board's clock
 
     const comedi_cmd &cmd = Comedi.Commanded;
     EXPECT_EQ(cmd.subdev, 0u);
@@ -488,8 +608,9 @@ TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ComediBlockScan,
-                         ::testing::Values(TScanCase{"TenMegahertz", 50, 10000000, 100},
-                                           TScanCase{"LoweredByTheDriver", 125, 8000000, 125}),
+                         ::testing::Values(TScanCase{"TenMegahertz", 10000000, 10000000, 100},
+                                           TScanCase{"EightPointNineRunsAtTen", 8900000, 10000000, 100},
+                                           TScanCase{"SevenPointTwoRunsAtTheClock", 7200000, 6666667, 150}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(ComediBoardLibrary, ABlockTheStreamingBufferCannotTakeIsRefusedWithTheReason)
@@ -556,7 +677,7 @@ struct TLineCase
 {
     const char *Name;
     int Port, Bit;
-    QString Line; // subdevice and channel of the counter/timer board
+    QString Line; // device, subdevice and channel: the auxiliary lines are on the digital I/O board
 };
 
 class ComediDigitalLine : public ComediBoardLibrary, public ::testing::WithParamInterface<TLineCase>
@@ -570,30 +691,29 @@ TEST_P(ComediDigitalLine, IsAChannelOfTheBoardsDigitalSubdevices)
     uint16_t value = 0;
     EXPECT_EQ(Layer.BitIn(1, GetParam().Port, GetParam().Bit, value), 0);
     EXPECT_EQ(value, 1);
-    const QStringList calls{"comedi_dio_write /dev/comedi1 " + GetParam().Line + " 1",
-                            "comedi_dio_config /dev/comedi1 " + GetParam().Line + " 0",
-                            "comedi_dio_read /dev/comedi1 " + GetParam().Line};
+    const QStringList calls{"comedi_dio_write " + GetParam().Line + " 1", "comedi_dio_config " + GetParam().Line + " 0",
+                            "comedi_dio_read " + GetParam().Line};
     EXPECT_EQ(Comedi.Calls, calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ComediDigitalLine,
-                         ::testing::Values(TLineCase{"PortCHigh", TBoardLibrary::FirstPortCH, 2, "2 22"},
-                                           TLineCase{"PortCLow", TBoardLibrary::FirstPortCL, 3, "2 19"},
-                                           TLineCase{"PortB", TBoardLibrary::FirstPortB, 0, "2 8"},
-                                           TLineCase{"PortAOnToC", TBoardLibrary::FirstPortA, 21, "2 21"},
-                                           TLineCase{"Auxiliary", TBoardLibrary::AuxPort, 5, "3 5"}),
+                         ::testing::Values(TLineCase{"PortCHigh", TBoardLibrary::FirstPortCH, 2, "/dev/comedi1 2 22"},
+                                           TLineCase{"PortCLow", TBoardLibrary::FirstPortCL, 3, "/dev/comedi1 2 19"},
+                                           TLineCase{"PortB", TBoardLibrary::FirstPortB, 0, "/dev/comedi1 2 8"},
+                                           TLineCase{"PortAOnToC", TBoardLibrary::FirstPortA, 21, "/dev/comedi1 2 21"},
+                                           TLineCase{"Auxiliary", TBoardLibrary::AuxPort, 5, "/dev/comedi2 0 5"}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST_F(ComediBoardLibrary, APortsDirectionIsSetOnEachOfItsLines)
+// An 8255 port takes its direction at once, and each mode write clears the
+// outputs: one call per port, the auxiliary lines too.
+TEST_F(ComediBoardLibrary, APortsDirectionIsSetInOneCall)
 {
     OpenInstrument();
     EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::FirstPortCH, TBoardLibrary::DigitalOut), 0);
     EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::FirstPortB, TBoardLibrary::DigitalIn), 0);
-    QStringList calls;
-    for (int c = 20; c < 24; ++c)
-        calls << QString("comedi_dio_config /dev/comedi1 2 %1 1").arg(c);
-    for (int c = 8; c < 16; ++c)
-        calls << QString("comedi_dio_config /dev/comedi1 2 %1 0").arg(c);
+    EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::AuxPort, TBoardLibrary::DigitalOut), 0);
+    const QStringList calls{"comedi_dio_config /dev/comedi1 2 20 1", "comedi_dio_config /dev/comedi1 2 8 0",
+                            "comedi_dio_config /dev/comedi2 0 0 1"};
     EXPECT_EQ(Comedi.Calls, calls);
 
     // Lines that are not there touch nothing.
@@ -603,8 +723,6 @@ TEST_F(ComediBoardLibrary, APortsDirectionIsSetOnEachOfItsLines)
               "Comedi: port code 13 bit 4 is not on /dev/comedi1 (1 8255 ports)");
     EXPECT_EQ(Layer.BitOut(1, TBoardLibrary::AuxPort, 8, 1), TComediBoardLibrary::BadArgument);
     EXPECT_EQ(Layer.ConfigurePort(1, 5, TBoardLibrary::DigitalOut), TComediBoardLibrary::BadArgument);
-    EXPECT_EQ(Layer.ConfigurePort(2, TBoardLibrary::AuxPort, TBoardLibrary::DigitalOut),
-              TComediBoardLibrary::NoSubdevice);
     EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::FirstPortA, 3), TComediBoardLibrary::BadArgument);
     EXPECT_TRUE(Comedi.Calls.isEmpty());
 }
@@ -617,10 +735,10 @@ TEST_F(ComediBoardLibrary, ACountConvertsBothWaysWithTheBoardsRangeTable)
     EXPECT_NEAR(volts, -1.0 + 2.0 * 3071 / 4095, 1e-6);
     uint16_t count = 0;
     EXPECT_EQ(Layer.VoltsToCount(1, 1, 2.5f, count), 0);
-    EXPECT_EQ(count, 2559); // 12.5 / 20 of 4095, rounded
+    EXPECT_EQ(count, 2559); // 12.5 / 20 of 4095, rounded: the 16-bit output's count in 12 bits
     // Counts on the analog input's table, voltages on the analog output's.
     const QStringList calls{"comedi_find_range /dev/comedi0 0 0 0 -1 1", "comedi_to_phys 3071 -1 1 4095",
-                            "comedi_find_range /dev/comedi1 1 0 0 -10 10", "comedi_from_phys 2.5 -10 10 4095"};
+                            "comedi_find_range /dev/comedi1 1 0 0 -10 10", "comedi_from_phys 2.5 -10 10 65535"};
     EXPECT_EQ(Comedi.Calls, calls);
 
     EXPECT_EQ(Layer.CountToVolts(0, 2, 3071, volts), TComediBoardLibrary::NoRange);
@@ -637,9 +755,10 @@ TEST_F(ComediBoardLibrary, ADriverErrorIsLoggedWithComedisReason)
     OpenInstrument();
     auto board = MakeBoard();
     ASSERT_FALSE(Env.Settings.Testing);
-    // The board scan centred the counter/timer board's outputs on its +/-10 V range.
-    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"), QStringList({"comedi_data_write /dev/comedi1 1 0 0 0 2048",
-                                                                "comedi_data_write /dev/comedi1 1 1 0 0 2048"}));
+    // The board scan centred the counter/timer board's 16-bit outputs on its
+    // +/-10 V range (range 1 of the driver): 2048 of 4095 is 32776 of 65535.
+    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"), QStringList({"comedi_data_write /dev/comedi1 1 0 1 0 32776",
+                                                                "comedi_data_write /dev/comedi1 1 1 1 0 32776"}));
 
     Comedi.Failures["comedi_data_read"] = EBUSY;
     EXPECT_EQ(board->GetAnalogIn(0, 1, 4), 0);
@@ -700,7 +819,7 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
         EXPECT_EQ(TBoardLibrary::Installed(), selection.Comedi());
         EXPECT_EQ(Comedi.CallsOf("comedi_open"), QStringList({"comedi_open /dev/comedi2", "comedi_open /dev/comedi0"}));
         int type = 0;
-        EXPECT_EQ(TBoardLibrary::Current().Configuration(2, 1, 0, 1, type), 0);
+        EXPECT_EQ(TBoardLibrary::Current().Configuration(2, 0, 0, 1, type), 0);
         EXPECT_EQ(type, 201);
         EXPECT_EQ(selection.Comedi()->BoardCount(), 1); // pci-dio24 has no usable type id
     }
