@@ -276,7 +276,6 @@ QString TADBoard::GetCurrentValues()
 
 void TADBoard::CheckHardwareMap(const QList<THardwareMapRow> &rows)
 {
-    FUnavailable.clear();
     if (Testing())
         return;
     for (const THardwareMapRow &row : rows) {
