@@ -46,8 +46,10 @@ struct TFakeDevice
     int ReadSubdevice = 0; // -1: none
     bool Calibrated = true; // a calibration file exists
     int Interruptions = 0;  // polls that fail with EINTR and reads with EAGAIN first
-    // The sample of (channel, scan) of a command's stream.
+    // The sample of (channel, scan) of a command's stream; or the whole
+    // stream of 16-bit samples, drawn at the rate the command runs.
     std::function<uint32_t(unsigned, size_t)> Sample;
+    std::function<void(uint16_t *samples, size_t count, double rateHz)> Fill;
     std::map<unsigned, unsigned> Lines; // digital line states by channel of the 8255
     std::map<unsigned, lsampl_t> Outputs; // analog output values by channel
     std::map<unsigned, lsampl_t> Inputs;  // raw single reads by channel
@@ -400,6 +402,11 @@ struct TComediFakeTable
         const bool wide = F::Sub(device, cmd->subdev)->Flags & SDF_LSAMPL;
         const size_t n = size_t(cmd->stop_arg) * cmd->chanlist_len;
         d.Stream.assign(n * (wide ? 2 : 1), 0);
+        if (d.Fill && !wide) {
+            d.Fill(d.Stream.data(), n, 1e9 / d.RunScanNs);
+            d.Delivered = 0;
+            return 0;
+        }
         for (size_t i = 0; i < n; ++i) {
             const uint32_t v = d.Sample ? d.Sample(CR_CHAN(cmd->chanlist[i % cmd->chanlist_len]), i / cmd->chanlist_len)
                                         : uint32_t(i % 4093);
