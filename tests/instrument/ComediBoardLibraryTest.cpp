@@ -83,7 +83,7 @@ TEST_F(ComediBoardLibrary, BoardsAreNumberedByTypeAndTheRestIsLeftOut)
         "Comedi: the board \"ni_pcimio\" on /dev/comedi3 has no type id in the board table of Config.ini; it is"
         " left out",
         "Comedi: /dev/comedi4 does not open as a board: Permission denied",
-        "Comedi: the board \"pci-dio24\" on /dev/comedi2 has no type id in the board table of Config.ini; it is"
+        "Comedi: the board \"cb_pci-dio24\" on /dev/comedi2 has no type id in the board table of Config.ini; it is"
         " left out",
         "Comedi: \"pci-das4020/12\" on /dev/comedi5 is a second fast A/D board (board 0 is \"pci-das4020/12\" on"
         " /dev/comedi1); it is left out",
@@ -410,7 +410,7 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
         settings.setValue("Name", "pci-das4020/12");
         settings.setValue("TypeId", 201);
         settings.setArrayIndex(1);
-        settings.setValue("Name", "pci-dio24");
+        settings.setValue("Name", "cb_pci-dio24");
         settings.setValue("TypeId", "two hundred");
         settings.endArray();
     }
@@ -422,7 +422,7 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
         int type = 0;
         EXPECT_EQ(TBoardLibrary::Current().Configuration(2, 0, 0, 1, type), 0);
         EXPECT_EQ(type, 201);
-        EXPECT_EQ(selection.Comedi()->BoardCount(), 1); // pci-dio24 has no usable type id
+        EXPECT_EQ(selection.Comedi()->BoardCount(), 1); // cb_pci-dio24 has no usable type id
     }
     EXPECT_EQ(TBoardLibrary::Installed(), nullptr);
 
@@ -476,7 +476,7 @@ TEST_F(ComediBoardLibrary, WhatABoardLacksIsLoggedOnceAtOpen)
     counter[2].Type = COMEDI_SUBD_UNUSED; // no 8255
     counter[1].Channels = 1;
     Comedi.Add("/dev/comedi1", "pci-das1602/16", counter).Calibrated = false;
-    Comedi.Add("/dev/comedi2", "pci-dio24", TComediFake::DigitalBoard());
+    Comedi.Add("/dev/comedi2", "cb_pci-dio24", TComediFake::DigitalBoard());
     TComediAuxLines aux;
     aux.FirstLine = 20; // past the 8255's last line
     Layer.SetAuxLines(aux);

@@ -1,7 +1,7 @@
 #pragma once
 // Comedi as far as the board layer reaches it, laid out as Comedi's drivers
 // lay out the default table's boards (cb_pcidas64 for pci-das4020/12,
-// cb_pcidas for pci-das1602/16, 8255_pci for pci-dio24) and the simulated
+// cb_pcidas for pci-das1602/16, 8255_pci for cb_pci-dio24) and the simulated
 // device comedi_test: their subdevices, channels, ranges, maxdata and flags,
 // and how each driver times a scan. Every call is recorded.
 #include "platform/ComediCalls.h"
@@ -109,7 +109,7 @@ public:
                 {COMEDI_SUBD_CALIB, 2, {}, 0xff, SDF_WRITABLE | SDF_INTERNAL},
                 {COMEDI_SUBD_CALIB, 1, {}, 0xff, SDF_WRITABLE | SDF_INTERNAL}};
     }
-    static std::vector<TFakeSubdevice> DigitalBoard() // 8255_pci, pci-dio24
+    static std::vector<TFakeSubdevice> DigitalBoard() // 8255_pci, cb_pci-dio24
     {
         return {{COMEDI_SUBD_DIO, 24, {}, 1, SDF_READABLE | SDF_WRITABLE}};
     }
@@ -136,7 +136,7 @@ public:
     {
         Add(files[0], "pci-das4020/12", FastBoard()).CommandClockNs = 25;
         Add(files[1], "pci-das1602/16", CounterBoard()).TestRoundNs = 100;
-        Add(files[2], "pci-dio24", DigitalBoard()).ReadSubdevice = -1;
+        Add(files[2], "cb_pci-dio24", DigitalBoard()).ReadSubdevice = -1;
     }
 
     TFakeDevice *Device(const QString &file)
