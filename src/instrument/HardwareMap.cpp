@@ -25,7 +25,8 @@ QList<THardwareMapRow> ReadHardwareMap()
     QSqlDatabase db = XLMTables->Mdb();
     const QMap<int, QString> systems = Names(db, QStringLiteral("SystemDefinitions"), QStringLiteral("SystemID"));
     const QMap<int, QString> functions = Names(db, QStringLiteral("FunctionDefinitions"), QStringLiteral("FunctionID"));
-    const struct {
+    const struct
+    {
         TBoardLibrary::TUse Use;
         const char *Sql;
     } tables[] = {

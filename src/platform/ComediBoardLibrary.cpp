@@ -206,14 +206,16 @@ QString TComediBoardLibrary::Has(int board, const TDevice &device)
 {
     QStringList has;
     if (device.AnalogIn >= 0)
-        has << QStringLiteral("analog inputs 0-%1 (%2)").arg(device.AnalogInChannels - 1).arg(Ranges(device, device.AnalogIn));
+        has << QStringLiteral("analog inputs 0-%1 (%2)")
+                   .arg(device.AnalogInChannels - 1)
+                   .arg(Ranges(device, device.AnalogIn));
     if (device.AnalogOut >= 0)
         has << QStringLiteral("analog outputs 0-%1 (%2)")
                    .arg(device.AnalogOutChannels - 1)
                    .arg(Ranges(device, device.AnalogOut));
     has << QStringLiteral("%1 8255 port(s)").arg(device.Ports.size());
-    return QStringLiteral("board %1 (\"%2\" on %3) has ").arg(board).arg(device.Name, device.File) +
-           has.join(QStringLiteral(", "));
+    return QStringLiteral("board %1 (\"%2\" on %3) has ").arg(board).arg(device.Name, device.File)
+           + has.join(QStringLiteral(", "));
 }
 
 void TComediBoardLibrary::CheckBoard(const TDevice &device, const TLog &note)
@@ -244,9 +246,9 @@ void TComediBoardLibrary::CheckBoard(const TDevice &device, const TLog &note)
                             " in [Comedi] of Config.ini")
                  .arg(TypeName(device.Type), device.Name, device.File, lacks.join(QStringLiteral(", no "))));
     // Block scans are read from the device's read subdevice.
-    if (device.Type == 201 && device.AnalogIn >= 0 && (device.AnalogInFlags & SDF_CMD_READ) &&
-        F.GetReadSubdevice(device.Device) != device.AnalogIn &&
-        F.SetReadSubdevice(device.Device, static_cast<unsigned>(device.AnalogIn)) < 0 && note)
+    if (device.Type == 201 && device.AnalogIn >= 0 && (device.AnalogInFlags & SDF_CMD_READ)
+        && F.GetReadSubdevice(device.Device) != device.AnalogIn
+        && F.SetReadSubdevice(device.Device, static_cast<unsigned>(device.AnalogIn)) < 0 && note)
         note(QStringLiteral("Comedi: the analog input of %1 (subdevice %2) is not its read subdevice and cannot be"
                             " made so: %3")
                  .arg(device.File)
@@ -305,8 +307,8 @@ void TComediBoardLibrary::CheckAuxLines(const TLog &note)
             FAuxType = type;
     }
     if (FAuxType < 0 && note)
-        note(QStringLiteral("Comedi: ") + where + QStringLiteral(", but ") + why +
-             QStringLiteral("; comedi_board_info lists each board's subdevices and lines"));
+        note(QStringLiteral("Comedi: ") + where + QStringLiteral(", but ") + why
+             + QStringLiteral("; comedi_board_info lists each board's subdevices and lines"));
 }
 
 lsampl_t TComediBoardLibrary::ToBoard(uint16_t count, lsampl_t maxdata)
@@ -332,19 +334,20 @@ QString TComediBoardLibrary::Lacks(TUse use, int board, int channelOrPort, int r
     if (use == DigitalLine) {
         TLine line;
         if (Line(d, channelOrPort, rangeOrBit, line) != 0)
-            lacks = QStringLiteral("port code %1 bit %2 is not there: ").arg(channelOrPort).arg(rangeOrBit) + Has(board, d);
+            lacks =
+                QStringLiteral("port code %1 bit %2 is not there: ").arg(channelOrPort).arg(rangeOrBit) + Has(board, d);
     } else {
         const bool output = use == AnalogOutput;
         const int s = output ? d.AnalogOut : d.AnalogIn;
         const int channels = output ? d.AnalogOutChannels : d.AnalogInChannels;
         int code = 0;
-        if (s < 0 || channelOrPort < 0 || channelOrPort >= channels ||
-            RangeIndex(d, s, channelOrPort, rangeOrBit, code) < 0)
+        if (s < 0 || channelOrPort < 0 || channelOrPort >= channels
+            || RangeIndex(d, s, channelOrPort, rangeOrBit, code) < 0)
             lacks = QStringLiteral("%1 %2 at range code %3 is not there: ")
                         .arg(output ? QStringLiteral("analog output") : QStringLiteral("analog input"))
                         .arg(channelOrPort)
-                        .arg(rangeOrBit) +
-                    Has(board, d);
+                        .arg(rangeOrBit)
+                    + Has(board, d);
     }
     FTexts = saved;
     return lacks;
@@ -587,9 +590,10 @@ int TComediBoardLibrary::BitIn(int board, int port, int bit, uint16_t &value)
         return e;
     unsigned state = 0;
     if (F.DioRead(line.Owner->Device, line.Subdevice, line.Channel, &state) < 0)
-        return Failure(*line.Owner,
-                       QStringLiteral("comedi_dio_read (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
-                       F.Errno());
+        return Failure(
+            *line.Owner,
+            QStringLiteral("comedi_dio_read (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
+            F.Errno());
     value = state ? 1 : 0;
     return 0;
 }
@@ -643,8 +647,8 @@ int TComediBoardLibrary::ConfigurePort(int board, int port, int direction)
         TLine line;
         if (int e = Line(*d, port, bit, line))
             return e;
-        const bool is8255 = line.Type == COMEDI_SUBD_DIO &&
-                            F.GetNChannels(line.Owner->Device, line.Subdevice) == PortLines;
+        const bool is8255 =
+            line.Type == COMEDI_SUBD_DIO && F.GetNChannels(line.Owner->Device, line.Subdevice) == PortLines;
         if (is8255) {
             const int c = int(line.Channel);
             const int p = c < 8 ? 0 : c < 16 ? 1 : c < 20 ? 2 : 3;
@@ -782,8 +786,8 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     if (code)
         return code;
     if (const comedi_range *r = F.GetRange(d->Device, s, lowChan, index);
-        r && (r->min != -FullScale(range) || r->max != FullScale(range)) && FWiderRanges.insert({board, range}).second &&
-        FLog)
+        r && (r->min != -FullScale(range) || r->max != FullScale(range)) && FWiderRanges.insert({board, range}).second
+        && FLog)
         FLog(QStringLiteral("Comedi: %1 has no range of +/-%2 V for block scans; they are read on its range %3 to %4 V")
                  .arg(d->File)
                  .arg(FullScale(range))

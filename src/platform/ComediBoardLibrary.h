@@ -172,7 +172,7 @@ private:
     int FAuxType = -1; // the auxiliary lines' subdevice type, -1 while they are not there
     TLog FLog;
     std::set<std::pair<int, int>> FWiderRanges; // (board, range code) of block scans already logged
-    std::map<int, QString> FTexts; // the last failure's text, by code
+    std::map<int, QString> FTexts;              // the last failure's text, by code
     std::map<Handle, TBuffer> FBuffers;
     Handle FNextHandle = 1;
     int32_t FLastCount = 0;

@@ -35,10 +35,14 @@ QList<TComediBoardType> TComediSettings::DefaultBoardTypes()
     // (divisor 2 at least) only when the command starts.
     // The digital boards under the names of today's 8255_pci driver and of
     // the older cb_pcidio one.
-    return {{QStringLiteral("pci-das4020/12"), 201, 25, 2}, {QStringLiteral("pci-das1602/16"), 202},
-            {QStringLiteral("cb_pci-dio24"), 203},    {QStringLiteral("cb_pci-dio24h"), 203},
-            {QStringLiteral("cb_pci-dio48h"), 203},   {QStringLiteral("pci-dio24"), 203},
-            {QStringLiteral("pci-dio24h"), 203},      {QStringLiteral("pci-dio48h"), 203},
+    return {{QStringLiteral("pci-das4020/12"), 201, 25, 2},
+            {QStringLiteral("pci-das1602/16"), 202},
+            {QStringLiteral("cb_pci-dio24"), 203},
+            {QStringLiteral("cb_pci-dio24h"), 203},
+            {QStringLiteral("cb_pci-dio48h"), 203},
+            {QStringLiteral("pci-dio24"), 203},
+            {QStringLiteral("pci-dio24h"), 203},
+            {QStringLiteral("pci-dio48h"), 203},
             {QStringLiteral("8255"), 203}};
 }
 

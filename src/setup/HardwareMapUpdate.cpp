@@ -28,10 +28,10 @@ int UpdateADFunction(const QDomElement &element, const QString &source)
     int system = 0, function = 0, fb = 0, fc = 0, fr = 0, tb = 0, tc = 0, tr = 0;
     const QString board = QStringLiteral("BoardNumber"), channel = QStringLiteral("ChannelNumber"),
                   range = QStringLiteral("Range");
-    if (element.tagName() != QLatin1String("ADFunction") || !Integer(element, QStringLiteral("System"), system) ||
-        !Integer(element, QStringLiteral("Function"), function) || !Integer(from, board, fb) ||
-        !Integer(from, channel, fc) || !Integer(from, range, fr) || !Integer(to, board, tb) ||
-        !Integer(to, channel, tc) || !Integer(to, range, tr)) {
+    if (element.tagName() != QLatin1String("ADFunction") || !Integer(element, QStringLiteral("System"), system)
+        || !Integer(element, QStringLiteral("Function"), function) || !Integer(from, board, fb)
+        || !Integer(from, channel, fc) || !Integer(from, range, fr) || !Integer(to, board, tb)
+        || !Integer(to, channel, tc) || !Integer(to, range, tr)) {
         Report(QStringLiteral("UpdateADFunction, ") + source + QStringLiteral(" holds no ADFunction move"));
         return -1;
     }
