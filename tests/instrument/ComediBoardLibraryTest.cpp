@@ -178,7 +178,8 @@ TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
 INSTANTIATE_TEST_SUITE_P(Rates, ComediBlockScan,
                          ::testing::Values(TScanCase{"TenMegahertz", 10000000, 10000000, 100},
                                            TScanCase{"EightPointNineRunsAtTen", 8900000, 10000000, 100},
-                                           TScanCase{"SevenPointTwoRunsAtTheClock", 7200000, 6666667, 150}),
+                                           TScanCase{"SevenPointTwoRunsAtTheClock", 7200000, 6666667, 150},
+                                           TScanCase{"FasterThanTheClockRunsAtDivisorTwo", 40000000, 20000000, 50}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(ComediBoardLibrary, ABlockTheStreamingBufferCannotTakeIsRefusedWithTheReason)
