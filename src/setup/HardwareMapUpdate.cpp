@@ -2,6 +2,9 @@
 
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
+#include "core/Utility.h"
+
+#include <QDomDocument>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,4 +52,15 @@ int UpdateADFunction(const QDomElement &element, const QString &source)
         return -1;
     }
     return q.numRowsAffected();
+}
+
+int UpdateADFunction(const QString &fileName)
+{
+    const QString path = Utility::XMLFolder() + fileName;
+    QDomDocument document;
+    if (!Utility::LoadXMLFile(document, path)) {
+        Report(QStringLiteral("Cannot parse ") + path + QStringLiteral(" UpdateADFunction"));
+        return -1;
+    }
+    return UpdateADFunction(document.documentElement(), fileName);
 }

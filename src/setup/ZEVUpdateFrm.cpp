@@ -140,9 +140,8 @@ void TZEVUpdateFrm::RunCommand(const QString &commandType, const QString &fileNa
 {
     if (commandType == QLatin1String("AddCell"))
         AddCell(fileName);
-    else if (commandType == QLatin1String("UpdateADFunction") && IsBareFileName(fileName) &&
-             Utility::LoadXMLFile(XMLDocument2, Utility::XMLFolder() + fileName))
-        UpdateADFunction(XMLDocument2.documentElement(), fileName);
+    else if (commandType == QLatin1String("UpdateADFunction") && IsBareFileName(fileName))
+        UpdateADFunction(fileName);
 }
 
 bool TZEVUpdateFrm::IsBareFileName(const QString &name)
