@@ -173,11 +173,14 @@ QList<TSeedRow> Build()
          {"MaxIdleTime", 1800.0}, {"WarmupTime", 120.0}, {"CriticalTemperature", 39.0},
          {"RestartTemperature", 31.0}});
 
-    // The vacuum gauge: its curve parameters, and the analog input it is read on.
+    // The vacuum gauge: its curve parameters, and the analog input it is read
+    // on: a free input of the counter/timer board at +/-10 V (the fast board
+    // has four inputs, all taken, at +/-5 V and +/-1 V only). The channel is
+    // the installation's wiring.
     Add(rows, "VacuumGauge",
         {{"VacuumID", 1}, {"VacParam1", 12.0}, {"VacParam2", 1.5}, {"VacParam3", 4.0}, {"VacParam4", 0.0}});
     Add(rows, "ADFunctions",
-        {{"System", 30}, {"Function", 2}, {"BoardNumber", 0}, {"ChannelNumber", 4}, {"Range", 1}});
+        {{"System", 30}, {"Function", 2}, {"BoardNumber", 1}, {"ChannelNumber", 1}, {"Range", 1}});
 
     // The fluorescence unit's two axes: the radial positioner (centimetres,
     // 5.85 cm at its calibration point, travel 5.6 to 7.3 cm; its positions

@@ -46,6 +46,7 @@ TADBoard::TADBoard(QObject *owner, TBoardLibrary *library, TTimingEnvironment *e
     FEnvironment.StoreTestingRow(testing);
 
     if (!testing) {
+        CheckHardwareMap(ReadHardwareMap());
         SetAnalogOut(opt.CTRBoard, 0, 1, 2048);
         SetAnalogOut(opt.CTRBoard, 1, 1, 2048);
     }
@@ -273,8 +274,32 @@ QString TADBoard::GetCurrentValues()
            (Status == 1 ? QStringLiteral("running.") : QStringLiteral("idle."));
 }
 
+void TADBoard::CheckHardwareMap(const QList<THardwareMapRow> &rows)
+{
+    if (Testing())
+        return;
+    for (const THardwareMapRow &row : rows) {
+        const QString lacks = FLibrary.Lacks(row.Use, row.Board, row.ChannelOrPort, row.RangeOrBit);
+        if (lacks.isEmpty() || !FUnavailable.insert({row.Use, row.Board, row.ChannelOrPort, row.RangeOrBit}).second)
+            continue;
+        const QString what = row.Use == TBoardLibrary::DigitalLine
+                                 ? QStringLiteral("port %1 bit %2").arg(row.ChannelOrPort).arg(row.RangeOrBit)
+                                 : QStringLiteral("%1 channel %2 range %3")
+                                       .arg(row.Use == TBoardLibrary::AnalogInput ? QStringLiteral("analog input")
+                                                                                   : QStringLiteral("analog output"))
+                                       .arg(row.ChannelOrPort)
+                                       .arg(row.RangeOrBit);
+        FEnvironment.AddError(QStringLiteral("Hardware map: ") + row.System + QLatin1Char(' ') + row.Function +
+                              QStringLiteral(" on board ") + QString::number(row.Board) + QLatin1Char(' ') + what +
+                              QStringLiteral(" cannot be served (") + lacks +
+                              QStringLiteral("); it reads as unavailable"));
+    }
+}
+
 uint16_t TADBoard::GetAnalogIn(int board, int channel, int range)
 {
+    if (Unavailable(TBoardLibrary::AnalogInput, board, channel, range))
+        return 0;
     uint16_t count = 0;
     const int e = FLibrary.AnalogIn(board, channel, range, count);
     if (e != 0) {
@@ -287,6 +312,8 @@ uint16_t TADBoard::GetAnalogIn(int board, int channel, int range)
 
 float TADBoard::GetAnalogInMillivolts(int board, int channel, int range)
 {
+    if (Unavailable(TBoardLibrary::AnalogInput, board, channel, range))
+        return 0.0f;
     const uint16_t count = GetAnalogIn(board, channel, range);
     float volts = 0.0f;
     const int e = FLibrary.CountToVolts(board, range, count, volts);
@@ -300,7 +327,7 @@ float TADBoard::GetAnalogInMillivolts(int board, int channel, int range)
 
 void TADBoard::SetAnalogOut(int board, int channel, int range, uint16_t value)
 {
-    if (Testing())
+    if (Testing() || Unavailable(TBoardLibrary::AnalogOutput, board, channel, range))
         return;
     const int e = FLibrary.AnalogOut(board, channel, range, value);
     if (e != 0 && !ErrorReported)
@@ -311,6 +338,8 @@ void TADBoard::SetAnalogOut(int board, int channel, int range, uint16_t value)
 
 uint16_t TADBoard::GetBit(int board, int port, int bit)
 {
+    if (Unavailable(TBoardLibrary::DigitalLine, board, port, bit))
+        return 0;
     uint16_t value = 0;
     const int e = FLibrary.BitIn(board, port, bit, value);
     if (e != 0) {
@@ -325,7 +354,7 @@ uint16_t TADBoard::GetBit(int board, int port, int bit)
 
 void TADBoard::SetBit(int board, int port, int bit, uint16_t value)
 {
-    if (Testing())
+    if (Testing() || Unavailable(TBoardLibrary::DigitalLine, board, port, bit))
         return;
     const int e = FLibrary.BitOut(board, port, bit, value);
     if (e != 0 && !ErrorReported)
@@ -335,11 +364,11 @@ void TADBoard::SetBit(int board, int port, int bit, uint16_t value)
 
 bool TADBoard::ConfigureDIOPorts(int board)
 {
-    for (int bit = 0; bit < 8; ++bit) {
-        const int e = FLibrary.ConfigureBit(board, TBoardLibrary::AuxPort, bit, TBoardLibrary::DigitalOut);
-        if (e != 0 && !ErrorReported)
-            ReportError(e, QStringLiteral("ConfigureDIOPorts, ConfigAuxPort"));
-    }
+    // The eight auxiliary lines as one port: an 8255 port set line by line
+    // would clear its outputs at every line.
+    const int aux = FLibrary.ConfigurePort(board, TBoardLibrary::AuxPort, TBoardLibrary::DigitalOut);
+    if (aux != 0 && !ErrorReported)
+        ReportError(aux, QStringLiteral("ConfigureDIOPorts, ConfigAuxPort"));
     const struct {
         int port, direction;
         const char *context;

@@ -1,9 +1,12 @@
 #pragma once
+#include "instrument/HardwareMap.h"
 #include "platform/BoardLibrary.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <set>
+#include <tuple>
 #include <vector>
 
 class TTimingEnvironment;
@@ -43,6 +46,10 @@ public:
     void SetBit(int board, int port, int bit, uint16_t value);
     bool ConfigureDIOPorts(int board);
     void ReportError(int code, const QString &context);
+    // Checks each row of the hardware map against the boards found: a row that
+    // no board can serve is logged once, reads as unavailable (0, no output)
+    // and does not latch the board's error. Nothing is checked in testing mode.
+    void CheckHardwareMap(const QList<THardwareMapRow> &rows);
     // The count that gives a voltage on a board's range (the optics use it).
     uint16_t VoltsToCount(int board, int range, float volts);
 
@@ -91,6 +98,11 @@ public:
 private:
     bool Testing();
     void LogOnce(const QString &text);
+    bool Unavailable(TBoardLibrary::TUse use, int board, int channelOrPort, int rangeOrBit) const
+    {
+        return FUnavailable.count({use, board, channelOrPort, rangeOrBit}) != 0;
+    }
+    std::set<std::tuple<int, int, int, int>> FUnavailable; // rows of the map no board serves
     TBoardLibrary &FLibrary;
     TTimingEnvironment &FEnvironment;
     std::vector<std::vector<uint16_t>> FChannels;

@@ -328,6 +328,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             trace[i] = value;
     };
 
+    const int firstStart = SearchStart;
     int count = 0;
     const int base = Baseline;
     const int disc = opt.RtpDiscriminator;
@@ -350,74 +351,100 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             ++i;
         return i;
     };
-    // A window of fewer than two samples per 1/25 revolution can hold no
-    // pulse that the smoothing can find, and would never move the search on.
-    if (PulseWindow >= 2 && !opt.UseTTLRtp) {
-        // The windows follow from the forward moves alone; they are smoothed together.
-        FWindows.clear();
-        while (SearchEnd < n) {
-            SearchStart = forward(SearchStart);
-            SearchEnd = SearchStart + 4 * PulseWindow;
-            if (SearchEnd >= n)
-                break;
-            FWindows.push_back(SearchStart);
-            SearchStart = SearchEnd;
-        }
-        const int windows = static_cast<int>(FWindows.size());
-        FMinima.resize(windows);
-        FMaxima.resize(windows);
-        const int m = 4 * PulseWindow;
-        SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
-        for (int wi = 0; wi < windows; ++wi) {
-            const int start = FWindows[wi], end = start + m;
-            const int minIndex = FMinima[wi], maxIndex = FMaxima[wi];
-            if (minIndex != start && minIndex != end && maxIndex != start && maxIndex != end &&
-                std::abs(x[maxIndex] - base) > opt.XformDiscriminator &&
-                std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
-                const int position = Utility::Round((maxIndex + minIndex) * 0.5);
-                if (count < MaxPulses)
-                    PulsePositions[count++] = position;
-                if (trace) {
-                    for (int t = std::min(minIndex, maxIndex); t < std::max(minIndex, maxIndex); ++t)
-                        traceAdd(t, disc);
-                    for (int t = position - 20; t < position + 20; ++t)
-                        traceAdd(t, opt.XformDiscriminator);
-                    traceSet(position, 4090);
+    const auto search = [&] {
+        // A window of fewer than two samples per 1/25 revolution can hold no
+        // pulse that the smoothing can find, and would never move the search on.
+        if (PulseWindow >= 2 && !opt.UseTTLRtp) {
+            // The windows follow from the forward moves alone; they are smoothed together.
+            FWindows.clear();
+            while (SearchEnd < n) {
+                SearchStart = forward(SearchStart);
+                SearchEnd = SearchStart + 4 * PulseWindow;
+                if (SearchEnd >= n)
+                    break;
+                FWindows.push_back(SearchStart);
+                SearchStart = SearchEnd;
+            }
+            const int windows = static_cast<int>(FWindows.size());
+            FMinima.resize(windows);
+            FMaxima.resize(windows);
+            const int m = 4 * PulseWindow;
+            SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
+            for (int wi = 0; wi < windows; ++wi) {
+                const int start = FWindows[wi], end = start + m;
+                const int minIndex = FMinima[wi], maxIndex = FMaxima[wi];
+                if (minIndex != start && minIndex != end && maxIndex != start && maxIndex != end
+                    && std::abs(x[maxIndex] - base) > opt.XformDiscriminator
+                    && std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
+                    const int position = Utility::Round((maxIndex + minIndex) * 0.5);
+                    if (count < MaxPulses)
+                        PulsePositions[count++] = position;
+                    if (trace) {
+                        for (int t = std::min(minIndex, maxIndex); t < std::max(minIndex, maxIndex); ++t)
+                            traceAdd(t, disc);
+                        for (int t = position - 20; t < position + 20; ++t)
+                            traceAdd(t, opt.XformDiscriminator);
+                        traceSet(position, 4090);
+                    }
                 }
             }
-        }
-    } else if (PulseWindow >= 2) {
-        while (SearchEnd < n) {
-            SearchStart = std::max(0, forward(SearchStart) - PulseWindow);
-            SearchEnd = SearchStart + 4 * PulseWindow;
-            if (SearchEnd >= n)
-                break;
-            int edge = SearchStart;
-            const std::span<const uint16_t> block(x, static_cast<size_t>(n));
-            const bool found = opt.UsePlusEdgeRtp
-                                   ? Utility::FindRisingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform)
-                                   : Utility::FindFallingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform);
-            if (!found) {
-                FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
-                                    QStringLiteral("Error in Xform"));
-            } else if (edge != SearchStart) {
-                if (count < MaxPulses)
-                    PulsePositions[count++] = edge;
-                if (trace) {
-                    for (int t = SearchStart; t < SearchEnd; ++t)
-                        traceAdd(t, disc);
-                    traceSet(edge, 4090);
+        } else if (PulseWindow >= 2) {
+            while (SearchEnd < n) {
+                SearchStart = std::max(0, forward(SearchStart) - PulseWindow);
+                SearchEnd = SearchStart + 4 * PulseWindow;
+                if (SearchEnd >= n)
+                    break;
+                int edge = SearchStart;
+                const std::span<const uint16_t> block(x, static_cast<size_t>(n));
+                const bool found =
+                    opt.UsePlusEdgeRtp
+                        ? Utility::FindRisingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform)
+                        : Utility::FindFallingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform);
+                if (!found) {
+                    FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
+                                        QStringLiteral("Error in Xform"));
+                } else if (edge != SearchStart) {
+                    if (count < MaxPulses)
+                        PulsePositions[count++] = edge;
+                    if (trace) {
+                        for (int t = SearchStart; t < SearchEnd; ++t)
+                            traceAdd(t, disc);
+                        traceSet(edge, 4090);
+                    }
                 }
+                SearchStart = SearchEnd;
             }
-            SearchStart = SearchEnd;
         }
+    };
+    search();
+    // The window is a 25th of the revolution the block was sized for. A rotor
+    // turning much faster than that puts several pulses in one window, of
+    // which one is counted: the spacing found is a multiple of the revolution
+    // and the speed a fraction of the true one. Search again with the window
+    // of the spacing found until the window is well inside a revolution.
+    for (;;) {
+        const int spacing =
+            count < 2
+                ? 0
+                : Utility::Round(static_cast<double>(PulsePositions[std::min(count, MaxPulses) - 1] - PulsePositions[0])
+                                 / (std::min(count, MaxPulses) - 1));
+        if (spacing <= 0 || spacing >= 16 * PulseWindow || spacing / 25 < 2)
+            break;
+        RevolutionEstimate = spacing;
+        PulseWindow = spacing / 25;
+        SearchStart = firstStart;
+        SearchEnd = SearchStart + 2 * PulseWindow;
+        count = 0;
+        if (trace)
+            std::fill_n(trace, std::max(n, 0), Baseline);
+        search();
     }
     PulseCount = count < avg + 1 ? 0 : count;
     SearchTime = static_cast<int>(clock.TickCount() - started);
-    SamplesPerRevolution =
-        PulseCount < 2
-            ? 0
-            : Utility::Round(static_cast<double>(PulsePositions[PulseCount - 1] - PulsePositions[0]) / (PulseCount - 1));
+    SamplesPerRevolution = PulseCount < 2
+                               ? 0
+                               : Utility::Round(static_cast<double>(PulsePositions[PulseCount - 1] - PulsePositions[0])
+                                                / (PulseCount - 1));
     return PulseCount;
 }
 

@@ -51,6 +51,12 @@ public:
     virtual uint16_t *LockBuffer(Handle buffer) = 0;
     virtual void UnlockBuffer(Handle buffer) = 0;
 
+    // What a board lacks to serve one row of the hardware map: an analog input
+    // or output (channel, range code) or a digital line (port code, bit).
+    // Empty when it serves it, as every library does that cannot tell.
+    enum TUse { AnalogInput, AnalogOutput, DigitalLine };
+    virtual QString Lacks(TUse, int /*board*/, int /*channelOrPort*/, int /*rangeOrBit*/) { return QString(); }
+
     // The installed library (the one that finds no board unless another is installed).
     static TBoardLibrary &Current();
     // Installs a library; nullptr restores the default. The caller keeps ownership.

@@ -9,6 +9,7 @@ TBoardLibrarySelection::TBoardLibrarySelection(const QString &settingsFile, cons
         return;
     const TComediSettings settings = TComediSettings::Read(settingsFile);
     auto comedi = std::make_unique<TComediBoardLibrary>(calls);
+    comedi->SetAuxLines(settings.Aux);
     if (comedi->Open(settings.DeviceFiles, settings.BoardTypes, log) == 0)
         return;
     FComedi = std::move(comedi);

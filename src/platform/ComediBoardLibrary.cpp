@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <comedi_errno.h>
+#include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -72,15 +74,38 @@ void TComediBoardLibrary::CloseAll()
     FBoards.clear();
 }
 
+const std::map<int, int> &TComediBoardLibrary::ExpectedBoards()
+{
+    static const std::map<int, int> boards{{201, 0}, {202, 1}, {203, 2}};
+    return boards;
+}
+
+namespace {
+QString TypeName(int type)
+{
+    switch (type) {
+    case 201:
+        return QStringLiteral("fast A/D board");
+    case 202:
+        return QStringLiteral("counter/timer board");
+    case 203:
+        return QStringLiteral("digital I/O board");
+    }
+    return QStringLiteral("board of type %1").arg(type);
+}
+} // namespace
+
 int TComediBoardLibrary::Open(const QStringList &files, const QList<TComediBoardType> &types, const TLog &log)
 {
     CloseAll();
+    FLog = log;
+    FWiderRanges.clear();
     const auto note = [&log](const QString &text) {
         if (log)
             log(text);
     };
-    for (int board = 0; board < files.size(); ++board) {
-        const QString &file = files[board];
+    std::vector<TDevice> opened;
+    for (const QString &file : files) {
         comedi_t *handle = F.Open(QFile::encodeName(file).constData());
         if (!handle) {
             // No file, or a device node with no board attached: no board here.
@@ -96,6 +121,8 @@ int TComediBoardLibrary::Open(const QStringList &files, const QList<TComediBoard
         for (const TComediBoardType &type : types)
             if (type.Name.trimmed().compare(device.Name, Qt::CaseInsensitive) == 0) {
                 device.Type = type.TypeId;
+                device.TimebaseNs = type.TimebaseNs;
+                device.MinDivisor = std::max(1, type.MinDivisor);
                 break;
             }
         if (device.Type == 0) {
@@ -106,8 +133,39 @@ int TComediBoardLibrary::Open(const QStringList &files, const QList<TComediBoard
             continue;
         }
         Discover(device);
-        FBoards[board] = device;
+        opened.push_back(device);
     }
+    // PCI minors follow the order in which the drivers probe, not the map.
+    int next = 0;
+    for (const auto &[type, number] : ExpectedBoards())
+        next = std::max(next, number + 1);
+    for (TDevice &device : opened) {
+        const auto expected = ExpectedBoards().find(device.Type);
+        int number = expected != ExpectedBoards().end() ? expected->second : next++;
+        if (const auto taken = FBoards.find(number); taken != FBoards.end()) {
+            note(QStringLiteral("Comedi: \"%1\" on %2 is a second %3 (board %4 is \"%5\" on %6); it is left out")
+                     .arg(device.Name, device.File, TypeName(device.Type))
+                     .arg(number)
+                     .arg(taken->second.Name, taken->second.File));
+            F.Close(device.Device);
+            continue;
+        }
+        FBoards[number] = device;
+    }
+    if (FBoards.empty())
+        return 0;
+    for (const auto &[type, number] : ExpectedBoards())
+        if (!FBoards.count(number))
+            note(QStringLiteral("Comedi: no device is the %1 (board %2, type id %3); check that its driver is loaded"
+                                " and that the board table in [Comedi] of Config.ini names its board")
+                     .arg(TypeName(type))
+                     .arg(number)
+                     .arg(type));
+    for (const auto &[number, device] : FBoards) {
+        CheckBoard(device, note);
+        Calibrate(device, note);
+    }
+    CheckAuxLines(note);
     return BoardCount();
 }
 
@@ -116,25 +174,183 @@ void TComediBoardLibrary::Discover(TDevice &device)
     const int n = F.GetNSubdevices(device.Device);
     for (int s = 0; s < n; ++s) {
         const int type = F.GetSubdeviceType(device.Device, s);
-        const bool digital = type == COMEDI_SUBD_DIO || type == COMEDI_SUBD_DO || type == COMEDI_SUBD_DI;
         if (type == COMEDI_SUBD_AI && device.AnalogIn < 0) {
             device.AnalogIn = s;
             device.AnalogInChannels = F.GetNChannels(device.Device, s);
             device.AnalogInFlags = F.GetSubdeviceFlags(device.Device, s);
+            device.AnalogInMaxdata = std::max<lsampl_t>(1, F.GetMaxdata(device.Device, s, 0));
         } else if (type == COMEDI_SUBD_AO && device.AnalogOut < 0) {
             device.AnalogOut = s;
             device.AnalogOutChannels = F.GetNChannels(device.Device, s);
-        } else if (digital) {
-            const int lines = F.GetNChannels(device.Device, s);
-            if (type == COMEDI_SUBD_DIO && lines == PortLines) {
-                device.Ports.append(s);
-            } else if (device.Aux < 0) {
-                device.Aux = s;
-                device.AuxType = type;
-                device.AuxChannels = lines;
-            }
+            device.AnalogOutMaxdata = std::max<lsampl_t>(1, F.GetMaxdata(device.Device, s, 0));
+        } else if (type == COMEDI_SUBD_DIO && F.GetNChannels(device.Device, s) == PortLines) {
+            device.Ports.append(s);
         }
     }
+}
+
+QString TComediBoardLibrary::Ranges(const TDevice &device, int subdevice)
+{
+    QStringList names;
+    for (int r = 0;; ++r) {
+        const comedi_range *range = F.GetRange(device.Device, subdevice, 0, r);
+        if (!range)
+            break;
+        names << (range->min == -range->max ? QStringLiteral("+/-%1 V").arg(range->max)
+                                            : QStringLiteral("%1 to %2 V").arg(range->min).arg(range->max));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString TComediBoardLibrary::Has(int board, const TDevice &device)
+{
+    QStringList has;
+    if (device.AnalogIn >= 0)
+        has << QStringLiteral("analog inputs 0-%1 (%2)")
+                   .arg(device.AnalogInChannels - 1)
+                   .arg(Ranges(device, device.AnalogIn));
+    if (device.AnalogOut >= 0)
+        has << QStringLiteral("analog outputs 0-%1 (%2)")
+                   .arg(device.AnalogOutChannels - 1)
+                   .arg(Ranges(device, device.AnalogOut));
+    has << QStringLiteral("%1 8255 port(s)").arg(device.Ports.size());
+    return QStringLiteral("board %1 (\"%2\" on %3) has ").arg(board).arg(device.Name, device.File)
+           + has.join(QStringLiteral(", "));
+}
+
+void TComediBoardLibrary::CheckBoard(const TDevice &device, const TLog &note)
+{
+    QStringList lacks;
+    switch (device.Type) {
+    case 201:
+        if (device.AnalogIn < 0 || device.AnalogInChannels < 4)
+            lacks << QStringLiteral("four analog inputs");
+        else if (!(device.AnalogInFlags & SDF_CMD_READ))
+            lacks << QStringLiteral("timed scans of its analog inputs");
+        break;
+    case 202:
+        if (device.AnalogOut < 0 || device.AnalogOutChannels < 2)
+            lacks << QStringLiteral("two analog outputs");
+        if (device.AnalogIn < 0)
+            lacks << QStringLiteral("analog inputs");
+        if (device.Ports.isEmpty())
+            lacks << QStringLiteral("an 8255 digital port");
+        break;
+    case 203:
+        if (device.Ports.isEmpty())
+            lacks << QStringLiteral("an 8255 digital port");
+        break;
+    }
+    if (!lacks.isEmpty() && note)
+        note(QStringLiteral("Comedi: the %1 \"%2\" on %3 has no %4; name a board that has them in the board table"
+                            " in [Comedi] of Config.ini")
+                 .arg(TypeName(device.Type), device.Name, device.File, lacks.join(QStringLiteral(", no "))));
+    // Block scans are read from the device's read subdevice.
+    if (device.Type == 201 && device.AnalogIn >= 0 && (device.AnalogInFlags & SDF_CMD_READ)
+        && F.GetReadSubdevice(device.Device) != device.AnalogIn
+        && F.SetReadSubdevice(device.Device, static_cast<unsigned>(device.AnalogIn)) < 0 && note)
+        note(QStringLiteral("Comedi: the analog input of %1 (subdevice %2) is not its read subdevice and cannot be"
+                            " made so: %3")
+                 .arg(device.File)
+                 .arg(device.AnalogIn)
+                 .arg(Text(F.Strerror(F.Errno()))));
+}
+
+void TComediBoardLibrary::Calibrate(const TDevice &device, const TLog &note)
+{
+    if (device.AnalogIn < 0 && device.AnalogOut < 0)
+        return;
+    char *path = F.GetDefaultCalibrationPath(device.Device);
+    const QString file = path ? QFile::decodeName(path) : QString();
+    if (file.isEmpty() || !QFile::exists(file)) {
+        if (note)
+            note(QStringLiteral("Comedi: no calibration file for \"%1\" on %2 (%3); the board runs uncalibrated. As"
+                                " root, comedi_calibrate (or comedi_soft_calibrate) --file %2 writes one")
+                     .arg(device.Name, device.File, file.isEmpty() ? QStringLiteral("no path") : file));
+    } else {
+        // The analog subdevices on their first channel and range; the
+        // calibration of these boards is shared by their channels.
+        for (const int s : {device.AnalogIn, device.AnalogOut})
+            if (s >= 0 && F.ApplyCalibration(device.Device, s, 0, 0, AREF_GROUND, path) < 0 && note)
+                note(QStringLiteral("Comedi: the calibration %1 does not apply to subdevice %2 of %3: %4")
+                         .arg(file)
+                         .arg(s)
+                         .arg(device.File)
+                         .arg(Text(F.Strerror(F.Errno()))));
+    }
+    free(path);
+}
+
+void TComediBoardLibrary::CheckAuxLines(const TLog &note)
+{
+    FAuxType = -1;
+    const QString where = QStringLiteral("The auxiliary output lines are set to board %1, subdevice %2, lines %3-%4"
+                                         " (AuxBoard, AuxSubdevice and AuxFirstLine in [Comedi] of Config.ini)")
+                              .arg(FAux.Board)
+                              .arg(FAux.Subdevice)
+                              .arg(FAux.FirstLine)
+                              .arg(FAux.FirstLine + 7);
+    const auto it = FBoards.find(FAux.Board);
+    QString why;
+    if (it == FBoards.end()) {
+        why = QStringLiteral("no board answers at that number");
+    } else {
+        const TDevice &d = it->second;
+        const int n = F.GetNSubdevices(d.Device);
+        const int type = FAux.Subdevice >= 0 && FAux.Subdevice < n ? F.GetSubdeviceType(d.Device, FAux.Subdevice) : -1;
+        const int lines = type >= 0 ? F.GetNChannels(d.Device, FAux.Subdevice) : 0;
+        if (type != COMEDI_SUBD_DIO && type != COMEDI_SUBD_DO)
+            why = QStringLiteral("that subdevice is no digital output");
+        else if (FAux.FirstLine < 0 || FAux.FirstLine + 8 > lines)
+            why = QStringLiteral("that subdevice has lines 0-%1").arg(lines - 1);
+        else
+            FAuxType = type;
+    }
+    if (FAuxType < 0 && note)
+        note(QStringLiteral("Comedi: ") + where + QStringLiteral(", but ") + why
+             + QStringLiteral("; comedi_board_info lists each board's subdevices and lines"));
+}
+
+lsampl_t TComediBoardLibrary::ToBoard(uint16_t count, lsampl_t maxdata)
+{
+    const double c = std::min<double>(count, 4095.0);
+    return maxdata == 4095 ? lsampl_t(c) : static_cast<lsampl_t>(std::lround(c * maxdata / 4095.0));
+}
+
+uint16_t TComediBoardLibrary::ToProgram(lsampl_t raw, lsampl_t maxdata)
+{
+    const double r = std::min<double>(raw, maxdata);
+    return maxdata == 4095 ? uint16_t(r) : static_cast<uint16_t>(std::lround(r * 4095.0 / maxdata));
+}
+
+QString TComediBoardLibrary::Lacks(TUse use, int board, int channelOrPort, int rangeOrBit)
+{
+    const auto it = FBoards.find(board);
+    if (it == FBoards.end())
+        return QStringLiteral("no board answers at number %1").arg(board);
+    const TDevice &d = it->second;
+    const std::map<int, QString> saved = FTexts; // a check is no failure
+    QString lacks;
+    if (use == DigitalLine) {
+        TLine line;
+        if (Line(d, channelOrPort, rangeOrBit, line) != 0)
+            lacks =
+                QStringLiteral("port code %1 bit %2 is not there: ").arg(channelOrPort).arg(rangeOrBit) + Has(board, d);
+    } else {
+        const bool output = use == AnalogOutput;
+        const int s = output ? d.AnalogOut : d.AnalogIn;
+        const int channels = output ? d.AnalogOutChannels : d.AnalogInChannels;
+        int code = 0;
+        if (s < 0 || channelOrPort < 0 || channelOrPort >= channels
+            || RangeIndex(d, s, channelOrPort, rangeOrBit, code) < 0)
+            lacks = QStringLiteral("%1 %2 at range code %3 is not there: ")
+                        .arg(output ? QStringLiteral("analog output") : QStringLiteral("analog input"))
+                        .arg(channelOrPort)
+                        .arg(rangeOrBit)
+                    + Has(board, d);
+    }
+    FTexts = saved;
+    return lacks;
 }
 
 // ------------------------------------------------------------------ failures
@@ -243,7 +459,7 @@ int TComediBoardLibrary::AnalogIn(int board, int channel, int range, uint16_t &c
     if (F.DataRead(d->Device, s, channel, index, AREF_GROUND, &data) < 0)
         return Failure(*d, QStringLiteral("comedi_data_read (subdevice %1, channel %2)").arg(s).arg(channel),
                        F.Errno());
-    count = static_cast<uint16_t>(std::min<lsampl_t>(data, 0xFFFF));
+    count = ToProgram(data, d->AnalogInMaxdata);
     return 0;
 }
 
@@ -253,7 +469,7 @@ int TComediBoardLibrary::AnalogOut(int board, int channel, int range, uint16_t v
     int s = -1, index = -1;
     if (int code = AnalogChannel(board, true, channel, range, d, s, index))
         return code;
-    if (F.DataWrite(d->Device, s, channel, index, AREF_GROUND, value) < 0)
+    if (F.DataWrite(d->Device, s, channel, index, AREF_GROUND, ToBoard(value, d->AnalogOutMaxdata)) < 0)
         return Failure(*d, QStringLiteral("comedi_data_write (subdevice %1, channel %2)").arg(s).arg(channel),
                        F.Errno());
     return 0;
@@ -288,7 +504,7 @@ int TComediBoardLibrary::CountToVolts(int board, int range, uint16_t count, floa
     lsampl_t maxdata = 0;
     if (int e = Scale(*d, s, range, scale, maxdata))
         return e;
-    volts = static_cast<float>(F.ToPhys(count, scale, maxdata));
+    volts = static_cast<float>(F.ToPhys(ToBoard(count, maxdata), scale, maxdata));
     return 0;
 }
 
@@ -308,7 +524,7 @@ int TComediBoardLibrary::VoltsToCount(int board, int range, float volts, uint16_
     lsampl_t maxdata = 0;
     if (int e = Scale(*d, s, range, scale, maxdata))
         return e;
-    count = static_cast<uint16_t>(std::min<lsampl_t>(F.FromPhys(volts, scale, maxdata), 0xFFFF));
+    count = ToProgram(F.FromPhys(volts, scale, maxdata), maxdata);
     return 0;
 }
 
@@ -317,14 +533,11 @@ int TComediBoardLibrary::VoltsToCount(int board, int range, float volts, uint16_
 int TComediBoardLibrary::Line(const TDevice &device, int port, int bit, TLine &line)
 {
     if (port == AuxPort) {
-        if (device.Aux < 0)
-            return Missing(device, "auxiliary digital port");
-        if (bit < 0 || bit >= device.AuxChannels)
-            return Fail(BadArgument, QStringLiteral("Comedi: bit %1 is not on the auxiliary port of %2 (%3 lines)")
-                                         .arg(bit)
-                                         .arg(device.File)
-                                         .arg(device.AuxChannels));
-        line = {device.Aux, static_cast<unsigned>(bit)};
+        if (FAuxType < 0)
+            return Missing(device, "auxiliary output lines (AuxBoard, AuxSubdevice, AuxFirstLine in Config.ini)");
+        if (bit < 0 || bit >= 8)
+            return Fail(BadArgument, QStringLiteral("Comedi: bit %1 is none of the eight auxiliary lines").arg(bit));
+        line = {&FBoards.at(FAux.Board), FAux.Subdevice, static_cast<unsigned>(FAux.FirstLine + bit), FAuxType};
         return 0;
     }
     if (port >= FirstPortA && bit >= 0) {
@@ -332,7 +545,7 @@ int TComediBoardLibrary::Line(const TDevice &device, int port, int bit, TLine &l
         const int from = port - FirstPortA;
         const int n = from / 4 * PortLines + PortOffset[from % 4] + bit;
         if (n / PortLines < device.Ports.size()) {
-            line = {device.Ports[n / PortLines], static_cast<unsigned>(n % PortLines)};
+            line = {&device, device.Ports[n / PortLines], static_cast<unsigned>(n % PortLines), COMEDI_SUBD_DIO};
             return 0;
         }
     }
@@ -343,19 +556,20 @@ int TComediBoardLibrary::Line(const TDevice &device, int port, int bit, TLine &l
                                  .arg(device.Ports.size()));
 }
 
-int TComediBoardLibrary::Configure(const TDevice &device, const TLine &line, int direction)
+int TComediBoardLibrary::Configure(const TLine &line, int direction)
 {
     if (direction != DigitalOut && direction != DigitalIn)
         return Fail(BadArgument,
                     QStringLiteral("Comedi: direction %1 is neither 1 (output) nor 2 (input)").arg(direction));
     const bool out = direction == DigitalOut;
-    const int type = line.Subdevice == device.Aux ? device.AuxType : COMEDI_SUBD_DIO;
-    if (type != COMEDI_SUBD_DIO) {
-        // A port of fixed direction needs no set-up and takes no other.
-        if ((type == COMEDI_SUBD_DO) == out)
+    const TDevice &device = *line.Owner;
+    if (line.Type != COMEDI_SUBD_DIO) {
+        // Lines of fixed direction need no set-up and take no other.
+        if ((line.Type == COMEDI_SUBD_DO) == out)
             return 0;
-        return Fail(BadArgument, QStringLiteral("Comedi: the auxiliary port of %1 is an %2 port only")
-                                     .arg(device.File, type == COMEDI_SUBD_DO ? "output" : "input"));
+        return Fail(BadArgument, QStringLiteral("Comedi: subdevice %1 of %2 has %3 lines only")
+                                     .arg(line.Subdevice)
+                                     .arg(device.File, line.Type == COMEDI_SUBD_DO ? "output" : "input"));
     }
     if (F.DioConfig(device.Device, line.Subdevice, line.Channel, out ? COMEDI_OUTPUT : COMEDI_INPUT) < 0)
         return Failure(
@@ -375,9 +589,10 @@ int TComediBoardLibrary::BitIn(int board, int port, int bit, uint16_t &value)
     if (int e = Line(*d, port, bit, line))
         return e;
     unsigned state = 0;
-    if (F.DioRead(d->Device, line.Subdevice, line.Channel, &state) < 0)
+    if (F.DioRead(line.Owner->Device, line.Subdevice, line.Channel, &state) < 0)
         return Failure(
-            *d, QStringLiteral("comedi_dio_read (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
+            *line.Owner,
+            QStringLiteral("comedi_dio_read (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
             F.Errno());
     value = state ? 1 : 0;
     return 0;
@@ -392,9 +607,10 @@ int TComediBoardLibrary::BitOut(int board, int port, int bit, uint16_t value)
     TLine line;
     if (int e = Line(*d, port, bit, line))
         return e;
-    if (F.DioWrite(d->Device, line.Subdevice, line.Channel, value ? 1 : 0) < 0)
+    if (F.DioWrite(line.Owner->Device, line.Subdevice, line.Channel, value ? 1 : 0) < 0)
         return Failure(
-            *d, QStringLiteral("comedi_dio_write (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
+            *line.Owner,
+            QStringLiteral("comedi_dio_write (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
             F.Errno());
     return 0;
 }
@@ -408,9 +624,12 @@ int TComediBoardLibrary::ConfigureBit(int board, int port, int bit, int directio
     TLine line;
     if (int e = Line(*d, port, bit, line))
         return e;
-    return Configure(*d, line, direction);
+    return Configure(line, direction);
 }
 
+// The direction of a whole port. An 8255 sets the direction of a port (A, B,
+// C low, C high) at once, and each mode write clears its output latches: one
+// call per port, never one per line.
 int TComediBoardLibrary::ConfigurePort(int board, int port, int direction)
 {
     int code = 0;
@@ -419,15 +638,25 @@ int TComediBoardLibrary::ConfigurePort(int board, int port, int direction)
         return code;
     int width = 0;
     if (port == AuxPort)
-        width = d->AuxChannels;
+        width = 8;
     else if (port >= FirstPortA)
         width = PortWidth[(port - FirstPortA) % 4];
     // Line() refuses a port that is not there, even one of no lines.
+    int lastPort = -1;
     for (int bit = 0; bit < std::max(width, 1); ++bit) {
         TLine line;
         if (int e = Line(*d, port, bit, line))
             return e;
-        if (int e = Configure(*d, line, direction))
+        const bool is8255 =
+            line.Type == COMEDI_SUBD_DIO && F.GetNChannels(line.Owner->Device, line.Subdevice) == PortLines;
+        if (is8255) {
+            const int c = int(line.Channel);
+            const int p = c < 8 ? 0 : c < 16 ? 1 : c < 20 ? 2 : 3;
+            if (p == lastPort)
+                continue;
+            lastPort = p;
+        }
+        if (int e = Configure(line, direction))
             return e;
     }
     return 0;
@@ -549,8 +778,6 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
                                      .arg(d->File));
     if (rate <= 0)
         return Fail(BadArgument, QStringLiteral("Comedi: a rate of %1 per channel").arg(rate));
-    if (d->AnalogInFlags & SDF_LSAMPL)
-        return Fail(Unsupported, QStringLiteral("Comedi: the analog input of %1 gives 32-bit samples").arg(d->File));
     if (count == 0) {
         FLastCount = 0;
         return 0;
@@ -558,10 +785,19 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     const int index = RangeIndex(*d, s, lowChan, range, code);
     if (code)
         return code;
+    if (const comedi_range *r = F.GetRange(d->Device, s, lowChan, index);
+        r && (r->min != -FullScale(range) || r->max != FullScale(range)) && FWiderRanges.insert({board, range}).second
+        && FLog)
+        FLog(QStringLiteral("Comedi: %1 has no range of +/-%2 V for block scans; they are read on its range %3 to %4 V")
+                 .arg(d->File)
+                 .arg(FullScale(range))
+                 .arg(r->min)
+                 .arg(r->max));
 
     // A streaming buffer that holds the whole block cannot overrun, however
     // late the reads come.
-    const int64_t bytes = int64_t(count) * int64_t(sizeof(sampl_t));
+    const size_t sampleBytes = (d->AnalogInFlags & SDF_LSAMPL) ? sizeof(lsampl_t) : sizeof(sampl_t);
+    const int64_t bytes = int64_t(count) * int64_t(sampleBytes);
     const int size = F.GetBufferSize(d->Device, s);
     if (size < 0)
         return Failure(*d, QStringLiteral("comedi_get_buffer_size (subdevice %1)").arg(s), F.Errno());
@@ -585,10 +821,15 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
         }
     }
 
-    // The library's timed command for the subdevice, then our channels and count.
+    // A driver that takes any period in its test and rounds it to its clock
+    // when the command starts is asked for a period of its clock.
+    double periodNs = std::clamp(std::round(1e9 / rate), 1.0, 4e9);
+    if (d->TimebaseNs > 0) {
+        const double divisor = std::max<double>(d->MinDivisor, std::round(periodNs / d->TimebaseNs));
+        periodNs = std::min(divisor * d->TimebaseNs, 4e9);
+    }
     comedi_cmd cmd{};
-    const unsigned periodNs = static_cast<unsigned>(std::clamp(std::round(1e9 / rate), 1.0, 4e9));
-    if (F.GetCmdGenericTimed(d->Device, s, &cmd, channels, periodNs) < 0)
+    if (F.GetCmdGenericTimed(d->Device, s, &cmd, channels, static_cast<unsigned>(periodNs)) < 0)
         return Failure(*d,
                        QStringLiteral("comedi_get_cmd_generic_timed (subdevice %1, %2 channels, %3 ns)")
                            .arg(s)
@@ -631,7 +872,20 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     // A stall well past the block's own length ends the wait.
     const double seconds = cmd.stop_arg * scanNs * 1e-9;
     const int timeoutMs = static_cast<int>(std::min(2000.0 + 2000.0 * seconds, 3600000.0));
-    const int e = ReadBlock(*d, target->second.Samples.get(), count, timeoutMs);
+    uint16_t *samples = target->second.Samples.get();
+    int e = 0;
+    if (sampleBytes == sizeof(sampl_t)) {
+        e = ReadBlock(*d, reinterpret_cast<char *>(samples), size_t(count) * sampleBytes, sampleBytes, timeoutMs);
+        if (!e && d->AnalogInMaxdata != 4095)
+            for (int32_t i = 0; i < count; ++i)
+                samples[i] = ToProgram(samples[i], d->AnalogInMaxdata);
+    } else {
+        std::vector<lsampl_t> wide(static_cast<size_t>(count));
+        e = ReadBlock(*d, reinterpret_cast<char *>(wide.data()), size_t(count) * sampleBytes, sampleBytes, timeoutMs);
+        if (!e)
+            for (int32_t i = 0; i < count; ++i)
+                samples[i] = ToProgram(wide[size_t(i)], d->AnalogInMaxdata);
+    }
     // Ends the command: the subdevice is free for the next, any part scan is dropped.
     F.Cancel(d->Device, s);
     if (e)
@@ -641,33 +895,33 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     return 0;
 }
 
-int TComediBoardLibrary::ReadBlock(const TDevice &device, uint16_t *samples, int32_t count, int timeoutMs)
+int TComediBoardLibrary::ReadBlock(const TDevice &device, char *to, size_t total, size_t sampleBytes, int timeoutMs)
 {
     const int fd = F.Fileno(device.Device);
     if (fd < 0)
         return Failure(device, QStringLiteral("comedi_fileno"), F.Errno());
-    char *to = reinterpret_cast<char *>(samples);
-    const size_t total = size_t(count) * sizeof(sampl_t);
     size_t got = 0;
     const auto progress = [&] {
-        return QStringLiteral("after %1 of %2 samples").arg(got / sizeof(sampl_t)).arg(count);
+        return QStringLiteral("after %1 of %2 samples").arg(got / sampleBytes).arg(total / sampleBytes);
     };
     while (got < total) {
         pollfd wait{fd, POLLIN, 0};
         const int ready = F.Poll(&wait, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
+        const int pollError = errno; // before any text is built
+        if (ready < 0 && pollError == EINTR)
             continue;
         if (ready < 0)
-            return Failure(device, QStringLiteral("waiting for samples ") + progress(), errno);
+            return Failure(device, QStringLiteral("waiting for samples ") + progress(), pollError);
         if (ready == 0)
             return Fail(ScanIncomplete,
                         QStringLiteral("Comedi: no samples from %1 for %2 ms, ").arg(device.File).arg(timeoutMs)
                             + progress());
         const ssize_t n = F.Read(fd, to + got, total - got);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        const int readError = errno;
+        if (n < 0 && (readError == EINTR || readError == EAGAIN))
             continue;
         if (n < 0)
-            return Failure(device, QStringLiteral("reading samples ") + progress(), errno);
+            return Failure(device, QStringLiteral("reading samples ") + progress(), readError);
         if (n == 0)
             return Fail(ScanIncomplete,
                         QStringLiteral("Comedi: the acquisition on %1 ended ").arg(device.File) + progress());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 // A board name as Comedi's driver reports it, and the type id of the
 // hardware map that it stands for.
@@ -16,18 +17,35 @@ struct TComediBoardType
 {
     QString Name; // compared without regard to case
     int TypeId = 0;
+    // The clock of the board's scan timer in ns, for a driver that takes a
+    // scan period as asked in its command test and rounds it only when the
+    // command starts; 0 where the test gives the period the board runs.
+    int TimebaseNs = 0;
+    int MinDivisor = 1; // the smallest divisor of that clock
 };
 
-// The board library over Comedi: each Comedi device that opens is the board
-// of its position in the list of device files. Per board the layer uses the
-// first analog-input, the first analog-output and the 24-line digital
-// subdevices (8255 ports: codes 10-13 are ports A, B, C low and C high of the
-// first, 14-17 those of the second, ...); port code 1 is the first other
-// digital subdevice (the auxiliary port).
+// Where the eight auxiliary output lines (port code 1) are: a board number of
+// the layer, a Comedi subdevice of it and the first of eight lines.
+struct TComediAuxLines
+{
+    int Board = 2;
+    int Subdevice = 0;
+    int FirstLine = 0;
+};
+
+// The board library over Comedi. Each Comedi device that opens is numbered by
+// its type id as the hardware map and the options expect it (the fast A/D
+// board 0, the counter/timer board 1, the digital I/O board 2; other types
+// from 3 on), whatever order the device files come in. Per board the layer
+// uses the first analog-input, the first analog-output and the 24-line
+// digital subdevices (8255 ports: codes 10-13 are ports A, B, C low and C
+// high of the first, 14-17 those of the second, ...); port code 1 is the eight
+// auxiliary lines wherever the settings put them.
 //
 // Range codes are those of the machine's range definitions: 0 +/-5 V,
 // 1 +/-10 V, 4 +/-1 V; each is the smallest of the subdevice's own ranges
-// that holds it. Counts are the board's raw counts.
+// that holds it. Counts are 12-bit (0-4095) whatever the subdevice's width:
+// the layer scales them to and from its maxdata.
 //
 // Every failure returns a non-zero code; ErrorText names what failed, on which
 // device, and Comedi's own reason.
@@ -52,10 +70,15 @@ public:
     explicit TComediBoardLibrary(const TComediCalls &calls = TComediCalls::Library());
     ~TComediBoardLibrary() override;
 
-    // Opens the device files, board 0 first. A file that is not there is
-    // passed over in silence; one that does not open, or whose board name has
-    // no type id, is logged and left out. Returns the number of boards.
+    // Opens the device files. A file that is not there is passed over in
+    // silence; one that does not open, or whose board name has no type id, or
+    // a second board of one type, is logged and left out. Each board is
+    // checked against what the program uses of it, and what it lacks is
+    // logged once. Returns the number of boards.
     int Open(const QStringList &files, const QList<TComediBoardType> &types, const TLog &log);
+    void SetAuxLines(const TComediAuxLines &aux) { FAux = aux; }
+    // Board numbers by the type ids the program expects.
+    static const std::map<int, int> &ExpectedBoards();
     int BoardCount() const { return static_cast<int>(FBoards.size()); }
 
     int AnalogIn(int board, int channel, int range, uint16_t &count) override;
@@ -77,6 +100,11 @@ public:
     int FreeBuffer(Handle buffer) override;
     uint16_t *LockBuffer(Handle buffer) override;
     void UnlockBuffer(Handle buffer) override;
+    QString Lacks(TUse use, int board, int channelOrPort, int rangeOrBit) override;
+
+    // 12-bit counts to the subdevice's width and back.
+    static lsampl_t ToBoard(uint16_t count, lsampl_t maxdata);
+    static uint16_t ToProgram(lsampl_t raw, lsampl_t maxdata);
 
 private:
     struct TDevice
@@ -85,20 +113,23 @@ private:
         comedi_t *Device = nullptr;
         QString Name;
         int Type = 0;
+        int TimebaseNs = 0;
+        int MinDivisor = 1;
         int AnalogIn = -1;
         int AnalogInChannels = 0;
         int AnalogInFlags = 0;
+        lsampl_t AnalogInMaxdata = 4095;
         int AnalogOut = -1;
         int AnalogOutChannels = 0;
-        int Aux = -1; // the auxiliary port
-        int AuxType = 0;
-        int AuxChannels = 0;
+        lsampl_t AnalogOutMaxdata = 4095;
         QList<int> Ports; // the 24-line digital subdevices, in order
     };
     struct TLine
     {
+        const TDevice *Owner = nullptr; // the device whose subdevice it is
         int Subdevice = -1;
         unsigned Channel = 0;
+        int Type = COMEDI_SUBD_DIO;
     };
     struct TBuffer
     {
@@ -107,6 +138,13 @@ private:
     };
 
     void Discover(TDevice &device);
+    // What the program uses of a board of its type, and the auxiliary lines.
+    void CheckBoard(const TDevice &device, const TLog &note);
+    void CheckAuxLines(const TLog &note);
+    void Calibrate(const TDevice &device, const TLog &note);
+    // What a board has, for the texts of what it lacks.
+    QString Has(int board, const TDevice &device);
+    QString Ranges(const TDevice &device, int subdevice);
     void CloseAll();
     // The board, or nullptr with code set to the failure.
     TDevice *Find(int board, int &code);
@@ -124,13 +162,17 @@ private:
     // The subdevice and the range (struct and largest count) that convert counts.
     int Scale(const TDevice &device, int subdevice, int range, comedi_range *&scale, lsampl_t &maxdata);
     int Line(const TDevice &device, int port, int bit, TLine &line);
-    int Configure(const TDevice &device, const TLine &line, int direction);
-    int ReadBlock(const TDevice &device, uint16_t *samples, int32_t count, int timeoutMs);
+    int Configure(const TLine &line, int direction);
+    int ReadBlock(const TDevice &device, char *to, size_t total, size_t sampleBytes, int timeoutMs);
 
     const TComediCalls &F;
     comedi_oor_behavior FOldOor;
     std::map<int, TDevice> FBoards;
-    std::map<int, QString> FTexts; // the last failure's text, by code
+    TComediAuxLines FAux;
+    int FAuxType = -1; // the auxiliary lines' subdevice type, -1 while they are not there
+    TLog FLog;
+    std::set<std::pair<int, int>> FWiderRanges; // (board, range code) of block scans already logged
+    std::map<int, QString> FTexts;              // the last failure's text, by code
     std::map<Handle, TBuffer> FBuffers;
     Handle FNextHandle = 1;
     int32_t FLastCount = 0;

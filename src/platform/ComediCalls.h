@@ -33,6 +33,13 @@ struct TComediCalls
     int (*DioRead)(comedi_t *device, unsigned subdevice, unsigned channel, unsigned *bit);
     int (*DioWrite)(comedi_t *device, unsigned subdevice, unsigned channel, unsigned bit);
 
+    int (*GetReadSubdevice)(comedi_t *device);
+    int (*SetReadSubdevice)(comedi_t *device, unsigned subdevice);
+    // The calibration file Comedi keeps for the device (to be freed with free()).
+    char *(*GetDefaultCalibrationPath)(comedi_t *device);
+    int (*ApplyCalibration)(comedi_t *device, unsigned subdevice, unsigned channel, unsigned range, unsigned aref,
+                            const char *file);
+
     int (*GetBufferSize)(comedi_t *device, unsigned subdevice);
     int (*SetBufferSize)(comedi_t *device, unsigned subdevice, unsigned bytes);
     int (*GetCmdGenericTimed)(comedi_t *device, unsigned subdevice, comedi_cmd *command, unsigned channels,

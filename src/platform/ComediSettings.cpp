@@ -1,11 +1,24 @@
 #include "platform/ComediSettings.h"
 
 #include <QSettings>
+#include <algorithm>
 
 namespace {
 const QString Group = QStringLiteral("Comedi");
 const QString DeviceFilesKey = QStringLiteral("DeviceFiles");
 const QString TableKey = QStringLiteral("BoardTypes");
+const QString TimebaseKey = QStringLiteral("TimebaseNs");
+const QString DivisorKey = QStringLiteral("MinDivisor");
+
+// An integer setting, written with its default when it is not there.
+int Integer(QSettings &settings, const QString &key, int fallback)
+{
+    if (!settings.contains(key))
+        settings.setValue(key, fallback);
+    bool ok = false;
+    const int value = settings.value(key).toString().trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
 }
 
 QStringList TComediSettings::StandardDeviceFiles()
@@ -18,9 +31,19 @@ QStringList TComediSettings::StandardDeviceFiles()
 
 QList<TComediBoardType> TComediSettings::DefaultBoardTypes()
 {
-    return {{QStringLiteral("pci-das4020/12"), 201}, {QStringLiteral("pci-das1602/16"), 202},
-            {QStringLiteral("pci-dio24"), 203},      {QStringLiteral("pci-dio24h"), 203},
-            {QStringLiteral("pci-dio48h"), 203},     {QStringLiteral("8255"), 203}};
+    // The fast board's driver rounds its scan period to the 40 MHz clock
+    // (divisor 2 at least) only when the command starts.
+    // The digital boards under the names of today's 8255_pci driver and of
+    // the older cb_pcidio one.
+    return {{QStringLiteral("pci-das4020/12"), 201, 25, 2},
+            {QStringLiteral("pci-das1602/16"), 202},
+            {QStringLiteral("cb_pci-dio24"), 203},
+            {QStringLiteral("cb_pci-dio24h"), 203},
+            {QStringLiteral("cb_pci-dio48h"), 203},
+            {QStringLiteral("pci-dio24"), 203},
+            {QStringLiteral("pci-dio24h"), 203},
+            {QStringLiteral("pci-dio48h"), 203},
+            {QStringLiteral("8255"), 203}};
 }
 
 TComediSettings TComediSettings::Read(const QString &file)
@@ -49,6 +72,10 @@ TComediSettings TComediSettings::Read(const QString &file)
             settings.setArrayIndex(i);
             settings.setValue(QStringLiteral("Name"), defaults[i].Name);
             settings.setValue(QStringLiteral("TypeId"), defaults[i].TypeId);
+            if (defaults[i].TimebaseNs > 0) {
+                settings.setValue(TimebaseKey, defaults[i].TimebaseNs);
+                settings.setValue(DivisorKey, defaults[i].MinDivisor);
+            }
         }
         settings.endArray();
     }
@@ -59,10 +86,27 @@ TComediSettings TComediSettings::Read(const QString &file)
         bool ok = false;
         const QString name = settings.value(QStringLiteral("Name")).toString().trimmed();
         const int type = settings.value(QStringLiteral("TypeId")).toString().trimmed().toInt(&ok);
-        if (ok && type > 0 && !name.isEmpty())
-            result.BoardTypes.append({name, type});
+        if (!ok || type <= 0 || name.isEmpty())
+            continue;
+        TComediBoardType entry{name, type};
+        // A table written before the clock was known takes it from the defaults.
+        for (const TComediBoardType &d : DefaultBoardTypes())
+            if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                entry.TimebaseNs = d.TimebaseNs;
+                entry.MinDivisor = d.MinDivisor;
+            }
+        if (settings.contains(TimebaseKey))
+            entry.TimebaseNs = std::max(0, settings.value(TimebaseKey).toString().trimmed().toInt());
+        if (settings.contains(DivisorKey))
+            entry.MinDivisor = std::max(1, settings.value(DivisorKey).toString().trimmed().toInt());
+        result.BoardTypes.append(entry);
     }
     settings.endArray();
+
+    const TComediAuxLines aux;
+    result.Aux.Board = Integer(settings, QStringLiteral("AuxBoard"), aux.Board);
+    result.Aux.Subdevice = Integer(settings, QStringLiteral("AuxSubdevice"), aux.Subdevice);
+    result.Aux.FirstLine = Integer(settings, QStringLiteral("AuxFirstLine"), aux.FirstLine);
     settings.endGroup();
     return result;
 }

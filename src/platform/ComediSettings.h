@@ -7,12 +7,15 @@
 
 // The board layer's settings, in the [Comedi] section of Config.ini: the
 // device files to open, board 0 first (empty: /dev/comedi0 ... /dev/comedi15),
-// and the table of board names with the hardware map's type ids. A value that
-// is missing is written with its default, so that it can be edited by hand.
+// the table of board names with the hardware map's type ids (and the scan
+// timer's clock where the driver does not round in its command test), and
+// where the auxiliary output lines are. A value that is missing is written
+// with its default, so that it can be edited by hand.
 struct TComediSettings
 {
     QStringList DeviceFiles;
     QList<TComediBoardType> BoardTypes;
+    TComediAuxLines Aux;
 
     static TComediSettings Read(const QString &file);
     static QStringList StandardDeviceFiles();

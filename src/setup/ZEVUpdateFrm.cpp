@@ -5,6 +5,7 @@
 #include "core/Utility.h"
 #include "core/WindowFit.h"
 #include "setup/Celldata.h"
+#include "setup/HardwareMapUpdate.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -139,6 +140,8 @@ void TZEVUpdateFrm::RunCommand(const QString &commandType, const QString &fileNa
 {
     if (commandType == QLatin1String("AddCell"))
         AddCell(fileName);
+    else if (commandType == QLatin1String("UpdateADFunction") && IsBareFileName(fileName))
+        UpdateADFunction(fileName);
 }
 
 bool TZEVUpdateFrm::IsBareFileName(const QString &name)

@@ -175,11 +175,10 @@ TEST_F(TimingFixture, CurrentValuesSingleReadsAndDigitalPorts)
     Fake.Calls.clear();
     Fake.BitOutputs.clear();
     EXPECT_TRUE(Board->ConfigureDIOPorts(1));
-    QStringList expected;
-    for (int bit = 0; bit < 8; ++bit)
-        expected << QString("ConfigureBit 1 1 %1 1").arg(bit);
-    expected << "ConfigurePort 1 10 2" << "ConfigurePort 1 11 2" << "ConfigurePort 1 12 1" << "ConfigurePort 1 13 1";
-    EXPECT_EQ(Fake.Calls.mid(0, 12), expected);
+    // Each port in one call: the auxiliary lines too.
+    const QStringList expected{"ConfigurePort 1 1 1", "ConfigurePort 1 10 2", "ConfigurePort 1 11 2",
+                               "ConfigurePort 1 12 1", "ConfigurePort 1 13 1"};
+    EXPECT_EQ(Fake.Calls.mid(0, 5), expected);
     ASSERT_EQ(Fake.BitOutputs.size(), 16);
     EXPECT_EQ(Fake.BitOutputs[0], (TFakeBoardLibrary::BitOutput{1, 1, 0, 0}));
     EXPECT_EQ(Fake.BitOutputs[8], (TFakeBoardLibrary::BitOutput{1, 10, 16, 0}));

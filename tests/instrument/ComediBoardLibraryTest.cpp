@@ -7,6 +7,8 @@
 #include "platform/BoardLibrarySelection.h"
 #include "platform/ComediSettings.h"
 #include "platform/FakeBoardLibrary.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/HardwareMap.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -14,339 +16,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "ComediFake.h"
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << "\n    " << list.join("\n    ").toStdString(); }
+
 namespace {
-
-struct TFakeSubdevice
-{
-    int Type = COMEDI_SUBD_UNUSED;
-    int Channels = 0;
-    std::vector<comedi_range> Ranges;
-};
-
-// One Comedi device as the fake driver shows it.
-struct TFakeDevice
-{
-    QString File;
-    QByteArray Name;
-    std::vector<TFakeSubdevice> Subdevices;
-    int Fd = 0;
-    int BufferSize = 65536;
-    int MaxBufferSize = 16 << 20;       // a larger buffer is refused (EPERM)
-    unsigned FastestScanNs = 50;        // a faster scan is slowed to this
-    std::map<unsigned, unsigned> Lines; // digital line states by channel of the 8255
-    // The stream of the running command, and how it comes.
-    std::vector<uint16_t> Stream;
-    size_t Delivered = 0;       // bytes
-    size_t EndAfter = SIZE_MAX; // bytes, then end of stream
-    int ReadError = 0;          // after EndAfter: a read error rather than the end
-    bool Stalls = false;
-};
-
-// Comedi as far as the layer reaches it. Every call is recorded with its
-// arguments (devices by file name); a call named in Failures fails with that
-// error number.
-class TComediFake
-{
-public:
-    TComediFake() { Active = this; }
-    ~TComediFake() { Active = nullptr; }
-
-    TFakeDevice &Add(const QString &file, const char *name, std::vector<TFakeSubdevice> subdevices)
-    {
-        auto device = std::make_unique<TFakeDevice>();
-        device->File = file;
-        device->Name = name;
-        device->Subdevices = std::move(subdevices);
-        device->Fd = 100 + int(Devices.size());
-        Devices.push_back(std::move(device));
-        return *Devices.back();
-    }
-
-    // The instrument's three boards on /dev/comedi0..2: the fast A/D board,
-    // the counter/timer board (an 8255 on subdevice 2, the auxiliary port on 3)
-    // and an 8255 digital I/O board.
-    void AddInstrumentBoards()
-    {
-        const comedi_range bip5{-5, 5, UNIT_volt}, bip1{-1, 1, UNIT_volt}, bip10{-10, 10, UNIT_volt};
-        Add("/dev/comedi0", "pci-das4020/12",
-            {{COMEDI_SUBD_AI, 4, {bip5, bip1}}, {COMEDI_SUBD_AO, 2, {bip10, bip5}}, {COMEDI_SUBD_DIO, 24, {}}});
-        Add("/dev/comedi1", "pci-das1602/16",
-            {{COMEDI_SUBD_AI, 16, {bip10, bip5}},
-             {COMEDI_SUBD_AO, 2, {bip10, bip5}},
-             {COMEDI_SUBD_DIO, 24, {}},
-             {COMEDI_SUBD_DIO, 8, {}},
-             {COMEDI_SUBD_COUNTER, 3, {}}});
-        Add("/dev/comedi2", "pci-dio24", {{COMEDI_SUBD_DIO, 24, {}}});
-    }
-
-    TFakeDevice *Device(const QString &file)
-    {
-        for (auto &d : Devices)
-            if (d->File == file)
-                return d.get();
-        return nullptr;
-    }
-
-    // The calls of one function.
-    QStringList CallsOf(const QString &function) const
-    {
-        QStringList calls;
-        for (const QString &call : Calls)
-            if (call.section(' ', 0, 0) == function)
-                calls.append(call);
-        return calls;
-    }
-
-    std::vector<std::unique_ptr<TFakeDevice>> Devices;
-    std::map<QString, int> OpenErrors; // file -> error number of comedi_open
-    std::map<QString, int> Failures;   // call -> error number
-    QStringList Calls;
-    std::vector<comedi_cmd> Tested; // each command as comedi_command_test got it
-    comedi_cmd Commanded{};
-    std::vector<unsigned> CommandedChanlist;
-    int Error = 0;
-    int Reads = 0;
-
-    static const TComediCalls Table;
-
-private:
-    static TComediFake &A() { return *Active; }
-    static TFakeDevice &D(comedi_t *device) { return *reinterpret_cast<TFakeDevice *>(device); }
-    static comedi_t *Handle(TFakeDevice *device) { return reinterpret_cast<comedi_t *>(device); }
-
-    static QString Arg(comedi_t *device) { return D(device).File; }
-    static QString Arg(const char *text) { return QString::fromUtf8(text); }
-    static QString Arg(double value) { return QString::number(value); }
-    template <class T>
-    requires std::is_integral_v<T>
-    static QString Arg(T value) { return QString::number(value); }
-    // Records the call; true when it is to fail.
-    template <class... T>
-    static bool Call(const char *name, const T &...args)
-    {
-        QStringList text{QLatin1String(name)};
-        (text.append(Arg(args)), ...);
-        A().Calls.append(text.join(' '));
-        const auto it = A().Failures.find(QLatin1String(name));
-        if (it == A().Failures.end())
-            return false;
-        A().Error = it->second;
-        return true;
-    }
-    static TFakeSubdevice *Sub(comedi_t *device, unsigned s)
-    {
-        auto &subs = D(device).Subdevices;
-        return s < subs.size() ? &subs[s] : nullptr;
-    }
-    static TFakeDevice *ByFd(int fd)
-    {
-        for (auto &d : A().Devices)
-            if (d->Fd == fd)
-                return d.get();
-        return nullptr;
-    }
-
-    static inline TComediFake *Active = nullptr;
-    friend struct TComediFakeTable;
-};
-
-struct TComediFakeTable
-{
-    using F = TComediFake;
-
-    static comedi_t *Open(const char *file)
-    {
-        if (F::Call("comedi_open", file))
-            return nullptr;
-        const QString name = QString::fromUtf8(file);
-        if (TFakeDevice *d = F::A().Device(name))
-            return F::Handle(d);
-        const auto it = F::A().OpenErrors.find(name);
-        F::A().Error = it == F::A().OpenErrors.end() ? ENOENT : it->second;
-        return nullptr;
-    }
-    static int Close(comedi_t *device) { return F::Call("comedi_close", device) ? -1 : 0; }
-    static int Errno() { return F::A().Error; }
-    static const char *Strerror(int error) { return comedi_strerror(error); }
-    static comedi_oor_behavior Oor(comedi_oor_behavior behaviour)
-    {
-        F::Call("comedi_set_global_oor_behavior", int(behaviour));
-        return COMEDI_OOR_NAN;
-    }
-    static const char *BoardName(comedi_t *device) { return F::D(device).Name.constData(); }
-    static int NSubdevices(comedi_t *device) { return int(F::D(device).Subdevices.size()); }
-    static int SubdeviceType(comedi_t *device, unsigned s) { return F::Sub(device, s)->Type; }
-    static int SubdeviceFlags(comedi_t *device, unsigned s)
-    {
-        if (F::Call("comedi_get_subdevice_flags", device, s))
-            return -1;
-        return F::Sub(device, s)->Type == COMEDI_SUBD_AI ? SDF_READABLE | SDF_CMD_READ | SDF_GROUND : 0;
-    }
-    static int NChannels(comedi_t *device, unsigned s) { return F::Sub(device, s)->Channels; }
-    static lsampl_t Maxdata(comedi_t *, unsigned, unsigned) { return 4095; }
-    // The smallest range that holds min..max, as libcomedi picks it.
-    static int FindRange(comedi_t *device, unsigned s, unsigned channel, unsigned unit, double min, double max)
-    {
-        F::Call("comedi_find_range", device, s, channel, unit, min, max);
-        const auto &ranges = F::Sub(device, s)->Ranges;
-        int best = -1;
-        for (int i = 0; i < int(ranges.size()); ++i)
-            if (ranges[i].min <= min && ranges[i].max >= max
-                && (best < 0 || ranges[i].max - ranges[i].min < ranges[best].max - ranges[best].min))
-                best = i;
-        return best;
-    }
-    static comedi_range *Range(comedi_t *device, unsigned s, unsigned, unsigned range)
-    {
-        return &F::Sub(device, s)->Ranges.at(range);
-    }
-    static double ToPhys(lsampl_t data, comedi_range *range, lsampl_t maxdata)
-    {
-        F::Call("comedi_to_phys", data, range->min, range->max, maxdata);
-        return comedi_to_phys(data, range, maxdata);
-    }
-    static lsampl_t FromPhys(double data, comedi_range *range, lsampl_t maxdata)
-    {
-        F::Call("comedi_from_phys", data, range->min, range->max, maxdata);
-        return comedi_from_phys(data, range, maxdata);
-    }
-    static int DataRead(comedi_t *device, unsigned s, unsigned channel, unsigned range, unsigned aref, lsampl_t *data)
-    {
-        if (F::Call("comedi_data_read", device, s, channel, range, aref))
-            return -1;
-        *data = 1000 + channel;
-        return 1;
-    }
-    static int DataWrite(comedi_t *device, unsigned s, unsigned channel, unsigned range, unsigned aref, lsampl_t data)
-    {
-        return F::Call("comedi_data_write", device, s, channel, range, aref, data) ? -1 : 1;
-    }
-    static int DioConfig(comedi_t *device, unsigned s, unsigned channel, unsigned direction)
-    {
-        return F::Call("comedi_dio_config", device, s, channel, direction) ? -1 : 0;
-    }
-    static int DioRead(comedi_t *device, unsigned s, unsigned channel, unsigned *bit)
-    {
-        if (F::Call("comedi_dio_read", device, s, channel))
-            return -1;
-        *bit = F::D(device).Lines[channel];
-        return 1;
-    }
-    static int DioWrite(comedi_t *device, unsigned s, unsigned channel, unsigned bit)
-    {
-        if (F::Call("comedi_dio_write", device, s, channel, bit))
-            return -1;
-        F::D(device).Lines[channel] = bit;
-        return 1;
-    }
-    static int BufferSize(comedi_t *device, unsigned s)
-    {
-        return F::Call("comedi_get_buffer_size", device, s) ? -1 : F::D(device).BufferSize;
-    }
-    static int SetBufferSize(comedi_t *device, unsigned s, unsigned bytes)
-    {
-        if (F::Call("comedi_set_buffer_size", device, s, bytes))
-            return -1;
-        TFakeDevice &d = F::D(device);
-        if (bytes > unsigned(d.MaxBufferSize)) {
-            F::A().Error = EPERM;
-            return -1;
-        }
-        d.BufferSize = int((bytes + 4095) / 4096 * 4096);
-        return d.BufferSize;
-    }
-    // A simultaneous-sampling board: one timer starts each scan.
-    static int GenericTimed(comedi_t *device, unsigned s, comedi_cmd *cmd, unsigned channels, unsigned periodNs)
-    {
-        if (F::Call("comedi_get_cmd_generic_timed", device, s, channels, periodNs))
-            return -1;
-        std::memset(cmd, 0, sizeof *cmd);
-        cmd->subdev = s;
-        cmd->start_src = TRIG_NOW;
-        cmd->scan_begin_src = TRIG_TIMER;
-        cmd->scan_begin_arg = periodNs;
-        cmd->convert_src = TRIG_NOW;
-        cmd->scan_end_src = TRIG_COUNT;
-        cmd->scan_end_arg = channels;
-        cmd->stop_src = TRIG_COUNT;
-        cmd->stop_arg = 2;
-        cmd->chanlist_len = channels;
-        return 0;
-    }
-    static int CommandTest(comedi_t *device, comedi_cmd *cmd)
-    {
-        F::A().Tested.push_back(*cmd);
-        if (F::Call("comedi_command_test", device))
-            return -1;
-        if (cmd->scan_begin_arg < F::D(device).FastestScanNs) {
-            cmd->scan_begin_arg = F::D(device).FastestScanNs;
-            return 4;
-        }
-        return 0;
-    }
-    // The stream of the command: sample i is i modulo 4093.
-    static int Command(comedi_t *device, comedi_cmd *cmd)
-    {
-        if (F::Call("comedi_command", device))
-            return -1;
-        F::A().Commanded = *cmd;
-        F::A().CommandedChanlist.assign(cmd->chanlist, cmd->chanlist + cmd->chanlist_len);
-        TFakeDevice &d = F::D(device);
-        d.Stream.resize(size_t(cmd->stop_arg) * cmd->chanlist_len);
-        for (size_t i = 0; i < d.Stream.size(); ++i)
-            d.Stream[i] = uint16_t(i % 4093);
-        d.Delivered = 0;
-        return 0;
-    }
-    static int Cancel(comedi_t *device, unsigned s) { return F::Call("comedi_cancel", device, s) ? -1 : 0; }
-    static int Fileno(comedi_t *device) { return F::D(device).Fd; }
-    // Up to 64 kB a read, as a driver hands out what has come.
-    static ssize_t Read(int fd, void *buffer, size_t bytes)
-    {
-        ++F::A().Reads;
-        TFakeDevice &d = *F::ByFd(fd);
-        const size_t end = std::min(d.Stream.size() * 2, d.EndAfter);
-        if (d.Delivered >= end) {
-            if (d.ReadError) {
-                errno = d.ReadError;
-                return -1;
-            }
-            return 0;
-        }
-        const size_t n = std::min({bytes, end - d.Delivered, size_t(65536)});
-        std::memcpy(buffer, reinterpret_cast<const char *>(d.Stream.data()) + d.Delivered, n);
-        d.Delivered += n;
-        return ssize_t(n);
-    }
-    static int Poll(pollfd *fds, nfds_t, int timeoutMs)
-    {
-        if (ByFdStalls(fds[0].fd)) {
-            F::A().Calls.append(QStringLiteral("poll timed out after %1").arg(timeoutMs));
-            return 0;
-        }
-        fds[0].revents = POLLIN;
-        return 1;
-    }
-    static bool ByFdStalls(int fd) { return F::ByFd(fd)->Stalls; }
-};
-
-const TComediCalls TComediFake::Table{
-    TComediFakeTable::Open,          TComediFakeTable::Close,         TComediFakeTable::Errno,
-    TComediFakeTable::Strerror,      TComediFakeTable::Oor,           TComediFakeTable::BoardName,
-    TComediFakeTable::NSubdevices,   TComediFakeTable::SubdeviceType, TComediFakeTable::SubdeviceFlags,
-    TComediFakeTable::NChannels,     TComediFakeTable::Maxdata,       TComediFakeTable::FindRange,
-    TComediFakeTable::Range,         TComediFakeTable::ToPhys,        TComediFakeTable::FromPhys,
-    TComediFakeTable::DataRead,      TComediFakeTable::DataWrite,     TComediFakeTable::DioConfig,
-    TComediFakeTable::DioRead,       TComediFakeTable::DioWrite,      TComediFakeTable::BufferSize,
-    TComediFakeTable::SetBufferSize, TComediFakeTable::GenericTimed,  TComediFakeTable::CommandTest,
-    TComediFakeTable::Command,       TComediFakeTable::Cancel,        TComediFakeTable::Fileno,
-    TComediFakeTable::Read,          TComediFakeTable::Poll,
-};
 
 const QStringList ThreeDevices{"/dev/comedi0", "/dev/comedi1", "/dev/comedi2"};
 
@@ -385,49 +66,56 @@ protected:
 
 } // namespace
 
-TEST_F(ComediBoardLibrary, BoardsAreTheOpenedDevicesOfTheTableAndTheRestIsLeftOut)
+// The device files come in the order the drivers probe; the boards are
+// numbered by their type, and what cannot serve is left out with a reason.
+TEST_F(ComediBoardLibrary, BoardsAreNumberedByTypeAndTheRestIsLeftOut)
 {
-    Comedi.AddInstrumentBoards();
-    Comedi.Add("/dev/comedi3", "ni_pcimio", {{COMEDI_SUBD_AI, 16, {}}});
+    Comedi.AddInstrumentBoards({"/dev/comedi1", "/dev/comedi0", "/dev/comedi2"});
+    Comedi.Add("/dev/comedi3", "ni_pcimio", {{COMEDI_SUBD_AI, 16, {}, 0xffff, 0}});
+    Comedi.Add("/dev/comedi5", "pci-das4020/12", TComediFake::FastBoard());
     Comedi.OpenErrors["/dev/comedi4"] = EACCES;
     const QList<TComediBoardType> types{{"PCI-DAS4020/12", 201}, {"pci-das1602/16", 202}};
-    // comedi2 is a board of no type id here; comedi5 is not there at all.
-    const QStringList files{"/dev/comedi5", "/dev/comedi0", "/dev/comedi3",
-                            "/dev/comedi1", "/dev/comedi4", "/dev/comedi2"};
+    const QStringList files{"/dev/comedi6", "/dev/comedi0", "/dev/comedi3", "/dev/comedi1",
+                            "/dev/comedi4", "/dev/comedi2", "/dev/comedi5"};
     EXPECT_EQ(Layer.Open(files, types, Log), 2);
 
-    const QStringList logged{"Comedi: the board \"ni_pcimio\" on /dev/comedi3 has no type id in the board table of "
-                             "Config.ini; it is left out",
-                             "Comedi: /dev/comedi4 does not open as a board: Permission denied",
-                             "Comedi: the board \"pci-dio24\" on /dev/comedi2 has no type id in the board table of "
-                             "Config.ini; it is left out"};
+    const QStringList logged{
+        "Comedi: the board \"ni_pcimio\" on /dev/comedi3 has no type id in the board table of Config.ini; it is"
+        " left out",
+        "Comedi: /dev/comedi4 does not open as a board: Permission denied",
+        "Comedi: the board \"cb_pci-dio24\" on /dev/comedi2 has no type id in the board table of Config.ini; it is"
+        " left out",
+        "Comedi: \"pci-das4020/12\" on /dev/comedi5 is a second fast A/D board (board 0 is \"pci-das4020/12\" on"
+        " /dev/comedi1); it is left out",
+        "Comedi: no device is the digital I/O board (board 2, type id 203); check that its driver is loaded and that"
+        " the board table in [Comedi] of Config.ini names its board",
+        "Comedi: The auxiliary output lines are set to board 2, subdevice 0, lines 0-7 (AuxBoard, AuxSubdevice and"
+        " AuxFirstLine in [Comedi] of Config.ini), but no board answers at that number; comedi_board_info lists"
+        " each board's subdevices and lines"};
     EXPECT_EQ(Logged, logged);
-    EXPECT_EQ(Comedi.CallsOf("comedi_close"), QStringList({"comedi_close /dev/comedi3", "comedi_close /dev/comedi2"}));
 
     int type = 0;
-    EXPECT_EQ(Layer.Configuration(TBoardLibrary::BoardInfo, 1, 0, TBoardLibrary::BoardTypeItem, type), 0);
-    EXPECT_EQ(type, 201);
-    EXPECT_EQ(Layer.Configuration(TBoardLibrary::BoardInfo, 3, 0, TBoardLibrary::BoardTypeItem, type), 0);
-    EXPECT_EQ(type, 202);
+    for (const auto &[board, expected] : {std::pair{0, 201}, std::pair{1, 202}}) {
+        EXPECT_EQ(Layer.Configuration(TBoardLibrary::BoardInfo, board, 0, TBoardLibrary::BoardTypeItem, type), 0);
+        EXPECT_EQ(type, expected);
+    }
     QString name;
-    EXPECT_EQ(Layer.BoardName(3, name), 0);
+    EXPECT_EQ(Layer.BoardName(1, name), 0);
     EXPECT_EQ(name, "pci-das1602/16");
-
     // A number with no board fails every operation with one code.
-    for (int board : {0, 2, 4, 5, 6}) {
+    for (int board : {2, 3, 4}) {
         const int code = Layer.Configuration(TBoardLibrary::BoardInfo, board, 0, TBoardLibrary::BoardTypeItem, type);
         EXPECT_EQ(code, TComediBoardLibrary::NoDevice);
         EXPECT_EQ(Text(code), QString("Comedi: no board answers at number %1").arg(board));
     }
     uint16_t count = 0;
-    EXPECT_EQ(Layer.AnalogIn(0, 0, 4, count), TComediBoardLibrary::NoDevice);
-    EXPECT_EQ(Layer.BitOut(2, 10, 0, 1), TComediBoardLibrary::NoDevice);
+    EXPECT_EQ(Layer.AnalogIn(2, 0, 4, count), TComediBoardLibrary::NoDevice);
 }
 
 struct TScanCase
 {
     const char *Name;
-    unsigned FastestScanNs;
+    int32_t Asked;
     int32_t Achieved;
     unsigned ScanNs;
 };
@@ -439,24 +127,24 @@ class ComediBlockScan : public ComediBoardLibrary, public ::testing::WithParamIn
 TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
 {
     OpenInstrument();
-    Comedi.Device("/dev/comedi0")->FastestScanNs = GetParam().FastestScanNs;
     const TBoardLibrary::Handle buffer = Layer.AllocateBuffer(4033080);
     uint16_t *samples = Layer.LockBuffer(buffer);
     ASSERT_NE(samples, nullptr);
     const int32_t count = 4 * 1000020;
-    int32_t rate = 10000000;
+    int32_t rate = GetParam().Asked;
 
     const int code = Layer.AnalogInScan(0, 0, 3, count, rate, 4, buffer, 0);
     ASSERT_EQ(code, 0) << qPrintable(Text(code));
     EXPECT_EQ(rate, GetParam().Achieved);
+    EXPECT_EQ(Comedi.Device("/dev/comedi0")->RunScanNs, GetParam().ScanNs); // the rate handed back is the one run
 
     const QStringList calls{"comedi_find_range /dev/comedi0 0 0 0 -1 1", "comedi_get_buffer_size /dev/comedi0 0",
                             "comedi_set_buffer_size /dev/comedi0 0 8000160",
-                            "comedi_get_cmd_generic_timed /dev/comedi0 0 4 100"};
+                            QString("comedi_get_cmd_generic_timed /dev/comedi0 0 4 %1").arg(GetParam().ScanNs)};
     EXPECT_EQ(Comedi.Calls.mid(0, 4), calls);
     EXPECT_EQ(Comedi.Calls.last(), "comedi_cancel /dev/comedi0 0");
     ASSERT_FALSE(Comedi.Tested.empty());
-    EXPECT_EQ(Comedi.Tested.front().scan_begin_arg, 100u); // the rate asked for
+    EXPECT_EQ(Comedi.Tested.front().scan_begin_arg, GetParam().ScanNs); // a period of the board's clock
 
     const comedi_cmd &cmd = Comedi.Commanded;
     EXPECT_EQ(cmd.subdev, 0u);
@@ -488,8 +176,10 @@ TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ComediBlockScan,
-                         ::testing::Values(TScanCase{"TenMegahertz", 50, 10000000, 100},
-                                           TScanCase{"LoweredByTheDriver", 125, 8000000, 125}),
+                         ::testing::Values(TScanCase{"TenMegahertz", 10000000, 10000000, 100},
+                                           TScanCase{"EightPointNineRunsAtTen", 8900000, 10000000, 100},
+                                           TScanCase{"SevenPointTwoRunsAtTheClock", 7200000, 6666667, 150},
+                                           TScanCase{"FasterThanTheClockRunsAtDivisorTwo", 40000000, 20000000, 50}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(ComediBoardLibrary, ABlockTheStreamingBufferCannotTakeIsRefusedWithTheReason)
@@ -556,7 +246,7 @@ struct TLineCase
 {
     const char *Name;
     int Port, Bit;
-    QString Line; // subdevice and channel of the counter/timer board
+    QString Line; // device, subdevice and channel: the auxiliary lines are on the digital I/O board
 };
 
 class ComediDigitalLine : public ComediBoardLibrary, public ::testing::WithParamInterface<TLineCase>
@@ -570,30 +260,29 @@ TEST_P(ComediDigitalLine, IsAChannelOfTheBoardsDigitalSubdevices)
     uint16_t value = 0;
     EXPECT_EQ(Layer.BitIn(1, GetParam().Port, GetParam().Bit, value), 0);
     EXPECT_EQ(value, 1);
-    const QStringList calls{"comedi_dio_write /dev/comedi1 " + GetParam().Line + " 1",
-                            "comedi_dio_config /dev/comedi1 " + GetParam().Line + " 0",
-                            "comedi_dio_read /dev/comedi1 " + GetParam().Line};
+    const QStringList calls{"comedi_dio_write " + GetParam().Line + " 1", "comedi_dio_config " + GetParam().Line + " 0",
+                            "comedi_dio_read " + GetParam().Line};
     EXPECT_EQ(Comedi.Calls, calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ComediDigitalLine,
-                         ::testing::Values(TLineCase{"PortCHigh", TBoardLibrary::FirstPortCH, 2, "2 22"},
-                                           TLineCase{"PortCLow", TBoardLibrary::FirstPortCL, 3, "2 19"},
-                                           TLineCase{"PortB", TBoardLibrary::FirstPortB, 0, "2 8"},
-                                           TLineCase{"PortAOnToC", TBoardLibrary::FirstPortA, 21, "2 21"},
-                                           TLineCase{"Auxiliary", TBoardLibrary::AuxPort, 5, "3 5"}),
+                         ::testing::Values(TLineCase{"PortCHigh", TBoardLibrary::FirstPortCH, 2, "/dev/comedi1 2 22"},
+                                           TLineCase{"PortCLow", TBoardLibrary::FirstPortCL, 3, "/dev/comedi1 2 19"},
+                                           TLineCase{"PortB", TBoardLibrary::FirstPortB, 0, "/dev/comedi1 2 8"},
+                                           TLineCase{"PortAOnToC", TBoardLibrary::FirstPortA, 21, "/dev/comedi1 2 21"},
+                                           TLineCase{"Auxiliary", TBoardLibrary::AuxPort, 5, "/dev/comedi2 0 5"}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST_F(ComediBoardLibrary, APortsDirectionIsSetOnEachOfItsLines)
+// An 8255 port takes its direction at once, and each mode write clears the
+// outputs: one call per port, the auxiliary lines too.
+TEST_F(ComediBoardLibrary, APortsDirectionIsSetInOneCall)
 {
     OpenInstrument();
     EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::FirstPortCH, TBoardLibrary::DigitalOut), 0);
     EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::FirstPortB, TBoardLibrary::DigitalIn), 0);
-    QStringList calls;
-    for (int c = 20; c < 24; ++c)
-        calls << QString("comedi_dio_config /dev/comedi1 2 %1 1").arg(c);
-    for (int c = 8; c < 16; ++c)
-        calls << QString("comedi_dio_config /dev/comedi1 2 %1 0").arg(c);
+    EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::AuxPort, TBoardLibrary::DigitalOut), 0);
+    const QStringList calls{"comedi_dio_config /dev/comedi1 2 20 1", "comedi_dio_config /dev/comedi1 2 8 0",
+                            "comedi_dio_config /dev/comedi2 0 0 1"};
     EXPECT_EQ(Comedi.Calls, calls);
 
     // Lines that are not there touch nothing.
@@ -603,8 +292,6 @@ TEST_F(ComediBoardLibrary, APortsDirectionIsSetOnEachOfItsLines)
               "Comedi: port code 13 bit 4 is not on /dev/comedi1 (1 8255 ports)");
     EXPECT_EQ(Layer.BitOut(1, TBoardLibrary::AuxPort, 8, 1), TComediBoardLibrary::BadArgument);
     EXPECT_EQ(Layer.ConfigurePort(1, 5, TBoardLibrary::DigitalOut), TComediBoardLibrary::BadArgument);
-    EXPECT_EQ(Layer.ConfigurePort(2, TBoardLibrary::AuxPort, TBoardLibrary::DigitalOut),
-              TComediBoardLibrary::NoSubdevice);
     EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::FirstPortA, 3), TComediBoardLibrary::BadArgument);
     EXPECT_TRUE(Comedi.Calls.isEmpty());
 }
@@ -617,10 +304,10 @@ TEST_F(ComediBoardLibrary, ACountConvertsBothWaysWithTheBoardsRangeTable)
     EXPECT_NEAR(volts, -1.0 + 2.0 * 3071 / 4095, 1e-6);
     uint16_t count = 0;
     EXPECT_EQ(Layer.VoltsToCount(1, 1, 2.5f, count), 0);
-    EXPECT_EQ(count, 2559); // 12.5 / 20 of 4095, rounded
+    EXPECT_EQ(count, 2559); // 12.5 / 20 of 4095, rounded: the 16-bit output's count in 12 bits
     // Counts on the analog input's table, voltages on the analog output's.
     const QStringList calls{"comedi_find_range /dev/comedi0 0 0 0 -1 1", "comedi_to_phys 3071 -1 1 4095",
-                            "comedi_find_range /dev/comedi1 1 0 0 -10 10", "comedi_from_phys 2.5 -10 10 4095"};
+                            "comedi_find_range /dev/comedi1 1 0 0 -10 10", "comedi_from_phys 2.5 -10 10 65535"};
     EXPECT_EQ(Comedi.Calls, calls);
 
     EXPECT_EQ(Layer.CountToVolts(0, 2, 3071, volts), TComediBoardLibrary::NoRange);
@@ -637,9 +324,10 @@ TEST_F(ComediBoardLibrary, ADriverErrorIsLoggedWithComedisReason)
     OpenInstrument();
     auto board = MakeBoard();
     ASSERT_FALSE(Env.Settings.Testing);
-    // The board scan centred the counter/timer board's outputs on its +/-10 V range.
-    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"), QStringList({"comedi_data_write /dev/comedi1 1 0 0 0 2048",
-                                                                "comedi_data_write /dev/comedi1 1 1 0 0 2048"}));
+    // The board scan centred the counter/timer board's 16-bit outputs on its
+    // +/-10 V range (range 1 of the driver): 2048 of 4095 is 32776 of 65535.
+    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"), QStringList({"comedi_data_write /dev/comedi1 1 0 1 0 32776",
+                                                                "comedi_data_write /dev/comedi1 1 1 1 0 32776"}));
 
     Comedi.Failures["comedi_data_read"] = EBUSY;
     EXPECT_EQ(board->GetAnalogIn(0, 1, 4), 0);
@@ -675,6 +363,39 @@ TEST_F(ComediBoardLibrary, WithNoDeviceTheProgramStartsInTestingMode)
     EXPECT_EQ(settings.value("Comedi/BoardTypes/size").toInt(), TComediSettings::DefaultBoardTypes().size());
     EXPECT_EQ(settings.value("Comedi/BoardTypes/1/Name").toString(), "pci-das4020/12");
     EXPECT_EQ(settings.value("Comedi/BoardTypes/1/TypeId").toInt(), 201);
+    EXPECT_EQ(settings.value("Comedi/BoardTypes/1/TimebaseNs").toInt(), 25);
+    EXPECT_EQ(settings.value("Comedi/BoardTypes/1/MinDivisor").toInt(), 2);
+    EXPECT_EQ(settings.value("Comedi/AuxBoard").toInt(), 2);
+    EXPECT_EQ(settings.value("Comedi/AuxSubdevice").toInt(), 0);
+    EXPECT_EQ(settings.value("Comedi/AuxFirstLine").toInt(), 0);
+}
+
+// A board table written before the scan clock was known takes it from the
+// defaults by name; one given in the file wins.
+TEST_F(ComediBoardLibrary, AnOlderBoardTableTakesTheClockOfItsBoards)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("Config.ini");
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.beginWriteArray("Comedi/BoardTypes");
+        settings.setArrayIndex(0);
+        settings.setValue("Name", "PCI-DAS4020/12");
+        settings.setValue("TypeId", 201);
+        settings.setArrayIndex(1);
+        settings.setValue("Name", "pci-das1602/16");
+        settings.setValue("TypeId", 202);
+        settings.setValue("TimebaseNs", 100);
+        settings.endArray();
+        settings.setValue("Comedi/AuxBoard", 1);
+    }
+    const TComediSettings read = TComediSettings::Read(config);
+    ASSERT_EQ(read.BoardTypes.size(), 2);
+    EXPECT_EQ(read.BoardTypes[0].TimebaseNs, 25);
+    EXPECT_EQ(read.BoardTypes[0].MinDivisor, 2);
+    EXPECT_EQ(read.BoardTypes[1].TimebaseNs, 100);
+    EXPECT_EQ(read.Aux.Board, 1);
+    EXPECT_EQ(read.Aux.FirstLine, 0);
 }
 
 TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstallsTheLayer)
@@ -690,7 +411,7 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
         settings.setValue("Name", "pci-das4020/12");
         settings.setValue("TypeId", 201);
         settings.setArrayIndex(1);
-        settings.setValue("Name", "pci-dio24");
+        settings.setValue("Name", "cb_pci-dio24");
         settings.setValue("TypeId", "two hundred");
         settings.endArray();
     }
@@ -700,9 +421,9 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
         EXPECT_EQ(TBoardLibrary::Installed(), selection.Comedi());
         EXPECT_EQ(Comedi.CallsOf("comedi_open"), QStringList({"comedi_open /dev/comedi2", "comedi_open /dev/comedi0"}));
         int type = 0;
-        EXPECT_EQ(TBoardLibrary::Current().Configuration(2, 1, 0, 1, type), 0);
+        EXPECT_EQ(TBoardLibrary::Current().Configuration(2, 0, 0, 1, type), 0);
         EXPECT_EQ(type, 201);
-        EXPECT_EQ(selection.Comedi()->BoardCount(), 1); // pci-dio24 has no usable type id
+        EXPECT_EQ(selection.Comedi()->BoardCount(), 1); // cb_pci-dio24 has no usable type id
     }
     EXPECT_EQ(TBoardLibrary::Installed(), nullptr);
 
@@ -725,4 +446,239 @@ TEST(ComediBoardLibraryOnThisMachine, AFileThatIsNoBoardIsLoggedAndLeavesNoBoard
     EXPECT_EQ(selection.Comedi(), nullptr);
     EXPECT_EQ(TBoardLibrary::Installed(), nullptr);
     EXPECT_EQ(logged, QStringList{"Comedi: /dev/null does not open as a board: Inappropriate ioctl for device"});
+}
+
+// The instrument's boards as their drivers lay them out open with nothing
+// missing, and the board object starts on them without an interface error
+// (the auxiliary lines on the digital I/O board, each port in one call).
+TEST_F(ComediBoardLibrary, TheDefaultBoardsHaveWhatTheProgramUses)
+{
+    Comedi.AddInstrumentBoards();
+    ASSERT_EQ(Layer.Open(ThreeDevices, TComediSettings::DefaultBoardTypes(), Log), 3);
+    EXPECT_TRUE(Logged.isEmpty()) << Logged.join(" | ").toStdString();
+    // The fast board's analog input is its read subdevice; the digital board has none to set.
+    EXPECT_EQ(Comedi.CallsOf("comedi_set_read_subdevice").size(), 0);
+    EXPECT_EQ(Comedi.CallsOf("comedi_apply_calibration"),
+              QStringList({"comedi_apply_calibration /dev/comedi0 0 0 0 0", "comedi_apply_calibration /dev/comedi0 1 0 0 0",
+                           "comedi_apply_calibration /dev/comedi1 0 0 0 0", "comedi_apply_calibration /dev/comedi1 1 0 0 0"}));
+    auto board = MakeBoard();
+    ASSERT_FALSE(Env.Settings.Testing);
+    EXPECT_TRUE(board->StartADBoard());
+    EXPECT_TRUE(Env.Errors.isEmpty()) << Env.Errors.join(" | ").toStdString();
+    EXPECT_FALSE(board->ErrorReported);
+}
+
+// A board that lacks what the program uses of it, a fast board whose input
+// is not the read subdevice and a board without calibration: each logged once.
+TEST_F(ComediBoardLibrary, WhatABoardLacksIsLoggedOnceAtOpen)
+{
+    Comedi.Add("/dev/comedi0", "pci-das4020/12", TComediFake::FastBoard()).ReadSubdevice = 4;
+    auto counter = TComediFake::CounterBoard();
+    counter[2].Type = COMEDI_SUBD_UNUSED; // no 8255
+    counter[1].Channels = 1;
+    Comedi.Add("/dev/comedi1", "pci-das1602/16", counter).Calibrated = false;
+    Comedi.Add("/dev/comedi2", "cb_pci-dio24", TComediFake::DigitalBoard());
+    TComediAuxLines aux;
+    aux.FirstLine = 20; // past the 8255's last line
+    Layer.SetAuxLines(aux);
+    ASSERT_EQ(Layer.Open(ThreeDevices, TComediSettings::DefaultBoardTypes(), Log), 3);
+    const QStringList logged{
+        "Comedi: the counter/timer board \"pci-das1602/16\" on /dev/comedi1 has no two analog outputs, no an 8255"
+        " digital port; name a board that has them in the board table in [Comedi] of Config.ini",
+        "Comedi: no calibration file for \"pci-das1602/16\" on /dev/comedi1 (/nonexistent/calibration); the board"
+        " runs uncalibrated. As root, comedi_calibrate (or comedi_soft_calibrate) --file /dev/comedi1 writes one",
+        "Comedi: The auxiliary output lines are set to board 2, subdevice 0, lines 20-27 (AuxBoard, AuxSubdevice and"
+        " AuxFirstLine in [Comedi] of Config.ini), but that subdevice has lines 0-23; comedi_board_info lists each"
+        " board's subdevices and lines"};
+    EXPECT_EQ(Logged, logged);
+    EXPECT_EQ(Comedi.CallsOf("comedi_set_read_subdevice"), QStringList{"comedi_set_read_subdevice /dev/comedi0 0"});
+    EXPECT_EQ(Layer.ConfigurePort(1, TBoardLibrary::AuxPort, TBoardLibrary::DigitalOut), TComediBoardLibrary::NoSubdevice);
+}
+
+// A row of the hardware map that no board serves is logged once by its
+// system and function, reads as unavailable and latches no board error, so
+// that the block scans go on.
+TEST_F(ComediBoardLibrary, AHardwareMapRowNoBoardServesReadsAsUnavailable)
+{
+    OpenInstrument();
+    auto board = MakeBoard();
+    ASSERT_TRUE(board->StartADBoard());
+    const QList<THardwareMapRow> rows{{TBoardLibrary::AnalogInput, "Vacuum", "Get_Data", 0, 4, 1},
+                                      {TBoardLibrary::AnalogInput, "Fluorescence", "Intensity_Input", 0, 1, 4},
+                                      {TBoardLibrary::AnalogOutput, "Fluorescence", "PMT_Voltage", 1, 0, 1},
+                                      {TBoardLibrary::DigitalLine, "FloLaser", "Locked", 1, 10, 11},
+                                      {TBoardLibrary::DigitalLine, "FloLaser", "Spare", 1, 10, 30}};
+    board->CheckHardwareMap(rows);
+    board->CheckHardwareMap(rows);
+    const QStringList errors{
+        "Hardware map: Vacuum Get_Data on board 0 analog input channel 4 range 1 cannot be served (analog input 4 at"
+        " range code 1 is not there: board 0 (\"pci-das4020/12\" on /dev/comedi0) has analog inputs 0-3 (+/-5 V,"
+        " +/-1 V), analog outputs 0-1 (+/-5 V, +/-10 V), 1 8255 port(s)); it reads as unavailable",
+        "Hardware map: FloLaser Spare on board 1 port 10 bit 30 cannot be served (port code 10 bit 30 is not there:"
+        " board 1 (\"pci-das1602/16\" on /dev/comedi1) has analog inputs 0-15 (+/-10 V, +/-5 V, +/-2.5 V, +/-1.25 V,"
+        " 0 to 10 V, 0 to 5 V, 0 to 2.5 V, 0 to 1.25 V), analog outputs 0-1 (+/-5 V, +/-10 V, 0 to 5 V, 0 to 10 V),"
+        " 1 8255 port(s)); it reads as unavailable"};
+    EXPECT_EQ(Env.Errors, errors);
+    Comedi.Calls.clear();
+    EXPECT_EQ(board->GetAnalogInMillivolts(0, 4, 1), 0.0f);
+    EXPECT_EQ(board->GetBit(1, 10, 30), 0);
+    board->SetBit(1, 10, 30, 1);
+    EXPECT_TRUE(Comedi.Calls.isEmpty());
+    EXPECT_FALSE(board->ErrorReported);
+    board->SetRate(100000);
+    board->SetPeriod(0.01);
+    EXPECT_TRUE(board->ForceAcquire());
+    EXPECT_EQ(Env.Errors.size(), 2);
+}
+
+// The counter/timer board's 16-bit outputs and inputs in the program's
+// 12-bit counts: a count from VoltsToCount sets that voltage, a reading
+// comes back in 12 bits, and the photomultiplier's off code is 0 V.
+TEST_F(ComediBoardLibrary, CountsAreTwelveBitWhateverTheBoardsWidth)
+{
+    OpenInstrument();
+    uint16_t count = 0;
+    ASSERT_EQ(Layer.VoltsToCount(1, 1, 5.0f, count), 0);
+    EXPECT_EQ(count, 3071);
+    ASSERT_EQ(Layer.AnalogOut(1, 0, 1, count), 0);
+    const lsampl_t raw = Comedi.Device("/dev/comedi1")->Outputs[0];
+    comedi_range bip10{-10, 10, UNIT_volt};
+    EXPECT_NEAR(comedi_to_phys(raw, &bip10, 0xffff), 5.0, 20.0 / 4095);
+    ASSERT_EQ(Layer.AnalogOut(1, 1, 1, 2048), 0);
+    EXPECT_NEAR(comedi_to_phys(Comedi.Device("/dev/comedi1")->Outputs[1], &bip10, 0xffff), 0.0, 20.0 / 4095);
+
+    Comedi.Device("/dev/comedi1")->Inputs[2] = 0xffff;
+    ASSERT_EQ(Layer.AnalogIn(1, 2, 1, count), 0);
+    EXPECT_EQ(count, 4095);
+    float volts = 0;
+    ASSERT_EQ(Layer.CountToVolts(1, 1, 3071, volts), 0);
+    EXPECT_NEAR(volts, 5.0, 20.0 / 4095);
+}
+
+// comedi_test's 16-bit inputs in a block scan: 12-bit counts, a range the
+// device does not have exactly logged once, and reads and polls that are
+// interrupted go on.
+TEST_F(ComediBoardLibrary, ABlockOnSixteenBitsComesInTwelveAndAWiderRangeIsLoggedOnce)
+{
+    TFakeDevice &test = Comedi.AddTestDevice("/dev/comedi0");
+    test.Sample = [](unsigned channel, size_t scan) { return uint32_t(channel == 0 ? 0xffff : scan % 2 ? 0 : 0x8000); };
+    test.Interruptions = 4;
+    const QList<TComediBoardType> types{{"comedi_test", 201}};
+    ASSERT_EQ(Layer.Open({"/dev/comedi0"}, types, Log), 1);
+    Logged.clear();
+    const TBoardLibrary::Handle buffer = Layer.AllocateBuffer(400);
+    uint16_t *samples = Layer.LockBuffer(buffer);
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t rate = 10000;
+        ASSERT_EQ(Layer.AnalogInScan(0, 0, 3, 400, rate, 4, buffer, 0), 0);
+        EXPECT_EQ(rate, 10000);
+    }
+    EXPECT_EQ(samples[0], 4095);
+    EXPECT_EQ(samples[1], 2048);
+    EXPECT_EQ(samples[5], 0);
+    EXPECT_EQ(Logged, QStringList{"Comedi: /dev/comedi0 has no range of +/-1 V for block scans; they are read on its"
+                                  " range -5 to 5 V"});
+    EXPECT_EQ(test.Interruptions, 0);
+}
+
+// A subdevice of 32-bit samples is read whole and comes in 12-bit counts.
+TEST_F(ComediBoardLibrary, ThirtyTwoBitSamplesAreRead)
+{
+    auto layout = TComediFake::TestDevice();
+    layout[0].Flags |= SDF_LSAMPL;
+    layout[0].Maxdata = 0xffffff;
+    TFakeDevice &wide = Comedi.Add("/dev/comedi0", "wide", layout);
+    wide.TestRoundNs = 1000;
+    wide.Sample = [](unsigned channel, size_t) { return uint32_t(channel == 1 ? 0xffffff : 0x800000); };
+    ASSERT_EQ(Layer.Open({"/dev/comedi0"}, {{"wide", 201}}, Log), 1);
+    const TBoardLibrary::Handle buffer = Layer.AllocateBuffer(40);
+    int32_t rate = 1000;
+    ASSERT_EQ(Layer.AnalogInScan(0, 0, 3, 40, rate, 0, buffer, 0), 0) << qPrintable(Text(TComediBoardLibrary::Unsupported));
+    const uint16_t *samples = Layer.LockBuffer(buffer);
+    EXPECT_EQ(samples[0], 2048);
+    EXPECT_EQ(samples[1], 4095);
+}
+
+// Rotor timing over the layer, on a fast board whose hardware runs the
+// period rounded to its clock: the speed read is the rotor's.
+TEST_F(ComediBoardLibrary, RotorTimingReadsTheTrueSpeedAtTheRateTheBoardRuns)
+{
+    OpenInstrument();
+    TFakeDevice &fast = *Comedi.Device("/dev/comedi0");
+    int rpm = 0;
+    fast.Sample = [&fast, &rpm](unsigned channel, size_t scan) -> uint32_t {
+        if (channel != 0)
+            return 2047;
+        const double spacing = 1e9 / fast.RunScanNs * 60.0 / rpm;
+        const double phase = std::fmod(scan + 0.5, spacing);
+        const int width = std::max(8, int(spacing * 14 / 360));
+        return phase < width ? uint32_t(2047 + 2000 * std::sin(phase / width * 2 * M_PI)) : 2047;
+    };
+    Env.Settings.XformDiscriminator = 1500;
+    auto board = MakeBoard();
+    ADBoard = board.get();
+    RotorTiming timing(nullptr, &Env);
+    ASSERT_TRUE(board->StartADBoard());
+    for (int speed : {40000, 50000}) {
+        rpm = speed;
+        Env.ActualRpm = speed;
+        timing.SetSampleRate(0);
+        for (int block = 0; block < 4; ++block) {
+            ASSERT_TRUE(timing.MeasureSpeed()) << speed << " rpm, block " << block;
+            // The first block is sized for 1,200 rpm: a 14-degree pulse is a
+            // few samples wide there (the rotor timing tests read it).
+            if (block > 0) {
+                EXPECT_NEAR(timing.Rpm, speed, speed * 0.001) << "block " << block << " at " << timing.Rate << " Hz";
+            }
+        }
+    }
+    ADBoard = nullptr;
+    EXPECT_TRUE(Env.Errors.isEmpty()) << Env.Errors.join(" | ").toStdString();
+}
+
+// The layer against a real Comedi device, when ZEV_COMEDI_DEVICE names one
+// (modprobe comedi_test, then ZEV_COMEDI_DEVICE=/dev/comedi0): output to
+// input loopback, a timed scan of the device's waveform at the rate asked,
+// and a block its streaming buffer cannot take refused with the reason.
+TEST(ComediBoardLibraryOnADevice, LoopbackTimedScanAndBufferLimit)
+{
+    const QString file = qEnvironmentVariable("ZEV_COMEDI_DEVICE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "ZEV_COMEDI_DEVICE names no Comedi device (for example /dev/comedi0 after modprobe comedi_test)";
+    QStringList logged;
+    TComediBoardLibrary layer;
+    ASSERT_EQ(layer.Open({file}, {{"comedi_test", 201}}, [&logged](const QString &t) { logged << t; }), 1)
+        << logged.join(" | ").toStdString();
+    uint16_t count = 0;
+    ASSERT_EQ(layer.AnalogOut(0, 2, 1, 3000), 0);
+    ASSERT_EQ(layer.AnalogIn(0, 2, 1, count), 0);
+    EXPECT_NEAR(count, 3000, 1);
+
+    // Channel 0 is a sawtooth of 1 V and 0.1 s: at 10 kHz, 1000 samples from
+    // one fall to the next (on +/-5 V a volt is 409 counts).
+    const int32_t scans = 4000;
+    const TBoardLibrary::Handle buffer = layer.AllocateBuffer(4 * scans);
+    int32_t rate = 10000;
+    QString text;
+    const int code = layer.AnalogInScan(0, 0, 3, 4 * scans, rate, 0, buffer, 0);
+    layer.ErrorText(code, text);
+    ASSERT_EQ(code, 0) << text.toStdString();
+    EXPECT_EQ(rate, 10000);
+    const uint16_t *s = layer.LockBuffer(buffer);
+    std::vector<int> falls;
+    for (int k = 1; k < scans; ++k)
+        if (s[4 * k] + 200 < s[4 * (k - 1)])
+            falls.push_back(k);
+    ASSERT_GE(falls.size(), 2u);
+    EXPECT_NEAR(falls[1] - falls[0], 1000, 5);
+
+    // Far more than a streaming buffer may hold without root.
+    const TBoardLibrary::Handle big = layer.AllocateBuffer(4033080);
+    rate = 10000;
+    const int refused = layer.AnalogInScan(0, 0, 3, 4033080, rate, 1, big, 0);
+    if (refused == 0)
+        GTEST_SKIP() << "the device's buffer limit takes the largest block";
+    EXPECT_EQ(refused, TComediBoardLibrary::BufferTooSmall);
+    layer.ErrorText(refused, text);
+    EXPECT_TRUE(text.contains("comedi_config --read-buffer")) << text.toStdString();
 }

@@ -273,3 +273,25 @@ TEST_F(TimingFixture, InTestingModeIrregularPulsesFailTheCheck)
     EXPECT_EQ(Timing->CheckTiming(), nullptr);
     EXPECT_TRUE(E.Notices.contains("Warning: Jitter detected in Peak array values: CheckPeaks return false"));
 }
+
+// The first block after the start is sized for 1,200 rpm: at full speed its
+// search window spans several revolutions, and every pulse must still count.
+TEST_F(TimingFixture, TheFirstBlockAfterTheStartReadsTheTrueSpeed)
+{
+    E.Settings.XformDiscriminator = 1500;
+    Create(true);
+    ASSERT_TRUE(Board->StartADBoard());
+    for (int rpm : {50000, 40000, 3000}) {
+        E.ActualRpm = rpm;
+        Fake.Generator = [rpm](uint16_t *s, int32_t count, int32_t &rate) {
+            const double spacing = rate * 60.0 / rpm;
+            for (int32_t i = 0; i < count; ++i)
+                s[i] = i % 4 == 0 ? PulseSample(i / 4, 10.3, spacing, std::max(8, int(spacing * 14 / 360))) : 2047;
+        };
+        Timing->SetSampleRate(0);
+        for (int block = 0; block < 2; ++block) {
+            EXPECT_TRUE(Timing->MeasureSpeed());
+            EXPECT_NEAR(Timing->Rpm, rpm, rpm * 0.001) << rpm << " rpm, block " << block;
+        }
+    }
+}

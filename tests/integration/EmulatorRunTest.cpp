@@ -62,7 +62,7 @@ protected:
         // The gauge at 2 V: a few microns.
         uint16_t count = 2048;
         fake.VoltsToCount(0, 1, 2.0f, count);
-        fake.AnalogInputs[{0, 4}] = count;
+        fake.AnalogInputs[{1, 1}] = count; // the gauge on the counter/timer board
         // Blocks drawn from the simulator's model at the drive's speed: the
         // timing pulses and the windows of the cells under the positioner.
         fake.Generator = [](uint16_t *s, int32_t n, int32_t &rate) {

@@ -1,0 +1,11 @@
+#pragma once
+#include <QDomElement>
+#include <QString>
+
+// The database update's "UpdateADFunction" command: an ADFunction element
+// names a system and function, the input its row is on (From) and the input
+// it moves to (To). Only a row still on From moves, so the command can run at
+// every update. Returns the number of rows moved, -1 when it fails (logged).
+int UpdateADFunction(const QDomElement &element, const QString &source);
+// The same from a file of the XML folder.
+int UpdateADFunction(const QString &fileName);
