@@ -107,6 +107,28 @@ TEST_F(ExperimentWindows, MethodChosenInTheInformationWindowCountsOnlyWithOk)
     EXPECT_EQ(Value("SELECT MethodIndex FROM Experiment WHERE ExperimentNumber = ?", {Experiment->GetExperimentID()}).toInt(), MethodB);
 }
 
+TEST_F(ExperimentWindows, CancelPutsBackTheScanningOfANewMethodChosenInIt)
+{
+    SetExperimentScanning(7, 33);
+    Prompt.Prompt.OnExec = [](QDialog *d) {
+        auto *editor = qobject_cast<TMetDB2Frm *>(d);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->show();
+        editor->NewBtnClick();
+        editor->OKBtnClick();
+        return editor->result();
+    };
+    TExpEdFrm e;
+    e.MethodBtnClick();
+    ExpectExperimentScanning(5, 20, "after New and OK in the method window");
+    e.reject();
+    ExpectExperimentScanning(7, 33, "after Cancel");
+    EXPECT_EQ(XLMethod->MethodID, MethodA);
+    EXPECT_EQ(Value("SELECT MethodIndex FROM Experiment WHERE ExperimentNumber = ?", {Experiment->GetExperimentID()}).toInt(),
+              MethodA);
+}
+
 TEST_F(ExperimentWindows, WizardStepsAndTheirFlags)
 {
     auto opened = [this] {

@@ -308,6 +308,21 @@ TEST_F(MethodEditor, NewCopyDeleteFromTheWindow)
     EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains(QStringLiteral("used by experiment")));
 }
 
+// "New method" saves at once and so gives the experiment the new method's
+// averaging and increments; Cancel puts back what the experiment had.
+TEST_F(MethodEditor, CancelAfterNewPutsBackTheExperimentsScanning)
+{
+    const int id = AddMethod(QStringLiteral("Kept"), {{20, 3000, 0, 0, 1}});
+    SetExperimentScanning(7, 33);
+    auto e = Open(id);
+    e->NewBtnClick();
+    ASSERT_NE(e->SelectedID, id);
+    ExpectExperimentScanning(5, 20, "after New");
+    e->reject();
+    ExpectExperimentScanning(7, 33, "after Cancel");
+    EXPECT_EQ(XLMethod->MethodID, id);
+}
+
 TEST_F(MethodEditor, DefaultsAreRangeCheckedAndStoredForTheMethod)
 {
     const int id = AddMethod(QStringLiteral("Defaults"), {{20, 3000, 0, 0, 1}});
