@@ -391,7 +391,8 @@ void TDataGraphs::CountScans()
         if (ChannelData *channel = cell->GetChannel(0))
             ScanCount = static_cast<int>(channel->GetScanFiles().size());
     if (ScanCount > 0) {
-        ScansAvailTxt->setText(QString::number(ScanCount) + QStringLiteral(" scans available"));
+        ScansAvailTxt->setText(QString::number(ScanCount)
+                               + (ScanCount == 1 ? QStringLiteral(" scan available") : QStringLiteral(" scans available")));
         ScansAvailTxt->setStyleSheet(QStringLiteral("background: green; color: white; font-weight: bold;"));
     } else {
         ScansAvailTxt->setText(QStringLiteral("No scans"));

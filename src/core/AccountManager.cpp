@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlTableModel>
@@ -119,6 +120,7 @@ TAccountManager::TAccountManager(QWidget *parent) : QDialog(parent)
     Grid->setItemDelegateForColumn(Column("Password"), new TPasswordDelegate(this));
     Grid->setColumnHidden(Column("UserID"), true);
     Grid->setColumnHidden(Column("ReadOnly"), true);
+    FitGridToRows();
 
     auto *buttons = new QHBoxLayout;
     auto button = [&](const QString &text, const QString &hint, auto slot) {
@@ -227,7 +229,18 @@ void TAccountManager::InsertRecord()
     Model->setData(Model->index(row, Column("Password")), QString::fromLatin1(PasswordHash::LockedMarker));
     FInsertRow = row;
     Inserting = true;
+    FitGridToRows();
     Grid->selectRow(row);
+}
+
+void TAccountManager::FitGridToRows()
+{
+    // A new row goes below the others: with room for it the grid never
+    // scrolls it, or the first row, half out of sight.
+    constexpr int MostRows = 15;
+    const int rows = std::min(Model->rowCount() + 1, MostRows);
+    Grid->setMinimumHeight(Grid->horizontalHeader()->sizeHint().height() + rows * Grid->verticalHeader()->defaultSectionSize()
+                           + Grid->horizontalScrollBar()->sizeHint().height() + 2 * Grid->frameWidth());
 }
 
 void TAccountManager::EditRecord()

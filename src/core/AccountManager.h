@@ -58,6 +58,8 @@ private:
     QString CheckSave(int row);
     QString CheckDelete(int row, bool *refused);
     void Status(const QString &text);
+    // Room in the grid for every account and one being added.
+    void FitGridToRows();
 
     QHash<int, QString> FNewPasswords;
     int FInsertRow = -1;

@@ -243,6 +243,12 @@ void TErrorLog::Store(const QString &text, bool popUp)
     const QString stamp = Utility::StampText();
     bool stored = false;
     if (XLMTables && XLMTables->Connected()) {
+        if (FStartMark < 0) {
+            QSqlQuery last(XLMTables->Mdb());
+            FStartMark = last.exec(QStringLiteral("SELECT coalesce(max(ErrorIndex), 0) FROM ErrorLog")) && last.next()
+                             ? last.value(0).toLongLong()
+                             : 0;
+        }
         TXLTable *table = XLMTables->ErrorLogTable;
         if (!table->Active())
             table->Open();
@@ -262,6 +268,16 @@ void TErrorLog::Store(const QString &text, bool popUp)
     if (ErrorForm && popUp)
         ErrorForm->AddLine(line);
     FAdding = false;
+}
+
+void TErrorLog::FileStartUpErrors(int experimentNumber)
+{
+    if (FStartUpFiled)
+        return;
+    FStartUpFiled = true;
+    if (FStartMark >= 0 && XLMTables && XLMTables->Connected())
+        XLMTables->ExecSQL(QStringLiteral("UPDATE ErrorLog SET ExperimentID = ? WHERE ErrorIndex > ?"),
+                           {experimentNumber, FStartMark});
 }
 
 void TErrorLog::AppendLine(const QString &line)

@@ -39,6 +39,10 @@ public:
     // Runs the viewer's query with the current selection and order and lists
     // the rows in the text area.
     void ShowErrors();
+    // The errors of the start-up (the board scan, the ports), stored before
+    // the program's first experiment was made, are filed under that
+    // experiment. Only the first call does anything.
+    void FileStartUpErrors(int experimentNumber);
 
     // Reached through hooks until the experiment record exists: the current
     // experiment's number (0 when there is no experiment yet), and its data
@@ -113,6 +117,10 @@ private:
     QString OrderClause;
 
     bool FAdding = false;
+    // The last row stored before this log's first error (-1 until then), and
+    // whether the start-up's errors have been filed.
+    qint64 FStartMark = -1;
+    bool FStartUpFiled = false;
     void Store(const QString &text, bool popUp);
     std::unique_ptr<QPrinter> FPrinter;
     TFindReplaceDialog *FFindDialog = nullptr;

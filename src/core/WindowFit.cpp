@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTableView>
 #include <QTreeView>
 
@@ -33,6 +34,19 @@ void TWindowFit::FitTitle(QWidget *window)
     const int width = TitleWidth(window->windowTitle());
     if (window->minimumWidth() < width)
         window->setMinimumWidth(width);
+}
+
+void TWindowFit::KeepOnScreen(QWidget *window)
+{
+    QScreen *screen = window->screen();
+    if (!screen || !window->isVisible() || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect room = screen->availableGeometry();
+    if (room.contains(window->frameGeometry()))
+        return;
+    const QSize frame = window->frameGeometry().size() - window->size();
+    window->resize(window->size().boundedTo(room.size() - frame));
+    window->move(room.topLeft());
 }
 
 void TWindowFit::FitColumns(QAbstractItemView *grid)

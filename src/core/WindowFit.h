@@ -14,6 +14,9 @@ public:
     static int TitleWidth(const QString &title);
     // Raises the window's minimum width to TitleWidth of its title.
     static void FitTitle(QWidget *window);
+    // A shown window that reaches past its screen's free area with its frame
+    // is made smaller and moved to the area's corner; one that fits stays.
+    static void KeepOnScreen(QWidget *window);
     // Columns of a table or tree follow their headers and contents from now on.
     static void FitColumns(QAbstractItemView *grid);
 };

@@ -437,11 +437,11 @@ void TMonitorForm::Rescale(int index)
         FitTicks(index);
 }
 
-void TMonitorForm::FitTicks(int index)
+namespace {
+// A range set by hand or by zoom keeps its ends; the ticks still fit the
+// height, fewer where that gives round steps (0 to 1 by 0.5, not by 1/3).
+void FitAxisTicks(TMonitorChart &c)
 {
-    // A range set by hand or by zoom keeps its ends; the ticks still fit the
-    // height, fewer where that gives round steps (0 to 1 by 0.5, not by 1/3).
-    TMonitorChart &c = Charts[index];
     const double span = c.AxisY->max() - c.AxisY->min();
     const int most = TicksThatFit(c.AxisY, c.Chart->plotArea().height());
     int ticks = most;
@@ -453,6 +453,12 @@ void TMonitorForm::FitTicks(int index)
     }
     c.AxisY->setTickCount(ticks);
     c.AxisY->setLabelFormat(LabelFormat(c.AxisY->min(), c.AxisY->max(), span / (ticks - 1)));
+}
+} // namespace
+
+void TMonitorForm::FitTicks(int index)
+{
+    FitAxisTicks(Charts[index]);
 }
 
 void TMonitorForm::FormResize()
@@ -605,6 +611,10 @@ QImage TMonitorForm::RenderChart(int index, const QSize &size) const
     view.resize(image.size());
     view.show();
     QApplication::sendPostedEvents(&view);
+    QApplication::sendPostedEvents(copy.Chart);
+    // A picture's chart may be lower than the one on screen: its ticks fit
+    // its own height, or the labels, which then overlap, are cut to "...".
+    FitAxisTicks(copy);
     QApplication::sendPostedEvents(copy.Chart);
     QPainter painter(&image);
     view.render(&painter, QRectF(QPointF(0, 0), image.size()), view.rect());

@@ -214,7 +214,7 @@ void TLogViewFrm::RunNoteQuery()
     statement += QStringLiteral(" ORDER BY ");
     if (SortColumn >= 0 && SortColumn < order.size())
         statement += order[SortColumn] + (SortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
-    statement += KeyField();
+    statement += RowOrder();
     auto run = [&](QSqlQuery &query) {
         if (!query.prepare(statement))
             return false;
@@ -461,9 +461,11 @@ QString TNoteView::FilterField() const
     return QStringLiteral("ExperimentNotes.ExperimentNumber");
 }
 
-QString TNoteView::KeyField() const
+QString TNoteView::RowOrder() const
 {
-    return QStringLiteral("ExperimentNotes.NotesID");
+    // In time order: buffered notes (the start-up's "Program started")
+    // reach the table after notes that are written at once.
+    return QStringLiteral("ExperimentNotes.ExperimentNumber, ExperimentNotes.TimeStamp, ExperimentNotes.NotesID");
 }
 
 QStringList TNoteView::OrderFields() const
@@ -507,7 +509,7 @@ QString TRunLogFrm::FilterField() const
     return QStringLiteral("RunLog.ExperimentNumber");
 }
 
-QString TRunLogFrm::KeyField() const
+QString TRunLogFrm::RowOrder() const
 {
     return QStringLiteral("RunLog.RunLogID");
 }

@@ -95,7 +95,8 @@ protected:
     // from GridTitles), with the selection and order appended.
     virtual QString SelectText() const = 0;
     virtual QString FilterField() const = 0;
-    virtual QString KeyField() const = 0;
+    // The order of the rows under any sort column.
+    virtual QString RowOrder() const = 0;
     virtual QStringList OrderFields() const = 0;
     virtual QStringList GridTitles() const = 0;
     virtual QString LineOf(const QStringList &values) const = 0;
@@ -137,7 +138,7 @@ public:
 protected:
     QString SelectText() const override;
     QString FilterField() const override;
-    QString KeyField() const override;
+    QString RowOrder() const override;
     QStringList OrderFields() const override;
     QStringList GridTitles() const override;
     QString LineOf(const QStringList &values) const override;
@@ -161,7 +162,7 @@ public:
 protected:
     QString SelectText() const override;
     QString FilterField() const override;
-    QString KeyField() const override;
+    QString RowOrder() const override;
     QStringList OrderFields() const override;
     QStringList GridTitles() const override;
     QString LineOf(const QStringList &values) const override;

@@ -20,6 +20,7 @@
 #include "core/RunEvents.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
+#include "core/WindowFit.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
 #include "instrument/ADSetting.h"
@@ -165,6 +166,7 @@ void TMainForm::FormActivate()
     if (FClosing)
         return;
     setVisible(true);
+    TWindowFit::KeepOnScreen(this); // the start-up look is shown framed at its design size
     // Not while the start-up, the wait for the drive or the close query
     // runs: a tick then would run the start-up a second time, poll before the
     // drive has answered, or poll behind the close question.

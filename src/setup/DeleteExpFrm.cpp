@@ -3,7 +3,6 @@
 #include "core/Datamod.h"
 #include "core/ExperimentPicker.h"
 #include "core/Prompt.h"
-#include "core/Utility.h"
 #include "setup/Experiment.h"
 
 #include <QCheckBox>
@@ -83,24 +82,6 @@ void TDeleteExpFrm::Refresh()
     ExpGrid->resizeColumnToContents(DateColumn);
 }
 
-QStringList TDeleteExpFrm::DataFilesIn(const QString &folder)
-{
-    QStringList files;
-    const QFileInfo info(folder);
-    const QString own = info.canonicalFilePath();
-    if (folder.trimmed().isEmpty() || !info.isDir() || own.isEmpty())
-        return files;
-    for (const QFileInfo &f : QDir(own).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QString name = f.fileName();
-        const bool wanted = Utility::IsFluorescenceFile(name) || name.compare(QLatin1String("Report.rtf"), Qt::CaseInsensitive) == 0
-                            || name.compare(QLatin1String("ErrorLog.RTF"), Qt::CaseInsensitive) == 0;
-        // A link is followed only as far as the folder itself.
-        if (wanted && QFileInfo(f.canonicalFilePath()).absolutePath() == own && !f.isSymLink())
-            files << f.absoluteFilePath();
-    }
-    return files;
-}
-
 QString TDeleteExpFrm::FolderRefusal(int32_t experimentNumber, const QString &folder)
 {
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
@@ -129,16 +110,11 @@ void TDeleteExpFrm::DeleteBtnClick()
     const QString folder = ExpGrid->item(row, PathColumn)->text();
     if (Experiment && number == Experiment->GetExperimentID())
         return;
-    QString refusal;
-    QStringList files;
-    if (RemoveFilesCB->isChecked()) {
-        refusal = FolderRefusal(number, folder);
-        if (refusal.isEmpty())
-            files = DataFilesIn(folder);
-    }
+    const bool removeFiles = RemoveFilesCB->isChecked();
+    const QString refusal = removeFiles ? FolderRefusal(number, folder) : QString();
     QString question = QStringLiteral("Delete experiment %1 \"%2\" and all its records?").arg(number).arg(ExpGrid->item(row, NameColumn)->text());
-    if (!files.isEmpty())
-        question += QStringLiteral("\n\n%1 data files in %2 are removed as well.").arg(files.size()).arg(QDir::toNativeSeparators(folder));
+    if (removeFiles && refusal.isEmpty())
+        question += QStringLiteral("\n\nThe data files to remove are then chosen in %1.").arg(QDir::toNativeSeparators(folder));
     else if (!refusal.isEmpty())
         question += QStringLiteral("\n\nIts data files stay: ") + refusal;
     if (TPrompt::Current().Message(TPrompt::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -147,15 +123,31 @@ void TDeleteExpFrm::DeleteBtnClick()
         TPrompt::Current().Message(TPrompt::Critical, windowTitle(), QStringLiteral("The experiment could not be deleted."));
         return;
     }
-    if (RemoveFilesCB->isChecked() && refusal.isEmpty()) {
-        QStringList kept;
-        for (const QString &file : files)
-            if (!QFile::remove(file))
-                kept << QFileInfo(file).fileName();
-        // Removed only when nothing else is left in it.
-        QDir().rmdir(QFileInfo(folder).canonicalFilePath());
-        if (!kept.isEmpty())
-            TPrompt::Current().Message(TPrompt::Warning, windowTitle(), QStringLiteral("These files could not be removed: ") + kept.join(QStringLiteral(", ")));
-    }
+    if (removeFiles && refusal.isEmpty())
+        RemoveDataFiles(folder);
     Refresh();
+}
+
+void TDeleteExpFrm::RemoveDataFiles(const QString &folder)
+{
+    const QString own = QFileInfo(folder).canonicalFilePath();
+    const QStringList chosen = TPrompt::Current().OpenFileNames(this, QStringLiteral("Delete Files"), own + QLatin1Char('/'), QString());
+    QStringList kept, elsewhere;
+    for (const QString &file : chosen) {
+        const QFileInfo f(file);
+        // The dialog can be led anywhere: only files of the folder itself go.
+        if (QFileInfo(f.absolutePath()).canonicalFilePath() != own)
+            elsewhere << QDir::toNativeSeparators(f.absoluteFilePath());
+        else if (!QFile::remove(f.absoluteFilePath()))
+            kept << f.fileName();
+    }
+    // Removed only when nothing else is left in it.
+    QDir().rmdir(own);
+    QStringList report;
+    if (!kept.isEmpty())
+        report << QStringLiteral("These files could not be removed: ") + kept.join(QStringLiteral(", "));
+    if (!elsewhere.isEmpty())
+        report << QStringLiteral("These files are not in the experiment's data folder and were left: ") + elsewhere.join(QStringLiteral(", "));
+    if (!report.isEmpty())
+        TPrompt::Current().Message(TPrompt::Warning, windowTitle(), report.join(QStringLiteral("\n\n")));
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include <QDialog>
-#include <QStringList>
+#include <QString>
 #include <cstdint>
 
 class QCheckBox;
@@ -8,20 +8,15 @@ class QPushButton;
 class QTableWidget;
 
 // "Delete experiments": removes an older experiment with all its rows and,
-// when asked, its data files. Only files of the experiment's own data folder
-// go: its scan data files, Report.rtf and ErrorLog.RTF, never anything
-// outside that folder, and only after the operator agreed. The current
-// experiment is never deleted.
+// when asked, the data files the operator chooses in its data folder, never
+// anything outside that folder, nor a folder that the current or another
+// experiment keeps its data in. The current experiment is never deleted.
 class TDeleteExpFrm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TDeleteExpFrm(QWidget *parent = nullptr);
 
-    // The files of a data folder that a deletion may remove: scan data
-    // files, Report.rtf and ErrorLog.RTF lying in the folder itself (links
-    // that lead elsewhere are left). Empty when the folder is not a folder.
-    static QStringList DataFilesIn(const QString &folder);
     // Why the experiment's files may not be removed ("" when they may): no
     // such folder, or another experiment names it too.
     static QString FolderRefusal(int32_t experimentNumber, const QString &folder);
@@ -33,4 +28,7 @@ public:
 
     void Refresh();
     void DeleteBtnClick();
+    // "Delete Files": the operator chooses files of the experiment's data
+    // folder, which are removed, then the folder when it is empty.
+    void RemoveDataFiles(const QString &folder);
 };

@@ -213,6 +213,9 @@ bool TExperiment::AppendNew()
         AddError(QStringLiteral("Appending to experiments table"));
         return false;
     }
+    // The first experiment of the program's life is the start-up's.
+    if (ErrorLog)
+        ErrorLog->FileStartUpErrors(ExperimentNumber);
     return WriteSettings();
 }
 

@@ -326,11 +326,29 @@ void TMetDB2Frm::ShowMethod()
     StepGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StepGrid->horizontalHeader()->setStretchLastSection(true);
     SetEditState();
+    CopyBtn->setEnabled(SelectedID > 0);
+    if (SelectedID <= 0) {
+        ShowNoMethod();
+        return;
+    }
     NumberTxt->setText(QString::number(FShown->MethodID));
     AuthorTxt->setText(XLUser ? XLUser->GetUserName(FShown->UserID) : QString());
     CreatedTxt->setText(FShown->DateCreated);
     LastUsedTxt->setText(FShown->LastUsed);
     ShowDefaults();
+}
+
+void TMetDB2Frm::ShowNoMethod()
+{
+    // A fresh database holds no method: nothing to describe, to lock or to
+    // copy, only "New method".
+    SetBanner(MethodBanner, QStringLiteral("Select method"), palette().color(QPalette::Window), palette().color(QPalette::WindowText));
+    SetBanner(StepsBanner, QStringLiteral("Steps"), palette().color(QPalette::Window), palette().color(QPalette::WindowText));
+    for (QLabel *text : {NumberTxt, AuthorTxt, CreatedTxt, LastUsedTxt, RevsTxt, IncrementTxt})
+        text->clear();
+    DelayTxt->setText(QString());
+    for (QCheckBox *box : {SedVelCB, WaitForTempCB, StopCentrifugeCB})
+        box->setChecked(false);
 }
 
 void TMetDB2Frm::ShowDefaults()

@@ -140,6 +140,7 @@ private:
     void SetCell(int tableRow, int column, const QString &text);
     QString Cell(int tableRow, int column) const;
     void ShowDefaults();
+    void ShowNoMethod();
     static void SetBanner(QLabel *banner, const QString &text, const QColor &background, const QColor &textColor);
     int AccessLevel() const;
     bool RunStarted() const;

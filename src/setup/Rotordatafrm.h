@@ -4,12 +4,14 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
+class QSqlQuery;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -139,7 +141,9 @@ public Q_SLOTS:
     void ChkAllBtnClick();
     void ClrAllBtnClick();
     void HoleButtonClick(int hole);
-    void reject() override; // OK is the only way out
+    void reject() override; // Escape does nothing
+    // The close box that some window managers draw anyway: Cancel.
+    void CloseBoxClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -147,11 +151,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int PictureSize = 300;
+    static constexpr int GlyphSize = 32;
+    static constexpr int ButtonSize = GlyphSize + 2;
+    static QSqlQuery Query();
+    // Runs a statement with bound values; logs and returns false when it fails.
+    static bool Run(QSqlQuery &q, const QString &sql, const QVariantList &binds);
+    static QVariant Single(const QString &sql, const QVariantList &binds);
+
     void FormShow();
     void ShowSetupTexts();
     void RefreshBoxes();
     void SelectListItems();
     bool WriteSetup();
+    // Stores the edits of the shown set-up, after asking when ask is set
+    // (No stores nothing). False when they could not be stored.
+    bool StoreChanges(bool ask);
     bool CreateSetupRow(const QString &prefix);
     bool WriteSetupCells(int setupID);
     bool DeleteSetupCells(int setupID);

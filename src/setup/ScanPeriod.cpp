@@ -4,6 +4,7 @@
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
+#include "core/WindowFit.h"
 #include "setup/StepTexts.h"
 
 #include <QButtonGroup>
@@ -22,6 +23,7 @@ TScanPeriod::TScanPeriod(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ScanPeriod"));
     setWindowTitle(QStringLiteral("Select how number of scans will be determined"));
+    TWindowFit::FitTitle(this);
     auto *grid = new QGridLayout;
     ScansBtn = new QRadioButton(QStringLiteral("Acquire this many scans:"), this);
     ScansBtn->setObjectName(QStringLiteral("ScansBtn"));

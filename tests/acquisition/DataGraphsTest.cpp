@@ -244,6 +244,10 @@ TEST_F(DataGraphsTest, WithoutFilesNothingIsShownAndTheCellSelectorStopsAtTheHol
     EXPECT_EQ(Graphs->CellIndex, 2);
     EXPECT_EQ(Graphs->ScanCount, 2);
     EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1}));
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "2 scans available");
+    WriteScans(0, 1);
+    Graphs->CellNum->setValue(1);
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "1 scan available");
 }
 
 TEST_F(DataGraphsTest, AnOutOfRangeCountIsPutBackAndEnterAppliesAtOnce)

@@ -2,6 +2,7 @@
 
 #include "AccountWindowsFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,20 @@ TEST_F(AccountManagerTest, NewAccountGetsItsDefaultsAndOnlyAHashOfItsPassword)
         for (int c = 0; c < Manager->Model->columnCount(); ++c)
             for (int role : {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole})
                 EXPECT_FALSE(Manager->Model->index(r, c).data(role).toString().startsWith(PasswordHash::Prefix));
+}
+
+TEST_F(AccountManagerTest, ANewRowAndTheRowsAboveItAreWhollyInSight)
+{
+    Manager->show();
+    for (int added = 0; added < 2; ++added) {
+        const int row = NewRow(QStringLiteral("New%1").arg(added), 1, QStringLiteral("new-pass"));
+        QApplication::processEvents();
+        const QRect inSight = Manager->Grid->viewport()->rect();
+        for (int r = 0; r <= row; ++r)
+            EXPECT_TRUE(inSight.contains(Manager->Grid->visualRect(Manager->Model->index(r, Manager->Column("UserName")))))
+                << "row " << r << " of " << row;
+        ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
+    }
 }
 
 TEST_F(AccountManagerTest, AdministratorSetsTheServicePassword)

@@ -114,6 +114,26 @@ TEST_F(ErrorLogTest, RowTakesTheCurrentExperimentAndHiddenBoxStillStores)
     EXPECT_EQ(ErrorForm->Lines().last(), "2026-01-02 03:04:05: while hidden");
 }
 
+// What the start-up logs before its experiment exists (the board scan with no
+// experiment at all, the ports with the last one read) is that experiment's.
+TEST_F(ErrorLogTest, TheStartUpsErrorsAreFiledUnderItsExperiment)
+{
+    ASSERT_TRUE(XLMTables->ExecSQL("INSERT INTO ErrorLog (ExperimentID, Error, TimeStamp) VALUES (3, 'earlier run', 't')"));
+    ErrorLog->AddError("board scan");
+    Experiment = 5;
+    ErrorLog->AddError("ports");
+    ErrorLog->FileStartUpErrors(6);
+    Experiment = 6;
+    ErrorLog->AddError("during the run");
+    ErrorLog->FileStartUpErrors(7); // later experiments take nothing
+    QList<int> filed;
+    for (const TStoredError &row : Stored())
+        filed << row.ExperimentID;
+    EXPECT_EQ(filed, (QList<int>{3, 6, 6, 6}));
+    ErrorLog->CurrentBtnClick();
+    EXPECT_EQ(ErrorLog->Lines().size(), 3);
+}
+
 TEST_F(ErrorLogTest, ViewerListsOneExperimentOrAllWithoutAnyExperimentRow)
 {
     AddTwoExperiments();

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -40,4 +42,25 @@ TEST(WindowFit, NarrowDialogsShowTheirTitlesWhole)
         window->show();
         EXPECT_GE(window->width(), TWindowFit::TitleWidth(window->windowTitle())) << c.Title;
     }
+}
+
+// The start-up look is the main window at its design size, which with its
+// frame may be taller than a small screen.
+TEST(WindowFit, AWindowPastTheScreensEdgeIsBroughtInside)
+{
+    QWidget fits;
+    fits.resize(200, 100);
+    fits.show();
+    const QRect before = fits.frameGeometry();
+    TWindowFit::KeepOnScreen(&fits);
+    EXPECT_EQ(fits.frameGeometry(), before);
+
+    QWidget tall;
+    const QRect room = tall.screen()->availableGeometry();
+    tall.resize(room.width(), room.height() + 20);
+    tall.show();
+    QApplication::processEvents();
+    TWindowFit::KeepOnScreen(&tall);
+    EXPECT_TRUE(room.contains(tall.frameGeometry())) << tall.frameGeometry().height() << " in " << room.height();
+    EXPECT_EQ(tall.width(), room.width() - (tall.frameGeometry().width() - tall.width()));
 }

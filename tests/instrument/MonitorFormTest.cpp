@@ -436,6 +436,26 @@ TEST_F(MonitorTest, RendersAllChartsIntoOnePicture)
     EXPECT_TRUE(Errors.Lines.isEmpty());
 }
 
+// The report's picture is lower than the strip on screen: its value labels
+// are whole numbers there too, not "..." (counted as the pixel columns left
+// of the plot that hold ink: three dots take a few, "0.25" many more).
+TEST_F(MonitorTest, APicturesAxisLabelsAreNotCutWhereTheStripsTicksWouldNotFit)
+{
+    TMonitorChart &live = Form->Charts[TMonitorForm::Temp];
+    live.AxisY->setRange(0, 1);
+    live.AxisY->setTickCount(6);
+    live.AxisY->setLabelFormat(QStringLiteral("%.1f"));
+    const QImage picture = Form->RenderChart(TMonitorForm::Temp, QSize(250, 150));
+    int inked = 0;
+    for (int x = 0; x < 60; ++x) {
+        bool ink = false;
+        for (int y = 25; y < picture.height() && !ink; ++y)
+            ink = qGray(picture.pixel(x, y)) < 128;
+        inked += ink;
+    }
+    EXPECT_GE(inked, 12);
+}
+
 TEST_F(MonitorTest, ExportWritesTheCurrentChartsPoints)
 {
     StartDrive();

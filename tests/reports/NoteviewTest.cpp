@@ -41,7 +41,7 @@ protected:
     const QString LongNote = QString(230, 'x') + "END";
 };
 
-TEST_F(NoteViewTest, NotesOfOneExperimentInRowOrderThenAll)
+TEST_F(NoteViewTest, NotesOfOneExperimentThenAll)
 {
     TNoteView view;
     view.SetExperimentNumber(12);
@@ -66,6 +66,19 @@ TEST_F(NoteViewTest, NotesOfOneExperimentInRowOrderThenAll)
     view.SetExperimentNumber(99);
     view.ShowCurrentClick();
     EXPECT_TRUE(view.Lines().isEmpty());
+}
+
+// The start-up's "Program started" is buffered and reaches the table after
+// the notes of the samples, which are written at once.
+TEST_F(NoteViewTest, NotesInTimeOrderWhateverOrderTheyWereStoredIn)
+{
+    Exec("INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) VALUES "
+         "(14, 902, 'Channel A: Dye', '2024-01-03 08:00:09'), (14, 901, 'Program started.', '2024-01-03 08:00:02')");
+    TNoteView view;
+    view.SetExperimentNumber(14);
+    view.ShowCurrentClick();
+    EXPECT_EQ(view.Lines(), (QStringList{"2024-01-03 08:00:02   Program:   Program started.",
+                                         "2024-01-03 08:00:09   Cell 1:   Channel A: Dye"}));
 }
 
 TEST_F(NoteViewTest, RunLogLinesAndTheSortToggleOfTheClass)

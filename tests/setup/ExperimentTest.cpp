@@ -1,4 +1,5 @@
 #include "SetupFixture.h"
+#include "core/ErrorLog.h"
 #include "core/Prompt.h"
 #include "core/XLUser.h"
 #include "setup/Averaging.h"
@@ -52,6 +53,23 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ExperimentTest, TheFirstExperimentTakesTheErrorsLoggedBeforeIt)
+{
+    TErrorLog log;
+    ErrorLog = &log;
+    TExperiment e;
+    Experiment = &e;
+    AddError("Board scan: no board found");
+    e.StartForUser();
+    const QString filedUnder = "SELECT ExperimentID FROM ErrorLog WHERE Error = 'Board scan: no board found'";
+    EXPECT_EQ(Value(filedUnder).toInt(), e.GetExperimentID());
+    const int first = e.GetExperimentID();
+    e.StartForUser(); // the next experiment, at the end of a run
+    EXPECT_GT(e.GetExperimentID(), first);
+    EXPECT_EQ(Value(filedUnder).toInt(), first);
+    ErrorLog = nullptr;
+}
 
 TEST_F(ExperimentTest, FirstStartAppendsARowFromTheDefaults)
 {

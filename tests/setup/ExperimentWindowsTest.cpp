@@ -11,10 +11,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -107,6 +109,28 @@ TEST_F(ExperimentWindows, MethodChosenInTheInformationWindowCountsOnlyWithOk)
     EXPECT_EQ(Value("SELECT MethodIndex FROM Experiment WHERE ExperimentNumber = ?", {Experiment->GetExperimentID()}).toInt(), MethodB);
 }
 
+TEST_F(ExperimentWindows, CancelPutsBackTheScanningOfANewMethodChosenInIt)
+{
+    SetExperimentScanning(7, 33);
+    Prompt.Prompt.OnExec = [](QDialog *d) {
+        auto *editor = qobject_cast<TMetDB2Frm *>(d);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->show();
+        editor->NewBtnClick();
+        editor->OKBtnClick();
+        return editor->result();
+    };
+    TExpEdFrm e;
+    e.MethodBtnClick();
+    ExpectExperimentScanning(5, 20, "after New and OK in the method window");
+    e.reject();
+    ExpectExperimentScanning(7, 33, "after Cancel");
+    EXPECT_EQ(XLMethod->MethodID, MethodA);
+    EXPECT_EQ(Value("SELECT MethodIndex FROM Experiment WHERE ExperimentNumber = ?", {Experiment->GetExperimentID()}).toInt(),
+              MethodA);
+}
+
 TEST_F(ExperimentWindows, WizardStepsAndTheirFlags)
 {
     auto opened = [this] {
@@ -175,35 +199,43 @@ protected:
     int Experiments(int number) { return Count("SELECT count(*) FROM Experiment WHERE ExperimentNumber = ?", {number}); }
 };
 
-TEST_F(DeleteExperiments, OnlyTheExperimentsOwnDataFilesGoAndOnlyAfterAsking)
+// The records go after the question; then the files chosen in "Delete Files",
+// which starts in the data folder, and the folder once empty. Files the dialog
+// was led to elsewhere stay, and are reported with those that could not go.
+TEST_F(DeleteExperiments, TheChosenFilesOfTheDataFolderGoAfterAsking)
 {
     const QString folder = Dir.filePath(QStringLiteral("data/010226/101500"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const char *name : {"A00001.FI2", "B00002.FI3", "Report.rtf", "ErrorLog.RTF", "notes.txt"})
-        Touch(QDir(folder).filePath(QString::fromLatin1(name)));
+    const QDir in(folder);
+    for (const char *name : {"A00001.FI2", "B00002.FI3", "Report.rtf", "notes.txt"})
+        Touch(in.filePath(QString::fromLatin1(name)));
     const QString outside = Dir.filePath(QStringLiteral("precious.FI1"));
     Touch(outside);
-    ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("C00003.FI1"))));
     const int older = AddExperimentRow(MethodA, folder);
     Exec("INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) VALUES (?, 7, 'n', 't')", {older});
 
-    EXPECT_EQ(TDeleteExpFrm::DataFilesIn(folder).size(), 4);
     TDeleteExpFrm w;
     EXPECT_EQ(RowOf(w, older), 0); // newest first
     w.ExpGrid->setCurrentCell(RowOf(w, older), 0);
     Prompt.Prompt.Answers = {QMessageBox::No};
     w.DeleteBtnClick();
     EXPECT_EQ(Experiments(older), 1);
-    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("A00001.FI2"))));
-    EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains(QStringLiteral("4 data files")));
+    EXPECT_TRUE(Prompt.Prompt.StartPaths.isEmpty()); // no file dialog
+    EXPECT_EQ(in.entryList(QDir::Files).size(), 4);
 
     Prompt.Prompt.Answers = {QMessageBox::Yes};
+    Prompt.Prompt.FileAnswers = {QStringList{in.filePath("A00001.FI2"), in.filePath("notes.txt"), in.filePath("gone.FI1"), outside}.join('\n')};
     w.DeleteBtnClick();
     EXPECT_EQ(Experiments(older), 0);
     EXPECT_EQ(Count("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ?", {older}), 0);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System), (QStringList{"C00003.FI1", "notes.txt"}));
+    ASSERT_EQ(Prompt.Prompt.StartPaths.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(Prompt.Prompt.StartPaths[0]), QFileInfo(folder).canonicalFilePath());
+    EXPECT_EQ(in.entryList(QDir::Files), (QStringList{"B00002.FI3", "Report.rtf"}));
     EXPECT_TRUE(QFile::exists(outside));
-    EXPECT_TRUE(QDir(folder).exists()); // not empty
+    EXPECT_TRUE(in.exists()); // not empty
+    const QString report = Prompt.Prompt.Messages.last().text;
+    EXPECT_TRUE(report.contains(QStringLiteral("could not be removed: gone.FI1"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("precious.FI1"))) << report.toStdString();
     EXPECT_EQ(RowOf(w, older), -1);
 }
 
@@ -229,9 +261,12 @@ TEST_F(DeleteExperiments, TheCurrentExperimentAndSharedFoldersAreKept)
     EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains(QStringLiteral("Another experiment")));
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("A00001.FI1"))));
 
-    // An empty data folder goes with its experiment.
+    EXPECT_TRUE(Prompt.Prompt.StartPaths.isEmpty()); // no file dialog for a shared folder
+
+    // An empty data folder goes with its experiment, the file dialog cancelled.
     w.ExpGrid->setCurrentCell(RowOf(w, emptyRun), 0);
     w.DeleteBtnClick();
+    EXPECT_EQ(Prompt.Prompt.StartPaths.size(), 1);
     EXPECT_FALSE(QDir(Dir.filePath(QStringLiteral("empty"))).exists());
 }
 
@@ -248,8 +283,23 @@ TEST_F(ExperimentWindows, PreviousExperimentsInNumberOrderWithTheirMethod)
     list.ExpGridClick(1);
     EXPECT_EQ(list.MethodTxt->text(), QStringLiteral("Method B"));
 
+}
+
+TEST_F(ExperimentWindows, RelationshipsShowTheGroupsAndFourFlatPictureButtons)
+{
     TViewRelationships view;
-    EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("Methodsteps")), nullptr);
+    view.show();
+    for (const char *group : {"Experiment", "Method", "Setup", "Methodsteps", "Logging"})
+        EXPECT_NE(view.findChild<QGroupBox *>(QString::fromLatin1(group)), nullptr) << group;
+    const QList<QToolButton *> buttons = view.findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 4);
+    for (QToolButton *b : buttons) {
+        EXPECT_TRUE(b->autoRaise());
+        EXPECT_FALSE(b->icon().isNull());
+        b->click(); // does nothing
+    }
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
 }
 
 } // namespace

@@ -308,6 +308,39 @@ TEST_F(MethodEditor, NewCopyDeleteFromTheWindow)
     EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains(QStringLiteral("used by experiment")));
 }
 
+TEST_F(MethodEditor, AFreshDatabaseShowsNoMethodUntilNew)
+{
+    ASSERT_EQ(Count("SELECT count(*) FROM Method"), 0);
+    auto e = Open(0);
+    for (QLabel *text : {e->NumberTxt, e->CreatedTxt, e->LastUsedTxt, e->AuthorTxt, e->RevsTxt, e->IncrementTxt})
+        EXPECT_TRUE(text->text().isEmpty()) << text->objectName().toStdString() << ": " << text->text().toStdString();
+    EXPECT_EQ(e->MethodBanner->text(), QStringLiteral("Select method"));
+    EXPECT_EQ(e->StepsBanner->text(), QStringLiteral("Steps"));
+    EXPECT_FALSE(e->SedVelCB->isChecked());
+    EXPECT_FALSE(e->CopyBtn->isEnabled());
+    EXPECT_TRUE(e->NewBtn->isVisibleTo(e.get()) && e->NewBtn->isEnabled());
+    EXPECT_EQ(Count("SELECT count(*) FROM DefaultRadialIncrement"), 0); // nothing filed under no method
+    e->NewBtnClick();
+    EXPECT_EQ(e->NumberTxt->text(), QString::number(e->SelectedID));
+    EXPECT_EQ(e->MethodBanner->text(), QStringLiteral("Method: Edit the parameters by clicking on the value"));
+    EXPECT_TRUE(e->CopyBtn->isEnabled());
+}
+
+// "New method" saves at once and so gives the experiment the new method's
+// averaging and increments; Cancel puts back what the experiment had.
+TEST_F(MethodEditor, CancelAfterNewPutsBackTheExperimentsScanning)
+{
+    const int id = AddMethod(QStringLiteral("Kept"), {{20, 3000, 0, 0, 1}});
+    SetExperimentScanning(7, 33);
+    auto e = Open(id);
+    e->NewBtnClick();
+    ASSERT_NE(e->SelectedID, id);
+    ExpectExperimentScanning(5, 20, "after New");
+    e->reject();
+    ExpectExperimentScanning(7, 33, "after Cancel");
+    EXPECT_EQ(XLMethod->MethodID, id);
+}
+
 TEST_F(MethodEditor, DefaultsAreRangeCheckedAndStoredForTheMethod)
 {
     const int id = AddMethod(QStringLiteral("Defaults"), {{20, 3000, 0, 0, 1}});

@@ -5,6 +5,8 @@
 #include "RecordsFixture.h"
 
 #include "setup/Averaging.h"
+#include "setup/Experiment.h"
+#include "setup/RadialIncrements.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
 #include "setup/Steps.h"
@@ -89,6 +91,35 @@ protected:
         while (q.next())
             rows << QList<int>{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt()};
         return rows;
+    }
+    // The current experiment's averaging and radial increments (both
+    // detector types), in the objects and in their tables.
+    void SetExperimentScanning(int revolutions, int increment)
+    {
+        const int number = Experiment->GetExperimentID();
+        Averaging->NumberOfRevolutions = revolutions;
+        ASSERT_TRUE(Averaging->WriteDB(number));
+        for (int type : {1, 2}) {
+            RadialIncrements *r = Experiment->GetRadialIncrement(type);
+            ASSERT_TRUE(r && r->SetIncrement(increment) && r->WriteExperiment(number));
+        }
+    }
+    void ExpectExperimentScanning(int revolutions, int increment, const char *when)
+    {
+        const int number = Experiment->GetExperimentID();
+        EXPECT_EQ(Averaging->NumberOfRevolutions, revolutions) << when;
+        EXPECT_EQ(Value("SELECT NumberOfRevolutions FROM ExperimentalAveraging WHERE ExperimentIndex = ?", {number}).toInt(),
+                  revolutions)
+            << when;
+        for (int type : {1, 2}) {
+            EXPECT_EQ(Experiment->GetRadialIncrement(type)->GetIncrement(), increment) << when << ", type " << type;
+            EXPECT_EQ(Value("SELECT RadialIncrement FROM ExperimentalRadialIncrement WHERE ExperimentIndex = ? "
+                            "AND DetectorType = ?",
+                            {number, type})
+                          .toInt(),
+                      increment)
+                << when << ", type " << type;
+        }
     }
     QStringList NoteTexts()
     {

@@ -359,20 +359,52 @@ TEST_F(RotorSetupTest, AccessLevelAndViewOnly)
 }
 
 // A minimise box and no close box; where a window manager draws a close box
-// anyway, it does what OK does (here, view-only, it closes at once).
-TEST_F(RotorSetupTest, TheFramesCloseBoxIsOk)
+// anyway, it is a Cancel: the experiment keeps its set-up, a new set-up is not
+// saved, and edits of a stored one are saved only on Yes to the question.
+TEST_F(RotorSetupTest, TheFramesCloseBoxIsCancel)
 {
-    Setup4({1, 9, 9, 9});
-    TRotorFrm w;
-    w.ViewOnly = true;
-    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
-    w.show();
-    w.reject(); // Escape
-    EXPECT_TRUE(w.isVisible());
-    ASSERT_TRUE(w.windowHandle());
-    QCloseEvent frameClose; // as the window manager's close box sends it
-    QCoreApplication::sendEvent(w.windowHandle(), &frameClose);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const int shown = Setup4({10, 1, 9, 1});
+    const QString experimentSetup = "SELECT SetupID FROM Experiment WHERE ExperimentNumber = ?";
+    const int before = Value(experimentSetup, {Experiment->ExperimentNumber}).toInt();
+    auto closeBox = [](TRotorFrm &w) {
+        QCloseEvent frameClose; // as the window manager's close box sends it
+        QCoreApplication::sendEvent(w.windowHandle(), &frameClose);
+    };
+    {
+        TRotorFrm w;
+        EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        w.show();
+        w.reject(); // Escape
+        EXPECT_TRUE(w.isVisible());
+        w.NewBtnClick();
+        const int created = w.SetupID();
+        ASSERT_NE(created, shown);
+        closeBox(w);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_TRUE(Asked().isEmpty()) << Asked().join("; ").toStdString();
+        EXPECT_EQ(Count("SELECT count(*) FROM Cells WHERE SetupID = ?", {created}), 0);
+    }
+    EXPECT_EQ(Value(experimentSetup, {Experiment->ExperimentNumber}).toInt(), before);
+    EXPECT_EQ(TheRotorData->GetSetupID(), shown);
+
+    const struct {
+        QMessageBox::StandardButton answer;
+        QList<int> stored;
+    } answers[] = {{QMessageBox::No, {10, 1, 9, 1}}, {QMessageBox::Yes, {10, 1, 1, 1}}};
+    for (const auto &a : answers) {
+        Prompt.Prompt.Messages.clear();
+        TRotorFrm w;
+        w.show();
+        w.CpCBSelect(w.CpCB->findData(1));
+        w.CheckBoxes[2]->click();
+        Prompt.Prompt.Answers = {a.answer};
+        closeBox(w);
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_EQ(Asked(), QStringList{"Do you want to save these changes"});
+        EXPECT_EQ(StoredTypes(shown), a.stored);
+        EXPECT_EQ(Value(experimentSetup, {Experiment->ExperimentNumber}).toInt(), before);
+        EXPECT_EQ(TheRotorData->GetCell(2)->GetCellTypeID(), 9); // read again only by OK
+    }
 }

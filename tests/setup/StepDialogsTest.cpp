@@ -1,6 +1,7 @@
 // The step value dialogs: scans or duration, speed, time, and the step viewer.
 #include "MethodWindowsFixture.h"
 
+#include "core/WindowFit.h"
 #include "setup/RpmSetFrm.h"
 #include "setup/ScanPeriod.h"
 #include "setup/SetFullTimeFrm.h"
@@ -25,6 +26,7 @@ TEST_F(StepDialogs, ScanPeriodShowsAndReturnsTheChoice)
         TScanPeriod d;
         d.Value = -5400;
         d.show();
+        EXPECT_GE(d.width(), TWindowFit::TitleWidth(d.windowTitle())); // the title is not cut
         EXPECT_TRUE(d.DurationBtn->isChecked());
         EXPECT_FALSE(d.ScansEd->isEnabled());
         EXPECT_EQ(d.DurationEd->text(), QStringLiteral("01:30"));
