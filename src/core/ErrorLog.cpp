@@ -427,7 +427,6 @@ void TErrorLog::SaveExperimentLog()
         text = QStringLiteral("The error log of experiment %1 was saved as %2: %3").arg(number).arg(fallback, where);
     else
         text = QStringLiteral("The error log of experiment %1 was not saved (%2, nor as %3)").arg(number).arg(where, fallback);
-    qWarning().noquote() << text;
     AddRecord(text);
 }
 
