@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
@@ -197,6 +198,43 @@ TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
     EXPECT_EQ(zev.exitCode(), 0);
     // Closed in order: what the start-up noted was written.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
+}
+
+// A machine database that can't be opened, on a real display: its box waits
+// for an answer before the main window exists. A close signal dismisses it
+// and the program ends within seconds.
+TEST(Program, ASignalWhileTheDamagedDatabaseBoxIsOpenEndsItOnDisplay)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display: on the offscreen platform the program shows no box";
+    TOwnMachineFolder folder;
+    ASSERT_TRUE(QDir().mkpath(MachineFolder::Path()));
+    {
+        QFile damaged(MachineFolder::File(QStringLiteral("MachineDB.sqlite")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    QTemporaryDir scratch;
+    const QString modals = scratch.filePath(QStringLiteral("modals"));
+    QProcess zev;
+    StartProgram(zev, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                       {QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
+                       {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
+                       {QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), modals}});
+    ASSERT_TRUE(zev.waitForStarted(10000));
+    const auto open = [&] {
+        QFile file(modals);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("is not a database that can be opened");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open() || zev.state() != QProcess::Running; }, 120000));
+    ASSERT_EQ(zev.state(), QProcess::Running) << "ended without its box";
+
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    ASSERT_TRUE(zev.waitForFinished(60000)) << "still running with its box open";
+    EXPECT_LT(closing.elapsed(), 10000);
+    EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
 }
 
 // A second close signal while a dialog of the close is open (here one the
