@@ -28,7 +28,7 @@ void ShowTopMost(QWidget *window, bool on)
 class TFrontHolder : public QObject
 {
 public:
-    explicit TFrontHolder(QWidget *window) : QObject(window), FSuspension(window)
+    explicit TFrontHolder(QWidget *window) : QObject(window), FSuspension(window), FActivated(window->isActiveWindow())
     {
         setObjectName(QStringLiteral("FrontHolder"));
         window->installEventFilter(this);
@@ -48,7 +48,7 @@ protected:
 
 private:
     TTopMostSuspension FSuspension;
-    bool FActivated = false;
+    bool FActivated;
 };
 
 }
@@ -88,7 +88,7 @@ bool TTopMostSuspension::Suspended(const QWidget *window)
 
 void WindowStacking::BringToFront(QWidget *window)
 {
-    delete window->findChild<TFrontHolder *>(QStringLiteral("FrontHolder"), Qt::FindDirectChildrenOnly);
+    delete window->findChild<QObject *>(QStringLiteral("FrontHolder"), Qt::FindDirectChildrenOnly);
     window->show();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     new TFrontHolder(window);

@@ -31,6 +31,18 @@ QList<WId> Stacking()
     return ids;
 }
 
+// A window manager runs on the display (it may still be starting).
+bool WindowManager()
+{
+    return QTest::qWaitFor(
+        [] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+        },
+        5000);
+}
+
 bool Above(const QWidget &upper, const QWidget &lower)
 {
     const QList<WId> ids = Stacking();
@@ -44,8 +56,8 @@ protected:
     {
         if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs a display with a window manager";
-        if (Stacking().isEmpty())
-            GTEST_SKIP() << "no window manager that reports its stacking (or no xprop)";
+        if (!WindowManager())
+            GTEST_SKIP() << "no window manager on the display (or no xprop)";
         Report.setWindowFlag(Qt::WindowStaysOnTopHint);
         for (auto [window, title, x] : {std::tuple{&Main, "Main", 0}, {&Report, "Report", 200}, {&Tool, "Tool", 400}}) {
             window->setWindowTitle(QString::fromLatin1(title));
