@@ -81,13 +81,13 @@ int main(int argc, char **argv)
     }
 
     // A log-out or a service stop closes the program through its own close
-    // sequence; one before the main window exists ends the program once the
-    // box open then (if any) is dismissed.
+    // sequence; one before the main window exists, or once its close has
+    // begun, dismisses the box open then (if any), and the program ends.
     TCloseSignals closeSignals;
     QPointer<TMainForm> mainWindow;
     bool closeAsked = false;
     QObject::connect(&closeSignals, &TCloseSignals::CloseRequested, &app, [&] {
-        if (mainWindow) {
+        if (mainWindow && !closeAsked) {
             mainWindow->CloseOnSignal();
         } else {
             closeAsked = true;
@@ -111,7 +111,10 @@ int main(int argc, char **argv)
                              [w = window.get()] { TSingleInstance::BringToFront(w); });
             // Not quit(): that asks every window again, and the graphs window
             // only hides.
-            QObject::connect(window.get(), &TMainForm::Closed, &app, [] { QCoreApplication::exit(0); });
+            QObject::connect(window.get(), &TMainForm::Closed, &app, [&closeAsked] {
+                closeAsked = true;
+                QCoreApplication::exit(0);
+            });
             window->show();
             window->activateWindow();
             status = app.exec();

@@ -265,13 +265,13 @@ QString TFluorescenceSystem::PassFailureText() const
     return {};
 }
 
-bool TFluorescenceSystem::WriteUnsavedFiles()
+bool TFluorescenceSystem::WriteUnsavedFiles(const QString &folder)
 {
     bool all = true;
     for (int i = 0; i < CellCount(); ++i)
         if (CellData *cell = Cell(i))
             for (ChannelData *channel : cell->GetChannelList())
-                all = channel->WriteUnsavedFiles() && all;
+                all = channel->WriteUnsavedFiles(folder) && all;
     return all;
 }
 

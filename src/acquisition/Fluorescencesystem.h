@@ -64,9 +64,9 @@ public:
     // A line for the notes naming the failure; empty when there is none.
     QString PassFailureText() const;
     // Writes again every scan data file that could not be written (under its
-    // own name); true when none is left. Run before each pass and at the end
-    // of a step.
-    bool WriteUnsavedFiles();
+    // own name, or in folder when one is given); true when none is left. Run
+    // before each pass, at the end of a step and at the close.
+    bool WriteUnsavedFiles(const QString &folder = QString());
     // The names of the scan data files still unsaved.
     QStringList UnsavedFiles() const;
     // The system's reason the first of them could not be written.

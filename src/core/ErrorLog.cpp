@@ -4,6 +4,7 @@
 #include "core/Datamod.h"
 #include "core/Errorfrm.h"
 #include "core/ExperimentPicker.h"
+#include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "core/RtfReader.h"
@@ -429,13 +430,20 @@ void TErrorLog::SaveExperimentLog()
     if (Lines().isEmpty())
         return;
     const QString folder = ExperimentDataFolder ? ExperimentDataFolder() : QString();
-    if (folder.isEmpty()) {
-        qWarning("ErrorLog: no data folder for the experiment's error log");
+    if (!folder.isEmpty() && SaveToFile(folder + QStringLiteral("/ErrorLog.RTF")))
         return;
-    }
-    const QString name = folder + QStringLiteral("/ErrorLog.RTF");
-    if (!SaveToFile(name))
-        qWarning().noquote() << "ErrorLog: cannot write" << name;
+    // No one may be there to choose another folder: the log goes beside the
+    // machine database, and the log says where.
+    const int number = CurrentExperimentNumber ? CurrentExperimentNumber() : 0;
+    const QString fallback = MachineFolder::File(QStringLiteral("ErrorLog of experiment %1.RTF").arg(number));
+    const QString where = folder.isEmpty() ? QStringLiteral("its data folder could not be made")
+                                           : QStringLiteral("it could not be written in ") + folder;
+    QString text;
+    if (SaveToFile(fallback))
+        text = QStringLiteral("The error log of experiment %1 was saved as %2: %3").arg(number).arg(fallback, where);
+    else
+        text = QStringLiteral("The error log of experiment %1 was not saved (%2, nor as %3)").arg(number).arg(where, fallback);
+    AddRecord(text);
 }
 
 QPrinter &TErrorLog::Printer()

@@ -34,7 +34,8 @@ public:
     // drive's status replies while they are logged).
     void AddRecord(const QString &text);
     // At shut-down: the current experiment's errors, when there are any, as
-    // "ErrorLog.RTF" in the experiment's data folder.
+    // "ErrorLog.RTF" in the experiment's data folder; where that folder can't
+    // be made or written, beside the machine database (logged). Never asks.
     void SaveExperimentLog();
     // Runs the viewer's query with the current selection and order and lists
     // the rows in the text area.
@@ -46,7 +47,7 @@ public:
 
     // Reached through hooks until the experiment record exists: the current
     // experiment's number (0 when there is no experiment yet), and its data
-    // folder, made when missing (empty when there is none).
+    // folder, made when missing without asking (empty when there is none).
     static std::function<int()> CurrentExperimentNumber;
     // Told every error text as it arrives (tests watch the sink through it).
     static inline std::function<void(const QString &)> Observer;

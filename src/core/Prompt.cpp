@@ -1,4 +1,5 @@
 #include "core/Prompt.h"
+#include "core/WindowStacking.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,6 +71,8 @@ QMessageBox::StandardButton TWidgetPrompt::Message(Kind kind, const QString &tit
                                                    QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton)
 {
+    // Every box opens above every window of the program, stay-on-top ones included.
+    TTopMostSuspension suspension;
     QWidget *parent = QApplication::activeWindow();
     switch (kind) {
     case Information:
@@ -86,11 +89,13 @@ QMessageBox::StandardButton TWidgetPrompt::Message(Kind kind, const QString &tit
 
 QString TWidgetPrompt::OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    TTopMostSuspension suspension;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    TTopMostSuspension suspension;
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -106,17 +111,20 @@ QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, con
 
 QString TWidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
+    TTopMostSuspension suspension;
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
 QStringList TWidgetPrompt::OpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
                                          const QString &filter)
 {
+    TTopMostSuspension suspension;
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
 int TWidgetPrompt::Exec(QDialog *dialog)
 {
+    TTopMostSuspension suspension(dialog);
     return dialog->exec();
 }
 

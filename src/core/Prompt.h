@@ -41,7 +41,7 @@ public:
     static bool YesNo(const QString &text, const QString &title = QString());
 };
 
-// Shows real windows.
+// Shows real windows; a modal one above every window of the program.
 class TWidgetPrompt : public TPrompt
 {
 public:

@@ -12,6 +12,7 @@
 #include "core/Prompt.h"
 #include "core/UpdateTime.h"
 #include "core/Utility.h"
+#include "core/WindowStacking.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
@@ -457,14 +458,8 @@ QWidget *TMainForm::OpenWindow(bool TMainForm::*openFlag) const
 
 void TMainForm::BringToFront(bool TMainForm::*openFlag)
 {
-    QWidget *window = OpenWindow(openFlag);
-    if (!window)
-        return;
-    // A stay-on-top window elsewhere must not hide it.
-    window->show();
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
+    if (QWidget *window = OpenWindow(openFlag))
+        WindowStacking::BringToFront(window);
 }
 
 void TMainForm::FillBringToFront()

@@ -3,6 +3,7 @@
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/KeptScans.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/CloseSignals.h"
@@ -523,6 +524,8 @@ void TMainForm::FormClose()
 {
     UpdateTimer->stop();
     ScanTimer->stop();
+    // A paused run's kept scans do not go with the program.
+    KeptScans::WriteAtClose();
     if (OpticalSystems) {
         OpticalSystems->LaserOff();
         OpticalSystems->PMTOff();

@@ -399,10 +399,11 @@ QString ChannelData::SaveScanFile(const QString &name, const QStringList &lines)
     return finalName;
 }
 
-bool ChannelData::WriteUnsavedFiles()
+bool ChannelData::WriteUnsavedFiles(const QString &folder)
 {
     for (auto it = UnsavedFiles.begin(); it != UnsavedFiles.end();) {
-        if (SaveScanFile(it->Name, it->Lines).isEmpty())
+        const QString name = folder.isEmpty() ? it->Name : folder + QLatin1Char('/') + QFileInfo(it->Name).fileName();
+        if (SaveScanFile(name, it->Lines).isEmpty())
             ++it;
         else
             it = UnsavedFiles.erase(it);

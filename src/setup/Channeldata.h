@@ -87,8 +87,9 @@ public:
                        const QString &omega2tText, const QString &wavelengthText, const QString &pathPrefix);
 
     // Tries again every file that could not be written, under its own name
-    // and with its own lines; true when none is left unsaved.
-    bool WriteUnsavedFiles();
+    // and with its own lines, or in folder under its own file name when one
+    // is given; true when none is left unsaved.
+    bool WriteUnsavedFiles(const QString &folder = QString());
     // The names of the files still unsaved, in the order they were made.
     QStringList GetUnsavedFiles() const;
     // The system's reason the last file could not be written ("No space left

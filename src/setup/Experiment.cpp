@@ -52,13 +52,13 @@ TExperiment::TExperiment(QObject *owner) : QObject(owner)
     }
     ReadLast();
     // The error log files its rows under the current experiment and saves
-    // its report in that experiment's folder.
+    // its report in that experiment's folder (at the close: no one is asked).
     TErrorLog::CurrentExperimentNumber = [] { return Experiment ? Experiment->GetExperimentID() : 0; };
     TErrorLog::ExperimentDataFolder = [] {
         if (!Experiment)
             return QString();
         if (!QFileInfo(Experiment->GetDataPath()).isDir())
-            Experiment->VerifyDataPath(false);
+            Experiment->VerifyDataPath(false, false);
         return QFileInfo(Experiment->GetDataPath()).isDir() ? Experiment->GetDataPath() : QString();
     };
 }
@@ -315,7 +315,7 @@ void TExperiment::ReportInvalidPath()
                                QMessageBox::Ok);
 }
 
-void TExperiment::VerifyDataPath(bool keep)
+void TExperiment::VerifyDataPath(bool keep, bool ask)
 {
     if (keep)
         return;
@@ -323,6 +323,8 @@ void TExperiment::VerifyDataPath(bool keep)
     SetTimeFolder();
     ComposeDataPath();
     if (!MakeFolder(DataPath)) {
+        if (!ask)
+            return;
         ReportInvalidPath();
         SelectDataPath();
         return;

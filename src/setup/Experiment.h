@@ -78,8 +78,10 @@ public:
     void ResetDataFolders();
     void ComposeDataPath();
     // At a method start (keep false): a new dated folder, made with its
-    // parents and stored in the row. keep true changes nothing.
-    void VerifyDataPath(bool keep);
+    // parents and stored in the row. keep true changes nothing. A folder
+    // that can't be made asks for another, unless ask is false (a save made
+    // by the close, when no one may be there).
+    void VerifyDataPath(bool keep, bool ask = true);
     bool CheckDataPath();
     void SelectDataPath();
     // The folder used when the user has none: "ZEV Data" in the documents

@@ -2,11 +2,13 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
+#include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "support/ColumnsFit.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -227,6 +229,32 @@ TEST_F(ErrorLogTest, ExperimentLogIsWrittenOnlyWhenItHoldsErrors)
     const QString text = QString::fromUtf8(reader.readAllStandardOutput());
     EXPECT_TRUE(text.contains(R"(Stepper {axis} \ failed)")) << text.toStdString();
     EXPECT_FALSE(text.contains("other experiment"));
+}
+
+// A data folder that can't be made or written: the close asks no one and
+// saves the log beside the machine database, and the log says where.
+TEST_F(ErrorLogTest, AnExperimentLogThatCantGoInItsFolderGoesBesideTheMachineDatabase)
+{
+    QFile blocker(Dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const struct {
+        QString Folder, Why;
+    } cases[] = {{QString(), "its data folder could not be made"},
+                 {Dir.filePath("file"), "it could not be written in " + Dir.filePath("file")}};
+    Experiment = 3;
+    ErrorLog->AddError("scan failed");
+    const QString fallback = MachineFolder::File("ErrorLog of experiment 3.RTF");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Why.toStdString());
+        QFile::remove(fallback);
+        DataFolder = c.Folder;
+        ErrorLog->SaveExperimentLog();
+        EXPECT_TRUE(QFileInfo(fallback).size() > 0);
+        EXPECT_EQ(Stored().last().Error, "The error log of experiment 3 was saved as " + fallback + ": " + c.Why);
+    }
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_TRUE(Prompt.Prompt.StartPaths.isEmpty());
 }
 
 TEST_F(ErrorLogTest, OpenReadsASavedLogBack)

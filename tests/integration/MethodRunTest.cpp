@@ -5,6 +5,8 @@
 #include "support/Unrtf.h"
 
 #include "acquisition/Cellgraphs.h"
+#include "acquisition/KeptScans.h"
+#include "core/MachineFolder.h"
 #include "core/Registryfrm.h"
 #include "setup/RpmSetFrm.h"
 
@@ -281,6 +283,44 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files, QDir::Name), files);
     for (const char *kept : {"A00001.FI2", "A00001.FI3"})
         EXPECT_GE(Rows(QDir(data).filePath(kept)).size(), 4) << kept;
+}
+
+// A close while the run is paused with its scans kept: they are written
+// beside the machine database in a folder named after the run, whole, and
+// the last note and the error log say where.
+TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    const QString data = Experiment->GetDataPath();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
+    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    const QStringList kept = FluorescenceSystem->UnsavedFiles();
+    ASSERT_EQ(kept.size(), 6);
+    const QString folder = MachineFolder::Path() + "/Scans of experiment " + QString::number(experiment) + " " +
+                           Experiment->DateFolder + "-" + Experiment->TimeFolder;
+    EXPECT_EQ(KeptScans::CloseFolder(), folder);
+
+    Form->CloseOnSignal();
+    ASSERT_FALSE(Form->isVisible());
+    QStringList names;
+    for (const QString &file : kept)
+        names << QFileInfo(file).fileName();
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), sorted) << folder.toStdString();
+    for (const char *name : {"A00001.FI2", "A00001.FI3"})
+        EXPECT_GE(Rows(QDir(folder).filePath(name)).size(), 4) << name;
+    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+
+    const QString told = "Written at the close in " + folder + ": the 6 kept scan data files (their data folder can't be written: " +
+                         QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ").";
+    EXPECT_EQ(NoteTexts(experiment).last(), told);
+    QSqlQuery errors(Db->Mdb());
+    ASSERT_TRUE(errors.exec("SELECT Error FROM ErrorLog ORDER BY ErrorIndex DESC LIMIT 1") && errors.next());
+    EXPECT_TRUE(errors.value(0).toString().startsWith(told + " A00001.FI1, ")) << errors.value(0).toString().toStdString();
 }
 
 // A run stopped while its scans can't be written tries them once more and

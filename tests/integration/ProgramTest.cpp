@@ -9,11 +9,13 @@
 #include "RunFixture.h"
 #include "core/MachineFolder.h"
 #include "core/Registryfrm.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
@@ -43,6 +45,20 @@ int Count(const QString &sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("ProgramTest"));
     return n;
+}
+
+// Runs one statement on the program's machine database, by a connection of our own.
+bool Write(const QString &sql)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ProgramTestWrite"));
+        db.setDatabaseName(MachineFolder::File(QStringLiteral("MachineDB.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        ok = db.open() && QSqlQuery(db).exec(sql);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ProgramTestWrite"));
+    return ok;
 }
 
 // A machine folder of the test's own for the program and the test (the
@@ -182,6 +198,74 @@ TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
     EXPECT_EQ(zev.exitCode(), 0);
     // Closed in order: what the start-up noted was written.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
+}
+
+// A machine database that can't be opened, on a real display: its box waits
+// for an answer before the main window exists. A close signal dismisses it
+// and the program ends within seconds.
+TEST(Program, ASignalWhileTheDamagedDatabaseBoxIsOpenEndsItOnDisplay)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display: on the offscreen platform the program shows no box";
+    TOwnMachineFolder folder;
+    ASSERT_TRUE(QDir().mkpath(MachineFolder::Path()));
+    {
+        QFile damaged(MachineFolder::File(QStringLiteral("MachineDB.sqlite")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    QTemporaryDir scratch;
+    const QString modals = scratch.filePath(QStringLiteral("modals"));
+    QProcess zev;
+    StartProgram(zev, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                       {QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
+                       {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
+                       {QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), modals}});
+    ASSERT_TRUE(zev.waitForStarted(10000));
+    const auto open = [&] {
+        QFile file(modals);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("is not a database that can be opened");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open() || zev.state() != QProcess::Running; }, 120000));
+    ASSERT_EQ(zev.state(), QProcess::Running) << "ended without its box";
+
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    ASSERT_TRUE(zev.waitForFinished(60000)) << "still running with its box open";
+    EXPECT_LT(closing.elapsed(), 10000);
+    EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
+}
+
+// A second close signal while a dialog of the close is open (here one the
+// operator opens as the main window goes) dismisses it, and the program ends.
+TEST(Program, ASignalDuringTheCloseDismissesItsDialog)
+{
+    TOwnMachineFolder folder;
+    QTemporaryDir scratch;
+    const QString modals = scratch.filePath(QStringLiteral("modals"));
+    QProcess zev;
+    StartProgram(zev, {{QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
+                       {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
+                       {QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), modals},
+                       {QStringLiteral("ZEV_TEST_OPERATOR_CLOSE_DIALOG"), QStringLiteral("1")}});
+    ASSERT_TRUE(zev.waitForStarted(10000));
+    ASSERT_TRUE(StartedUp(zev)) << "the program ended by itself";
+
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    const auto open = [&] {
+        QFile file(modals);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("A dialog of the close");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open() || zev.state() != QProcess::Running; }, 120000));
+    ASSERT_EQ(zev.state(), QProcess::Running);
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    ASSERT_TRUE(zev.waitForFinished(60000)) << "still running with the dialog of the close open";
+    EXPECT_LT(closing.elapsed(), 20000);
+    EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zev.exitCode(), 0);
 }
 
 // The start-up's fixed waits (the stepping motors' 5.5 s, the focus move's
@@ -375,6 +459,43 @@ TEST_F(ProgramRun, ARemoteClientRunsAMethodToItsEnd)
     EXPECT_EQ(names, (QStringList{QStringLiteral("A00001.FI2"), QStringLiteral("A00001.FI3")}));
 
     Terminate(zev);
+}
+
+// The data folder on a read-only file system: Start is refused once its boxes
+// are answered (a folder is asked for and cancelled). A close signal then
+// closes without asking for a folder again: the run's errors are saved beside
+// the machine database, the log says where, and the program ends at once.
+TEST_F(ProgramRun, ACloseWithTheDataFolderReadOnlyAsksNothing)
+{
+    TReadOnlyFolder data;
+    if (!data.Available() || !data.MakeReadOnly())
+        GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(Write("UPDATE User SET LastDataPath = '" + data.Path() + "'"));
+    const QString paths = Scratch("paths");
+    Touch(paths);
+    QProcess zev;
+    StartServing(zev, {{QStringLiteral("ZEV_TEST_OPERATOR_PATHS"), paths},
+                       {QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), Scratch("modals")}});
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,True>");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(paths); }, 60000)) << "no folder was asked for";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ask("<Experiment,Is Experiment Started>") ==
+                                             "<Experiment,Is Experiment Started,False>"; }, 10000));
+    const QString experiment = QStringLiteral("(SELECT MAX(ExperimentNumber) FROM Experiment)");
+    ASSERT_TRUE(Write("INSERT INTO ErrorLog (ExperimentID, Error, TimeStamp) VALUES (" + experiment +
+                      ", 'The drive did not answer', '2026-01-01 10:00:00')"));
+    const int number = Count("SELECT MAX(ExperimentNumber) FROM Experiment");
+
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    ASSERT_TRUE(zev.waitForFinished(60000)) << "still running after the close signal";
+    EXPECT_LT(closing.elapsed(), 30000);
+    EXPECT_EQ(zev.exitCode(), 0);
+    const QString saved = MachineFolder::File(QStringLiteral("ErrorLog of experiment %1.RTF").arg(number));
+    EXPECT_GT(QFileInfo(saved).size(), 0) << saved.toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ErrorLog WHERE Error LIKE 'The error log of experiment % was saved as %'"), 1);
+    QFile asked(Scratch("modals"));
+    EXPECT_FALSE(asked.open(QIODevice::ReadOnly) && asked.readAll().contains("Select new file output path"));
 }
 
 // A method that stays in its first step's delay for as long as a test needs.

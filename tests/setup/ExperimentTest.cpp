@@ -197,6 +197,13 @@ TEST_F(ExperimentTest, AFolderThatCannotBeMadeAsksForAnother)
     EXPECT_EQ(e.UserDataDirectory, Dir.filePath("chosen"));
     EXPECT_TRUE(QFileInfo(Dir.filePath("chosen/020124/090507")).isDir());
     EXPECT_EQ(Row("DataPath", e.GetExperimentID()).toString(), Dir.filePath("chosen/020124/090507"));
+
+    // The error log's save at the close asks no one: no folder, no box.
+    ASSERT_TRUE(QDir().rename(Dir.filePath("chosen"), Dir.filePath("gone")));
+    e.UserDataDirectory = Dir.filePath("file");
+    EXPECT_EQ(TErrorLog::ExperimentDataFolder(), QString());
+    EXPECT_EQ(prompt.Prompt.Messages.size(), 1);
+    EXPECT_EQ(prompt.Prompt.StartPaths.size(), 1); // no second folder dialog
 }
 
 TEST_F(ExperimentTest, TheOutputPathDialogStartsInTheDataFolder)

@@ -14,6 +14,11 @@
 // - ZEV_TEST_OPERATOR_EXIT: once it exists, View > Data graphs > "Undocked",
 //   then File > Exit.
 // - ZEV_TEST_OPERATOR_MODALS: every modal window seen, one line each.
+// - ZEV_TEST_OPERATOR_PATHS: while this file exists, the box "Select new file
+//   output path" gets OK and the folder dialog of that title Cancel; that
+//   answer removes the file.
+// - ZEV_TEST_OPERATOR_CLOSE_DIALOG: when set, a folder dialog opens as the
+//   main window's services are freed, as a dialog of the close.
 // - ZEV_TEST_OPERATOR_LIVENESS: the busy bars of the start-up are watched, and
 //   the longest time the window went without painting them, from their first
 //   paint until the Start button lights up, is written to that file.
@@ -22,6 +27,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -111,8 +118,27 @@ void LogModal(QWidget *modal)
     out << '\n';
 }
 
+// The data folder's boxes, answered while the test's file exists.
+bool AnswerPathBoxes(QWidget *modal)
+{
+    const QString gate = qEnvironmentVariable("ZEV_TEST_OPERATOR_PATHS");
+    if (gate.isEmpty() || !QFile::exists(gate) || modal->windowTitle() != QLatin1String("Select new file output path"))
+        return false;
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        box->button(QMessageBox::Ok)->click();
+    } else if (auto *chooser = qobject_cast<QFileDialog *>(modal)) {
+        QFile::remove(gate);
+        chooser->reject();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool Answer(QWidget *modal)
 {
+    if (AnswerPathBoxes(modal))
+        return true;
     for (const TAnswer &answer : Answers) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (modal->objectName() != QLatin1String(answer.Window)
@@ -185,9 +211,40 @@ void WatchLiveness()
     timer->start(100);
 }
 
+bool MainWindowClosed()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("MainForm"))
+            return !top->isVisible();
+    return true;
+}
+
+// Opens a folder dialog as the main window's services are freed.
+class TCloseDialog : public QObject
+{
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        // The error log is closed as the main window's services are freed.
+        if (event->type() == QEvent::Close && object->objectName() == QLatin1String("ErrorLog") && !Opened
+            && MainWindowClosed()) {
+            Opened = true;
+            std::fprintf(stderr, "operator: a folder dialog opens during the close\n");
+            QFileDialog::getExistingDirectory(nullptr, QStringLiteral("A dialog of the close"));
+        }
+        return false;
+    }
+    bool Opened = false;
+};
+
 void Operate()
 {
     WatchLiveness();
+    if (!qEnvironmentVariable("ZEV_TEST_OPERATOR_CLOSE_DIALOG").isEmpty()) {
+        auto *closeDialog = new TCloseDialog;
+        closeDialog->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(closeDialog);
+    }
     auto *dialogs = new QTimer(QCoreApplication::instance());
     QObject::connect(dialogs, &QTimer::timeout, dialogs, [] {
         static QWidget *named = nullptr;
