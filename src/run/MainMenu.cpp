@@ -89,7 +89,7 @@ std::vector<TMenuItem> BuildItems()
         {"View1", "Viewdatagraphs1", "Data graphs", Sub},
         {"Viewdatagraphs1", "Hide1", "Hide", Check, {}, [](F &f) { f.DataGraphsPlace(QStringLiteral("Hide1")); }},
         // Undocked, the graphs are a window of their own, listed under Bring to front.
-        {"Viewdatagraphs1", "Undocked1", "Undocked", Check, {&F::DataGraphsOpen, "&Data graphs"},
+        {"Viewdatagraphs1", "Undocked1", "Undocked", Check, {&F::DataGraphsOpen, "&Data graphs", 8},
          [](F &f) { f.DataGraphsPlace(QStringLiteral("Undocked1")); }},
         {"Viewdatagraphs1", "Docked1", "Docked", Check | Ticked, {},
          [](F &f) { f.DataGraphsPlace(QStringLiteral("Docked1")); }},
@@ -99,7 +99,7 @@ std::vector<TMenuItem> BuildItems()
         {"NotesMenu", "Addcellsamplenote1", "E&dit notes for cells...", M},
         {"NotesMenu", "Addnote1", "&Edit experiment notes...", M, {}, {}, WriteNotes},
         {"View1", "Vieweditexperimentreport1", "Experiment reports...", S | NoReset,
-         {&F::ReportFormOpen, "&Experiment report..."}, {},
+         {&F::ReportFormOpen, "&Experiment report...", 1}, {},
          [](F &f) {
              WriteNotes(f);
              WriteRunLog(f);
@@ -113,13 +113,13 @@ std::vector<TMenuItem> BuildItems()
         {"LogsMenu", "Calibrationparameters1", "Cali&bration parameters...", M},
         {"View1", "MonitorMenu", "Monitor", Sub},
         {"MonitorMenu", "Monitorscanlogicals1", "Monitor scan logicals...", S,
-         {&F::ScanLogicalsOpen, "Scan &logicals..."}},
+         {&F::ScanLogicalsOpen, "Scan &logicals...", 6}},
         {"MonitorMenu", "Monitoroperatinglogicals1", "Monitor operating logicals...", S,
-         {&F::OpLogicalsOpen, "&Operating logicals..."}},
+         {&F::OpLogicalsOpen, "&Operating logicals...", 5}},
         {"MonitorMenu", "Monitormachineflags1", "Monitor machine flags...", S,
-         {&F::MachineFlagsOpen, "&Machine flags..."}},
+         {&F::MachineFlagsOpen, "&Machine flags...", 7}},
         {"MonitorMenu", "Monitorstepperstatus1", "Monitor stepper status...", S,
-         {&F::StepperStatusOpen, "S&tepper status..."}},
+         {&F::StepperStatusOpen, "S&tepper status...", 2}},
         {"MonitorMenu", "Monitordatabasestatus1", "Monitor data base status", M},
         {"View1", "MiscMenu", "Miscellaneous", Sub},
         {"MiscMenu", "Errordisplayvisible1", "Error display visible", Check | Ticked, {},
@@ -156,8 +156,8 @@ std::vector<TMenuItem> BuildItems()
          }},
         // Fluorescence
         {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B,
-         {&F::SelectCellsOpen, "Select &cells to scan and add notes..."}},
-        {"Fluorescence1", "FloGains1", "Set &gains...", P | S | B, {&F::SetGainsOpen, "Set &gains..."}},
+         {&F::SelectCellsOpen, "Select &cells to scan and add notes...", 3}},
+        {"Fluorescence1", "FloGains1", "Set &gains...", P | S | B, {&F::SetGainsOpen, "Set &gains...", 4}},
         {"Fluorescence1", "Setradialincrement1", "Set radial increment...", P | M | US | B},
         {"Fluorescence1", "IntensityCal", "&Intensity Calibration...", P | M | B},
         {"Fluorescence1", "Fluorescencefocusing1", "F&luorescence focusing...", 0, {},
@@ -265,6 +265,17 @@ const std::vector<TMenuItem> &MainMenuItems()
     return items;
 }
 
+std::vector<const TMenuItem *> FrontItems()
+{
+    std::vector<const TMenuItem *> rows;
+    for (const TMenuItem &item : MainMenuItems())
+        if (item.Open.Caption)
+            rows.push_back(&item);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TMenuItem *a, const TMenuItem *b) { return a->Open.Place < b->Open.Place; });
+    return rows;
+}
+
 const TMenuItem *FindMainMenuItem(const QString &name)
 {
     static const QHash<QString, const TMenuItem *> index = [] {
@@ -311,11 +322,10 @@ void TMainForm::BuildMenus()
             action->setEnabled(MenuItemAvailable(name));
     }
     // Window > Bring to front: an entry for each row of a window with an
-    // open flag, in the table's order, shown while that window is open.
+    // open flag, in the entries' places, shown while that window is open.
     if (QMenu *front = menus.value(QStringLiteral("Bringtofront1"))) {
-        for (const TMenuItem &item : MainMenuItems()) {
-            if (!item.Open.Caption)
-                continue;
+        for (const TMenuItem *row : FrontItems()) {
+            const TMenuItem &item = *row;
             QAction *entry = front->addAction(QString::fromLatin1(item.Open.Caption));
             entry->setObjectName(item.FrontName());
             entry->setVisible(false);

@@ -20,12 +20,13 @@ enum TMenuFlag : unsigned {
 };
 
 // The window an item keeps open: its window-open flag on the main window,
-// and the caption of its entry under Window > "Bring to front", which is
-// shown while the window is open.
+// and the caption and place (first 1) of its entry under Window > "Bring to
+// front", which is shown while the window is open.
 struct TMenuOpenWindow
 {
     bool TMainForm::*Flag = nullptr;
     const char *Caption = nullptr;
+    int Place = 0;
 };
 
 // One row of the menu: the menu it is in (an objectName), its objectName,
@@ -51,5 +52,7 @@ struct TMenuItem {
 
 // Every item of the menu bar in the order the menus show them.
 const std::vector<TMenuItem> &MainMenuItems();
+// The rows listed under Window > Bring to front, in their places.
+std::vector<const TMenuItem *> FrontItems();
 // The row of an item, nullptr when there is none.
 const TMenuItem *FindMainMenuItem(const QString &name);

@@ -134,7 +134,13 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
     QStringList listed;
     for (QAction *entry : Form->findChild<QMenu *>(QStringLiteral("Bringtofront1Menu"))->actions())
         listed << entry->objectName();
-    EXPECT_EQ(listed, front + QStringList{QStringLiteral("Noneavailable1")});
+    EXPECT_EQ(listed,
+              (QStringList{"Experimentreport1", "Stepperstatus1", "Selectcellstoscanandaddnotes1", "Setgains1",
+                           "Operatinglogicals1", "Scanlogicals1", "Machineflags1", "Datagraphs1", "Noneavailable1"}));
+    front.sort();
+    listed.removeLast();
+    listed.sort();
+    EXPECT_EQ(listed, front); // every entry from a row
 
     // Each S window opened from its row is listed, alone, until it closes.
     for (const TMenuItem &item : MainMenuItems()) {
