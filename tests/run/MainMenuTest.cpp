@@ -2,9 +2,7 @@
 // mode: the item conventions, the registry of open windows with Window >
 // Bring to front, the control states by machine state and access level, and
 // a walk over every item and tool button.
-#include "run/MainMenu.h"
 #include "acquisition/AlignMirror.h"
-#include "acquisition/Cellgraphs.h"
 #include "acquisition/Magnetangle.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
@@ -15,8 +13,10 @@
 #include "core/PasswordHash.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
+#include "acquisition/Cellgraphs.h"
 #include "core/XLUser.h"
 #include "instrument/Machine.h"
+#include "run/MainMenu.h"
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
