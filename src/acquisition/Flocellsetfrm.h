@@ -86,6 +86,8 @@ public:
                                              double width, int maxRows, double &minimum, double &maximum);
     // The percentage text of a voltage count, "###".
     static QString PercentText(int count);
+    // A radius in cm with four decimals ("#.###0").
+    static QString RadiusText(double cm);
 
     // --- Handlers (geometry) ---
     void FormShow();

@@ -43,7 +43,7 @@ void TLightSource::WriteRunTime()
         if (!ok)
             table->Cancel();
     }
-    if (!ok && ErrorLog)
-        ErrorLog->AddError(QStringLiteral("LightSource::WriteRunTime, System: ") + QString::number(System));
+    if (!ok)
+        AddError(QStringLiteral("LightSource::WriteRunTime, System: ") + QString::number(System));
     XLMTables->ClearTableFilter(table);
 }

@@ -49,8 +49,7 @@ void TPMT::SetPMTVoltage(float volts)
     }
     uint16_t code = OffCode;
     if (TBoardLibrary::Current().VoltsToCount(FBoard, FRange, volts, code) != 0) {
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("PMT::SetPMTVoltage, Convert voltage to short int."));
+        AddError(QStringLiteral("PMT::SetPMTVoltage, Convert voltage to short int."));
         // No code of a failed conversion reaches the high voltage.
         code = OffCode;
     }

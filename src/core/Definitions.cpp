@@ -7,12 +7,6 @@ TDefinitions *Definitions = nullptr;
 
 namespace {
 
-void Log(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 // Appends every row of the table in table order; false when it can't be read.
 bool ReadTable(TXLTable *table, const QString &idField, TDefinitions::TPairs &pairs)
 {
@@ -67,7 +61,7 @@ void TDefinitions::ReadDB()
         s.Pairs->clear();
         TXLTable *table = XLMTables ? XLMTables->*s.Table : nullptr;
         if (!ReadTable(table, QLatin1String(s.IdField), *s.Pairs))
-            Log(QStringLiteral("Definitions::ReadDB(), getting %1 definitions.").arg(QLatin1String(s.What)));
+            AddError(QStringLiteral("Definitions::ReadDB(), getting %1 definitions.").arg(QLatin1String(s.What)));
     }
 }
 
@@ -76,11 +70,11 @@ int TDefinitions::FindName(const TPairs &pairs, const QString &name, const QStri
     for (const auto &pair : pairs) {
         if (pair.first.compare(name, Qt::CaseInsensitive) == 0) {
             if (pair.second < 0)
-                Log(logText + name);
+                AddError(logText + name);
             return pair.second;
         }
     }
-    Log(logText + name);
+    AddError(logText + name);
     return -1;
 }
 
@@ -121,7 +115,7 @@ QString TDefinitions::GetSystemString(int id)
     bool found = false;
     const QString name = FindId(Systems, id, &found);
     if (!found)
-        Log(QStringLiteral("Definitions::GetSystemString, getting System: ") + QString::number(id));
+        AddError(QStringLiteral("Definitions::GetSystemString, getting System: ") + QString::number(id));
     return name;
 }
 
@@ -130,7 +124,7 @@ QString TDefinitions::GetUserAccessString(int id)
     bool found = false;
     const QString name = FindId(AccessLevels, id, &found);
     if (!found)
-        Log(QStringLiteral("Definitions::GetUserAccessString, getting UserAccess: ") + QString::number(id));
+        AddError(QStringLiteral("Definitions::GetUserAccessString, getting UserAccess: ") + QString::number(id));
     return name;
 }
 

@@ -5,9 +5,10 @@
 
 class QWidget;
 
-// What a main-menu item or tool button opens, found by the item's object
-// name ("Rotorsetup1", "Setgains1"). Each group of windows registers its own
-// openers in one file of its own, so the main window's menu table holds only
+// What a main-menu item or tool button opens, found by the object name of
+// the item's row in the menu table ("Rotorsetup1", "FloGains1") or by the
+// button's ("CellBtn"). Each group of windows registers its own openers in
+// one file of its own, so the main window's menu table holds only names,
 // captions, open modes and timer letters, and an item whose window is not
 // registered stays disabled.
 //
@@ -19,10 +20,10 @@ class QWidget;
 // window does its action and returns nullptr.
 using TMenuOpen = std::function<QWidget *(QWidget *parent)>;
 
-// The object name of an item that its table gives no name: the caption's
-// letters and digits with "1" appended ("Cell drawings..." gives
-// "Celldrawings1", "Ed&it solution/sample information..." gives
-// "Editsolutionsampleinformation1").
+// An object name made from a caption, as the menu names the entries under
+// Window > "Bring to front": the caption's letters and digits with "1"
+// appended ("&Machine flags..." gives "Machineflags1", "Ed&it
+// solution/sample information..." gives "Editsolutionsampleinformation1").
 QString MenuItemName(const QString &caption);
 
 void RegisterMenuWindow(const QString &itemName, TMenuOpen open);

@@ -19,12 +19,6 @@ bool TestingMode()
 
 namespace {
 
-void Log(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 TXLTable *OptionsTable()
 {
     return XLMTables && XLMTables->Connected() ? XLMTables->Options : nullptr;
@@ -79,7 +73,7 @@ void TOptions::Load()
 
     TXLTable *t = OpenOptions();
     if (!t) {
-        Log(QStringLiteral("Options::Load, the machine database is not open."));
+        AddError(QStringLiteral("Options::Load, the machine database is not open."));
         return;
     }
     auto integer = [t](const char *name) { return t->FieldByName(QLatin1String(name)).AsInteger(); };
@@ -121,7 +115,7 @@ bool TOptions::Save()
 {
     TXLTable *t = OpenOptions();
     if (!t) {
-        Log(QStringLiteral("Options::Save, the machine database is not open."));
+        AddError(QStringLiteral("Options::Save, the machine database is not open."));
         return false;
     }
     if (!t->Edit()) { // an empty table gets its row here
@@ -217,7 +211,7 @@ void TOptions::Setup()
             ++PresentSystemCount;
     }
     if (!ok)
-        Log(QStringLiteral("Options::Setup determining which optical systems are present."));
+        AddError(QStringLiteral("Options::Setup determining which optical systems are present."));
     Save();
 }
 

@@ -17,12 +17,6 @@ namespace {
 
 constexpr int LastDataPathSize = 255; // User.LastDataPath is String(255)
 
-void Log(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-
 QString NumberText(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -120,7 +114,7 @@ bool TRegFrm::Change(const char *name, const QString *text)
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        Log(QStringLiteral("RegFrm::Set%1, writing %2").arg(QLatin1String(name), FileName()));
+        AddError(QStringLiteral("RegFrm::Set%1, writing %2").arg(QLatin1String(name), FileName()));
         return false;
     }
     return true;
@@ -157,7 +151,7 @@ bool TRegFrm::GetFlag(const char *name, bool def)
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    Log(QStringLiteral("RegFrm::Get%1, the value is not a flag").arg(QLatin1String(name)));
+    AddError(QStringLiteral("RegFrm::Get%1, the value is not a flag").arg(QLatin1String(name)));
     return def;
 }
 
@@ -177,7 +171,7 @@ double TRegFrm::GetNumber(const char *name, double def)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
-        Log(QStringLiteral("RegFrm::Get%1, the value is not a number").arg(QLatin1String(name)));
+        AddError(QStringLiteral("RegFrm::Get%1, the value is not a number").arg(QLatin1String(name)));
         return def;
     }
     return value;
@@ -201,7 +195,7 @@ QDateTime TRegFrm::GetDate(const char *name)
     const double days = text.trimmed().toDouble(&ok);
     // Beyond a few thousand years the number is no date of ours.
     if (!ok || !std::isfinite(days) || std::fabs(days) > 3.0e6) {
-        Log(QStringLiteral("RegFrm::Get%1, the value is not a date").arg(QLatin1String(name)));
+        AddError(QStringLiteral("RegFrm::Get%1, the value is not a date").arg(QLatin1String(name)));
         return now;
     }
     return DaysToDateTime(days);
@@ -240,7 +234,7 @@ bool TRegFrm::SetDefaultDataPath(const QString &path)
         }
     }
     if (!ok) {
-        Log(QStringLiteral("Changing Default Data Path"));
+        AddError(QStringLiteral("Changing Default Data Path"));
         return false;
     }
     return true;

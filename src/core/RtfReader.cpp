@@ -1,5 +1,9 @@
+// The rich-text reader: the parser that works through the RTF once, into
+// paragraphs and tables of runs with their fonts and colours (the builder
+// makes the text document of them), and the reader's entry points.
 #include "core/RtfReader.h"
 
+#include "core/RtfReaderBuilder.h"
 #include "core/RtfWriter.h"
 
 #include <QAtomicInt>
@@ -8,80 +12,25 @@
 #include <QHash>
 #include <QImage>
 #include <QStringDecoder>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextList>
-#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
+
+using namespace RtfReading;
 
 namespace {
 
 constexpr int MaxWordLength = 32;
 constexpr qint64 MaxNumber = 0x7FFFFFFF;
-constexpr int DefaultHalfPoints = 24;
 
 enum class TDest { Text, Skip, FontTable, ColourTable, Picture, ListText, ListProps };
-
-struct TCharState {
-    int Font = -1; // -1: the document's default font
-    int HalfPoints = DefaultHalfPoints;
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool Strike = false;
-    bool Hidden = false;
-    int Vertical = 0; // 1 raised, 2 lowered
-    int Fore = 0;     // colour table index; 0 is the automatic colour
-    int Back = 0;
-    bool operator==(const TCharState &) const = default;
-};
-
-struct TParaState {
-    int Align = 0; // 0 left, 1 centred, 2 right, 3 justified
-    int Left = 0;  // twips
-    int Right = 0;
-    int First = 0;
-    int Before = 0;
-    int After = 0;
-    bool InTable = false;
-    int List = 0; // 0 none, 1 bullets, 2 numbers
-};
 
 struct TGroup {
     TCharState Char;
     TParaState Para;
     TDest Dest = TDest::Text;
     int Uc = 1;
-};
-
-struct TRun {
-    QString Text;
-    TCharState Char;
-    QImage Image;
-    QSizeF Size; // shown size in pixels; empty: the image's own
-};
-
-struct TParagraph {
-    TParaState Para;
-    QList<TRun> Runs;
-    QList<TRun> ListText; // the list mark as written for readers that know no lists
-    bool HasContent() const { return !Runs.isEmpty() || !ListText.isEmpty(); }
-};
-
-using TCell = QList<TParagraph>;
-using TRow = QList<TCell>;
-
-struct TItem {
-    bool IsTable = false;
-    TParagraph Paragraph;
-    QList<TRow> Rows;
-};
-
-struct TFont {
-    QString Name;
-    int CodePage = 0; // 0: the document's
 };
 
 struct TPicture {
@@ -200,7 +149,7 @@ bool IsKnownDestination(const QByteArray &word)
     return word == "shppict" || word == "pn" || word == "fldrslt" || word == "pntext" || word == "listtext";
 }
 
-class TParser
+class TParser : public TContent
 {
 public:
     TParser(const QByteArray &data) : Data(data.constData()), Size(data.size()) {}
@@ -239,11 +188,6 @@ public:
             PopGroup();
         FinishDocument();
     }
-
-    QList<TItem> Items;
-    QHash<int, TFont> Fonts;
-    QList<QColor> Colours; // the first entry, before the first ";", is the automatic colour
-    int DefaultFont = 0;
 
 private:
     // Lexing
@@ -875,151 +819,6 @@ private:
     bool InTable = false;
 };
 
-class TBuilder
-{
-public:
-    TBuilder(TParser &parser, QTextDocument *document) : P(parser), Doc(document) {}
-
-    void Run()
-    {
-        // Loading is no step to undo.
-        const bool undo = Doc->isUndoRedoEnabled();
-        Doc->setUndoRedoEnabled(false);
-        Doc->clear();
-        QFont font = Doc->defaultFont();
-        if (const auto it = P.Fonts.constFind(P.DefaultFont); it != P.Fonts.constEnd())
-            font.setFamilies({it->Name});
-        font.setPointSizeF(DefaultHalfPoints / 2.0);
-        Doc->setDefaultFont(font);
-
-        QTextCursor cursor(Doc);
-        cursor.beginEditBlock();
-        bool useCurrent = true;
-        for (const TItem &item : P.Items) {
-            if (!item.IsTable) {
-                Paragraph(cursor, item.Paragraph, useCurrent);
-                continue;
-            }
-            List = nullptr;
-            int columns = 1;
-            for (const TRow &row : item.Rows)
-                columns = std::max(columns, int(row.size()));
-            QTextTableFormat tableFormat;
-            tableFormat.setCellPadding(2);
-            tableFormat.setBorder(1);
-            tableFormat.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            QTextTable *table = cursor.insertTable(int(item.Rows.size()), columns, tableFormat);
-            for (int r = 0; r < item.Rows.size(); ++r) {
-                for (int c = 0; c < item.Rows[r].size(); ++c) {
-                    QTextCursor cell = table->cellAt(r, c).firstCursorPosition();
-                    bool first = true;
-                    for (const TParagraph &paragraph : item.Rows[r][c])
-                        Paragraph(cell, paragraph, first);
-                    List = nullptr;
-                }
-            }
-            cursor = table->lastCursorPosition();
-            cursor.movePosition(QTextCursor::NextBlock);
-            useCurrent = true;
-        }
-        cursor.endEditBlock();
-        Doc->setUndoRedoEnabled(undo);
-        Doc->setModified(false);
-    }
-
-private:
-    void Paragraph(QTextCursor &cursor, const TParagraph &paragraph, bool &useCurrent)
-    {
-        const TParaState &p = paragraph.Para;
-        QTextBlockFormat format;
-        static const Qt::Alignment Aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
-        format.setAlignment(Aligns[std::clamp(p.Align, 0, 3)]);
-        int left = p.Left;
-        int first = p.First;
-        if (p.List) {
-            // The list's own indent stands for the usual hanging indent of its items.
-            left = std::max(0, left - 360);
-            first = std::min(0, first + 360);
-        }
-        const qreal px = TRtfWriter::TwipsPerPixel;
-        if (left)
-            format.setLeftMargin(left / px);
-        if (first)
-            format.setTextIndent(first / px);
-        if (p.Right)
-            format.setRightMargin(p.Right / px);
-        if (p.Before)
-            format.setTopMargin(p.Before / px);
-        if (p.After)
-            format.setBottomMargin(p.After / px);
-        if (useCurrent)
-            cursor.setBlockFormat(format);
-        else
-            cursor.insertBlock(format, QTextCharFormat());
-        useCurrent = false;
-
-        if (p.List) {
-            if (List && ListKind == p.List) {
-                List->add(cursor.block());
-            } else {
-                QTextListFormat listFormat;
-                listFormat.setStyle(p.List == 1 ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
-                listFormat.setIndent(1);
-                List = cursor.createList(listFormat);
-                ListKind = p.List;
-            }
-        } else {
-            List = nullptr;
-            for (const TRun &run : paragraph.ListText)
-                Insert(cursor, run);
-        }
-        for (const TRun &run : paragraph.Runs)
-            Insert(cursor, run);
-    }
-
-    void Insert(QTextCursor &cursor, const TRun &run)
-    {
-        if (!run.Image.isNull()) {
-            QTextImageFormat image;
-            image.setName(TRtfReader::AddImage(Doc, run.Image));
-            if (!run.Size.isEmpty()) {
-                image.setWidth(run.Size.width());
-                image.setHeight(run.Size.height());
-            }
-            cursor.insertImage(image);
-            return;
-        }
-        cursor.insertText(run.Text, CharFormat(run.Char));
-    }
-
-    QTextCharFormat CharFormat(const TCharState &c) const
-    {
-        QTextCharFormat format;
-        const auto it = P.Fonts.constFind(c.Font < 0 ? P.DefaultFont : c.Font);
-        if (it != P.Fonts.constEnd())
-            format.setFontFamilies({it->Name});
-        format.setFontPointSize(c.HalfPoints / 2.0);
-        format.setFontWeight(c.Bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(c.Italic);
-        format.setFontUnderline(c.Underline);
-        format.setFontStrikeOut(c.Strike);
-        if (c.Vertical == 1)
-            format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        else if (c.Vertical == 2)
-            format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-        if (c.Fore > 0 && c.Fore < P.Colours.size() && P.Colours[c.Fore].isValid())
-            format.setForeground(P.Colours[c.Fore]);
-        if (c.Back > 0 && c.Back < P.Colours.size() && P.Colours[c.Back].isValid())
-            format.setBackground(P.Colours[c.Back]);
-        return format;
-    }
-
-    TParser &P;
-    QTextDocument *Doc;
-    QTextList *List = nullptr;
-    int ListKind = 0;
-};
-
 bool IsRtf(const QByteArray &data)
 {
     qsizetype i = 0;
@@ -1043,7 +842,7 @@ bool TRtfReader::Read(const QByteArray &rtf, QTextDocument *document, QString *e
     }
     TParser parser(rtf);
     parser.Run();
-    TBuilder(parser, document).Run();
+    BuildDocument(parser, document);
     return true;
 }
 

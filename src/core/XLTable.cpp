@@ -119,7 +119,7 @@ void TXLTable::ReportError(const QString &text)
         return;
     }
     GReporting = true;
-    ErrorLog->AddError(text);
+    AddError(text);
     GReporting = false;
 }
 

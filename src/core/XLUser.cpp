@@ -14,13 +14,6 @@ namespace {
 // What the seeded accounts hold: an account no password opens.
 const QString SeedMarker = QStringLiteral("!");
 
-void Log(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-    else
-        qWarning().noquote() << text;
-}
 
 bool Usable()
 {
@@ -56,7 +49,7 @@ TXLUser::~TXLUser()
 void TXLUser::SetDefaultDataPath()
 {
     if (!Usable()) {
-        Log(QStringLiteral("Setting Default Data Path"));
+        AddError(QStringLiteral("Setting Default Data Path"));
         return;
     }
     const QString path = RegFrm ? RegFrm->GetDefaultDataPath() : TRegFrm().GetDefaultDataPath();
@@ -69,7 +62,7 @@ void TXLUser::SetDefaultDataPath()
     }
     XLMTables->ClearTableFilter(users);
     if (!ok)
-        Log(QStringLiteral("Setting Default Data Path"));
+        AddError(QStringLiteral("Setting Default Data Path"));
 }
 
 QString TXLUser::GetUserName(int id)
@@ -93,7 +86,7 @@ QString TXLUser::GetUserNameByID()
 int TXLUser::FindUserID(const QString &name)
 {
     if (!Usable()) {
-        Log(QStringLiteral("Finding UserID for UserName:") + name);
+        AddError(QStringLiteral("Finding UserID for UserName:") + name);
         return -1;
     }
     TXLTable *users = XLMTables->Users;
@@ -107,7 +100,7 @@ int TXLUser::FindUserID(const QString &name)
 bool TXLUser::CheckPassword(const QString &name, const QString &password)
 {
     if (!Usable()) {
-        Log(QStringLiteral("No Account with UserName:") + name);
+        AddError(QStringLiteral("No Account with UserName:") + name);
         return false;
     }
     TXLTable *users = XLMTables->Users;
@@ -125,7 +118,7 @@ bool TXLUser::CheckPassword(const QString &name, const QString &password)
                                   && users->Post();
             if (!replaced) {
                 users->Cancel();
-                Log(QStringLiteral("No Account with UserName:") + name);
+                AddError(QStringLiteral("No Account with UserName:") + name);
             }
         }
     }
@@ -137,7 +130,7 @@ void TXLUser::RecordLastLogin(int id, const QString &text)
 {
     const QString failure = QStringLiteral("Record Last Login: ") + QString::number(id);
     if (!Usable()) {
-        Log(failure);
+        AddError(failure);
         return;
     }
     TXLTable *users = XLMTables->Users;
@@ -149,20 +142,20 @@ void TXLUser::RecordLastLogin(int id, const QString &text)
     }
     XLMTables->ClearTableFilter(users);
     if (!ok)
-        Log(failure);
+        AddError(failure);
 }
 
 bool TXLUser::ReadDB(int id)
 {
     const QString failure = QStringLiteral("ReadDB trying to read record for user ID: ") + QString::number(id);
     if (!Usable()) {
-        Log(failure);
+        AddError(failure);
         return false;
     }
     TXLTable *users = XLMTables->Users;
     if (!XLMTables->SetTableFilter(users, QStringLiteral("UserID = ") + QString::number(id))) {
         XLMTables->ClearTableFilter(users);
-        Log(failure);
+        AddError(failure);
         return false;
     }
     if (users->IsEmpty()) {
@@ -185,7 +178,7 @@ bool TXLUser::WriteDB()
 {
     const QString failure = QStringLiteral("WriteDB appending new user record.");
     if (!Usable()) {
-        Log(failure);
+        AddError(failure);
         return false;
     }
     TXLTable *users = XLMTables->Users;
@@ -207,7 +200,7 @@ bool TXLUser::WriteDB()
     }
     XLMTables->ClearTableFilter(users);
     if (!ok)
-        Log(failure);
+        AddError(failure);
     return ok;
 }
 
@@ -215,13 +208,13 @@ void TXLUser::SwitchToAdministrator()
 {
     const QString failure = QStringLiteral("Switching to Administrator Account");
     if (!Usable()) {
-        Log(failure);
+        AddError(failure);
         return;
     }
     TXLTable *users = XLMTables->Users;
     if (!XLMTables->SetTableFilter(users, QStringLiteral("AccessID = 3"))) {
         XLMTables->ClearTableFilter(users);
-        Log(failure);
+        AddError(failure);
         return;
     }
     if (users->IsEmpty()) {
@@ -235,7 +228,7 @@ void TXLUser::SwitchToAdministrator()
         users->Cancel();
     XLMTables->ClearTableFilter(users);
     if (!ok)
-        Log(failure);
+        AddError(failure);
     ReadDB(id);
 }
 

@@ -337,7 +337,7 @@ void TCommSet::OKbtnClick()
             OKFlag = false;
         }
         if (!OKFlag)
-            ErrorLog->AddError(text);
+            AddError(text);
     }
     accept();
 }

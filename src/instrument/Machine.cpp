@@ -235,7 +235,7 @@ void TMachine::UpdateVacuum()
 void TMachine::UpdateTemperature()
 {
     if (!TemperatureSystem->UpdateTemperature(RequestedTemperature))
-        ErrorLog->AddError(QStringLiteral("TMachine::UpdateTemperature failed"));
+        AddError(QStringLiteral("TMachine::UpdateTemperature failed"));
 }
 
 void TMachine::CheckSystemBox()

@@ -6,14 +6,6 @@
 
 TSpeedFactor *SpeedFactor = nullptr;
 
-namespace {
-void Log(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
-}
-
 TSpeedFactor::TSpeedFactor(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("SpeedFactor"));
@@ -44,7 +36,7 @@ bool TSpeedFactor::ReadDB()
 {
     TXLTable *table = XLMTables && XLMTables->Connected() ? XLMTables->SpeedFactors : nullptr;
     if (!table || !table->Open()) {
-        Log(QStringLiteral("SpeedFactor, ReadDB"));
+        AddError(QStringLiteral("SpeedFactor, ReadDB"));
         if (table)
             table->Close();
         return true;
@@ -77,7 +69,7 @@ void TSpeedFactor::WriteDB(int detectorType, double factor)
                             QStringLiteral(" SpeedFactor: ") + QString::number(factor);
     TXLTable *table = XLMTables && XLMTables->Connected() ? XLMTables->SpeedFactors : nullptr;
     if (!table) {
-        Log(failure);
+        AddError(failure);
         return;
     }
     bool ok;
@@ -90,6 +82,6 @@ void TSpeedFactor::WriteDB(int detectorType, double factor)
              table->FieldByName(DBField::SpeedFactors::SpeedFactor).SetAsFloat(factor) && table->Post();
     }
     if (!ok)
-        Log(failure);
+        AddError(failure);
     table->Close();
 }

@@ -1,6 +1,7 @@
 #include "instrument/TimingEnvironment.h"
 
 #include "core/ErrorLog.h"
+#include "instrument/MachineTimingEnvironment.h"
 
 namespace {
 TTimingEnvironment *Installed = nullptr;
@@ -8,7 +9,12 @@ TTimingEnvironment *Installed = nullptr;
 
 TTimingEnvironment &TTimingEnvironment::Current()
 {
-    return Installed ? *Installed : ProgramTimingEnvironment();
+    if (Installed)
+        return *Installed;
+    if (ProgramEnvironment)
+        return ProgramEnvironment();
+    static TMachineTimingEnvironment machine;
+    return machine;
 }
 
 void TTimingEnvironment::Install(TTimingEnvironment *environment)
@@ -54,7 +60,6 @@ void TTimingEnvironment::Notice(const QString &caption, const QString &text)
 void TTimingEnvironment::AddError(const QString &text)
 {
     Errors.append(text);
-    if (ErrorLog)
-        ErrorLog->AddError(text);
+    ::AddError(text);
 }
 

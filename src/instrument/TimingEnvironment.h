@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The option values that the board, rotor timing and the simulator read.
 struct TTimingOptions {
@@ -54,8 +55,9 @@ struct TSimCell {
 //
 // This base keeps every value itself, so that the instrument classes run
 // alone (tests, benchmarks). Unless another is installed, the current one is
-// the program's (TProgramTimingEnvironment), which reaches the program's
-// objects wherever they exist and these values elsewhere.
+// the program's (ProgramEnvironment, which the running program sets), or else
+// the machine's (TMachineTimingEnvironment): each reaches the objects of its
+// layers wherever they exist and these values elsewhere.
 class TTimingEnvironment
 {
 public:
@@ -107,10 +109,13 @@ public:
     // The error log (the text is stored as it stands).
     virtual void AddError(const QString &text);
 
-    // The installed environment (the program's unless another is installed).
+    // The installed environment: the program's unless another is installed,
+    // the machine's while the program has set none.
     static TTimingEnvironment &Current();
     // Installs an environment; nullptr restores the program's. The caller keeps ownership.
     static void Install(TTimingEnvironment *environment);
+    // The running program's environment, set by the program's services while they exist.
+    static inline std::function<TTimingEnvironment &()> ProgramEnvironment;
 
     // Values of the standalone environment.
     TTimingOptions Settings;
@@ -134,10 +139,6 @@ public:
     QStringList Notices; // caption + ": " + text
     QStringList Errors;  // every text given to AddError
 };
-
-// The running program's environment (run/ProgramTimingEnvironment.cpp), the
-// one in use while no other is installed.
-TTimingEnvironment &ProgramTimingEnvironment();
 
 // Installs an environment for the life of a scope.
 class TTimingEnvironmentScope

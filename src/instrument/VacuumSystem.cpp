@@ -26,7 +26,7 @@ bool TVacuumGauge::ReadDB()
     if (gauge)
         gauge->Close();
     if (!read)
-        ErrorLog->AddError(QStringLiteral("VaccuumGauge::ReadDB, reading VacParams"));
+        AddError(QStringLiteral("VaccuumGauge::ReadDB, reading VacParams"));
 
     TXLTable *ad = XLMTables ? XLMTables->ADFunctions : nullptr;
     read = false;
@@ -43,7 +43,7 @@ bool TVacuumGauge::ReadDB()
         XLMTables->ClearTableFilter(ad);
     }
     if (!read)
-        ErrorLog->AddError(QStringLiteral("VaccuumGauge::ReadDB, reading ADSettings"));
+        AddError(QStringLiteral("VaccuumGauge::ReadDB, reading ADSettings"));
     return true;
 }
 

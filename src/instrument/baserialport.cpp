@@ -51,13 +51,13 @@ bool baSerialPort::Open()
     auto fail = [this](const char *what) {
         FPort.close();
         IsOpen = false;
-        ErrorLog->AddError(PortName + QLatin1String(what));
+        AddError(PortName + QLatin1String(what));
         return false;
     };
     FPort.setPortName(PortName);
     if (!FPort.open(QIODevice::ReadWrite)) {
         IsOpen = false;
-        ErrorLog->AddError(PortName + QStringLiteral(" Stepper: open failure: Invalid handle value."));
+        AddError(PortName + QStringLiteral(" Stepper: open failure: Invalid handle value."));
         return false;
     }
     if (!FPort.setBaudRate(QSerialPort::Baud9600) || !FPort.setDataBits(QSerialPort::Data8)

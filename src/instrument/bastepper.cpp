@@ -69,7 +69,7 @@ bool baStepper::SendCommand(int unit, int command, int32_t data)
     if (written < 0)
         return false;
     if (written != FrameLength) {
-        ErrorLog->AddError(PortName + QStringLiteral(" stepper failure- Unit: ") + QString::number(unit)
+        AddError(PortName + QStringLiteral(" stepper failure- Unit: ") + QString::number(unit)
                            + QStringLiteral(" Command: ") + QString::number(command));
         return false;
     }
@@ -123,7 +123,7 @@ void baStepper::HandleReply(const uint8_t *reply)
         axis->SetBusy(false);
         break;
     case 255:
-        ErrorLog->AddError(QStringLiteral("Stepper #: ") + QString::number(unit) + QStringLiteral(" error #: ")
+        AddError(QStringLiteral("Stepper #: ") + QString::number(unit) + QStringLiteral(" error #: ")
                            + QString::number(data));
         break;
     default:

@@ -41,8 +41,7 @@
 namespace {
 
 constexpr unsigned M = MenuModal, S = MenuShown, P = MenuPause, U = MenuPoll, US = MenuPollScan, B = MenuButtons,
-                   NoReset = MenuNoReset, Check = MenuCheckable, Ticked = MenuChecked, Off = MenuDisabled,
-                   Sub = MenuSubmenu, Hidden = MenuHidden;
+                   NoReset = MenuNoReset, Check = MenuCheckable, Ticked = MenuChecked, Sub = MenuSubmenu;
 
 // After a change of samples or simulation settings the simulated signals follow.
 void RebuildSimulatedSamples(TMainForm &)
@@ -76,188 +75,206 @@ void PollingBackOn(TMainForm &f)
 std::vector<TMenuItem> BuildItems()
 {
     using F = TMainForm;
+    // One row a line (or two), as the menus show them.
+    // clang-format off
     return {
         // File
-        {"File1", "Exit1", "&Exit", NoReset, nullptr, [](F &f) { f.close(); }},
+        {"File1", "Exit1", "&Exit", NoReset, {}, [](F &f) { f.close(); }},
         // View
-        {"View1", "Machinesettings1", "Machine settings display", Check | Ticked, nullptr,
+        {"View1", "Machinesettings1", "Machine settings display", Check | Ticked, {},
          [](F &f) { f.ToggleDisplay(QStringLiteral("Machinesettings1")); }},
-        {"View1", "Experiment1", "Experiment status display", Check, nullptr,
+        {"View1", "Experiment1", "Experiment status display", Check, {},
          [](F &f) { f.ToggleDisplay(QStringLiteral("Experiment1")); }},
-        {"View1", "Monitor1", "Machine monitor display ", Check | Ticked, nullptr,
+        {"View1", "Monitor1", "Machine monitor display ", Check | Ticked, {},
          [](F &f) { f.ToggleDisplay(QStringLiteral("Monitor1")); }},
         {"View1", "Viewdatagraphs1", "Data graphs", Sub},
-        {"Viewdatagraphs1", "Hide1", "Hide", Check, nullptr, [](F &f) { f.DataGraphsPlace(QStringLiteral("Hide1")); }},
-        {"Viewdatagraphs1", "Undocked1", "Undocked", Check, nullptr,
+        {"Viewdatagraphs1", "Hide1", "Hide", Check, {}, [](F &f) { f.DataGraphsPlace(QStringLiteral("Hide1")); }},
+        // Undocked, the graphs are a window of their own, listed under Bring to front.
+        {"Viewdatagraphs1", "Undocked1", "Undocked", Check, {&F::DataGraphsOpen, "&Data graphs", 8},
          [](F &f) { f.DataGraphsPlace(QStringLiteral("Undocked1")); }},
-        {"Viewdatagraphs1", "Docked1", "Docked", Check | Ticked, nullptr,
+        {"Viewdatagraphs1", "Docked1", "Docked", Check | Ticked, {},
          [](F &f) { f.DataGraphsPlace(QStringLiteral("Docked1")); }},
         {"View1", "NotesMenu", "Notes", Sub},
-        {"NotesMenu", nullptr, "Ed&it solution/sample information...", M, nullptr, {}, {}, RebuildSimulatedSamples},
+        {"NotesMenu", "Editsolutionsampleinformation1", "Ed&it solution/sample information...", M, {}, {}, {},
+         RebuildSimulatedSamples},
         {"NotesMenu", "Addcellsamplenote1", "E&dit notes for cells...", M},
-        {"NotesMenu", "Addnote1", "&Edit experiment notes...", M, nullptr, {}, WriteNotes},
-        {"View1", "Vieweditexperimentreport1", "Experiment reports...", S | NoReset, &F::ReportFormOpen, {},
+        {"NotesMenu", "Addnote1", "&Edit experiment notes...", M, {}, {}, WriteNotes},
+        {"View1", "Vieweditexperimentreport1", "Experiment reports...", S | NoReset,
+         {&F::ReportFormOpen, "&Experiment report...", 1}, {},
          [](F &f) {
              WriteNotes(f);
              WriteRunLog(f);
          }},
         {"View1", "LogsMenu", "Logs", Sub},
         {"LogsMenu", "Viewerrorlog1", "&Error log...", S},
-        {"LogsMenu", "Notes1", "All &Notes...", M, nullptr, {}, WriteNotes},
-        {"LogsMenu", "Runlog1", "&Run log...", M, nullptr, {}, WriteRunLog},
+        {"LogsMenu", "Notes1", "All &Notes...", M, {}, {}, WriteNotes},
+        {"LogsMenu", "Runlog1", "&Run log...", M, {}, {}, WriteRunLog},
         {"LogsMenu", "Cellnotes1", "&Cell/sample notes...", M},
-        {"LogsMenu", nullptr, "&Previous experiments...", M},
-        {"LogsMenu", nullptr, "Cali&bration parameters...", M},
+        {"LogsMenu", "Previousexperiments1", "&Previous experiments...", M},
+        {"LogsMenu", "Calibrationparameters1", "Cali&bration parameters...", M},
         {"View1", "MonitorMenu", "Monitor", Sub},
-        {"MonitorMenu", nullptr, "Monitor scan logicals...", S, &F::ScanLogicalsOpen},
-        {"MonitorMenu", nullptr, "Monitor operating logicals...", S, &F::OpLogicalsOpen},
-        {"MonitorMenu", nullptr, "Monitor machine flags...", S, &F::MachineFlagsOpen},
-        {"MonitorMenu", nullptr, "Monitor stepper status...", S, &F::StepperStatusOpen},
-        {"MonitorMenu", nullptr, "Monitor data base status", M},
+        {"MonitorMenu", "Monitorscanlogicals1", "Monitor scan logicals...", S,
+         {&F::ScanLogicalsOpen, "Scan &logicals...", 6}},
+        {"MonitorMenu", "Monitoroperatinglogicals1", "Monitor operating logicals...", S,
+         {&F::OpLogicalsOpen, "&Operating logicals...", 5}},
+        {"MonitorMenu", "Monitormachineflags1", "Monitor machine flags...", S,
+         {&F::MachineFlagsOpen, "&Machine flags...", 7}},
+        {"MonitorMenu", "Monitorstepperstatus1", "Monitor stepper status...", S,
+         {&F::StepperStatusOpen, "S&tepper status...", 2}},
+        {"MonitorMenu", "Monitordatabasestatus1", "Monitor data base status", M},
         {"View1", "MiscMenu", "Miscellaneous", Sub},
-        {"MiscMenu", "Errordisplayvisible1", "Error display visible", Check | Ticked, nullptr,
+        {"MiscMenu", "Errordisplayvisible1", "Error display visible", Check | Ticked, {},
          [](F &f) { f.Errordisplayvisible1Click(); }},
-        {"MiscMenu", nullptr, "Cell drawings...", M | U},
-        {"MiscMenu", nullptr, "Draw...", M | U},
-        {"MiscMenu", nullptr, "Experiment XML...", M | U},
-        {"MiscMenu", nullptr, "Method XML...", M | U},
-        {"MiscMenu", nullptr, "Setup XML...", M | U},
-        {"MiscMenu", nullptr, "Cell XML...", M | U},
-        {"MiscMenu", "Displayupdates1", "&Display update interval...", M, nullptr,
+        {"MiscMenu", "Celldrawings1", "Cell drawings...", M | U},
+        {"MiscMenu", "Draw1", "Draw...", M | U},
+        {"MiscMenu", "ExperimentXML1", "Experiment XML...", M | U},
+        {"MiscMenu", "MethodXML1", "Method XML...", M | U},
+        {"MiscMenu", "SetupXML1", "Setup XML...", M | U},
+        {"MiscMenu", "CellXML1", "Cell XML...", M | U},
+        {"MiscMenu", "Displayupdates1", "&Display update interval...", M, {},
          [](F &f) { f.Displayupdates1Click(); }},
-        {"MiscMenu", nullptr, "Version information...", M},
-        {"MiscMenu", nullptr, "Color Table ...", M | US},
+        {"MiscMenu", "Versioninformation1", "Version information...", M},
+        {"MiscMenu", "ColorTable1", "Color Table ...", M | US},
         // Experiment
-        {"Method1", "Experimentsetupwizard1", "Experiment setup &wizard...", 0, nullptr, [](F &f) { f.WizBtnClick(); },
+        {"Method1", "Experimentsetupwizard1", "Experiment setup &wizard...", 0, {}, [](F &f) { f.WizBtnClick(); },
          {}, {}, "Experimentsetupwizard1"},
-        {"Method1", "Login1", "User login...", 0, nullptr, [](F &f) { f.Login1Click(); }},
-        {"Method1", "Rotorsetup1", "&Rotor setup...", 0, nullptr, [](F &f) { f.RotorBtnClick(); }, {}, {},
+        {"Method1", "Login1", "User login...", 0, {}, [](F &f) { f.Login1Click(); }},
+        {"Method1", "Rotorsetup1", "&Rotor setup...", 0, {}, [](F &f) { f.RotorBtnClick(); }, {}, {},
          "Rotorsetup1"},
         {"Method1", "Experimentalmethod1", "Experimental &method...", S},
-        {"Method1", "Experimentalsetup1", "Edit &experiment name...", 0, nullptr,
+        {"Method1", "Experimentalsetup1", "Edit &experiment name...", 0, {},
          [](F &f) { f.Experimentalsetup1Click(); }, {}, {}, "Experimentalsetup1"},
-        {"Method1", "Fileoutputpath2", "Set &File output path...", P, nullptr,
+        {"Method1", "Fileoutputpath2", "Set &File output path...", P, {},
          [](F &f) {
              if (Experiment)
                  Experiment->SelectDataPath();
              f.ShowDataPath();
          }},
-        {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, nullptr,
+        {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, {},
          [](F &f) {
              if (RunLog)
                  RunLog->Enabled = f.MenuAction(QStringLiteral("KeepLog1"))->isChecked();
          }},
         // Fluorescence
-        {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B, &F::SelectCellsOpen},
-        {"Fluorescence1", "FloGains1", "Set &gains...", P | S | B, &F::SetGainsOpen},
+        {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B,
+         {&F::SelectCellsOpen, "Select &cells to scan and add notes...", 3}},
+        {"Fluorescence1", "FloGains1", "Set &gains...", P | S | B, {&F::SetGainsOpen, "Set &gains...", 4}},
         {"Fluorescence1", "Setradialincrement1", "Set radial increment...", P | M | US | B},
         {"Fluorescence1", "IntensityCal", "&Intensity Calibration...", P | M | B},
-        {"Fluorescence1", "Fluorescencefocusing1", "F&luorescence focusing...", 0, nullptr,
+        {"Fluorescence1", "Fluorescencefocusing1", "F&luorescence focusing...", 0, {},
          [](F &f) { f.Fluorescencefocusing1Click(); }, {}, {}, "Fluorescencefocusing1"},
-        {"Fluorescence1", "Adjustdichroicmirror1", "Adjust dichroic mirror...", 0, nullptr,
+        {"Fluorescence1", "Adjustdichroicmirror1", "Adjust dichroic mirror...", 0, {},
          [](F &f) { f.Adjustdichroicmirror1Click(); }, {}, {}, "Adjustdichroicmirror1"},
-        {"Fluorescence1", "Turnonlaser1", "Turn on laser", 0, nullptr,
+        {"Fluorescence1", "Turnonlaser1", "Turn on laser", 0, {},
          [](F &) {
              if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr) {
                  laser->ResetIdleTime();
                  laser->UpdateStatus(Utility::GetSeconds());
              }
          }},
-        {"Fluorescence1", nullptr, "Monitor laser status...", M},
+        {"Fluorescence1", "Monitorlaserstatus1", "Monitor laser status...", M},
         // Hardware
         {"Hardware2", "Rotorspeed1", "R&otor speed...", 0},
         {"Hardware2", "Temperature1", "&Temperature...", 0},
         {"Hardware2", "Runtime1", "R&un time...", 0},
-        {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, nullptr,
+        {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, {},
          [](F &f) {
              if (Machine && Machine->GetActualSpeed() > 0 && MagnetAngle)
                  f.StartMagnetAngle();
          }},
-        {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, nullptr,
+        {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, {},
          [](F &f) { f.Forcestepperinitialize1Click(); }},
         // Administration
-        {"Administration1", "Userloginrequired1", "User login required", NoReset | Check, nullptr,
+        {"Administration1", "Userloginrequired1", "User login required", NoReset | Check, {},
          [](F &f) {
              Options->LoginRequired = f.MenuAction(QStringLiteral("Userloginrequired1"))->isChecked();
              Options->Save();
          }},
-        {"Administration1", nullptr, "Account Managment...", M, nullptr, {}, {}, PollingBackOn},
-        {"Administration1", "Logstatusmessages1", "Log status messages", Check, nullptr,
+        {"Administration1", "AccountManagment1", "Account Managment...", M, {}, {}, {}, PollingBackOn},
+        {"Administration1", "Logstatusmessages1", "Log status messages", Check, {},
          [](F &f) {
              if (Machine)
                  Machine->LogStatus = f.MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
          }},
-        {"Administration1", nullptr, "Remove experiments...", M | U},
+        {"Administration1", "Removeexperiments1", "Remove experiments...", M | U},
         {"Administration1", "Purgeerrorlog1", "Purge error log...", S},
         {"Administration1", "Serversocket1", "Server socket...", S},
-        {"Administration1", nullptr, "Database utilities...", M},
-        {"Administration1", "SetSimulationParams", "&Simulation parameters...", M, nullptr, {}, {},
+        {"Administration1", "Databaseutilities1", "Database utilities...", M},
+        {"Administration1", "SetSimulationParams", "&Simulation parameters...", M, {}, {}, {},
          RebuildSimulatedSamples},
         {"Administration1", "Commport1", "COM port settings...", P},
         {"Administration1", "ZEVUpdate1", "ZEV Update...", M | U},
-        {"Administration1", "OptionsMenu", "Options...", 0, nullptr, [](F &f) { f.OptionsMenuClick(); }, {}, {},
+        {"Administration1", "OptionsMenu", "Options...", 0, {}, [](F &f) { f.OptionsMenuClick(); }, {}, {},
          "OptionsMenu"},
         // Service
         {"Service1", "Hardware1", "&Hardware settings", Sub},
-        {"Hardware1", nullptr, "Stepping motor settings...", P | M},
-        {"Hardware1", nullptr, "Set thread balance...", U},
-        {"Hardware1", "Detectors1", "View &detector signals...", 0, nullptr, [](F &f) { f.Detectors1Click(); }, {},
+        {"Hardware1", "Steppingmotorsettings1", "Stepping motor settings...", P | M},
+        {"Hardware1", "Setthreadbalance1", "Set thread balance...", U},
+        {"Hardware1", "Detectors1", "View &detector signals...", 0, {}, [](F &f) { f.Detectors1Click(); }, {},
          {}, "Detectors1"},
-        {"Hardware1", nullptr, "Monitor signal &jitter...", M | NoReset},
-        {"Hardware1", nullptr, "Vacuum gauge settings...", M},
-        {"Hardware1", nullptr, "Light source settings...", M},
+        {"Hardware1", "Monitorsignaljitter1", "Monitor signal &jitter...", M | NoReset},
+        {"Hardware1", "Vacuumgaugesettings1", "Vacuum gauge settings...", M},
+        {"Hardware1", "Lightsourcesettings1", "Light source settings...", M},
         {"Service1", "SoftwareMenu", "Software settings", Sub},
-        {"SoftwareMenu", nullptr, "A/D Settings...", M},
-        {"SoftwareMenu", nullptr, "D/A Settings...", M},
-        {"SoftwareMenu", nullptr, "Counter/timer settings...", M},
-        {"SoftwareMenu", nullptr, "Digital I/O settings...", M},
-        {"Service1", nullptr, "Service interval...", M},
+        {"SoftwareMenu", "ADSettings1", "A/D Settings...", M},
+        {"SoftwareMenu", "DASettings1", "D/A Settings...", M},
+        {"SoftwareMenu", "Countertimersettings1", "Counter/timer settings...", M},
+        {"SoftwareMenu", "DigitalIOsettings1", "Digital I/O settings...", M},
+        {"Service1", "Serviceinterval1", "Service interval...", M},
         {"Service1", "DatabaseMenu", "Database settings", Sub},
-        {"DatabaseMenu", nullptr, "Edit system definitions...", M},
-        {"DatabaseMenu", nullptr, "Edit function definitions...", M},
-        {"DatabaseMenu", nullptr, "Edit port definitions...", M},
-        {"DatabaseMenu", nullptr, "Edit range definitions...", M},
-        {"DatabaseMenu", nullptr, "Edit board definitions...", M},
-        {"DatabaseMenu", nullptr, "Edit version numbers...", M},
-        {"Service1", nullptr, "Define new &rotor characteristics...", M},
-        {"Service1", nullptr, "Create, edit, delete cells...", M | U},
-        {"Service1", nullptr, "Define new &cell characterisitics ..", M, nullptr, {}, {},
+        {"DatabaseMenu", "Editsystemdefinitions1", "Edit system definitions...", M},
+        {"DatabaseMenu", "Editfunctiondefinitions1", "Edit function definitions...", M},
+        {"DatabaseMenu", "Editportdefinitions1", "Edit port definitions...", M},
+        {"DatabaseMenu", "Editrangedefinitions1", "Edit range definitions...", M},
+        {"DatabaseMenu", "Editboarddefinitions1", "Edit board definitions...", M},
+        {"DatabaseMenu", "Editversionnumbers1", "Edit version numbers...", M},
+        {"Service1", "Definenewrotorcharacteristics1", "Define new &rotor characteristics...", M},
+        {"Service1", "Createeditdeletecells1", "Create, edit, delete cells...", M | U},
+        {"Service1", "Definenewcellcharacterisitics1", "Define new &cell characterisitics ..", M, {}, {}, {},
          [](F &) {
              if (TheRotorData)
                  TheRotorData->ReadDB();
          }},
-        {"Service1", nullptr, "Test cell drawing...", M},
+        {"Service1", "Testcelldrawing1", "Test cell drawing...", M},
         // A running method is paused first: the sequencer stays off while
         // the window is open and would otherwise leave the run silently stopped.
-        {"Service1", "Rotateimages1", "Rotate images...", P | M | US, nullptr, {}, [](F &f) { f.HideDataGraphs(); }},
-        // Window
+        {"Service1", "Rotateimages1", "Rotate images...", P | M | US, {}, {}, [](F &f) { f.HideDataGraphs(); }},
+        // Window: its Bring to front lists the rows' shown windows (TMenuItem::Open).
         {"N14", "Bringtofront1", "Bring to front", Sub | NoReset},
-        {"Bringtofront1", nullptr, "&Experiment report...", Hidden | NoReset, &F::ReportFormOpen},
-        {"Bringtofront1", nullptr, "S&tepper status...", Hidden | NoReset, &F::StepperStatusOpen},
-        {"Bringtofront1", nullptr, "Select &cells to scan and add notes...", Hidden | NoReset, &F::SelectCellsOpen},
-        {"Bringtofront1", nullptr, "Set &gains...", Hidden | NoReset, &F::SetGainsOpen},
-        {"Bringtofront1", nullptr, "&Operating logicals...", Hidden | NoReset, &F::OpLogicalsOpen},
-        {"Bringtofront1", nullptr, "Scan &logicals...", Hidden | NoReset, &F::ScanLogicalsOpen},
-        {"Bringtofront1", nullptr, "&Machine flags...", Hidden | NoReset, &F::MachineFlagsOpen},
-        {"Bringtofront1", nullptr, "&Data graphs", Hidden | NoReset, &F::DataGraphsOpen},
-        {"Bringtofront1", nullptr, "(None available)", Off | NoReset},
         // Help
-        {"Help1", nullptr, "&Machine database view", M},
-        {"Help1", nullptr, "About...", M},
+        {"Help1", "Machinedatabaseview1", "&Machine database view", M},
+        {"Help1", "About1", "About...", M},
     };
+    // clang-format on
 }
 
 } // namespace
 
 QString TMenuItem::ObjectName() const
 {
-    return Name ? QString::fromLatin1(Name) : MenuItemName(QString::fromLatin1(Caption));
+    return QString::fromLatin1(Name);
+}
+
+QString TMenuItem::FrontName() const
+{
+    return Open.Caption ? MenuItemName(QString::fromLatin1(Open.Caption)) : QString();
 }
 
 const std::vector<TMenuItem> &MainMenuItems()
 {
     static const std::vector<TMenuItem> items = BuildItems();
     return items;
+}
+
+std::vector<const TMenuItem *> FrontItems()
+{
+    std::vector<const TMenuItem *> rows;
+    for (const TMenuItem &item : MainMenuItems())
+        if (item.Open.Caption)
+            rows.push_back(&item);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TMenuItem *a, const TMenuItem *b) { return a->Open.Place < b->Open.Place; });
+    return rows;
 }
 
 const TMenuItem *FindMainMenuItem(const QString &name)
@@ -299,16 +316,30 @@ void TMainForm::BuildMenus()
         action->setObjectName(name);
         action->setCheckable(item.Flags & MenuCheckable);
         action->setChecked(item.Flags & MenuChecked);
-        if (item.Flags & MenuHidden)
-            action->setVisible(false);
         if (QString::fromLatin1(item.Menu) == QLatin1String("Viewdatagraphs1"))
             graphPlaces->addAction(action);
         FMenuActions.insert(name, action);
         if (!(item.Flags & MenuSubmenu))
-            action->setEnabled(MenuItemAvailable(name) && !(item.Flags & MenuDisabled));
+            action->setEnabled(MenuItemAvailable(name));
     }
-    if (QMenu *front = menus.value(QStringLiteral("Bringtofront1")))
+    // Window > Bring to front: an entry for each row of a window with an
+    // open flag, in the entries' places, shown while that window is open.
+    if (QMenu *front = menus.value(QStringLiteral("Bringtofront1"))) {
+        for (const TMenuItem *row : FrontItems()) {
+            const TMenuItem &item = *row;
+            QAction *entry = front->addAction(QString::fromLatin1(item.Open.Caption));
+            entry->setObjectName(item.FrontName());
+            entry->setVisible(false);
+            const auto flag = item.Open.Flag;
+            connect(entry, &QAction::triggered, this, [this, flag] { BringToFront(flag); });
+            FMenuActions.insert(entry->objectName(), entry);
+        }
+        QAction *none = front->addAction(QStringLiteral("(None available)"));
+        none->setObjectName(QStringLiteral("Noneavailable1"));
+        none->setEnabled(false);
+        FMenuActions.insert(none->objectName(), none);
         connect(front, &QMenu::aboutToShow, this, &TMainForm::FillBringToFront);
+    }
     connect(View1, &QMenu::aboutToShow, this, &TMainForm::View1Click);
     if (QMenu *graphs = menus.value(QStringLiteral("Viewdatagraphs1")))
         connect(graphs, &QMenu::aboutToShow, this, &TMainForm::Viewdatagraphs1Click);
@@ -344,18 +375,15 @@ bool TMainForm::MenuItemAvailable(const QString &name) const
         return true;
     if (item->Window)
         return bool(FindMenuWindow(QString::fromLatin1(item->Window)));
-    if (item->Action || QString::fromLatin1(item->Menu) == QLatin1String("Bringtofront1"))
+    if (item->Action)
         return true;
     return bool(FindMenuWindow(name));
 }
 
 void TMainForm::SetItemEnabled(const QString &name, bool on)
 {
-    if (QAction *action = MenuAction(name)) {
-        const TMenuItem *item = FindMainMenuItem(name);
-        const bool fixedOff = item && QString::fromLatin1(item->Name ? item->Name : "") == QLatin1String("Noneavailable1");
-        action->setEnabled(on && !fixedOff && MenuItemAvailable(name));
-    }
+    if (QAction *action = MenuAction(name))
+        action->setEnabled(on && MenuItemAvailable(name));
 }
 
 void TMainForm::RunMenuItem(const QString &name)
@@ -363,17 +391,14 @@ void TMainForm::RunMenuItem(const QString &name)
     const TMenuItem *item = FindMainMenuItem(name);
     if (!item || !MenuItemAvailable(name))
         return;
-    if (QString::fromLatin1(item->Menu) == QLatin1String("Bringtofront1")) {
-        BringToFront(item->OpenFlag);
-        return;
-    }
     const unsigned flags = item->Flags;
     if (!(flags & MenuNoReset))
         if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
             laser->ResetIdleTime();
     // An S window already open is only brought to the front.
-    if (item->OpenFlag && this->*(item->OpenFlag)) {
-        BringToFront(item->OpenFlag);
+    const auto openFlag = (flags & MenuShown) ? item->Open.Flag : nullptr;
+    if (openFlag && this->*openFlag) {
+        BringToFront(openFlag);
         return;
     }
     if ((flags & MenuPause) && Experiment && Experiment->IsActive())
@@ -391,7 +416,7 @@ void TMainForm::RunMenuItem(const QString &name)
         if (item->Action)
             item->Action(*this);
         else
-            OpenMenuWindow(name, item->OpenFlag);
+            OpenMenuWindow(name, openFlag);
         if (flags & MenuPollScan)
             UpdateRunBanner();
     }
@@ -466,12 +491,12 @@ void TMainForm::FillBringToFront()
 {
     bool any = false;
     for (const TMenuItem &item : MainMenuItems()) {
-        if (QString::fromLatin1(item.Menu) != QLatin1String("Bringtofront1") || !item.OpenFlag)
+        if (!item.Open.Caption)
             continue;
         // A window hidden (the data graphs closed) is not open.
-        QWidget *window = this->*(item.OpenFlag) ? OpenWindow(item.OpenFlag) : nullptr;
+        QWidget *window = this->*(item.Open.Flag) ? OpenWindow(item.Open.Flag) : nullptr;
         const bool open = window && window->isVisible();
-        MenuAction(item.ObjectName())->setVisible(open);
+        MenuAction(item.FrontName())->setVisible(open);
         any = any || open;
     }
     MenuAction(QStringLiteral("Noneavailable1"))->setVisible(!any);

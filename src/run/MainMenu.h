@@ -16,31 +16,43 @@ enum TMenuFlag : unsigned {
     MenuNoReset = 1u << 6,   // the laser's idle time is not reset
     MenuCheckable = 1u << 7, // a check mark the item toggles
     MenuChecked = 1u << 8,   // ticked when the window is made
-    MenuDisabled = 1u << 9,  // disabled when the window is made
-    MenuSubmenu = 1u << 10,  // a submenu (Name is its objectName)
-    MenuHidden = 1u << 11,   // hidden when the window is made
+    MenuSubmenu = 1u << 9,   // a submenu (Name is its objectName)
 };
 
-// One row of the menu: the menu it is in (an objectName), its objectName
-// (from the caption when the row gives none), the caption, the flags, the
-// window-open flag of an S window, and either the window's own handler or
-// nothing (the item then runs the opener registered under its name; without
-// one it stays disabled). Window names an opener a handler needs.
+// The window an item keeps open: its window-open flag on the main window,
+// and the caption and place (first 1) of its entry under Window > "Bring to
+// front", which is shown while the window is open.
+struct TMenuOpenWindow
+{
+    bool TMainForm::*Flag = nullptr;
+    const char *Caption = nullptr;
+    int Place = 0;
+};
+
+// One row of the menu: the menu it is in (an objectName), its objectName,
+// the caption, the flags, the window it keeps open (an S window, or the
+// undocked graphs), and either the window's own handler or nothing: the item
+// then runs the opener registered under its objectName (MenuWindows*.cpp);
+// without one it stays disabled. Window names an opener a handler needs.
 struct TMenuItem {
     const char *Menu;
-    const char *Name; // nullptr: MenuItemName(Caption)
+    const char *Name;
     const char *Caption;
     unsigned Flags = 0;
-    bool TMainForm::*OpenFlag = nullptr;
+    TMenuOpenWindow Open = {};
     std::function<void(TMainForm &)> Action = {};
     std::function<void(TMainForm &)> Before = {};
     std::function<void(TMainForm &)> After = {};
     const char *Window = nullptr; // an opener the handler needs (enables the item)
 
     QString ObjectName() const;
+    // The objectName of its entry under Window > Bring to front (empty when it has none).
+    QString FrontName() const;
 };
 
 // Every item of the menu bar in the order the menus show them.
 const std::vector<TMenuItem> &MainMenuItems();
+// The rows listed under Window > Bring to front, in their places.
+std::vector<const TMenuItem *> FrontItems();
 // The row of an item, nullptr when there is none.
 const TMenuItem *FindMainMenuItem(const QString &name);

@@ -32,8 +32,8 @@ template <class TForm> TMenuOpen Shown()
 void RegisterCellSetupWindows()
 {
     RegisterMenuWindow(QStringLiteral("CellBtn"), Modal<TFloCellSetupFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor laser status...")), Modal<TFloLaserStatusFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor signal &jitter...")), Modal<TSigMonFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor stepper status...")), Shown<TStepperStatFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor scan logicals...")), Shown<TWatchScanLogicals>());
+    RegisterMenuWindow(QStringLiteral("Monitorlaserstatus1"), Modal<TFloLaserStatusFrm>());
+    RegisterMenuWindow(QStringLiteral("Monitorsignaljitter1"), Modal<TSigMonFrm>());
+    RegisterMenuWindow(QStringLiteral("Monitorstepperstatus1"), Shown<TStepperStatFrm>());
+    RegisterMenuWindow(QStringLiteral("Monitorscanlogicals1"), Shown<TWatchScanLogicals>());
 }

@@ -71,27 +71,25 @@ TMenuOpen ErrorLogWindow(bool purge)
 // The openers of the main-menu items for windows that run, core and instrument built.
 void RegisterMainWindows()
 {
-    const auto name = [](const char *caption) { return MenuItemName(QString::fromLatin1(caption)); };
-
     // Accounts and options.
-    RegisterMenuWindow(name("Account Managment..."), Modal<TAccountManager>());
+    RegisterMenuWindow(QStringLiteral("AccountManagment1"), Modal<TAccountManager>());
     RegisterMenuWindow(QStringLiteral("OptionsMenu"), Modal<TOptFrm>());
-    RegisterMenuWindow(name("About..."), Modal<TAboutBox>());
+    RegisterMenuWindow(QStringLiteral("About1"), Modal<TAboutBox>());
 
     // The error log: viewing, and purging.
     RegisterMenuWindow(QStringLiteral("Viewerrorlog1"), ErrorLogWindow(false));
     RegisterMenuWindow(QStringLiteral("Purgeerrorlog1"), ErrorLogWindow(true));
 
     // The definition editors.
-    RegisterMenuWindow(name("Edit system definitions..."), Modal<TSysDefForm>());
-    RegisterMenuWindow(name("Edit function definitions..."), Modal<TFuncDefForm>());
-    RegisterMenuWindow(name("Edit port definitions..."), Modal<TPortDefsForm>());
-    RegisterMenuWindow(name("Edit range definitions..."), Modal<TRangeDefFrm>());
-    RegisterMenuWindow(name("Edit board definitions..."), Modal<TBoardDefForm>());
-    RegisterMenuWindow(name("A/D Settings..."), Modal<TADFunctionForm>());
-    RegisterMenuWindow(name("D/A Settings..."), Modal<TDAFunctionForm>());
-    RegisterMenuWindow(name("Counter/timer settings..."), Modal<TCTRFunctionForm>());
-    RegisterMenuWindow(name("Digital I/O settings..."), Modal<TDIOFunctionForm>());
+    RegisterMenuWindow(QStringLiteral("Editsystemdefinitions1"), Modal<TSysDefForm>());
+    RegisterMenuWindow(QStringLiteral("Editfunctiondefinitions1"), Modal<TFuncDefForm>());
+    RegisterMenuWindow(QStringLiteral("Editportdefinitions1"), Modal<TPortDefsForm>());
+    RegisterMenuWindow(QStringLiteral("Editrangedefinitions1"), Modal<TRangeDefFrm>());
+    RegisterMenuWindow(QStringLiteral("Editboarddefinitions1"), Modal<TBoardDefForm>());
+    RegisterMenuWindow(QStringLiteral("ADSettings1"), Modal<TADFunctionForm>());
+    RegisterMenuWindow(QStringLiteral("DASettings1"), Modal<TDAFunctionForm>());
+    RegisterMenuWindow(QStringLiteral("Countertimersettings1"), Modal<TCTRFunctionForm>());
+    RegisterMenuWindow(QStringLiteral("DigitalIOsettings1"), Modal<TDIOFunctionForm>());
 
     // The update window is a main window of its own: it runs modally in a frame.
     RegisterMenuWindow(QStringLiteral("ZEVUpdate1"), [](QWidget *parent) -> QWidget * {
@@ -108,11 +106,11 @@ void RegisterMainWindows()
     });
 
     // The instrument.
-    RegisterMenuWindow(name("Stepping motor settings..."), Modal<TStepperSettings>());
-    RegisterMenuWindow(name("Vacuum gauge settings..."), Modal<TVacuumFrm>([](QWidget *parent) {
+    RegisterMenuWindow(QStringLiteral("Steppingmotorsettings1"), Modal<TStepperSettings>());
+    RegisterMenuWindow(QStringLiteral("Vacuumgaugesettings1"), Modal<TVacuumFrm>([](QWidget *parent) {
                            return Machine ? new TVacuumFrm(Machine->VacuumSystem->Gauge, parent) : nullptr;
                        }));
-    RegisterMenuWindow(name("Light source settings..."), Modal<TLightSourceForm>());
+    RegisterMenuWindow(QStringLiteral("Lightsourcesettings1"), Modal<TLightSourceForm>());
     RegisterMenuWindow(QStringLiteral("SetSimulationParams"), Modal<TSimOpt>([](QWidget *parent) {
                            return SignalSimulator ? new TSimOpt(parent, SignalSimulator, &TTimingEnvironment::Current())
                                                   : nullptr;
@@ -122,7 +120,7 @@ void RegisterMainWindows()
             COMPorts->ShowCommSettings();
         return nullptr;
     });
-    RegisterMenuWindow(name("Monitor machine flags..."), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Monitormachineflags1"), [](QWidget *parent) -> QWidget * {
         auto *window = new TMachineFlagFrm(parent);
         TPrompt::Current().Show(window);
         return window;
@@ -164,9 +162,9 @@ void RegisterMainWindows()
     RegisterMenuWindow(QStringLiteral("Rotorspeed1"), handler(&TMainForm::Rotorspeed1Click));
     RegisterMenuWindow(QStringLiteral("Temperature1"), handler(&TMainForm::Temperature1Click));
     RegisterMenuWindow(QStringLiteral("Runtime1"), handler(&TMainForm::Runtime1Click));
-    RegisterMenuWindow(name("Service interval..."), handler(&TMainForm::Serviceinterval1Click));
+    RegisterMenuWindow(QStringLiteral("Serviceinterval1"), handler(&TMainForm::Serviceinterval1Click));
     // The stepper port's write timing.
-    RegisterMenuWindow(name("Set thread balance..."), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Setthreadbalance1"), [](QWidget *parent) -> QWidget * {
         if (SteppingMotors)
             SteppingMotors->EditTiming(parent);
         return nullptr;

@@ -54,10 +54,10 @@ void RegisterMethodWindows()
     RegisterMenuWindow(QStringLiteral("WizBtn"), Run(RunExperimentWizard));
     RegisterMenuWindow(QStringLiteral("Experimentalsetup1"), Run(RunExperimentEditor));
     RegisterMenuWindow(QStringLiteral("ExpBtn2"), Run(RunExperimentEditor));
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Ed&it solution/sample information...")), Modal<TSamplesFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("&Previous experiments...")), Modal<TListExperiments>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Remove experiments...")), Modal<TDeleteExpFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("&Machine database view")), Modal<TViewRelationships>());
+    RegisterMenuWindow(QStringLiteral("Editsolutionsampleinformation1"), Modal<TSamplesFrm>());
+    RegisterMenuWindow(QStringLiteral("Previousexperiments1"), Modal<TListExperiments>());
+    RegisterMenuWindow(QStringLiteral("Removeexperiments1"), Modal<TDeleteExpFrm>());
+    RegisterMenuWindow(QStringLiteral("Machinedatabaseview1"), Modal<TViewRelationships>());
 
     // The method editor's temperature dialog is the main window's.
     TMetDB2Frm::TemperatureDialog = [](QWidget *parent, int &temperature) {

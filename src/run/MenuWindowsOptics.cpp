@@ -49,7 +49,7 @@ QWidget *OpenDetectorSignals(QWidget *parent)
 // colours.
 void RegisterOpticsWindows()
 {
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Color Table ...")), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("ColorTable1"), [](QWidget *parent) -> QWidget * {
         TColorTableSelectForm form(parent);
         TPrompt::Current().Exec(&form);
         return nullptr;

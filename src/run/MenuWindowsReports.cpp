@@ -45,24 +45,24 @@ void RegisterReportWindows()
                            return view;
                        }));
     RegisterMenuWindow(QStringLiteral("Runlog1"), Modal<TRunLogFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Cali&bration parameters...")), Modal<TCalParmFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Database utilities...")), Modal<TDBTool>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor data base status")), Modal<TDBStatus>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Experiment XML...")), Modal<TExpXMLFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Method XML...")), Modal<TMethodXMLFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Setup XML...")), Modal<TSetupXMLForm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Cell XML...")), Modal<TXMLCellDataFrm>());
+    RegisterMenuWindow(QStringLiteral("Calibrationparameters1"), Modal<TCalParmFrm>());
+    RegisterMenuWindow(QStringLiteral("Databaseutilities1"), Modal<TDBTool>());
+    RegisterMenuWindow(QStringLiteral("Monitordatabasestatus1"), Modal<TDBStatus>());
+    RegisterMenuWindow(QStringLiteral("ExperimentXML1"), Modal<TExpXMLFrm>());
+    RegisterMenuWindow(QStringLiteral("MethodXML1"), Modal<TMethodXMLFrm>());
+    RegisterMenuWindow(QStringLiteral("SetupXML1"), Modal<TSetupXMLForm>());
+    RegisterMenuWindow(QStringLiteral("CellXML1"), Modal<TXMLCellDataFrm>());
     // Stays open beside the main window, which keeps its open flag.
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Monitor operating logicals...")), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Monitoroperatinglogicals1"), [](QWidget *parent) -> QWidget * {
         auto *window = new TViewOpLogicalsFrm(MainForm && MainForm->Run ? &MainForm->Run->State : nullptr, parent);
         TPrompt::Current().Show(window);
         return window;
     });
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Version information...")),
+    RegisterMenuWindow(QStringLiteral("Versioninformation1"),
                        Modal<TVersionForm>([](QWidget *parent) { return new TVersionForm(false, parent); }));
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Edit version numbers...")),
+    RegisterMenuWindow(QStringLiteral("Editversionnumbers1"),
                        Modal<TVersionForm>([](QWidget *parent) { return new TVersionForm(true, parent); }));
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Rotate images...")), Modal<TRotateBitmaps>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Cell drawings...")), Modal<TViewCellDwgFrm>());
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Test cell drawing...")), Modal<TTestDrwFrm>());
+    RegisterMenuWindow(QStringLiteral("Rotateimages1"), Modal<TRotateBitmaps>());
+    RegisterMenuWindow(QStringLiteral("Celldrawings1"), Modal<TViewCellDwgFrm>());
+    RegisterMenuWindow(QStringLiteral("Testcelldrawing1"), Modal<TTestDrwFrm>());
 }

@@ -36,22 +36,22 @@ void RegisterSetupWindows()
         return window;
     });
 
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Define new &rotor characteristics...")), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Definenewrotorcharacteristics1"), [](QWidget *parent) -> QWidget * {
         TRotorType window(parent);
         TPrompt::Current().Exec(&window);
         return nullptr;
     });
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Define new &cell characterisitics ..")), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Definenewcellcharacterisitics1"), [](QWidget *parent) -> QWidget * {
         TCellType window(parent);
         TPrompt::Current().Exec(&window);
         return nullptr;
     });
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Draw...")), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Draw1"), [](QWidget *parent) -> QWidget * {
         TDoodleForm window(parent);
         TPrompt::Current().Exec(&window);
         return nullptr;
     });
-    RegisterMenuWindow(MenuItemName(QStringLiteral("Create, edit, delete cells...")), [](QWidget *parent) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Createeditdeletecells1"), [](QWidget *parent) -> QWidget * {
         TCreateNewCellFrm window(parent);
         TPrompt::Current().Exec(&window);
         return nullptr;

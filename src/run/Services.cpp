@@ -9,7 +9,6 @@
 #include "core/Clock.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
-#include "core/Clock.h"
 #include "core/LiveWait.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -32,6 +31,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/BoardLibrarySelection.h"
+#include "run/ProgramTimingEnvironment.h"
 #include "run/RemoteControls.h"
 #include "run/RunHelpers.h"
 #include "run/ServiceInterval.h"
@@ -55,17 +55,6 @@ using RunHelpers::Blank;
 using RunHelpers::Now;
 using RunHelpers::Laser;
 
-namespace {
-// Deletes a service object and clears its global pointer.
-template <class T> void Release(T *&object)
-{
-    T *p = object;
-    object = nullptr;
-    delete p;
-}
-
-} // namespace
-
 TServices::TServices(QWidget *owner, TStartUpHost *host) : QObject(owner), FOwner(owner), FHost(host)
 {
     setObjectName(QStringLiteral("Services"));
@@ -75,44 +64,57 @@ TServices::TServices(QWidget *owner, TStartUpHost *host) : QObject(owner), FOwne
     connect(MachineStart, &QTimer::timeout, this, &TServices::MachineStartTimer);
 }
 
+template <class T>
+T *TServices::Make(const char *name, T *&global, std::type_identity_t<T> *service,
+                  std::type_identity_t<void (*)(T &)> before)
+{
+    global = service;
+    FMade.push_back({QString::fromLatin1(name), [&global, before] {
+                         T *p = global;
+                         if (p && before)
+                             before(*p);
+                         global = nullptr;
+                         delete p;
+                     }});
+    return service;
+}
+
 void TServices::CreateServices(QLabel *statusLine)
 {
+    TTimingEnvironment::ProgramEnvironment = []() -> TTimingEnvironment & { return ProgramTimingEnvironment(); };
     QWidget *owner = FOwner;
-    Definitions = new TDefinitions(owner);
-    Averaging = new TAveraging(owner);
-    ErrorForm = new TErrorForm(owner);
-    ErrorLog = new TErrorLog(owner);
-    RegFrm = new TRegFrm(owner);
+    Make("Definitions", Definitions, new TDefinitions(owner));
+    Make("Averaging", Averaging, new TAveraging(owner));
+    Make("ErrorForm", ErrorForm, new TErrorForm(owner));
+    Make("ErrorLog", ErrorLog, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
+    Make("RegFrm", RegFrm, new TRegFrm(owner));
     RegFrm->hide();
     RegFrm->WriteMissingDefaults();
-    Options = new TOptions(owner);
+    Make("Options", Options, new TOptions(owner));
     if (!Options->HasFluorescence) {
         Options->HasFluorescence = true;
         Options->Save();
     }
     // The Comedi layer when a board answers, else no board; then the board
     // scan decides testing mode and stores it in the options.
-    FBoardLibrary = new TBoardLibrarySelection(TRegFrm::FileName(), [](const QString &text) {
-        if (ErrorLog)
-            ErrorLog->AddError(text);
-    });
-    ADBoard = new TADBoard(owner);
-    XLUser = new TXLUser(owner);
-    XLMethod = new TXLMethod(owner);
-    Steps = new TSteps(owner);
-    XLStatusBar = new TXLStatusBar(owner);
+    Make("BoardLibrary", FBoardLibrary, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
+    Make("ADBoard", ADBoard, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
+    Make("XLUser", XLUser, new TXLUser(owner));
+    Make("XLMethod", XLMethod, new TXLMethod(owner));
+    Make("Steps", Steps, new TSteps(owner));
+    Make("XLStatusBar", XLStatusBar, new TXLStatusBar(owner));
     XLStatusBar->SetStatusBar(statusLine);
-    SpeedFactor = new TSpeedFactor(owner);
-    FlashBox = new TFlashBox(owner);
+    Make("SpeedFactor", SpeedFactor, new TSpeedFactor(owner));
+    Make("FlashBox", FlashBox, new TFlashBox(owner));
     FlashBox->hide();
-    DetectorAngles = new TDetectorAngles(owner);
-    TheUtility = new Utility(owner);
-    GraphUtil = new TGraphUtil(owner);
-    Notes = new TNotes(owner);
-    RunLog = new TRunLog(owner);
-    ColorTable = new TColorTable(owner);
+    Make("DetectorAngles", DetectorAngles, new TDetectorAngles(owner));
+    Make("TheUtility", TheUtility, new Utility(owner));
+    Make("GraphUtil", GraphUtil, new TGraphUtil(owner));
+    Make("Notes", Notes, new TNotes(owner));
+    Make("RunLog", RunLog, new TRunLog(owner));
+    Make("ColorTable", ColorTable, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
-    SimpleZEVSocket = new TSimpleZEVSocket(owner);
+    Make("SimpleZEVSocket", SimpleZEVSocket, new TSimpleZEVSocket(owner));
 }
 
 void TServices::ConnectServices(TRemoteControls *controls)
@@ -157,6 +159,7 @@ void TServices::DisconnectServices()
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
     TMonitorForm::RunFlags = {};
+    TTimingEnvironment::ProgramEnvironment = {};
 }
 
 void TServices::FreeServices()
@@ -164,43 +167,20 @@ void TServices::FreeServices()
     MachineStart->stop();
     if (ErrorLog)
         ErrorLog->SaveExperimentLog();
-    Release(OpticalSystems);
-    Release(MonitorForm);
-    if (ADBoard)
-        ADBoard->StopADBoard();
-    Release(ADBoard);
-    Release(FBoardLibrary);
-    Release(COMPorts);
-    Release(Machine);
-    Release(SignalSimulator);
-    Release(TheRotorData);
-    Release(SimpleZEVSocket);
-    Release(RegFrm);
-    Release(TheSamples);
-    Release(Averaging);
-    Release(TheRotorTiming);
-    Release(Experiment);
-    Release(SteppingMotors);
-    Release(XLUser);
-    Release(XLMethod);
-    Release(Steps);
-    Release(XLStatusBar);
-    Release(SpeedFactor);
-    Release(DataGraphs);
-    Release(FlashBox);
-    Release(DetectorAngles);
-    Release(MagnetAngle);
-    Release(TheUtility);
-    Release(GraphUtil);
-    Release(Notes);
-    Release(RunLog);
-    Release(ColorTable);
-    Release(Definitions);
-    Release(Options);
-    if (ErrorLog)
-        ErrorLog->close();
-    Release(ErrorLog);
-    Release(ErrorForm);
+    // What was made last goes first: nothing outlives a service it was made with.
+    while (!FMade.empty()) {
+        const std::function<void()> free = std::move(FMade.back().Free);
+        FMade.pop_back();
+        free();
+    }
+}
+
+QStringList TServices::MadeServices() const
+{
+    QStringList names;
+    for (const TMadeService &made : FMade)
+        names << made.Name;
+    return names;
 }
 
 // ---------------------------------------------------------------- start-up
@@ -240,29 +220,29 @@ void TServices::RunStartUp()
         return;
 
     TLiveWait::Run(0);
-    Machine = new TMachine(owner);
+    Make("Machine", Machine, new TMachine(owner));
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
     Machine->Desired->SetSpeed(QStringLiteral("0"));
     Machine->Actual->SetSpeed(QStringLiteral("0"));
 
-    SteppingMotors = new TSteppingMotors(owner);
-    COMPorts = new TCOMPorts(owner);
+    Make("SteppingMotors", SteppingMotors, new TSteppingMotors(owner));
+    Make("COMPorts", COMPorts, new TCOMPorts(owner));
 
     ShowStep(QStringLiteral("Get stepper settings from DB"));
     SteppingMotors->ReadDB();
 
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
-    TheRotorData = new RotorData(owner);
-    TheSamples = new Samples(owner);
+    Make("TheRotorData", TheRotorData, new RotorData(owner));
+    Make("TheSamples", TheSamples, new Samples(owner));
 
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
-    TheRotorTiming = new RotorTiming(owner);
-    SignalSimulator = new TSignalSimulator(owner);
+    Make("TheRotorTiming", TheRotorTiming, new RotorTiming(owner));
+    Make("SignalSimulator", SignalSimulator, new TSignalSimulator(owner));
     TheRotorTiming->SetSampleRate(0);
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
-    Experiment = new TExperiment(owner);
+    Make("Experiment", Experiment, new TExperiment(owner));
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
@@ -274,7 +254,7 @@ void TServices::RunStartUp()
     FHost->LoadLastSettings();
 
     ShowStep(QStringLiteral("Creating the optical systems"));
-    OpticalSystems = new TOpticalSystems(owner); // with it the fluorescence system
+    Make("OpticalSystems", OpticalSystems, new TOpticalSystems(owner)); // with it the fluorescence system
 
     ShowStep(Blank);
     if (Options->LoginRequired) {
@@ -306,14 +286,14 @@ void TServices::RunStartUp()
         FluorescenceSystem->SetupCells();
 
     QWidget *monitorArea = FHost->MonitorArea();
-    MonitorForm = new TMonitorForm(monitorArea);
+    Make("MonitorForm", MonitorForm, new TMonitorForm(monitorArea));
     monitorArea->layout()->addWidget(MonitorForm);
     MonitorForm->setVisible(true);
     MonitorForm->FormResize();
 
     ShowStep(QStringLiteral("Creating the graph window."));
     FHost->RepaintWindow();
-    DataGraphs = new TDataGraphs(FHost->GraphArea());
+    Make("DataGraphs", DataGraphs, new TDataGraphs(FHost->GraphArea()));
     FHost->DockDataGraphs();
     DataGraphs->UpdateGraphs();
     FHost->RepaintWindow();
@@ -321,7 +301,7 @@ void TServices::RunStartUp()
     ShowStep(Blank);
     FHost->StartUpShown();
 
-    MagnetAngle = new TSynchroFrm(owner);
+    Make("MagnetAngle", MagnetAngle, new TSynchroFrm(owner));
 
     if (TestingMode()) {
         // The simulated drive starts at 20.0 C.
@@ -387,7 +367,7 @@ void TServices::MachineStartTimer()
     }
     if (Options->HasFluorescence) {
         if (!SetFloFocus())
-            ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
+            AddError(QStringLiteral("Unable to set fluorescence focus position"));
         Q_EMIT Status(Blank);
         if (TFloLaser *laser = Laser())
             laser->ResetControlBit();
@@ -413,7 +393,7 @@ bool TServices::SetFloFocus()
                          : nullptr;
     const double point = focus ? focus->GetCalibrationPoint() : 0.0;
     if (!focus || !SteppingMotors->MoveAbsolute(focus->GetUnitNumber(), baStepper::ToMicrosteps(point))) {
-        ErrorLog->AddError(QStringLiteral("Moving flo focus to position: ") + QString::number(point));
+        AddError(QStringLiteral("Moving flo focus to position: ") + QString::number(point));
         return false;
     }
     TClock::Current().Sleep(3000);

@@ -1,6 +1,10 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <type_traits>
+#include <vector>
 
 class QLabel;
 class QTimer;
@@ -68,13 +72,16 @@ public:
     QTimer *MachineStart = nullptr;
 
     // The services that need no instrument, made when the window is; the
-    // status bar service writes on statusLine.
+    // status bar service writes on statusLine. The program's timing
+    // environment is installed first, for the board made here.
     void CreateServices(QLabel *statusLine);
     // Ties the drive model, the optics and the remote control together.
     void ConnectServices(TRemoteControls *controls);
     void DisconnectServices();
-    // Frees every service in its order and clears its global.
+    // Frees every service in the reverse order of making and clears its global.
     void FreeServices();
+    // The services made so far, by their globals' names, in the order they were made.
+    QStringList MadeServices() const;
 
     void ReadVersions();
     // The deferred start-up on the first polling tick; it does nothing while
@@ -93,8 +100,20 @@ private:
     // before the step runs (the program's own work still waits, as in a wait).
     void ShowStep(const QString &text);
 
+    // Sets the global to a new service and keeps how to free it; before runs
+    // on the service just before it is deleted.
+    template <class T>
+    T *Make(const char *name, T *&global, std::type_identity_t<T> *service,
+            std::type_identity_t<void (*)(T &)> before = nullptr);
+
     QWidget *FOwner;
     TStartUpHost *FHost;
+    struct TMadeService {
+        QString Name;
+        std::function<void()> Free;
+    };
+    // Every service made, in order; freed from the back.
+    std::vector<TMadeService> FMade;
     // The board library the board scan uses; it outlives ADBoard.
     TBoardLibrarySelection *FBoardLibrary = nullptr;
     bool FStartUpRunning = false;

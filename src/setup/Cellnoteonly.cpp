@@ -122,7 +122,7 @@ TCellNotesPart::TCellNotesPart(QWidget *parent) : QWidget(parent)
     AddNoteBtn->setObjectName(QStringLiteral("AddNoteBtn"));
     SampleBtn = new QPushButton(QStringLiteral("Sample information..."), this);
     SampleBtn->setObjectName(QStringLiteral("SampleBtn"));
-    SampleBtn->setEnabled(static_cast<bool>(FindMenuWindow(MenuItemName(QStringLiteral("Ed&it solution/sample information...")))));
+    SampleBtn->setEnabled(static_cast<bool>(FindMenuWindow(QStringLiteral("Editsolutionsampleinformation1"))));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(AddNoteBtn);
     buttons->addWidget(SampleBtn);
@@ -290,7 +290,7 @@ void TCellNotesPart::AddNoteBtnClick()
 
 void TCellNotesPart::SampleBtnClick()
 {
-    if (const TMenuOpen open = FindMenuWindow(MenuItemName(QStringLiteral("Ed&it solution/sample information..."))))
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Editsolutionsampleinformation1")))
         open(window());
 }
 

@@ -47,9 +47,8 @@ bool TDetectorAngles::WriteDB()
             ok = ok && table->FieldByName(DBField::DetectorOffsets::Offset).SetAsFloat(Offsets[i]);
             if (!(ok && table->Post())) {
                 table->Cancel();
-                if (ErrorLog)
-                    ErrorLog->AddError(QStringLiteral("DetectorAngles WriteDB, detector type: ")
-                                       + QString::number(Types[i]));
+                AddError(QStringLiteral("DetectorAngles WriteDB, detector type: ")
+                                   + QString::number(Types[i]));
             }
         }
     }

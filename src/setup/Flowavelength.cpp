@@ -90,9 +90,8 @@ bool TFloWavelength::ReadDB(int methodID)
     CurrentIndex = 0;
     ItemCount = static_cast<int>(Items.size());
     if (ItemCount == 0) {
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("FloWavelength ReadDB. No entries found for MethodID: ")
-                               + QString::number(CurrentMethodID()));
+        AddError(QStringLiteral("FloWavelength ReadDB. No entries found for MethodID: ")
+                           + QString::number(CurrentMethodID()));
         AddItem(DefaultVoltage, DefaultGain, DefaultRange, DBSeed::LaserExTypeID);
         ItemCount = 1;
         return false;

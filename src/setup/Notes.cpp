@@ -33,8 +33,7 @@ bool TNotes::WriteDB()
     if (FNotes.isEmpty())
         return true;
     if (!XLMTables) {
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("Notes::WriteDB- no database, notes kept in memory"));
+        AddError(QStringLiteral("Notes::WriteDB- no database, notes kept in memory"));
         return false;
     }
     TXLTable *t = XLMTables->Notes;
@@ -46,8 +45,7 @@ bool TNotes::WriteDB()
                && row->FieldByName(DBField::ExperimentNotes::TimeStamp).SetAsString(FTimeStamps[i]);
     });
     if (!ok) {
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("Notes::WriteDB- the notes could not be stored for Experiment: %1").arg(number));
+        AddError(QStringLiteral("Notes::WriteDB- the notes could not be stored for Experiment: %1").arg(number));
         return false;
     }
     FTimeStamps.clear();

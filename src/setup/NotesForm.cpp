@@ -73,8 +73,8 @@ bool TNotesForm::SaveNote()
             t->Cancel();
         t->Close();
     }
-    if (!ok && ErrorLog)
-        ErrorLog->AddError(QStringLiteral("NotesForm: the note could not be stored for Experiment: %1").arg(ExperimentNumber));
+    if (!ok)
+        AddError(QStringLiteral("NotesForm: the note could not be stored for Experiment: %1").arg(ExperimentNumber));
     return ok;
 }
 

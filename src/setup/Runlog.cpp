@@ -34,8 +34,7 @@ bool TRunLog::WriteDB()
     if (EventCodes.isEmpty())
         return true;
     if (!XLMTables) {
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("RunLog::WriteDB- no database, events kept in memory"));
+        AddError(QStringLiteral("RunLog::WriteDB- no database, events kept in memory"));
         return false;
     }
     TXLTable *t = XLMTables->RunLog;
@@ -46,8 +45,7 @@ bool TRunLog::WriteDB()
                && row->FieldByName(DBField::RunLog::StepNumber).SetAsInteger(StepNumbers[i]);
     });
     if (!ok) {
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("RunLog::WriteDB- the events could not be stored"));
+        AddError(QStringLiteral("RunLog::WriteDB- the events could not be stored"));
         return false;
     }
     TimeStamps.clear();

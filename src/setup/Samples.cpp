@@ -208,11 +208,10 @@ void Sample::AppendNotes(int32_t first, int32_t last, bool skipStored)
     }
     if (!ok) {
         t->Cancel();
-        if (ErrorLog)
-            ErrorLog->AddError(QStringLiteral("Sample: WriteNotes, cell %1 channel %2 Experiment: %3")
-                                   .arg(CellIndex + 1)
-                                   .arg(ChannelLetter())
-                                   .arg(number));
+        AddError(QStringLiteral("Sample: WriteNotes, cell %1 channel %2 Experiment: %3")
+                               .arg(CellIndex + 1)
+                               .arg(ChannelLetter())
+                               .arg(number));
     } else {
         transaction.Commit();
     }

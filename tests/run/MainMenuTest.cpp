@@ -8,6 +8,7 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
+#include "core/MenuRegistry.h"
 #include "core/Options.h"
 #include "core/PasswordHash.h"
 #include "core/Prompt.h"
@@ -91,6 +92,77 @@ TEST_F(MainMenuTest, EveryItemOfTheTableIsOnTheMenuWithItsCaption)
                                QStringLiteral("MetBtn"), QStringLiteral("ExpBtn2"), QStringLiteral("OneFScanBtn")};
     for (const QString &button : hints)
         EXPECT_FALSE(Form->findChild<QToolButton *>(button)->toolTip().isEmpty()) << button.toStdString();
+}
+
+// The table and the openers meet by the rows' object names: a row that
+// opens a window has its opener (a misnamed one leaves the item greyed),
+// every opener has its row or tool button, no two items share a name, and
+// Window > Bring to front lists the rows' kept-open windows, each while it is
+// open.
+TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
+{
+    QStringList names;
+    QStringList front;
+    for (const TMenuItem &item : MainMenuItems()) {
+        const QString name = item.ObjectName();
+        names << name;
+        if (item.Open.Caption) {
+            names << item.FrontName();
+            front << item.FrontName();
+        }
+        if (item.Flags & MenuSubmenu)
+            continue;
+        const QString opener = item.Window ? QString::fromLatin1(item.Window) : item.Action ? QString() : name;
+        if (!opener.isEmpty()) {
+            EXPECT_TRUE(FindMenuWindow(opener)) << name.toStdString() << " opens " << opener.toStdString();
+        }
+        // A window kept open is an S window with its flag, or the undocked graphs.
+        if (item.Open.Flag) {
+            EXPECT_TRUE(item.Open.Caption) << name.toStdString();
+            EXPECT_TRUE((item.Flags & MenuShown) || item.Action) << name.toStdString();
+        }
+    }
+    names << QStringLiteral("Noneavailable1");
+    QStringList unique = names;
+    unique.removeDuplicates();
+    EXPECT_EQ(unique.size(), names.size()) << names.join(QLatin1Char(' ')).toStdString();
+
+    for (const QString &opener : RegisteredMenuWindows()) {
+        EXPECT_TRUE(FindMainMenuItem(opener) || Form->findChild<QToolButton *>(opener)) << opener.toStdString();
+    }
+
+    QStringList listed;
+    for (QAction *entry : Form->findChild<QMenu *>(QStringLiteral("Bringtofront1Menu"))->actions())
+        listed << entry->objectName();
+    EXPECT_EQ(listed,
+              (QStringList{"Experimentreport1", "Stepperstatus1", "Selectcellstoscanandaddnotes1", "Setgains1",
+                           "Operatinglogicals1", "Scanlogicals1", "Machineflags1", "Datagraphs1", "Noneavailable1"}));
+    front.sort();
+    listed.removeLast();
+    listed.sort();
+    EXPECT_EQ(listed, front); // every entry from a row
+
+    // Each S window opened from its row is listed, alone, until it closes.
+    for (const TMenuItem &item : MainMenuItems()) {
+        if (!(item.Flags & MenuShown) || !item.Open.Flag)
+            continue;
+        SCOPED_TRACE(item.ObjectName().toStdString());
+        Form->RunMenuItem(item.ObjectName());
+        QPointer<QWidget> window = Form->OpenWindow(item.Open.Flag);
+        ASSERT_FALSE(window.isNull());
+        Form->RunMenuItem(item.ObjectName()); // not made again: shown in front
+        EXPECT_EQ(Form->OpenWindow(item.Open.Flag), window.data());
+        Form->FillBringToFront();
+        for (const QString &entry : front)
+            EXPECT_EQ(Item(entry)->isVisible(), entry == item.FrontName()) << entry.toStdString();
+        EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE((*Form).*(item.Open.Flag));
+        Form->FillBringToFront();
+        EXPECT_FALSE(Item(item.FrontName())->isVisible());
+        EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
+    }
 }
 
 TEST_F(MainMenuTest, AShownWindowOpensOnceAndLeavesBringToFrontWhenClosed)

@@ -1,0 +1,164 @@
+// The main window's service objects after the deferred start-up: made in the
+// program's order, freed in the reverse order with their globals cleared, and
+// the program's timing environment in use only while they exist.
+#include "acquisition/Cellgraphs.h"
+#include "acquisition/Colortable.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/Clock.h"
+#include "core/Datamod.h"
+#include "core/Definitions.h"
+#include "core/ErrorLog.h"
+#include "core/Errorfrm.h"
+#include "core/FlashBox.h"
+#include "core/GraphUtil.h"
+#include "core/Options.h"
+#include "core/Prompt.h"
+#include "core/Registryfrm.h"
+#include "core/Utility.h"
+#include "core/XLStatusBar.h"
+#include "core/XLUser.h"
+#include "instrument/Adboard.h"
+#include "instrument/COMPorts.h"
+#include "instrument/Machine.h"
+#include "instrument/MonitorForm.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/SpeedFactor.h"
+#include "instrument/Steppingmotors.h"
+#include "run/Openingform.h"
+#include "run/ProgramTimingEnvironment.h"
+#include "run/ZEVsocket.h"
+#include "setup/Averaging.h"
+#include "setup/Detectorangles.h"
+#include "setup/Experiment.h"
+#include "setup/Notes.h"
+#include "setup/Rotordata.h"
+#include "setup/Runlog.h"
+#include "setup/Samples.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
+#include <QDialog>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class ServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Db = std::make_unique<TXLMTables>();
+        ASSERT_TRUE(Db->Open(Dir.filePath(QStringLiteral("MachineDB.sqlite")))) << Db->OpenError().toStdString();
+        XLMTables = Db.get();
+        Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
+        Form = std::make_unique<TMainForm>();
+        Clock.Clock.Advance(2500);
+        Form->UpdateTimerTimer(); // the deferred start-up
+        ASSERT_FALSE(Form->Services->StartUpPending);
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        XLMTables = nullptr;
+        Db.reset();
+    }
+
+    TVirtualClockScope Clock;
+    TScriptedPromptScope Prompt;
+    QTemporaryDir Dir;
+    std::unique_ptr<TXLMTables> Db;
+    std::unique_ptr<TMainForm> Form;
+};
+
+using TGlobal = std::function<QObject *()>;
+
+// Every service that is an object, by the name the services give it.
+const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
+{
+    static const std::vector<std::pair<QString, TGlobal>> globals = {
+        {"Definitions", [] { return Definitions; }},
+        {"Averaging", [] { return Averaging; }},
+        {"ErrorForm", [] { return ErrorForm; }},
+        {"ErrorLog", [] { return ErrorLog; }},
+        {"RegFrm", [] { return RegFrm; }},
+        {"Options", [] { return Options; }},
+        {"ADBoard", [] { return ADBoard; }},
+        {"XLUser", [] { return XLUser; }},
+        {"XLMethod", [] { return XLMethod; }},
+        {"Steps", [] { return Steps; }},
+        {"XLStatusBar", [] { return XLStatusBar; }},
+        {"SpeedFactor", [] { return SpeedFactor; }},
+        {"FlashBox", [] { return FlashBox; }},
+        {"DetectorAngles", [] { return DetectorAngles; }},
+        {"TheUtility", [] { return TheUtility; }},
+        {"GraphUtil", [] { return GraphUtil; }},
+        {"Notes", [] { return Notes; }},
+        {"RunLog", [] { return RunLog; }},
+        {"ColorTable", [] { return ColorTable; }},
+        {"SimpleZEVSocket", [] { return SimpleZEVSocket; }},
+        {"Machine", [] { return Machine; }},
+        {"SteppingMotors", [] { return SteppingMotors; }},
+        {"COMPorts", [] { return COMPorts; }},
+        {"TheRotorData", [] { return TheRotorData; }},
+        {"TheSamples", [] { return TheSamples; }},
+        {"TheRotorTiming", [] { return TheRotorTiming; }},
+        {"SignalSimulator", [] { return SignalSimulator; }},
+        {"Experiment", [] { return Experiment; }},
+        {"OpticalSystems", [] { return OpticalSystems; }},
+        {"MonitorForm", [] { return MonitorForm; }},
+        {"DataGraphs", [] { return DataGraphs; }},
+        {"MagnetAngle", [] { return MagnetAngle; }},
+    };
+    return globals;
+}
+
+TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
+{
+    // The window's services, then the deferred start-up's.
+    const QStringList made = Form->Services->MadeServices();
+    EXPECT_EQ(made, (QStringList{"Definitions",     "Averaging",      "ErrorForm",       "ErrorLog",   "RegFrm",
+                                 "Options",         "BoardLibrary",   "ADBoard",         "XLUser",     "XLMethod",
+                                 "Steps",           "XLStatusBar",    "SpeedFactor",     "FlashBox",   "DetectorAngles",
+                                 "TheUtility",      "GraphUtil",      "Notes",           "RunLog",     "ColorTable",
+                                 "SimpleZEVSocket", "Machine",        "SteppingMotors",  "COMPorts",   "TheRotorData",
+                                 "TheSamples",      "TheRotorTiming", "SignalSimulator", "Experiment", "OpticalSystems",
+                                 "MonitorForm",     "DataGraphs",     "MagnetAngle"}));
+
+    QStringList freed;
+    QStringList expected;
+    for (const auto &[name, global] : ServiceGlobals()) {
+        QObject *object = global();
+        ASSERT_NE(object, nullptr) << name.toStdString();
+        QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
+    }
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        if (*it != QLatin1String("BoardLibrary"))
+            expected << *it;
+
+    Form.reset();
+    EXPECT_EQ(freed, expected);
+    for (const auto &[name, global] : ServiceGlobals())
+        EXPECT_EQ(global(), nullptr) << name.toStdString();
+}
+
+TEST_F(ServicesTest, TheProgramsTimingEnvironmentIsInUseWhileTheServicesExist)
+{
+    ASSERT_EQ(&TTimingEnvironment::Current(), &ProgramTimingEnvironment());
+    Options->LowChan = 2; // the program's environment reads the options
+    EXPECT_EQ(TTimingEnvironment::Current().ReadOptions().LowChan, 2);
+
+    Form.reset();
+    EXPECT_NE(&TTimingEnvironment::Current(), &ProgramTimingEnvironment());
+    EXPECT_EQ(TTimingEnvironment::Current().ReadOptions().LowChan, TTimingOptions().LowChan);
+}
+
+} // namespace
