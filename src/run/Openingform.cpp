@@ -343,8 +343,14 @@ void TMainForm::SetupExperiment()
     ShowBusyClip();
     ShowProgramStatus(QStringLiteral("Get data from the most recent experiment."));
     Experiment->ReadLast();
-    ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(XLMethod->MethodID));
-    XLMethod->ReadLastDB();
+    // The next run uses the method its experiment row names; the newest only
+    // when the row names none or one since deleted, and the row then names it.
+    const int32_t named = XLMethod->MethodID;
+    ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(named));
+    if (named <= 0 || !XLMethod->ReadDB(named, false)) {
+        XLMethod->ReadLastDB();
+        Experiment->UpdateRecord(Experiment->GetExperimentID());
+    }
     ApplyMethodSettings();
     Steps->ReadDB(XLMethod->MethodID);
 

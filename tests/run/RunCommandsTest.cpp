@@ -11,11 +11,14 @@
 #include "run/ZeroSpeed.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -191,6 +194,34 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
     }
     Experiment->ExperimentStarted = false;
     Experiment->ExperimentPaused = false;
+}
+
+// After a run the next one is set up with the method its experiment row
+// names, not the newest one in the table; only when that method is gone does
+// the newest take its place, and the row then names it.
+TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
+{
+    Exec("INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitAfterTemp, WaitForVacuum, ShutDownAtEnd, "
+         "DateCreated, LastUsed, UserID, UseFluorescence, UseAbsorbance, UseInterference, UseSchlieren, UseTurbidity, "
+         "IsSedimentationVelocity) VALUES (2, 'Newest', 1, 600, 0, 0, '2026-02-01 10:00:00', '2026-02-01 10:00:00', 1, "
+         "1, 0, 0, 0, 0, 0)");
+    Exec("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) VALUES (2, 20, 5000, 0, "
+         "0, 1)");
+    ASSERT_EQ(XLMethod->MethodID, 1);
+
+    Form->ProtocolDone();
+    EXPECT_EQ(XLMethod->MethodID, 1);
+    EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
+    EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Two steps"));
+    EXPECT_EQ(Steps->CurrentRotorSpeed(), 3000);
+
+    Exec("DELETE FROM Steps WHERE MethodID = 1");
+    Exec("DELETE FROM Method WHERE MethodID = 1");
+    Form->SetupExperiment();
+    EXPECT_EQ(XLMethod->MethodID, 2);
+    EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 2);
+    EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Newest"));
+    EXPECT_EQ(Steps->CurrentRotorSpeed(), 5000);
 }
 
 } // namespace
