@@ -165,18 +165,21 @@ void TMainForm::ShowWaitStatus()
     TTemperatureSystem *ts = Machine->TemperatureSystem;
     QString first = Blank;
     QString second = Blank;
+    // The temperature waits are a run's: none is left up once it has ended.
+    const bool running = Experiment && Experiment->ExperimentStarted;
     if (vs->bPumpDown) {
         first = QStringLiteral("Pumpdown in progress");
         second = QStringLiteral("Time pumping: ") + Utility::SecondsToHMS(Now() - vs->PumpDownStart);
-    } else if (!State.TempEquilibrated && State.TempReachedTime >= 0) {
+    } else if (running && !State.TempEquilibrated && State.TempReachedTime >= 0) {
         const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
         first = QStringLiteral("Wait for stable temperature");
         second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - State.TempReachedTime)));
-    } else if (!ts->bTemperatureOK) {
+    } else if (running && !ts->bTemperatureOK) {
         first = QStringLiteral("Waiting to reach ") + TempSetTxt->text() + QStringLiteral(" C");
-        XLData d;
-        d.SetTemperature(ts->GetDifference());
-        second = QStringLiteral("Now ") + d.FormatTemperature() + QStringLiteral(" C different.");
+        // Tenths, with the leading zero; a difference under a twentieth is none.
+        const double tenths = std::round(ts->GetDifference() * 10.0);
+        second = QStringLiteral("Now ") + QString::number(tenths == 0.0 ? 0.0 : tenths / 10.0, 'f', 1)
+               + QStringLiteral(" C different.");
     } else if (State.WaitingForZeroRpm) {
         second = QStringLiteral("Waiting for zero rpm");
     } else if (State.ForcedWaitActive) {

@@ -315,6 +315,9 @@ bool TMainForm::CheckCanResume()
     Experiment->ExperimentPaused = false;
     State.DelayShown = false;
     State.WaitShown = false;
+    // Nothing runs: the temperature's settling is no longer waited for.
+    State.TempEquilibrating = false;
+    State.TempReachedTime = -1.0;
     ClearScanDisplay();
     ShowProgramStatus(QString());
     return false;

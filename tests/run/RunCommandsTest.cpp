@@ -5,6 +5,7 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "run/StopForm.h"
 #include "run/StrtFrm.h"
@@ -194,6 +195,59 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
     }
     Experiment->ExperimentStarted = false;
     Experiment->ExperimentPaused = false;
+}
+
+// The temperature waits are shown while a run waits: a refused resume that
+// ends the run stops the settling countdown, and the run's end clears the
+// wait for the temperature. The difference reads as a number.
+TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
+{
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    vs->bVacuumOK = false; // the reading stays what the test sets
+    vs->bPumpDown = false;
+    Machine->RequestedTemperature = QStringLiteral("20");
+    Form->ShowRequestedTemperature();
+    Experiment->ExperimentStarted = true;
+    Form->State.TempEquilibrated = true;
+    const struct {
+        double Actual;
+        const char *Text;
+    } cases[] = {{20.3, "Now -0.3 C different."}, {20.0, "Now 0.0 C different."}, {18.5, "Now 1.5 C different."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        Machine->Actual->SetTemperature(c.Actual);
+        Machine->UpdateTemperature();
+        Machine->TemperatureSystem->bTemperatureOK = false;
+        Form->ShowWaitStatus();
+        EXPECT_EQ(Form->SysInfTxt1->text(), QStringLiteral("Waiting to reach 20.0 C"));
+        EXPECT_EQ(Form->SysInfTxt2->text(), QString::fromLatin1(c.Text));
+    }
+
+    // Paused, settling, and the resume refused for a warm rotor: the run ends.
+    Experiment->ExperimentPaused = true;
+    Machine->bRotorSpinning = true;
+    Machine->TemperatureSystem->Tolerance = 0.1;
+    Machine->Actual->SetTemperature(20.3);
+    Machine->UpdateTemperature();
+    Machine->TemperatureSystem->bTemperatureOK = false;
+    Form->State.WaitForTemp = true;
+    Form->State.TempEquilibrated = false;
+    Form->State.TempReachedTime = Utility::GetSeconds();
+    Form->ShowWaitStatus();
+    ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
+    EXPECT_FALSE(Form->ResumeOrRestart());
+    ASSERT_FALSE(Experiment->ExperimentStarted);
+    Form->ShowWaitStatus();
+    EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
+    EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
+
+    // A run's end leaves no temperature wait up.
+    Experiment->ExperimentStarted = true;
+    Form->ProtocolDone();
+    Machine->TemperatureSystem->bTemperatureOK = false;
+    Form->ShowWaitStatus();
+    EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
+    EXPECT_FALSE(Form->SysInfTxt2->text().contains("C different")) << Form->SysInfTxt2->text().toStdString();
 }
 
 // After a run the next one is set up with the method its experiment row
