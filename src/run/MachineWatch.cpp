@@ -295,6 +295,7 @@ void TMachineWatch::CheckMachineState()
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
         ErrorLog->AddError(text);
         Notes->AddNote(text, TNotes::GeneralNote);
+        State.ProtocolAborted = true;
         FDisplay->ProtocolDone();
         Machine->Shutdown = false;
     }

@@ -407,7 +407,10 @@ void TMainForm::UpdateRunBanner()
         ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
     } else if (Experiment->ExperimentDone) {
-        ExpInProgTxt->setText(State.MethodStopped ? QStringLiteral("Method stopped") : QStringLiteral("** Protocol Complete **"));
+        // A run that could not reach its last step is not reported complete.
+        ExpInProgTxt->setText(State.MethodStopped     ? QStringLiteral("Method stopped")
+                              : State.ProtocolAborted ? QStringLiteral("** Protocol Aborted **")
+                                                      : QStringLiteral("** Protocol Complete **"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
         ExpInProgTxt->show();
     } else {

@@ -183,6 +183,7 @@ bool TMainForm::PrepareMethodStart()
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = false;
     State.MethodStopped = false;
+    State.ProtocolAborted = false;
     ApplyMethodSettings();
     State.StepDelayPending = true;
     State.WaitingBetweenScans = false;

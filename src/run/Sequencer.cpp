@@ -172,6 +172,7 @@ void TMainForm::ScanTimerTimer()
     if (State.TakeScans) {
         if (!TheRotorTiming || !TheRotorTiming->NearRpm(State.StepSpeed, 500)) {
             Notes->AddNote(QStringLiteral("Rotor speed changed during experiment"), TNotes::GeneralNote);
+            State.ProtocolAborted = true;
             ProtocolDone();
             return;
         }
@@ -352,6 +353,7 @@ void TMainForm::AbortRun(const QString &reason)
     Notes->AddNote(reason + QStringLiteral(". Protocol aborted."), TNotes::GeneralNote);
     if (FluorescenceSystem)
         FluorescenceSystem->Stop();
+    State.ProtocolAborted = true;
     ProtocolDone();
 }
 

@@ -197,6 +197,49 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
+// A run that ends before its last step says so on its banner, which remote
+// clients read too; one that reached its end is complete.
+TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
+{
+    BringToRunning();
+    enum TEnd { LastStep, Drift, PassFailed, DriveShutDown };
+    const struct {
+        const char *Name;
+        TEnd End;
+        const char *Banner;
+    } cases[] = {
+        {"last step complete", LastStep, "** Protocol Complete **"},
+        {"drift beyond 500 rpm", Drift, "** Protocol Aborted **"},
+        {"a pass that cannot start", PassFailed, "** Protocol Aborted **"},
+        {"drive shut down by an error", DriveShutDown, "** Protocol Aborted **"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A sweep running in the first step, or the last step's last scan done.
+        TCase state{c.Name, true, false, false, true, 0, 0, 0, 0, 2, 0, 0, true, false,
+                    false, false, true, 0, 0, 0};
+        if (c.End == LastStep) {
+            state.ScanCount = 1;
+            state.Step = 2;
+            state.Scanning = false;
+            state.ScanComplete = true;
+        } else if (c.End == Drift) {
+            state.RpmOff = 501;
+        }
+        Apply(state);
+        if (c.End == PassFailed) {
+            Form->AbortRun(QStringLiteral("Fluorescence scan could not start"));
+        } else if (c.End == DriveShutDown) {
+            Machine->Shutdown = true;
+            Form->UpdateStatus();
+        } else {
+            Form->ScanTimerTimer();
+        }
+        ASSERT_TRUE(Experiment->ExperimentDone);
+        EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
+    }
+}
+
 // The end of a protocol whose data folder can no longer be written still
 // stops the drive, makes the next experiment record and goes on polling.
 TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
