@@ -414,7 +414,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The window's parts, each with its widgets; BuildWindow puts them together.
     void BuildWindow();
+    void BuildMenuBar();
+    void BuildToolBar();
+    void BuildExperimentBar();
+    QWidget *BuildMachineDisplay(QWidget *parent);
+    QWidget *BuildMonitorArea(QWidget *parent);
+    QWidget *BuildStatusPanel(QWidget *parent);
+    QGroupBox *BuildStepGroup();
+    QGroupBox *BuildScanGroup();
+    QWidget *BuildGraphArea(QWidget *parent);
+    void BuildStatusBar();
+    void BuildStartUpPanel();
     // The sequencer's timers and the magnet-angle engine's failure report.
     void ConnectRunControl();
     void DisconnectRunControl();
