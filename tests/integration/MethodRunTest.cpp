@@ -450,7 +450,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));
-    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Complete **"));
+    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
     EXPECT_FALSE(Form->ScanTimer->isActive());
     Notes->WriteDB();
     RunLog->WriteDB();
