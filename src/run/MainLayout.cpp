@@ -94,16 +94,6 @@ void TMainForm::BuildWindow()
 
     BuildStatusBar();
     BuildStartUpPanel();
-
-    UpdateTimer = Watch->UpdateTimer;
-    ScanTimer = Run->ScanTimer;
-    ManualScanTimer = Run->ManualScanTimer;
-    ForcedWaitTimer = Run->ForcedWaitTimer;
-    MachineStart = Services->MachineStart;
-    Run->UpdateTimer = UpdateTimer;
-    Run->StartUpPending = [this] { return Services->StartUpPending; };
-    // ScanTimer, ManualScanTimer and ForcedWaitTimer drive the step sequencer.
-    ConnectRunControl();
     BuildMenus();
 }
 

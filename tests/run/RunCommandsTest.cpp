@@ -75,9 +75,9 @@ TEST_F(RunCommandsTest, StartAndStopButtonsFollowTheRunState)
         Machine->bRotorSpinning = c.Spinning;
         MagnetAngle->bAngleFailed = c.AngleFailed;
         if (c.Manual)
-            Form->ManualScanTimer->start();
+            Form->Run->ManualScanTimer->start();
         else
-            Form->ManualScanTimer->stop();
+            Form->Run->ManualScanTimer->stop();
         Form->StopBtn->setText(QStringLiteral("Stop"));
         Form->UpdateStartStopButtons();
         EXPECT_EQ(Form->StartBtn->isEnabled(), c.StartOn);
@@ -85,7 +85,7 @@ TEST_F(RunCommandsTest, StartAndStopButtonsFollowTheRunState)
         EXPECT_EQ(Form->StopBtn->isEnabled(), c.StopOn);
         EXPECT_EQ(Form->StopBtn->text(), QString::fromLatin1(c.StopText));
     }
-    Form->ManualScanTimer->stop();
+    Form->Run->ManualScanTimer->stop();
 }
 
 TEST_F(RunCommandsTest, TheDialogsCoupleTheirBoxes)
@@ -142,10 +142,10 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
             return int(QDialog::Accepted);
         };
         Form->ZeroSpeedCheck();
-        EXPECT_TRUE(Form->State.WaitingForZeroRpm);
-        EXPECT_TRUE(Form->State.ForcedWaitActive);
+        EXPECT_TRUE(Form->Run->State.WaitingForZeroRpm);
+        EXPECT_TRUE(Form->Run->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
-        EXPECT_EQ(Form->ForcedWaitTimer->interval(), c.Ms);
+        EXPECT_EQ(Form->Run->ForcedWaitTimer->interval(), c.Ms);
         ASSERT_GT(Notes->PendingCount(), 0);
         EXPECT_TRUE(Notes->PendingText(Notes->PendingCount() - 1).endsWith(QString::fromLatin1(c.Note)))
             << Notes->PendingText(Notes->PendingCount() - 1).toStdString();
@@ -208,7 +208,7 @@ TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Machine->RequestedTemperature = QStringLiteral("20");
     Form->ShowRequestedTemperature();
     Experiment->ExperimentStarted = true;
-    Form->State.TempEquilibrated = true;
+    Form->Run->State.TempEquilibrated = true;
     const struct {
         double Actual;
         const char *Text;
@@ -230,9 +230,9 @@ TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Machine->Actual->SetTemperature(20.3);
     Machine->UpdateTemperature();
     Machine->TemperatureSystem->bTemperatureOK = false;
-    Form->State.WaitForTemp = true;
-    Form->State.TempEquilibrated = false;
-    Form->State.TempReachedTime = Utility::GetSeconds();
+    Form->Run->State.WaitForTemp = true;
+    Form->Run->State.TempEquilibrated = false;
+    Form->Run->State.TempReachedTime = Utility::GetSeconds();
     Form->ShowWaitStatus();
     ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Form->ResumeOrRestart());
@@ -370,6 +370,6 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
         ASSERT_FALSE(Errors().isEmpty());
         EXPECT_TRUE(Errors().last().contains("can't be written (" + c.Reason + ")")) << Errors().last().toStdString();
-        EXPECT_FALSE(Form->ScanTimer->isActive());
+        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     }
 }
