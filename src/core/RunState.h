@@ -41,4 +41,5 @@ struct TRunState
     double ScanStartTime = 0.0;
     double ProtocolStartTime = 0.0;
     bool MethodStopped = false; // the last run was stopped before its end
+    bool ProtocolAborted = false; // the last run could not go on to its end
 };

@@ -40,6 +40,40 @@ TMachineWatch::TMachineWatch(TRunControl *run, TServices *services, TMachineDisp
     UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
     UpdateTimer->setInterval(2500);
     connect(UpdateTimer, &QTimer::timeout, this, &TMachineWatch::UpdateTimerTimer);
+    // A second watch (a test's) leaves the first one registered.
+    if (FRun && !FRun->Watch)
+        FRun->Watch = this;
+}
+
+// ---------------------------------------------------------------- the polling
+
+void TMachineWatch::StartPolling()
+{
+    if (FPauses == 0)
+        UpdateTimer->start();
+}
+
+void TMachineWatch::RestartPolling()
+{
+    if (!(FServices && FServices->StartUpPending))
+        StartPolling();
+}
+
+void TMachineWatch::StopPolling()
+{
+    UpdateTimer->stop();
+}
+
+void TMachineWatch::PausePolling()
+{
+    ++FPauses;
+    UpdateTimer->stop();
+}
+
+void TMachineWatch::EndPollingPause()
+{
+    if (FPauses > 0 && --FPauses == 0)
+        RestartPolling();
 }
 
 // ---------------------------------------------------------------- the tick
@@ -74,27 +108,27 @@ void TMachineWatch::UpdateTimerTimer()
     if (timing && MonitorForm)
         MonitorForm->AddMonitorPoint();
     UpdateStatus();
-    if (timing)
+    if (timing) {
+        FRun->CheckMagnetAngle();
         FDisplay->UpdateMagnetAngleLamp();
+    }
     FDisplay->ShowStepDisplay(false);
     FDisplay->UpdateControlStates();
     PollMachine();
     const double notesWritten = Notes->LastWriteTime;
     Notes->CheckWrite();
+    // The laser's run time goes with the notes, so that a crash loses little.
     if (Notes->LastWriteTime != notesWritten)
-        FDisplay->WriteLightSourceRunTimes();
+        if (TFloLaser *laser = Laser())
+            laser->WriteRunTime();
     RunLog->CheckWrite();
     FInUpdateTick = false;
 }
 
 void TMachineWatch::RecoverZeroRpm()
 {
-    if (State.WaitingForZeroRpm && Machine->GetActualSpeed() == 0) {
-        Machine->bRotorSpinning = false;
-        State.WaitingForZeroRpm = false;
-        FRun->ForcedWaitTimer->start();
-        State.ForcedWaitStart = Now();
-    }
+    if (State.WaitingForZeroRpm && Machine->GetActualSpeed() == 0)
+        FRun->ZeroSpeedReached();
 }
 
 bool TMachineWatch::CheckRotorTiming()
@@ -129,6 +163,12 @@ void TMachineWatch::UpdateStatus()
     ReinitializeAfterPowerOn();
     CheckMachineState();
     UpdateOmega2T();
+    // Settings sent since are the request now.
+    if (XLData *desired = Machine->Desired; desired->SendPending) {
+        Machine->RequestedSpeed = desired->GetSpeed();
+        desired->SendPending = false;
+        FDisplay->ShowRequestedSettings();
+    }
     FDisplay->ShowSettingsAndWaits();
     RefocusAfterPowerOn();
     State.LastStatusTime = Now();
@@ -230,7 +270,7 @@ void TMachineWatch::ShowVacuum()
     if (vs->bPumpDown && Now() - vs->PumpDownStart > 1200 && !FLeakWarned) {
         FLeakWarned = true;
         const QString text = QStringLiteral("Warning: Time to reach 50 microns > 20 minutes. Possible leak.");
-        ErrorLog->AddError(text);
+        AddError(text);
         Notes->AddNote(text, TNotes::GeneralNote);
     }
 }
@@ -266,7 +306,7 @@ void TMachineWatch::ReinitializeAfterPowerOn()
     Options->Setup();
     if (count != Options->PresentSystemCount) {
         Q_EMIT Status(QStringLiteral("Set up the experiment"));
-        FDisplay->SetupExperiment();
+        FRun->SetupExperiment();
         Q_EMIT Status(Blank);
     }
     if (MagnetAngle)
@@ -282,7 +322,7 @@ void TMachineWatch::RefocusAfterPowerOn()
     if (!FRefocusPending || !Machine->bPowerOn)
         return;
     if (XLMethod->UseFluorescence && !FServices->SetFloFocus())
-        ErrorLog->AddError(QStringLiteral("Unable to set fluorescence focus position"));
+        AddError(QStringLiteral("Unable to set fluorescence focus position"));
     FRefocusPending = false;
 }
 
@@ -293,9 +333,10 @@ void TMachineWatch::CheckMachineState()
     FDisplay->ShowMachineState();
     if (Machine->Shutdown) {
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
-        ErrorLog->AddError(text);
+        AddError(text);
         Notes->AddNote(text, TNotes::GeneralNote);
-        FDisplay->ProtocolDone();
+        State.ProtocolAborted = true;
+        FRun->ProtocolDone();
         Machine->Shutdown = false;
     }
 }
@@ -365,9 +406,21 @@ void TMachineWatch::PollMachine()
 void TMachineWatch::BeginMachineStart()
 {
     FServices->FirstPollPending = false;
-    UpdateTimer->stop();
+    StopPolling();
     FServices->MachineStart->start();
     FDisplay->MachineStartBegun();
+}
+
+void TMachineWatch::StatusRequestFromNow()
+{
+    State.LastRSTime = Now();
+}
+
+void TMachineWatch::MachineStartAnswered()
+{
+    UpdateStatus();
+    if (!Machine->LinkSilent() && Machine->CommunicationsOK() && Machine->StateText() == QLatin1String("Running"))
+        Machine->bMachineStarted = true;
 }
 
 // ---------------------------------------------------------------- the method's settings

@@ -23,7 +23,9 @@ public:
     virtual void ShowMachineState() = 0;
     // omega squared t and the run time.
     virtual void ShowOmega2T() = 0;
-    // The requested settings, the run buttons, the delay, interval and wait texts.
+    // The settings just requested of the drive (speed and temperature).
+    virtual void ShowRequestedSettings() = 0;
+    // The run buttons, the delay, interval and wait texts.
     virtual void ShowSettingsAndWaits() = 0;
     virtual void ShowRequestedTemperature() = 0;
     // The magnet-angle lamp; a determination due starts from here.
@@ -32,29 +34,38 @@ public:
     virtual void UpdateControlStates() = 0;
     virtual void ShowScanProgress() = 0;
     virtual void ClearScanDisplay() = 0;
-    virtual void SetupExperiment() = 0;
-    virtual void ProtocolDone() = 0;
-    virtual void WriteLightSourceRunTimes() = 0;
     // The drive has had its first status request: the machine start waits
     // for the answer, and File may be used meanwhile.
     virtual void MachineStartBegun() = 0;
 };
 
 // Watches the machine while the program runs: owns the drive's polling timer
-// (UpdateTimer) and runs its tick: the deferred start-up, the drive's
-// status, the temperature, vacuum and power watches, the rotor timing, omega
-// squared t and the status requests. What it finds goes to the display; the
-// program status texts go out through Status().
+// (UpdateTimer), which it alone starts and stops, and runs its tick: the
+// deferred start-up, the drive's status, the temperature, vacuum and power
+// watches, the rotor timing, omega squared t and the status requests. What
+// it finds goes to the display; what ends or sets up a run goes to run
+// control; the program status texts go out through Status().
 class TMachineWatch : public QObject
 {
     Q_OBJECT
 public:
+    // Registers with run control as its polling (run->Watch).
     TMachineWatch(TRunControl *run, TServices *services, TMachineDisplay *display, QObject *parent = nullptr);
 
     // The drive's polling, every 2500 ms.
     QTimer *UpdateTimer = nullptr;
     // A wizard step runs: the tick polls nothing meanwhile.
     bool WizardBusy = false;
+
+    // The polling on: not inside a pause. RestartPolling also waits for the
+    // start-up, which starts the polling itself.
+    void StartPolling();
+    void RestartPolling();
+    void StopPolling();
+    // Pauses nest: the polling comes back when the last one ends.
+    void PausePolling();
+    void EndPollingPause();
+    bool PollingPaused() const { return FPauses > 0; }
 
     void UpdateTimerTimer();
     // The status dispatcher: each watch in its order, then the displays.
@@ -77,6 +88,11 @@ public:
     void PollMachine();
     // The first status request is out: polling waits for the machine start.
     void BeginMachineStart();
+    // The start-up's first display is up: the status request is due from now.
+    void StatusRequestFromNow();
+    // The drive has answered the machine start: its status is read, and a
+    // drive running already counts as started.
+    void MachineStartAnswered();
     // The method's temperature and vacuum waits, before its first step.
     void ApplyMethodSettings();
     // Sends the current step's temperature (the drive's own without a step).
@@ -94,4 +110,5 @@ private:
     bool FLinkSilentShown = false;
     bool FLeakWarned = false;
     bool FRefocusPending = false;
+    int FPauses = 0;
 };

@@ -1,5 +1,5 @@
-// The main window's status displays: what the machine watch and the step
-// sequencer have it show of the drive, the optics, the step and the scan.
+// The main window's status displays: what the machine watch and run control
+// have it show of the drive, the optics, the run, the step and the scan.
 #include "run/Openingform.h"
 
 #include "acquisition/Flolaser.h"
@@ -14,6 +14,7 @@
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
+#include "run/ControlRules.h"
 #include "run/RunHelpers.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
@@ -80,13 +81,12 @@ void TMainForm::ShowSpeed()
 
 void TMainForm::ShowSettingsAndWaits()
 {
-    ShowRequestedSettings();
     UpdateStartStopButtons();
     UpdateSingleScanButton();
     UpdateQuickStartButton();
     ShowDelay();
     ShowWait();
-    if (!State.DelayShown && !State.WaitShown)
+    if (!Run->State.DelayShown && !Run->State.WaitShown)
         ShowWaitStatus();
 }
 
@@ -135,18 +135,13 @@ void TMainForm::ShowOmega2T()
 
 void TMainForm::ShowRequestedSettings()
 {
-    XLData *desired = Machine->Desired;
-    if (!desired->SendPending)
-        return;
-    RpmSetTxt->setText(desired->GetSpeed());
-    Machine->RequestedSpeed = desired->GetSpeed();
+    RpmSetTxt->setText(Machine->RequestedSpeed);
     ShowRequestedTemperature();
-    desired->SendPending = false;
 }
 
 void TMainForm::UpdateSingleScanButton()
 {
-    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !State.WaitingForZeroRpm
+    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !Run->State.WaitingForZeroRpm
                             && TheRotorTiming && TheRotorTiming->AtSpeed() && MagnetAngle
                             && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy && LaserStable());
 }
@@ -155,7 +150,7 @@ void TMainForm::UpdateQuickStartButton()
 {
     TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK
                                       && !(FluorescenceSystem && FluorescenceSystem->IsPassRunning())
-                                      && !State.WaitingForZeroRpm && LaserStable() && Experiment->ExperimentStarted
+                                      && !Run->State.WaitingForZeroRpm && LaserStable() && Experiment->ExperimentStarted
                                       && !Experiment->ProtocolStarted && XLUser->AccessID > TXLUser::OperatorAccount);
 }
 
@@ -165,23 +160,26 @@ void TMainForm::ShowWaitStatus()
     TTemperatureSystem *ts = Machine->TemperatureSystem;
     QString first = Blank;
     QString second = Blank;
+    // The temperature waits are a run's: none is left up once it has ended.
+    const bool running = Experiment && Experiment->ExperimentStarted;
     if (vs->bPumpDown) {
         first = QStringLiteral("Pumpdown in progress");
         second = QStringLiteral("Time pumping: ") + Utility::SecondsToHMS(Now() - vs->PumpDownStart);
-    } else if (!State.TempEquilibrated && State.TempReachedTime >= 0) {
+    } else if (running && !Run->State.TempEquilibrated && Run->State.TempReachedTime >= 0) {
         const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
         first = QStringLiteral("Wait for stable temperature");
-        second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - State.TempReachedTime)));
-    } else if (!ts->bTemperatureOK) {
+        second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - Run->State.TempReachedTime)));
+    } else if (running && !ts->bTemperatureOK) {
         first = QStringLiteral("Waiting to reach ") + TempSetTxt->text() + QStringLiteral(" C");
-        XLData d;
-        d.SetTemperature(ts->GetDifference());
-        second = QStringLiteral("Now ") + d.FormatTemperature() + QStringLiteral(" C different.");
-    } else if (State.WaitingForZeroRpm) {
+        // Tenths, with the leading zero; a difference under a twentieth is none.
+        const double tenths = std::round(ts->GetDifference() * 10.0);
+        second = QStringLiteral("Now ") + QString::number(tenths == 0.0 ? 0.0 : tenths / 10.0, 'f', 1)
+               + QStringLiteral(" C different.");
+    } else if (Run->State.WaitingForZeroRpm) {
         second = QStringLiteral("Waiting for zero rpm");
-    } else if (State.ForcedWaitActive) {
+    } else if (Run->State.ForcedWaitActive) {
         second = QStringLiteral("Requested user wait: ")
-               + Utility::SecondsToHMS(qMax(0.0, double(State.ForcedWait) - (Now() - State.ForcedWaitStart)));
+               + Utility::SecondsToHMS(qMax(0.0, double(Run->State.ForcedWait) - (Now() - Run->State.ForcedWaitStart)));
     } else if (XLMethod->UseFluorescence && !LaserStable()) {
         TFloLaser *laser = Laser();
         if (laser)
@@ -195,16 +193,6 @@ void TMainForm::UpdateMagnetAngleLamp()
 {
     if (!MagnetAngle)
         return;
-    const bool running = Experiment->ExperimentStarted && !Experiment->ExperimentPaused;
-    if (!running && Machine->bPowerOn && Machine->bRotorSpinning && LaserStable()
-        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy) {
-        if (MagnetAngleNeeded(Machine->RequestedSpeed)) {
-            StartMagnetAngle();
-        } else if (MagnetAngle->bAngleChanged) {
-            UpdateControlStates();
-            MagnetAngle->bAngleChanged = false;
-        }
-    }
     QString color = QStringLiteral("white");
     if (MagnetAngle->bBusy)
         color = QStringLiteral("yellow");
@@ -238,11 +226,11 @@ void TMainForm::ShowStepDisplay(bool initial)
     const int repetitions = Steps->CurrentRepetitions();
     if (repetitions >= 0) {
         DurationTxt->setText(QStringLiteral("Scans in this step:"));
-    } else if (State.FirstScanTime < 0) {
+    } else if (Run->State.FirstScanTime < 0) {
         DurationTxt->setText(QStringLiteral("Duration will be:"));
     } else {
         DurationTxt->setText(QStringLiteral("Time remaining:"));
-        RepTotTxt->setText(Utility::SecondsToShortTime(std::max(0.0, -repetitions - (Now() - State.FirstScanTime))));
+        RepTotTxt->setText(Utility::SecondsToShortTime(std::max(0.0, -repetitions - (Now() - Run->State.FirstScanTime))));
     }
     // The running delay and interval as the step sequencer shows them.
     if (Steps->CurrentDelay() == -1)
@@ -253,7 +241,7 @@ void TMainForm::ShowStepDisplay(bool initial)
         IntervalTxt->setText(QStringLiteral("00:00:00"));
     else
         ShowWait();
-    if (State.TakeScans)
+    if (Run->State.TakeScans)
         FScanNumTxt->setText(QString::number(scanNumber));
 }
 
@@ -293,4 +281,203 @@ void TMainForm::ShowScanProgress()
     CellsBeingScannedTxt->setText(cells);
     CellsBeingScannedTxt->show();
     FloGrp->update(); // painted by the event loop, not inside the scan tick
+}
+
+// ---------------------------------------------------------------- the run
+
+void TMainForm::UpdateStartStopButtons()
+{
+    if (!Experiment || !Machine)
+        return;
+    // The same run rules decide a remote client's presses.
+    const TControlState state = ControlState();
+    StartBtn->setEnabled(TControlRules::StartButton(state));
+    StartBtn->setText(Experiment->ExperimentPaused ? QStringLiteral("Resume") : QStringLiteral("Start"));
+    const bool stop = TControlRules::StopButton(state);
+    StopBtn->setEnabled(stop);
+    if (stop)
+        StopBtn->setText(Experiment->IsActive() ? QStringLiteral("Stop/Pause") : QStringLiteral("Stop"));
+}
+
+void TMainForm::EnableRunButtons(bool start, bool stop)
+{
+    StartBtn->setEnabled(start);
+    StopBtn->setEnabled(stop);
+}
+
+void TMainForm::ShowEndBanner()
+{
+    ExpInProgTxt->show();
+    UpdateRunBanner();
+}
+
+void TMainForm::ShowSingleScan(bool running)
+{
+    OneFScanBtn->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    if (!running)
+        return;
+    ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
+    ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));
+    ExpInProgTxt->show();
+}
+
+void TMainForm::ShowExperimentNames()
+{
+    ExpNameTxt->setText(Experiment->GetName());
+    MetNameTxt->setText(XLMethod->MethodName);
+    UserNameTxt->setText(XLUser->GetUserNameByID());
+}
+
+void TMainForm::ShowWaitingToStart()
+{
+    if (SysInfTxt1->text() == Blank)
+        SysInfTxt1->setText(QStringLiteral("Waiting to start protocol"));
+}
+
+void TMainForm::ShowRequestedSpeed()
+{
+    if (RpmSetTxt->text() != Machine->RequestedSpeed)
+        RpmSetTxt->setText(Machine->RequestedSpeed);
+}
+
+void TMainForm::ShowRunTime(const QString &text)
+{
+    TimeSetTxt->setText(text);
+}
+
+void TMainForm::ShowMagnetAngleLamp(const QString &color)
+{
+    SetLamp(MagnetAngleLight, color);
+    SetLamp(MagStatLgt, color);
+}
+
+QString TMainForm::RequestedSpeedShown() const
+{
+    return RpmSetTxt->text();
+}
+
+QString TMainForm::RequestedTemperatureShown() const
+{
+    return TempSetTxt->text();
+}
+
+// ---------------------------------------------------------------- the step and the scan
+
+void TMainForm::ResetScanDisplay()
+{
+    const TFluorescenceSystem *fs = FluorescenceSystem;
+    const int low = fs ? int(1000 * fs->RadialMin) : 0;
+    const int high = fs ? int(1000 * fs->RadialMax) : 1000;
+    FBar->setRange(std::min(low, high), std::max(low, high));
+    FBar->setValue(FBar->minimum());
+    FStatusTxt->setText(QStringLiteral("Not scanning"));
+    FStatusTxt->setStyleSheet(QStringLiteral("color: black; background-color: palette(tooltip-base);"));
+}
+
+void TMainForm::ClearScanDisplay()
+{
+    FBar->setValue(FBar->minimum());
+    FStatusTxt->setText(QStringLiteral("Not scanning"));
+    FStatusTxt->setStyleSheet(QStringLiteral("color: black; background-color: palette(tooltip-base);"));
+    for (QWidget *w : {static_cast<QWidget *>(FGainTxt), static_cast<QWidget *>(FScanNumTxt),
+                       static_cast<QWidget *>(FScnTxt), static_cast<QWidget *>(CellsBeingScannedTxt)})
+        w->hide();
+    if (FloGrp->isVisible())
+        FloGrp->repaint();
+}
+
+QString TMainForm::DelayReasonText()
+{
+    QStringList missing;
+    if (!Machine->VacuumSystem->bVacuumOK)
+        missing << QStringLiteral("vacuum");
+    if (!Machine->TemperatureSystem->bTemperatureOK)
+        missing << QStringLiteral(" temperature");
+    if (!TheRotorTiming || !TheRotorTiming->NearRpm(Run->State.StepSpeed, 100))
+        missing << QStringLiteral(" rotor speed");
+    return QStringLiteral("Waiting for: ") + missing.join(QStringLiteral(" &")) + QStringLiteral(".");
+}
+
+void TMainForm::ShowDelay()
+{
+    if (!Machine || !Steps)
+        return;
+    const int delay = std::max(0, Steps->CurrentDelay());
+    if (!Run->State.DelayShown) {
+        DelayTxt->setEnabled(false);
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+        return;
+    }
+    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(Run->State.StepSpeed, 100) && IsAtSpeed(Run->State.StepSpeed);
+    if (!atSpeed || XLData::TextToInt(Machine->RequestedSpeed) != Run->State.StepSpeed) {
+        SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
+        SysInfTxt2->setText(DelayReasonText());
+        DelayTxt->setEnabled(true);
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+        return;
+    }
+    const double remaining = std::trunc(delay - (Now() - Run->State.StepStartTime));
+    if (remaining <= 0 && LaserStable()) {
+        HideDelayClip();
+        DelayTxt->setEnabled(false);
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+        return;
+    }
+    ShowDelayClip();
+    SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
+    DelayTxt->setEnabled(true);
+    if (remaining > 0) {
+        SysInfTxt2->setText(QStringLiteral("Hold for method."));
+        DelayTxt->setText(Utility::SecondsToHMS(remaining));
+    } else {
+        SysInfTxt2->setText(QStringLiteral("Hold for Fluorescence Laser."));
+        DelayTxt->setText(Utility::SecondsToHMS(delay));
+    }
+}
+
+void TMainForm::ShowWait()
+{
+    if (!Machine || !Steps)
+        return;
+    const int interval = std::max(0, Steps->CurrentInterval());
+    if (!Run->State.WaitShown) {
+        IntervalTxt->setEnabled(false);
+        IntervalTxt->setText(Utility::SecondsToHMS(interval));
+        return;
+    }
+    double remaining = std::trunc(interval - (Now() - Run->State.ScanStartTime));
+    if (remaining <= 0 && !LaserStable())
+        remaining = 0;
+    remaining = std::max(0.0, remaining);
+    ShowDelayClip();
+    IntervalTxt->setEnabled(true);
+    if (!(MagnetAngle && MagnetAngle->bBusy)) {
+        SysInfTxt1->setText(QStringLiteral("Wait interval between scans"));
+        SysInfTxt2->setText(Blank);
+        IntervalTxt->setText(Utility::SecondsToHMS(remaining));
+    } else {
+        SysInfTxt1->setText(QStringLiteral("Waiting to scan"));
+        SysInfTxt2->setText(QStringLiteral("Determining Magnet Angle for ") + QString::number(Run->State.StepSpeed) +
+                            QStringLiteral(" rpm"));
+    }
+}
+
+void TMainForm::ShowDelayClip()
+{
+    DelayAVI->show();
+    DelayAVI->setRange(0, 0);
+}
+
+void TMainForm::HideDelayClip()
+{
+    DelayAVI->setRange(0, 1);
+    DelayAVI->hide();
+}
+
+void TMainForm::ShowRunBanner()
+{
+    ExpInProgTxt->show();
+    // The experiment status display stays hidden until a run has started.
+    StatusPanel->show();
+    UpdateRunBanner();
 }

@@ -29,7 +29,10 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMessageBox>
 
 using RunHelpers::Blank;
@@ -75,19 +78,13 @@ bool TMainForm::RunLogin(bool atStartUp)
 
 void TMainForm::Login1Click()
 {
-    if (Experiment && Experiment->IsActive())
-        PauseMethod();
+    PauseIfRunning();
     ResetLaserIdleTime();
     RunLogin(false);
 }
 
 // ---------------------------------------------------------------- shared steps
 
-void TMainForm::PauseIfRunning()
-{
-    if (Experiment && Experiment->IsActive())
-        PauseMethod();
-}
 
 void TMainForm::HideDataGraphs()
 {
@@ -324,9 +321,9 @@ void TMainForm::Adjustdichroicmirror1Click()
     if (!wizard.bAccessGranted)
         return;
     // The wizard moves the optics: the polling tick stays idle meanwhile.
-    WizardBusy = true;
+    Watch->WizardBusy = true;
     TPrompt::Current().Exec(&wizard);
-    WizardBusy = false;
+    Watch->WizardBusy = false;
     if (COMPorts)
         COMPorts->OpenAll();
     Refocus();
@@ -353,4 +350,31 @@ void TMainForm::Forcestepperinitialize1Click()
     ShowProgramStatus(Blank);
     Refocus();
     UpdateStartStopButtons();
+}
+
+// ---------------------------------------------------------------- the run's buttons
+
+void TMainForm::ConnectRunControls()
+{
+    connect(StartBtn, &QPushButton::clicked, Run, &TRunControl::StartBtnClick);
+    connect(StopBtn, &QPushButton::clicked, Run, &TRunControl::StopBtnClick);
+    connect(OneFScanBtn, &QToolButton::clicked, Run, &TRunControl::OneFScanBtnClick);
+    const struct {
+        const char *Name;
+        void (TRunControl::*Handler)();
+        const char *Hint;
+    } controls[] = {{"RpmBtn", &TRunControl::Rotorspeed1Click, "Select the desired rotor speed"},
+                    {"RpmBtn2", &TRunControl::Rotorspeed1Click, "Set desired rotor speed"},
+                    {"TBtn", &TRunControl::Temperature1Click, "Select the desired temperature"},
+                    {"TBtn2", &TRunControl::Temperature1Click, "Set desired temperature"},
+                    {"TimeBtn", &TRunControl::Runtime1Click, "Set desired run time"},
+                    {"TimeBtn2", &TRunControl::Runtime1Click, "Set how long to run the centrifuge"},
+                    {"TemperatureQuickStart", &TRunControl::TemperatureQuickStartClick, nullptr}};
+    for (const auto &c : controls) {
+        for (QAbstractButton *button : findChildren<QAbstractButton *>(QLatin1String(c.Name))) {
+            connect(button, &QAbstractButton::clicked, Run, c.Handler, Qt::UniqueConnection);
+            if (c.Hint)
+                button->setToolTip(QLatin1String(c.Hint));
+        }
+    }
 }

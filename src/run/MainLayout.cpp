@@ -78,7 +78,27 @@ QProgressBar *NewClip(QWidget *parent, const char *name)
 void TMainForm::BuildWindow()
 {
     resize(1280, 800);
+    BuildMenuBar();
+    BuildToolBar();
+    BuildExperimentBar();
 
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("MainPanel"));
+    setCentralWidget(central);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->addWidget(BuildMachineDisplay(central));
+    column->addWidget(BuildMonitorArea(central));
+    column->addWidget(BuildStatusPanel(central));
+    column->addWidget(BuildGraphArea(central), 1);
+
+    BuildStatusBar();
+    BuildStartUpPanel();
+    BuildMenus();
+}
+
+void TMainForm::BuildMenuBar()
+{
     QMenuBar *bar = menuBar();
     auto menu = [bar](const char *name, const QString &title) {
         QMenu *m = bar->addMenu(title);
@@ -94,9 +114,12 @@ void TMainForm::BuildWindow()
     Service1 = menu("Service1", QStringLiteral("&Service"));
     N14 = menu("N14", QStringLiteral("&Window"));
     Help1 = menu("Help1", QStringLiteral("&Help"));
+}
 
-    // The tool bar: set-up buttons, the drive's settings, the run commands
-    // and at the right the run banner.
+// The tool bar: set-up buttons, the drive's settings, the run commands and
+// at the right the run banner.
+void TMainForm::BuildToolBar()
+{
     ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
@@ -140,8 +163,11 @@ void TMainForm::BuildWindow()
     panelLayout->addWidget(ExpInProgTxt);
     panelLayout->addWidget(InitAVI);
     ToolBar1->addWidget(Panel1);
+}
 
-    // The experiment in use.
+// The experiment in use.
+void TMainForm::BuildExperimentBar()
+{
     addToolBarBreak();
     ToolBar4 = addToolBar(QStringLiteral("Experiment"));
     ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
@@ -158,15 +184,12 @@ void TMainForm::BuildWindow()
         value->setMinimumWidth(80);
         ToolBar4->addWidget(value);
     }
+}
 
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("MainPanel"));
-    setCentralWidget(central);
-    auto *column = new QVBoxLayout(central);
-    column->setContentsMargins(6, 4, 6, 4);
-
-    // The machine display: actual values, requested values, optical lamps.
-    MachineDisplayPanel = new QWidget(central);
+// The machine display: actual values, requested values, optical lamps.
+QWidget *TMainForm::BuildMachineDisplay(QWidget *parent)
+{
+    MachineDisplayPanel = new QWidget(parent);
     MachineDisplayPanel->setObjectName(QStringLiteral("MachineDisplayPanel"));
     auto *machine = new QHBoxLayout(MachineDisplayPanel);
     machine->setContentsMargins(0, 0, 0, 0);
@@ -232,23 +255,39 @@ void TMainForm::BuildWindow()
     machine->addStretch(1);
     machine->addWidget(OpticsStatusPanel);
     machine->addStretch(4);
-    column->addWidget(MachineDisplayPanel);
+    return MachineDisplayPanel;
+}
 
-    // The drive's monitor charts across the whole width, a strip of the
-    // height the monitor asks for. The displays share the window's height:
-    // only the docked graphs grow, and they give up their room first when a
-    // display is shown, so that the window never grows past the screen.
-    MonitorPanel = new QWidget(central);
+// The drive's monitor charts across the whole width, a strip of the
+// height the monitor asks for. The displays share the window's height:
+// only the docked graphs grow, and they give up their room first when a
+// display is shown, so that the window never grows past the screen.
+QWidget *TMainForm::BuildMonitorArea(QWidget *parent)
+{
+    MonitorPanel = new QWidget(parent);
     MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
     auto *monitor = new QVBoxLayout(MonitorPanel);
     monitor->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(MonitorPanel);
+    return MonitorPanel;
+}
 
-    // The experiment status, shown while a run is on.
-    StatusPanel = new QWidget(central);
+// The experiment status, shown while a run is on: the step and the scan.
+QWidget *TMainForm::BuildStatusPanel(QWidget *parent)
+{
+    StatusPanel = new QWidget(parent);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     auto *status = new QHBoxLayout(StatusPanel);
     status->setContentsMargins(0, 0, 0, 0);
+    status->addStretch(1);
+    status->addWidget(BuildStepGroup());
+    status->addWidget(BuildScanGroup());
+    status->addStretch(1);
+    StatusPanel->hide();
+    return StatusPanel;
+}
+
+QGroupBox *TMainForm::BuildStepGroup()
+{
     SysGrp = new QGroupBox(QStringLiteral("Experiment Status"), StatusPanel);
     SysGrp->setObjectName(QStringLiteral("SysGrp"));
     StepGrp = SysGrp;
@@ -308,8 +347,12 @@ void TMainForm::BuildWindow()
     sys->addWidget(SysInfTxt2, 5, 0, 1, 5);
     sys->setColumnMinimumWidth(1, 70);
     sys->setColumnMinimumWidth(4, 70);
+    return SysGrp;
+}
 
-    // The scan in progress, with the laser and magnet-angle lamps.
+// The scan in progress, with the laser and magnet-angle lamps.
+QGroupBox *TMainForm::BuildScanGroup()
+{
     FloGrp = new QGroupBox(QStringLiteral("Fluorescence"), StatusPanel);
     FloGrp->setObjectName(QStringLiteral("FloGrp"));
     auto *flo = new QGridLayout(FloGrp);
@@ -343,16 +386,14 @@ void TMainForm::BuildWindow()
     flo->addWidget(FStatusTxt, 2, 0);
     flo->addLayout(scanNumber, 3, 0);
     flo->addWidget(CellsBeingScannedTxt, 4, 0);
-    status->addStretch(1);
-    status->addWidget(SysGrp);
-    status->addWidget(FloGrp);
-    status->addStretch(1);
-    StatusPanel->hide();
-    column->addWidget(StatusPanel);
+    return FloGrp;
+}
 
-    // The docked data graphs fill the rest; the program's name stands there
-    // while they are not docked.
-    GraphPanel = new QWidget(central);
+// The docked data graphs fill the rest; the program's name stands there
+// while they are not docked.
+QWidget *TMainForm::BuildGraphArea(QWidget *parent)
+{
+    GraphPanel = new QWidget(parent);
     GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
     auto *graphs = new QVBoxLayout(GraphPanel);
     graphs->setContentsMargins(0, 0, 0, 0);
@@ -364,9 +405,12 @@ void TMainForm::BuildWindow()
     NamePanel->setFont(nameFont);
     NamePanel->setStyleSheet(QStringLiteral("color: gray;"));
     graphs->addWidget(NamePanel);
-    column->addWidget(GraphPanel, 1);
+    return GraphPanel;
+}
 
-    // The status bar: the program's status left, the drive's at the right.
+// The status bar: the program's status left, the drive's at the right.
+void TMainForm::BuildStatusBar()
+{
     ProgramStatusTxt = NewLabel(this, "ProgramStatusTxt", Blank);
     StatusTxt = NewLabel(this, "StatusTxt", QStringLiteral("Initializing"));
     VacTxt = NewLabel(this, "VacTxt");
@@ -393,7 +437,11 @@ void TMainForm::BuildWindow()
     withUnit(VacTxt, QStringLiteral("um "));
     withUnit(BarTempTxt, QStringLiteral("C "));
     withUnit(BarRpmTxt, QStringLiteral("rpm"));
+}
 
+// Over the whole window while the start-up runs.
+void TMainForm::BuildStartUpPanel()
+{
     StartUpPanel = new QWidget(this);
     StartUpPanel->setObjectName(QStringLiteral("StartUpPanel"));
     StartUpPanel->setAutoFillBackground(true);
@@ -409,17 +457,6 @@ void TMainForm::BuildWindow()
     startUp->addWidget(title);
     startUp->addWidget(StartUpAnimation, 0, Qt::AlignHCenter);
     startUp->addStretch();
-
-    UpdateTimer = Watch->UpdateTimer;
-    ScanTimer = Run->ScanTimer;
-    ManualScanTimer = Run->ManualScanTimer;
-    ForcedWaitTimer = Run->ForcedWaitTimer;
-    MachineStart = Services->MachineStart;
-    Run->UpdateTimer = UpdateTimer;
-    Run->StartUpPending = [this] { return Services->StartUpPending; };
-    // ScanTimer, ManualScanTimer and ForcedWaitTimer drive the step sequencer.
-    ConnectRunControl();
-    BuildMenus();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)

@@ -68,8 +68,7 @@ void WriteRunLog(TMainForm &)
 
 void PollingBackOn(TMainForm &f)
 {
-    if (!f.Services->StartUpPending)
-        f.UpdateTimer->start();
+    f.Watch->RestartPolling();
 }
 
 std::vector<TMenuItem> BuildItems()
@@ -616,8 +615,8 @@ void TMainForm::Errordisplayvisible1Click()
 void TMainForm::Displayupdates1Click()
 {
     TUpdateTime dialog(this);
-    dialog.SetInterval(UpdateTimer->interval());
+    dialog.SetInterval(Watch->UpdateTimer->interval());
     if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
         // Never below a second: a faster tick leaves no time for the drive's replies.
-        UpdateTimer->setInterval(std::max(1000, dialog.GetInterval()));
+        Watch->UpdateTimer->setInterval(std::max(1000, dialog.GetInterval()));
 }

@@ -7,8 +7,6 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/CloseSignals.h"
-#include "core/LiveWait.h"
-#include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -30,8 +28,6 @@
 #include "instrument/Machine.h"
 #include "instrument/MonitorForm.h"
 #include "instrument/Rotortiming.h"
-#include "instrument/Signalsimulator.h"
-#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "run/ControlRules.h"
@@ -46,7 +42,6 @@
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
 #include "setup/Runlog.h"
-#include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
@@ -90,8 +85,8 @@ void Paint(QWidget *widget)
 }
 
 TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(this)), State(Run->State),
-      Watch(new TMachineWatch(Run, Services, this, this)), WizardBusy(Watch->WizardBusy)
+    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(this, Services, this, this)),
+      Watch(new TMachineWatch(Run, Services, this, this))
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
@@ -99,7 +94,7 @@ TMainForm::TMainForm(QWidget *parent)
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     connect(Watch, &TMachineWatch::Status, this, &TMainForm::ShowProgramStatus);
     BuildWindow();
-    ConnectSettingControls();
+    ConnectRunControls();
 
     ShowStartUpLook();
 
@@ -110,7 +105,7 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
-    UpdateTimer->stop();
+    Watch->StopPolling();
     Run->StopTimers();
     // The tool windows still open go first, while the services they show and
     // the registry their destruction would update exist.
@@ -127,7 +122,6 @@ TMainForm::~TMainForm()
     ReportForm = nullptr;
     Services->FreeServices();
     Services->DisconnectServices();
-    DisconnectRunControl();
     if (XLMTables)
         XLMTables->CloseAllTables();
     if (MainForm == this)
@@ -171,9 +165,9 @@ void TMainForm::FormActivate()
     // Not while the start-up, the wait for the drive or the close query
     // runs: a tick then would run the start-up a second time, poll before the
     // drive has answered, or poll behind the close question.
-    if (Services->StartUpRunning() || MachineStart->isActive() || FInCloseQuery)
+    if (Services->StartUpRunning() || Services->MachineStart->isActive() || FInCloseQuery)
         return;
-    UpdateTimer->start();
+    Watch->StartPolling();
 }
 
 void TMainForm::changeEvent(QEvent *event)
@@ -225,8 +219,8 @@ void TMainForm::ShowVersions()
 
 void TMainForm::StartUpBegins()
 {
-    UpdateTimer->stop();
-    ScanTimer->stop();
+    Watch->StopPolling();
+    Run->StopSequencer();
     // With its frame the window may reach past the screen's edge, and its
     // status line, which tells the start-up's steps, with it.
     if (QScreen *screen = this->screen(); screen && isVisible() && !isMaximized()) {
@@ -263,7 +257,7 @@ void TMainForm::RepaintWindow()
 void TMainForm::StartUpShown()
 {
     ShowStepDisplay(true);
-    State.LastRSTime = Now();
+    Watch->StatusRequestFromNow();
 }
 
 void TMainForm::StartUpEnds()
@@ -273,9 +267,8 @@ void TMainForm::StartUpEnds()
     // carried out once the start-up is over.
     QCoreApplication::processEvents();
     showMaximized();
-    UpdateTimer->stop();
+    Watch->StopPolling();
     Paint(this);
-    UpdateTimer->stop();
 
     ExpInProgTxt->setEnabled(true);
     ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: blue;"));
@@ -286,7 +279,7 @@ void TMainForm::StartUpEnds()
     StartUpPanel->hide();
     Paint(this);
 
-    UpdateTimer->start();
+    Watch->StartPolling();
 }
 
 void TMainForm::MachineStartBegun()
@@ -296,87 +289,18 @@ void TMainForm::MachineStartBegun()
 
 void TMainForm::MachineStartHandOver()
 {
-    UpdateStatus();
-    if (StatusTxt->text() == QLatin1String("Running"))
-        Machine->bMachineStarted = true;
+    Watch->MachineStartAnswered();
     RunClip(InitAVI, false);
     InitAVI->hide();
     HideRunBanner();
     ShowProgramStatus(Blank);
-    if (!Services->StartUpPending)
-        UpdateTimer->start();
+    Watch->RestartPolling();
 }
 
 void TMainForm::MachineStartDone()
 {
     UpdateControlStates();
     UpdateStartStopButtons();
-}
-
-void TMainForm::LoadLastSettings()
-{
-    XLData *desired = Machine->Desired;
-    Machine->RequestedSpeed = QStringLiteral("0");
-    RpmSetTxt->setText(Machine->RequestedSpeed);
-    desired->SetSpeed(QStringLiteral("0"));
-
-    TXLTable *t = XLMTables->DesiredSettings;
-    const bool open = t->Open();
-    if (open)
-        t->First();
-    const QString acceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Acceleration).AsInteger() : 0);
-    const QString deceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Deceleration).AsInteger() : 0);
-    desired->SetAnAcceleration(acceleration);
-    desired->SetAcceleration(acceleration);
-    desired->SetAnDeceleration(deceleration);
-    desired->SetDeceleration(deceleration);
-    const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
-    Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
-    desired->SetTemperatureText(Machine->RequestedTemperature);
-    ShowRequestedTemperature();
-    TimeSetTxt->setText(QStringLiteral("Hold"));
-    desired->SetRunTime(QStringLiteral("Hold"));
-    t->Close();
-    desired->SendPending = true;
-}
-
-void TMainForm::SetupExperiment()
-{
-    LockAllControls();
-    ShowBusyClip();
-    ShowProgramStatus(QStringLiteral("Get data from the most recent experiment."));
-    Experiment->ReadLast();
-    ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(XLMethod->MethodID));
-    XLMethod->ReadLastDB();
-    ApplyMethodSettings();
-    Steps->ReadDB(XLMethod->MethodID);
-
-    ExpNameTxt->setText(Experiment->GetName());
-    MetNameTxt->setText(XLMethod->MethodName);
-    UserNameTxt->setText(XLUser->GetUserNameByID());
-
-    ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
-    if (!TheRotorData->Loaded)
-        TheRotorData->ReadDB();
-    TLiveWait::Run(0); // the window answers between these long reads
-    if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
-        TheSamples->Build();
-    if (TestingMode() && TheSamples)
-        TheSamples->SetCalibrationSeries();
-
-    ShowProgramStatus(QStringLiteral("Get speed factors"));
-    SpeedFactor->ReadDB();
-
-    ShowProgramStatus(QStringLiteral("Initialize signal simulator"));
-    if (SignalSimulator)
-        SignalSimulator->Setup();
-    if (TestingMode() && TheSamples)
-        TheSamples->SetCalibrationSeries();
-
-    ShowDataPath();
-    if (!Services->StartUpPending)
-        UpdateControlStates();
-    HideBusyClip();
 }
 
 void TMainForm::ShowRequestedTemperature()
@@ -404,7 +328,11 @@ void TMainForm::UpdateRunBanner()
         ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
     } else if (Experiment->ExperimentDone) {
-        ExpInProgTxt->setText(State.MethodStopped ? QStringLiteral("Method stopped") : QStringLiteral("** Protocol Complete **"));
+        // A run that could not reach its last step is not reported complete.
+        const TRunState &state = Run->State;
+        ExpInProgTxt->setText(state.MethodStopped     ? QStringLiteral("Method stopped")
+                              : state.ProtocolAborted ? QStringLiteral("** Protocol Aborted **")
+                                                      : QStringLiteral("** Protocol Complete **"));
         ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
         ExpInProgTxt->show();
     } else {
@@ -430,10 +358,9 @@ bool TMainForm::FormCloseQuery()
     // During the start-up only a close signal closes, once it has stopped.
     if (Services->StartUpPending && (!FCloseUnasked || Services->StartUpRunning()))
         return false;
-    UpdateTimer->stop();
+    Watch->StopPolling();
     FInCloseQuery = true;
-    const bool scanning = ScanTimer->isActive();
-    ScanTimer->stop();
+    const bool scanning = Run->StopSequencer();
     UpdateRunBanner();
 
     // A run that has put data in its folder (started, or ended before this
@@ -469,10 +396,9 @@ bool TMainForm::FormCloseQuery()
     TExitYesNoFrm::UpdateStatusLights = {};
     FInCloseQuery = false;
     if (!yes && !Services->Terminating) {
-        if (!Services->StartUpPending)
-            UpdateTimer->start();
+        Watch->RestartPolling();
         if (scanning)
-            ScanTimer->start();
+            Run->StartSequencer();
         UpdateRunBanner();
         return false;
     }
@@ -522,8 +448,8 @@ void TMainForm::CloseOnSignal()
 
 void TMainForm::FormClose()
 {
-    UpdateTimer->stop();
-    ScanTimer->stop();
+    Watch->StopPolling();
+    Run->StopSequencer();
     // A paused run's kept scans do not go with the program.
     KeptScans::WriteAtClose();
     if (OpticalSystems) {
@@ -671,37 +597,6 @@ void TMainForm::HideBusyClip()
 
 // ---------------------------------------------------------------- remote control
 
-TControlState TMainForm::ControlState() const
-{
-    TControlState s;
-    s.MachineStartPending = Services->MachineStartPending;
-    s.MagnetAngleBusy = MagnetAngle && MagnetAngle->bBusy;
-    s.AngleFailed = MagnetAngle && MagnetAngle->bAngleFailed;
-    s.ManualScan = ManualScanTimer && ManualScanTimer->isActive();
-    if (Machine) {
-        s.MachineStarted = Machine->bMachineStarted;
-        s.MachineStopping = Machine->bStopping;
-        s.RotorSpinning = Machine->bRotorSpinning;
-        s.Communicating = Machine->CommunicationsOK();
-    }
-    if (Experiment) {
-        s.ExperimentStarted = Experiment->ExperimentStarted;
-        s.ExperimentPaused = Experiment->ExperimentPaused;
-        s.ProtocolStarted = Experiment->ProtocolStarted;
-    }
-    s.SedimentationVelocity = XLMethod && XLMethod->IsSedimentationVelocity;
-    s.HasFluorescence = Options && Options->HasFluorescence;
-    s.Testing = TestingMode();
-    s.AngleDone = MagnetAngle && MagnetAngle->bAngleChecked;
-    s.LightStable = LaserStable();
-    s.LaserOn = Laser() && Laser()->bOn;
-    if (Machine) {
-        s.VacuumForLaser = Machine->VacuumSystem->bBelow175;
-        s.SpeedRequested = !Machine->RequestedSpeed.isEmpty() && Machine->RequestedSpeed != QLatin1String("0");
-    }
-    return s;
-}
-
 bool TMainForm::IsControlEnabled(TControl control, int accessId)
 {
     if (!Machine || !Experiment)
@@ -736,10 +631,4 @@ void TMainForm::PressControl(TControl control, QObject *)
 QString TMainForm::RunBannerText()
 {
     return ExpInProgTxt->isHidden() ? QString() : ExpInProgTxt->text();
-}
-
-bool TMainForm::IsAtSpeed(int rpm)
-{
-    return Machine && Machine->VacuumSystem->bVacuumOK && Machine->TemperatureSystem->bTemperatureOK
-        && TheRotorTiming && TheRotorTiming->NearRpm(rpm, 100);
 }

@@ -3,6 +3,7 @@
 #include "run/MachineWatch.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"
+#include "run/RunDisplay.h"
 #include "run/Services.h"
 
 #include <QHash>
@@ -28,15 +29,23 @@ class QGroupBox;
 // deferred start-up that brings up the drive model, the steppers, the rotor
 // set-up, the board and the optics; their machine-start timer then waits for
 // the drive's first status and settings and hands over to the polling of
-// UpdateTimer. The run state and the sequencer's timers are the run
-// control's (TRunControl); the drive's polling and the run's watches are the
-// machine watch's (TMachineWatch), which has the window show what it finds.
+// UpdateTimer. The run itself is run control's (TRunControl: the run state,
+// the sequencer and its timers, the run commands, the setting changes); the
+// drive's polling and the run's watches are the machine watch's
+// (TMachineWatch). Both have the window show what they find (TRunDisplay,
+// TMachineDisplay); the window keeps the widgets, their layout and displays,
+// and handlers that forward a click.
 // Closing the window switches the optics off, parks the steppers and writes
 // what is buffered.
 //
 // Handlers keep the names of their controls and events (UpdateTimerTimer,
-// MachineStartTimer); tests call them directly.
-class TMainForm : public QMainWindow, public TRemoteControls, public TStartUpHost, public TMachineDisplay
+// MachineStartTimer); tests call them directly, and the run's steps by the
+// same names through one-line forwarders.
+class TMainForm : public QMainWindow,
+                  public TRemoteControls,
+                  public TStartUpHost,
+                  public TMachineDisplay,
+                  public TRunDisplay
 {
     Q_OBJECT
 public:
@@ -45,13 +54,11 @@ public:
 
     // The service objects, the deferred start-up and the machine start.
     TServices *Services = nullptr;
-    // The run state and the run's timers.
+    // The run: its state, its timers, its steps and commands.
     TRunControl *Run = nullptr;
-    TRunState &State;
     // The drive's polling and the run's watches.
     TMachineWatch *Watch = nullptr;
 
-    bool &WizardBusy;
     QWidget *ReportForm = nullptr;
     bool ReportFormOpen = false;
     bool StepperStatusOpen = false;
@@ -62,14 +69,6 @@ public:
     bool MachineFlagsOpen = false;
     // The data graphs while they are a window of their own.
     bool DataGraphsOpen = false;
-    // Timers (all off at creation), the machine watch's, the run control's
-    // and the services'.
-    QTimer *UpdateTimer = nullptr;
-    QTimer *ScanTimer = nullptr;
-    QTimer *ManualScanTimer = nullptr;
-    QTimer *ForcedWaitTimer = nullptr;
-    QTimer *MachineStart = nullptr;
-
     // Menus of the menu bar; their items come with the menus of the window.
     QMenu *File1 = nullptr;
     QMenu *View1 = nullptr;
@@ -227,7 +226,7 @@ public:
     void Fluorescencefocusing1Click();
     void Forcestepperinitialize1Click();
     // Their shared steps.
-    void PauseIfRunning();
+    void PauseIfRunning() { Run->PauseIfRunning(); }
     void HideDataGraphs();
     // Deletes the signal simulator; returns its simulated speed.
     int DropSimulator();
@@ -257,13 +256,13 @@ public:
     void RunStartUp() { Services->RunStartUp(); }
     void BeginMachineStart() { Watch->BeginMachineStart(); }
     void MachineStartBegun() override;
-    void ShowProgramStatus(const QString &text);
-    void UpdateRunBanner();
-    void HideRunBanner();
-    void ShowDataPath();
-    void SetupExperiment() override;
+    void ShowProgramStatus(const QString &text) override;
+    void UpdateRunBanner() override;
+    void HideRunBanner() override;
+    void ShowDataPath() override;
+    void SetupExperiment() override { Run->SetupExperiment(); }
     void ApplyMethodSettings() { Watch->ApplyMethodSettings(); }
-    void LoadLastSettings() override;
+    void LoadLastSettings() override { Run->LoadLastSettings(); }
     void ShowRequestedTemperature() override;
     void RequestStepTemperature() override { Watch->RequestStepTemperature(); }
     bool StartUpLogin() override { return RunLogin(true); }
@@ -284,7 +283,7 @@ public:
     void ShowMachineState() override;
     void ShowOmega2T() override;
     void ShowSettingsAndWaits() override;
-    void ShowRequestedSettings();
+    void ShowRequestedSettings() override;
     void UpdateRpmLight();
     void UpdateSingleScanButton();
     void UpdateQuickStartButton();
@@ -295,8 +294,8 @@ public:
 
     // Control states; the full rules come with the menus and the tool bar.
     void UpdateControlStates() override;
-    void UpdateStartStopButtons();
-    void LockAllControls();
+    void UpdateStartStopButtons() override;
+    void LockAllControls() override;
     void LockForMagnetAngle();
     void ApplyControlStates(const TControlStates &states);
     // Whether a tool button has a handler to run (its item's window or its own).
@@ -305,76 +304,50 @@ public:
     void EnableTemperatureControls(bool on);
     void EnableRunTimeControls(bool on);
     void LoadClips();
-    void ShowBusyClip();
-    void HideBusyClip();
+    void ShowBusyClip() override;
+    void HideBusyClip() override;
 
-    // The step sequencer (Sequencer.cpp).
-    void ScanTimerTimer();
-    void ForcedWaitTimerTimer();
-    void ManualScanTimerTimer();
-    // Sets up the current step; false (noted, the run ended by the caller)
-    // when the step has no speed or temperature.
-    bool NextMethodStep();
-    void ProtocolDone() override;
-    void SaveExperimentReport();
-    bool CheckStartConditions();
-    bool DelayOver();
-    bool IntervalOver();
-    void TakeScanCycle();
-    bool MagnetAngleNeeded(const QString &requestedSpeed);
-    void StartMagnetAngle();
-    void MagnetAngleDone();
-    void ResetScanDisplay();
-    void ClearScanDisplay() override;
-    void ShowDelay();
-    void ShowWait();
+    // The run's displays (MainDisplays.cpp).
+    void ShowRunBanner() override;
+    void ShowEndBanner() override;
+    void ShowSingleScan(bool running) override;
+    void EnableRunButtons(bool start, bool stop) override;
+    void ShowExperimentNames() override;
+    void ShowDelay() override;
+    void ShowWait() override;
     QString DelayReasonText();
-    void ShowDelayClip();
-    void HideDelayClip();
-    void ShowRunBanner();
-    // Ends a run that cannot go on, with the reason as a note.
-    void AbortRun(const QString &reason);
+    void ShowDelayClip() override;
+    void HideDelayClip() override;
+    void ShowWaitingToStart() override;
+    void ResetScanDisplay() override;
+    void ClearScanDisplay() override;
+    void ShowRequestedSpeed() override;
+    void ShowRunTime(const QString &text) override;
+    void ShowMagnetAngleLamp(const QString &color) override;
+    QString RequestedSpeedShown() const override;
+    QString RequestedTemperatureShown() const override;
 
-    // The run commands (Runcommands.cpp).
-    void StartBtnClick();
-    void StopBtnClick();
-    void OneFScanBtnClick();
-    bool PrepareMethodStart();
-    // Whether a fresh start of the method may go on: it has steps and its
-    // data folder (made now) can be written; otherwise the operator is told why.
-    bool MethodCanStart();
-    void PauseMethod();
-    // A pass could not write its scan data files: the method is paused and
-    // the operator told why; the files are kept and go first on Resume.
-    void PauseForUnsavedFiles();
-    // Writes the kept scan data files before a resume or restart; when they
-    // still can't be written the method stays paused and the operator is told why.
-    bool WriteKeptScanFiles();
-    void ResumeMethod();
-    void RestartMethod();
-    void StopMethod();
-    void MachineStarted();
-    void MachineStopped();
-    void ZeroSpeedCheck();
-    bool ResumeOrRestart();
-    bool CheckCanResume();
-    void StartSimulatedMachine();
-    void StopSimulatedMachine();
-    void CheckRotorLimit();
-    bool CheckRotorSpinning();
-
-    // The operator's changes of the drive's speed, temperature and run time,
-    // and the service reminders (SettingChanges.cpp).
-    void Rotorspeed1Click();
-    void Temperature1Click();
-    void Runtime1Click();
-    void TemperatureQuickStartClick();
-    void CheckServiceDue();
-    void Serviceinterval1Click();
-    // The buttons of these handlers (speed, temperature, run time, Manual start), by name.
-    void ConnectSettingControls();
-    // The laser's run time into its LightSources row, so that a crash loses little.
-    void WriteLightSourceRunTimes() override;
+    // The run's steps and commands by their names (run control's).
+    void ScanTimerTimer() { Run->ScanTimerTimer(); }
+    bool NextMethodStep() { return Run->NextMethodStep(); }
+    void ProtocolDone() { Run->ProtocolDone(); }
+    void SaveExperimentReport() { Run->SaveExperimentReport(); }
+    void StartMagnetAngle() { Run->StartMagnetAngle(); }
+    void AbortRun(const QString &reason) { Run->AbortRun(reason); }
+    void StartBtnClick() { Run->StartBtnClick(); }
+    void StopBtnClick() { Run->StopBtnClick(); }
+    void OneFScanBtnClick() { Run->OneFScanBtnClick(); }
+    void PauseMethod() { Run->PauseMethod(); }
+    void MachineStarted() { Run->MachineStarted(); }
+    void ZeroSpeedCheck() { Run->ZeroSpeedCheck(); }
+    bool ResumeOrRestart() { return Run->ResumeOrRestart(); }
+    void CheckRotorLimit() { Run->CheckRotorLimit(); }
+    void Rotorspeed1Click() { Run->Rotorspeed1Click(); }
+    void Temperature1Click() { Run->Temperature1Click(); }
+    void Runtime1Click() { Run->Runtime1Click(); }
+    void Serviceinterval1Click() { Run->Serviceinterval1Click(); }
+    // The buttons of the run's commands and setting changes, by name.
+    void ConnectRunControls();
 
     // Told every program status as it is shown (tests watch the start-up through it).
     static inline std::function<void(const QString &)> StatusObserver;
@@ -385,11 +358,11 @@ public:
     static constexpr const char *UnitProperty = "unitLabel";
 
     // The remote control's side.
-    TControlState ControlState() const;
+    TControlState ControlState() const { return Run->ControlState(); }
     bool IsControlEnabled(TControl control, int accessId) override;
     void PressControl(TControl control, QObject *sender) override;
     QString RunBannerText() override;
-    bool IsAtSpeed(int rpm) override;
+    bool IsAtSpeed(int rpm) override { return Run->IsAtSpeed(rpm); }
 
     // The start-up's window steps.
     void StartUpBegins() override;
@@ -414,10 +387,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The window's parts, each with its widgets; BuildWindow puts them together.
     void BuildWindow();
-    // The sequencer's timers and the magnet-angle engine's failure report.
-    void ConnectRunControl();
-    void DisconnectRunControl();
+    void BuildMenuBar();
+    void BuildToolBar();
+    void BuildExperimentBar();
+    QWidget *BuildMachineDisplay(QWidget *parent);
+    QWidget *BuildMonitorArea(QWidget *parent);
+    QWidget *BuildStatusPanel(QWidget *parent);
+    QGroupBox *BuildStepGroup();
+    QGroupBox *BuildScanGroup();
+    QWidget *BuildGraphArea(QWidget *parent);
+    void BuildStatusBar();
+    void BuildStartUpPanel();
     static void SetLamp(QLabel *lamp, const QString &color);
     static double Now();
 

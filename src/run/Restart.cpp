@@ -19,6 +19,10 @@ TRestart::TRestart(QWidget *parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("Restart the experiment from the beginning of the method"), this), 1, 1);
     grid->addWidget(ResumeBtn, 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("Restart from the beginning of the current step"), this), 2, 1);
+    // A reflex Return resumes: the run is kept as it is.
+    RestartBtn->setAutoDefault(false);
+    ResumeBtn->setDefault(true);
+    ResumeBtn->setFocus();
     connect(RestartBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::Retry); });
     connect(ResumeBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::Yes); });
 }

@@ -1,6 +1,33 @@
 #include "run/RunControl.h"
 
+#include "acquisition/Flolaser.h"
+#include "acquisition/Magnetangle.h"
+#include "core/LiveWait.h"
+#include "core/DBFields.h"
+#include "core/Datamod.h"
+#include "core/Options.h"
+#include "core/SystemNumbers.h"
+#include "instrument/Fxldata.h"
+#include "instrument/Machine.h"
+#include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
+#include "instrument/SpeedFactor.h"
+#include "run/MachineWatch.h"
+#include "run/RunDisplay.h"
+#include "run/RunHelpers.h"
+#include "run/Services.h"
+#include "setup/Experiment.h"
+#include "setup/Rotordata.h"
+#include "setup/Samples.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
+
 #include <QTimer>
+#include <cmath>
+
+using RunHelpers::Laser;
+using RunHelpers::LaserStable;
+using RunHelpers::Now;
 
 namespace {
 QTimer *NewTimer(QObject *owner, const char *name, int interval)
@@ -20,6 +47,30 @@ TRunControl::TRunControl(QObject *parent) : QObject(parent)
     ForcedWaitTimer = NewTimer(this, "ForcedWaitTimer", 1000);
 }
 
+TRunControl::TRunControl(QWidget *window, TServices *services, TRunDisplay *display, QObject *parent)
+    : TRunControl(parent)
+{
+    FWindow = window;
+    FServices = services;
+    FDisplay = display;
+    Connect();
+}
+
+TRunControl::~TRunControl()
+{
+    if (FDisplay)
+        TMagnetAngle::MagnetAngleDone = {};
+}
+
+void TRunControl::Connect()
+{
+    connect(ScanTimer, &QTimer::timeout, this, &TRunControl::ScanTimerTimer);
+    connect(ManualScanTimer, &QTimer::timeout, this, &TRunControl::ManualScanTimerTimer);
+    connect(ForcedWaitTimer, &QTimer::timeout, this, &TRunControl::ForcedWaitTimerTimer);
+    // A failed determination pauses the method.
+    TMagnetAngle::MagnetAngleDone = [this] { MagnetAngleDone(); };
+}
+
 void TRunControl::StopTimers()
 {
     ScanTimer->stop();
@@ -27,21 +78,152 @@ void TRunControl::StopTimers()
     ForcedWaitTimer->stop();
 }
 
+bool TRunControl::StopSequencer()
+{
+    const bool running = ScanTimer->isActive();
+    ScanTimer->stop();
+    return running;
+}
+
+void TRunControl::StartSequencer()
+{
+    ScanTimer->start();
+}
+
+// ---------------------------------------------------------------- the run's state
+
+TControlState TRunControl::ControlState() const
+{
+    TControlState s;
+    s.MachineStartPending = FServices && FServices->MachineStartPending;
+    s.MagnetAngleBusy = MagnetAngle && MagnetAngle->bBusy;
+    s.AngleFailed = MagnetAngle && MagnetAngle->bAngleFailed;
+    s.ManualScan = ManualScanTimer->isActive();
+    if (Machine) {
+        s.MachineStarted = Machine->bMachineStarted;
+        s.MachineStopping = Machine->bStopping;
+        s.RotorSpinning = Machine->bRotorSpinning;
+        s.Communicating = Machine->CommunicationsOK();
+    }
+    if (Experiment) {
+        s.ExperimentStarted = Experiment->ExperimentStarted;
+        s.ExperimentPaused = Experiment->ExperimentPaused;
+        s.ProtocolStarted = Experiment->ProtocolStarted;
+    }
+    s.SedimentationVelocity = XLMethod && XLMethod->IsSedimentationVelocity;
+    s.HasFluorescence = Options && Options->HasFluorescence;
+    s.Testing = TestingMode();
+    s.AngleDone = MagnetAngle && MagnetAngle->bAngleChecked;
+    s.LightStable = LaserStable();
+    s.LaserOn = Laser() && Laser()->bOn;
+    if (Machine) {
+        s.VacuumForLaser = Machine->VacuumSystem->bBelow175;
+        s.SpeedRequested = !Machine->RequestedSpeed.isEmpty() && Machine->RequestedSpeed != QLatin1String("0");
+    }
+    return s;
+}
+
+bool TRunControl::IsAtSpeed(int rpm) const
+{
+    return Machine && Machine->VacuumSystem->bVacuumOK && Machine->TemperatureSystem->bTemperatureOK
+        && TheRotorTiming && TheRotorTiming->NearRpm(rpm, 100);
+}
+
+void TRunControl::ZeroSpeedReached()
+{
+    Machine->bRotorSpinning = false;
+    State.WaitingForZeroRpm = false;
+    ForcedWaitTimer->start();
+    State.ForcedWaitStart = Now();
+}
+
+// ---------------------------------------------------------------- the experiment's set-up
+
+void TRunControl::LoadLastSettings()
+{
+    XLData *desired = Machine->Desired;
+    Machine->RequestedSpeed = QStringLiteral("0");
+    FDisplay->ShowRequestedSpeed();
+    desired->SetSpeed(QStringLiteral("0"));
+
+    TXLTable *t = XLMTables->DesiredSettings;
+    const bool open = t->Open();
+    if (open)
+        t->First();
+    const QString acceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Acceleration).AsInteger() : 0);
+    const QString deceleration = QString::number(open ? t->FieldByName(DBField::LastDesiredValues::Deceleration).AsInteger() : 0);
+    desired->SetAnAcceleration(acceleration);
+    desired->SetAcceleration(acceleration);
+    desired->SetAnDeceleration(deceleration);
+    desired->SetDeceleration(deceleration);
+    const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
+    Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
+    desired->SetTemperatureText(Machine->RequestedTemperature);
+    FDisplay->ShowRequestedTemperature();
+    FDisplay->ShowRunTime(QStringLiteral("Hold"));
+    desired->SetRunTime(QStringLiteral("Hold"));
+    t->Close();
+    desired->SendPending = true;
+}
+
+void TRunControl::SetupExperiment()
+{
+    FDisplay->LockAllControls();
+    FDisplay->ShowBusyClip();
+    FDisplay->ShowProgramStatus(QStringLiteral("Get data from the most recent experiment."));
+    Experiment->ReadLast();
+    // The next run uses the method its experiment row names; the newest only
+    // when the row names none or one since deleted, and the row then names it.
+    const int32_t named = XLMethod->MethodID;
+    FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(named));
+    if (named <= 0 || !XLMethod->ReadDB(named, false)) {
+        XLMethod->ReadLastDB();
+        Experiment->UpdateRecord(Experiment->GetExperimentID());
+    }
+    Watch->ApplyMethodSettings();
+    Steps->ReadDB(XLMethod->MethodID);
+    FDisplay->ShowExperimentNames();
+
+    FDisplay->ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
+    if (!TheRotorData->Loaded)
+        TheRotorData->ReadDB();
+    TLiveWait::Run(0); // the window answers between these long reads
+    if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
+        TheSamples->Build();
+    if (TestingMode() && TheSamples)
+        TheSamples->SetCalibrationSeries();
+
+    FDisplay->ShowProgramStatus(QStringLiteral("Get speed factors"));
+    SpeedFactor->ReadDB();
+
+    FDisplay->ShowProgramStatus(QStringLiteral("Initialize signal simulator"));
+    if (SignalSimulator)
+        SignalSimulator->Setup();
+    if (TestingMode() && TheSamples)
+        TheSamples->SetCalibrationSeries();
+
+    FDisplay->ShowDataPath();
+    if (!FServices->StartUpPending)
+        FDisplay->UpdateControlStates();
+    FDisplay->HideBusyClip();
+}
+
+// ---------------------------------------------------------------- pauses
+
 TPollingPause::TPollingPause(TRunControl &run, TScope scope) : FRun(run)
 {
     if (scope == PollingAndScan) {
-        FScanning = FRun.ScanTimer->isActive();
+        FScanning = FRun.StopSequencer();
         FRestoreScan = FScanning;
-        FRun.ScanTimer->stop();
     }
-    if (FRun.UpdateTimer)
-        FRun.UpdateTimer->stop();
+    if (FRun.Watch)
+        FRun.Watch->PausePolling();
 }
 
 TPollingPause::~TPollingPause()
 {
     if (FRestoreScan)
-        FRun.ScanTimer->start();
-    if (FRun.UpdateTimer && !(FRun.StartUpPending && FRun.StartUpPending()))
-        FRun.UpdateTimer->start();
+        FRun.StartSequencer();
+    if (FRun.Watch)
+        FRun.Watch->EndPollingPause();
 }

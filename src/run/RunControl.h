@@ -1,21 +1,37 @@
 #pragma once
 #include "core/RunState.h"
+#include "run/ControlRules.h"
+
+#include "run/MachineWatch.h"
 
 #include <QObject>
-#include <functional>
+#include <QPointer>
+#include <QString>
 
 class QTimer;
+class QWidget;
+class TRunDisplay;
+class TServices;
 
-// Owns the run state and the run's timers: ScanTimer runs the step
-// sequencer, ManualScanTimer a single scan outside a method, ForcedWaitTimer
-// the wait at rest. The drive's polling timer belongs to the machine watch
-// (TMachineWatch); the run control only pauses it (TPollingPause) while a
-// command or a window runs.
+// Run control: owns the run state and the run's timers, and runs the run:
+// the step sequencer on ScanTimer (Sequencer.cpp), with the forced wait at
+// rest (ForcedWaitTimer) and the single scan outside a method
+// (ManualScanTimer); the run commands (Runcommands.cpp); the operator's
+// setting changes (SettingChanges.cpp); the experiment's set-up and the end
+// of the protocol. It decides from the run state and the records, and has the
+// window show what it decides through TRunDisplay. The drive's polling timer
+// is the machine watch's (TMachineWatch); run control pauses it
+// (TPollingPause) while a command or a window runs.
 class TRunControl : public QObject
 {
     Q_OBJECT
 public:
+    // Without a window (tests of the pauses) only the state and the timers
+    // are there.
     explicit TRunControl(QObject *parent = nullptr);
+    // Dialogs open over window; what the run decides shows on display.
+    TRunControl(QWidget *window, TServices *services, TRunDisplay *display, QObject *parent = nullptr);
+    ~TRunControl() override;
 
     TRunState State;
 
@@ -23,17 +39,98 @@ public:
     QTimer *ManualScanTimer = nullptr;
     QTimer *ForcedWaitTimer = nullptr;
 
-    // The polling timer a pause stops, and whether the start-up is still to
-    // run (the pause then leaves polling off: the start-up starts it).
-    QTimer *UpdateTimer = nullptr;
-    std::function<bool()> StartUpPending;
+    // The drive's polling, whose timer the watch alone starts and stops.
+    QPointer<TMachineWatch> Watch;
 
     void StopTimers();
+    // The sequencer off, and whether it ran; on again.
+    bool StopSequencer();
+    void StartSequencer();
+
+    // What the control rules decide from.
+    TControlState ControlState() const;
+    bool IsAtSpeed(int rpm) const;
+
+    // The experiment's set-up: the last experiment, the method it names, the
+    // rotor, cells, samples, speed factors and the simulator.
+    void SetupExperiment();
+    void LoadLastSettings();
+
+    // The step sequencer (Sequencer.cpp).
+    void ScanTimerTimer();
+    void ForcedWaitTimerTimer();
+    void ManualScanTimerTimer();
+    // Sets up the current step; false (noted, the run ended by the caller)
+    // when the step has no speed or temperature.
+    bool NextMethodStep();
+    void ProtocolDone();
+    void SaveExperimentReport();
+    bool CheckStartConditions();
+    bool DelayOver();
+    bool IntervalOver();
+    void TakeScanCycle();
+    bool MagnetAngleNeeded(const QString &requestedSpeed);
+    void StartMagnetAngle();
+    void MagnetAngleDone();
+    // A determination due at rest of the method starts from the polling.
+    void CheckMagnetAngle();
+    // The rotor has come to rest for the zero-speed wait: the wait begins.
+    void ZeroSpeedReached();
+    // Ends a run that cannot go on, with the reason as a note.
+    void AbortRun(const QString &reason);
+    // A pass could not write its scan data files: the method is paused and
+    // the operator told why; the files are kept and go first on Resume.
+    void PauseForUnsavedFiles();
+    // Writes the kept scan data files before a resume or restart; when they
+    // still can't be written the method stays paused and the operator is told why.
+    bool WriteKeptScanFiles();
+
+    // The run commands (Runcommands.cpp).
+    void StartBtnClick();
+    void StopBtnClick();
+    void OneFScanBtnClick();
+    bool PrepareMethodStart();
+    // Whether a fresh start of the method may go on: it has steps and its
+    // data folder (made now) can be written; otherwise the operator is told why.
+    bool MethodCanStart();
+    void PauseMethod();
+    // A window that changes the run's set-up pauses a running method first.
+    void PauseIfRunning();
+    void ResumeMethod();
+    void RestartMethod();
+    void StopMethod();
+    void MachineStarted();
+    void MachineStopped();
+    void ZeroSpeedCheck();
+    bool ResumeOrRestart();
+    bool CheckCanResume();
+    void StartSimulatedMachine();
+    void StopSimulatedMachine();
+    void CheckRotorLimit();
+    bool CheckRotorSpinning();
+
+    // The operator's changes of the drive's speed, temperature and run time,
+    // and the service reminders (SettingChanges.cpp).
+    void Rotorspeed1Click();
+    void Temperature1Click();
+    void Runtime1Click();
+    void TemperatureQuickStartClick();
+    void Serviceinterval1Click();
+
+private:
+    void Connect();
+    void BeginSettingChange();
+    void EndSettingChange();
+
+    QWidget *FWindow = nullptr;
+    TServices *FServices = nullptr;
+    TRunDisplay *FDisplay = nullptr;
 };
 
 // Pauses the drive's polling (U) or the polling and the step sequencer (US)
 // for its lifetime, and restores what was running: the sequencer if it was
-// active, the polling unless the start-up is still pending.
+// active, the polling when the last of the pauses ends, unless the start-up
+// is still pending.
 class TPollingPause
 {
 public:

@@ -1,6 +1,6 @@
-// The run commands of the main window: Start, Stop/Pause and the single
-// scan, the dialogs they ask through, and the operations behind them.
-#include "run/Openingform.h"
+// Run control's commands: Start, Stop/Pause and the single scan, the
+// dialogs they ask through, and the operations behind them.
+#include "run/RunControl.h"
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
@@ -17,8 +17,9 @@
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/Steppingmotors.h"
-#include "run/ControlRules.h"
+#include "run/MachineWatch.h"
 #include "run/Restart.h"
+#include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/StopForm.h"
 #include "run/StopOrPause.h"
@@ -45,6 +46,7 @@
 
 using RunHelpers::Laser;
 using RunHelpers::LaserStable;
+using RunHelpers::Now;
 
 namespace {
 // Why a folder that should have been made is missing: each missing level is
@@ -113,20 +115,20 @@ QString ResumeRefusal(const TRunState &state)
 
 // ---------------------------------------------------------------- Start
 
-void TMainForm::StartBtnClick()
+void TRunControl::StartBtnClick()
 {
     ResetLaserIdleTime();
     QString note;
-    TPollingPause pause(*Run, TPollingPause::PollingAndScan);
-    UpdateRunBanner();
+    TPollingPause pause(*this, TPollingPause::PollingAndScan);
+    FDisplay->UpdateRunBanner();
 
     bool runSequencer = false;
-    TStrtFrm dialog(this);
+    TStrtFrm dialog(FWindow);
     dialog.FormShow();
     if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
         if (!dialog.StartRotorChk->isChecked()) {
-            UpdateRunBanner();
-            UpdateStatus();
+            FDisplay->UpdateRunBanner();
+            Watch->UpdateStatus();
             return;
         }
         if (dialog.StartScanChk->isChecked()) {
@@ -137,8 +139,8 @@ void TMainForm::StartBtnClick()
             if (!Experiment->ExperimentPaused) {
                 // A method that can't run is refused before anything reaches the drive.
                 if (!MethodCanStart()) {
-                    UpdateStatus();
-                    UpdateRunBanner();
+                    Watch->UpdateStatus();
+                    FDisplay->UpdateRunBanner();
                     return;
                 }
                 const bool spinning = Machine->bRotorSpinning;
@@ -154,22 +156,22 @@ void TMainForm::StartBtnClick()
             }
             runSequencer = true;
             if (Experiment->IsActive())
-                ShowRunBanner();
+                FDisplay->ShowRunBanner();
         } else {
             Machine->RequestedSpeed = Machine->bRotorSpinning ? Machine->Actual->GetSpeed() : QStringLiteral("0");
         }
         MachineStarted();
     }
-    UpdateStatus();
+    Watch->UpdateStatus();
     if (!note.isEmpty())
         Note(note);
     // A method that could not start (or a resume that ended the run) leaves
     // the sequencer off.
     pause.RestoreScan(runSequencer ? Experiment->IsActive() && !State.ForcedWaitActive : pause.WasScanning());
-    UpdateRunBanner();
+    FDisplay->UpdateRunBanner();
 }
 
-bool TMainForm::PrepareMethodStart()
+bool TRunControl::PrepareMethodStart()
 {
     XLMethod->UpdateLastUsed();
     if (TheRotorData)
@@ -183,18 +185,19 @@ bool TMainForm::PrepareMethodStart()
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = false;
     State.MethodStopped = false;
-    ApplyMethodSettings();
+    State.ProtocolAborted = false;
+    Watch->ApplyMethodSettings();
     State.StepDelayPending = true;
     State.WaitingBetweenScans = false;
     // The first step that this rotor may run (too fast ones are skipped).
     Steps->FirstStep();
     if (!NextMethodStep())
         return false;
-    ShowDataPath();
+    FDisplay->ShowDataPath();
     return true;
 }
 
-bool TMainForm::MethodCanStart()
+bool TRunControl::MethodCanStart()
 {
     static const QString caption = QStringLiteral("Cannot start protocol!");
     if (Steps->Count <= 0) {
@@ -206,7 +209,7 @@ bool TMainForm::MethodCanStart()
     // The run's own folder (dated, made now): a run whose files can't be
     // written there would lose every scan.
     Experiment->VerifyDataPath(false);
-    ShowDataPath();
+    FDisplay->ShowDataPath();
     const QString folder = Experiment->GetDataPath();
     QString reason;
     if (!QFileInfo(folder).isDir())
@@ -224,12 +227,12 @@ bool TMainForm::MethodCanStart()
     return false;
 }
 
-void TMainForm::ZeroSpeedCheck()
+void TRunControl::ZeroSpeedCheck()
 {
-    TPollingPause pause(*Run, TPollingPause::Polling);
-    const bool inSpec = CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
+    TPollingPause pause(*this, TPollingPause::Polling);
+    const bool inSpec = Watch->CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
-    TZeroSpeed dialog(this);
+    TZeroSpeed dialog(FWindow);
     if (TPrompt::Current().Exec(&dialog) == QMessageBox::Yes) {
         State.ForcedWaitActive = true;
         State.WaitingForZeroRpm = true;
@@ -248,14 +251,14 @@ void TMainForm::ZeroSpeedCheck()
         // Overriding the step temperature comes with the temperature commands.
     }
     Note(note);
-    RpmSetTxt->setText(Machine->RequestedSpeed);
+    FDisplay->ShowRequestedSpeed();
 }
 
-bool TMainForm::ResumeOrRestart()
+bool TRunControl::ResumeOrRestart()
 {
     // Scans a pass could not write go first, under their own names.
     if (!WriteKeptScanFiles()) {
-        UpdateRunBanner();
+        FDisplay->UpdateRunBanner();
         return false;
     }
     TVacuumSystem *vs = Machine->VacuumSystem;
@@ -268,13 +271,13 @@ bool TMainForm::ResumeOrRestart()
         if (CheckCanResume())
             TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
                                        ResumeRefusal(State) + QStringLiteral(" The method stays paused: press 'Start' again when it can."));
-        UpdateRunBanner();
+        FDisplay->UpdateRunBanner();
         return false;
     }
-    UpdateTimer->stop();
-    TRestart dialog(this);
+    Watch->StopPolling();
+    TRestart dialog(FWindow);
     const bool restart = TPrompt::Current().Exec(&dialog) == QMessageBox::Retry;
-    ShowRunBanner();
+    FDisplay->ShowRunBanner();
     if (restart)
         RestartMethod();
     else
@@ -287,18 +290,18 @@ bool TMainForm::ResumeOrRestart()
         if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed)
             Machine->SetSpeed(State.StepSpeed);
         Experiment->VerifyDataPath(!restart);
-        ShowDataPath();
+        FDisplay->ShowDataPath();
         State.StepDelayPending = true;
         State.WaitingBetweenScans = false;
     }
-    UpdateControlStates();
-    UpdateStartStopButtons();
+    FDisplay->UpdateControlStates();
+    FDisplay->UpdateStartStopButtons();
     if (canResume)
         ScanTimer->start();
     return true;
 }
 
-bool TMainForm::CheckCanResume()
+bool TRunControl::CheckCanResume()
 {
     const bool ready = Machine->TemperatureSystem->bTemperatureOK && Machine->VacuumSystem->bVacuumOK && LaserStable();
     if (ready)
@@ -308,19 +311,28 @@ bool TMainForm::CheckCanResume()
     ScanTimer->stop();
     if (FluorescenceSystem)
         FluorescenceSystem->Stop();
-    HideDelayClip();
-    HideRunBanner();
+    FDisplay->HideDelayClip();
+    FDisplay->HideRunBanner();
     Experiment->ExperimentStarted = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
     State.DelayShown = false;
     State.WaitShown = false;
-    ClearScanDisplay();
-    ShowProgramStatus(QString());
+    // Nothing runs: the temperature's settling is no longer waited for.
+    State.TempEquilibrating = false;
+    State.TempReachedTime = -1.0;
+    FDisplay->ClearScanDisplay();
+    FDisplay->ShowProgramStatus(QString());
     return false;
 }
 
-void TMainForm::ResumeMethod()
+void TRunControl::PauseIfRunning()
+{
+    if (Experiment && Experiment->IsActive())
+        PauseMethod();
+}
+
+void TRunControl::ResumeMethod()
 {
     // A failed magnet angle is tried again before the step's scans.
     if (MagnetAngle)
@@ -330,7 +342,7 @@ void TMainForm::ResumeMethod()
          Machine->StatusLine());
     if (FluorescenceSystem)
         FluorescenceSystem->PassNumber = 1;
-    ClearScanDisplay();
+    FDisplay->ClearScanDisplay();
     State.ScanDone = true;
     Experiment->ExperimentPaused = false;
     if (FluorescenceSystem && Machine->TemperatureSystem->bTemperatureOK && Machine->VacuumSystem->bVacuumOK &&
@@ -345,10 +357,10 @@ void TMainForm::ResumeMethod()
     ScanTimer->start();
 }
 
-void TMainForm::RestartMethod()
+void TRunControl::RestartMethod()
 {
     Note(QStringLiteral("Method restarted. ") + Machine->StatusLine());
-    ClearScanDisplay();
+    FDisplay->ClearScanDisplay();
     if (TestingMode())
         UpdateDataGraphs();
     Steps->FirstStep();
@@ -360,17 +372,17 @@ void TMainForm::RestartMethod()
 
 // ---------------------------------------------------------------- Stop
 
-void TMainForm::StopBtnClick()
+void TRunControl::StopBtnClick()
 {
     ResetLaserIdleTime();
-    TPollingPause pause(*Run, TPollingPause::PollingAndScan);
-    UpdateRunBanner();
+    TPollingPause pause(*this, TPollingPause::PollingAndScan);
+    FDisplay->UpdateRunBanner();
 
-    TStopForm dialog(this);
+    TStopForm dialog(FWindow);
     dialog.FormShow();
     if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
         if (dialog.StopScanChk->isChecked()) {
-            TStopOrPause ask(this);
+            TStopOrPause ask(FWindow);
             const int answer = TPrompt::Current().Exec(&ask);
             // Logged before the stop, so that it stays with this run's experiment.
             AddEvent(RunEvent::MethodPaused);
@@ -383,13 +395,13 @@ void TMainForm::StopBtnClick()
             MachineStopped();
     }
     Machine->SendSettings();
-    UpdateStatus();
+    Watch->UpdateStatus();
     // A run that neither stopped nor paused goes on.
     pause.RestoreScan(pause.WasScanning() && Experiment->IsActive());
-    UpdateRunBanner();
+    FDisplay->UpdateRunBanner();
 }
 
-void TMainForm::PauseMethod()
+void TRunControl::PauseMethod()
 {
     ScanTimer->stop();
     AddEvent(RunEvent::MethodPaused);
@@ -398,29 +410,29 @@ void TMainForm::PauseMethod()
     Experiment->ExperimentStarted = true;
     Experiment->ExperimentPaused = true;
     Experiment->ProtocolStarted = false;
-    HideDelayClip();
-    ShowRunBanner();
+    FDisplay->HideDelayClip();
+    FDisplay->ShowRunBanner();
     Note(QStringLiteral("Method paused. ") + Machine->StatusLine());
-    UpdateRunBanner();
-    UpdateStartStopButtons();
-    ClearScanDisplay();
+    FDisplay->UpdateRunBanner();
+    FDisplay->UpdateStartStopButtons();
+    FDisplay->ClearScanDisplay();
 }
 
-void TMainForm::StopMethod()
+void TRunControl::StopMethod()
 {
     ScanTimer->stop();
     if (FluorescenceSystem)
         FluorescenceSystem->Stop();
-    HideDelayClip();
-    HideRunBanner();
+    FDisplay->HideDelayClip();
+    FDisplay->HideRunBanner();
     Experiment->ExperimentStarted = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = true;
     State.DelayShown = false;
     State.WaitShown = false;
-    ClearScanDisplay();
-    ShowProgramStatus(QString());
+    FDisplay->ClearScanDisplay();
+    FDisplay->ShowProgramStatus(QString());
     // Noted before the end of the protocol makes the next experiment record.
     Note(QStringLiteral("Method stopped. ") + Machine->StatusLine());
     State.MethodStopped = true;
@@ -429,22 +441,22 @@ void TMainForm::StopMethod()
 
 // ---------------------------------------------------------------- the machine
 
-void TMainForm::MachineStarted()
+void TRunControl::MachineStarted()
 {
     // A run time set before gives way to Hold, and the drive is told so.
     if (Machine->Desired->GetRunTimeValue() != 0)
         Machine->Desired->SendPending = true;
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
-    TimeSetTxt->setText(QStringLiteral("Hold"));
+    FDisplay->ShowRunTime(QStringLiteral("Hold"));
     if (Machine->Start()) {
         Note(QStringLiteral("Machine started. ") + Machine->StatusLine());
         if (TestingMode())
             StartSimulatedMachine();
     }
-    UpdateControlStates();
+    FDisplay->UpdateControlStates();
 }
 
-void TMainForm::MachineStopped()
+void TRunControl::MachineStopped()
 {
     ScanTimer->stop();
     Experiment->ExperimentStarted = false;
@@ -462,54 +474,54 @@ void TMainForm::MachineStopped()
     Experiment->ExperimentPaused = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentDone = true;
-    StopBtn->setEnabled(false);
-    StartBtn->setEnabled(true);
+    FDisplay->EnableRunButtons(true, false);
     if (MagnetAngle)
         MagnetAngle->bAngleFailed = false;
-    HideDelayClip();
-    HideRunBanner();
+    FDisplay->HideDelayClip();
+    FDisplay->HideRunBanner();
     if (TestingMode())
         StopSimulatedMachine();
     AddEvent(RunEvent::RotorStopped);
     Note(QStringLiteral("Machine stopped. ") + Machine->StatusLine());
-    UpdateControlStates();
-    UpdateStartStopButtons();
+    FDisplay->UpdateControlStates();
+    FDisplay->UpdateStartStopButtons();
 }
 
-void TMainForm::StartSimulatedMachine()
+void TRunControl::StartSimulatedMachine()
 {
     TVacuumSystem *vs = Machine->VacuumSystem;
     if (!SignalSimulator)
         return;
     SignalSimulator->LastRampTime = Now();
     SignalSimulator->RampEnabled = vs->bVacuumOK;
-    UpdateStatus();
+    Watch->UpdateStatus();
     if (!vs->bPumpDown && !vs->bVacuumOK) {
         Machine->StartPumpDown();
-        RpmSetTxt->setText(Machine->RequestedSpeed);
+        FDisplay->ShowRequestedSpeed();
     } else {
-        ShowVacuum();
-        Machine->RequestedSpeed = RpmSetTxt->text();
+        Watch->ShowVacuum();
+        // The speed the operator sees requested.
+        Machine->RequestedSpeed = FDisplay->RequestedSpeedShown();
         SignalSimulator->TargetRpm = XLData::TextToInt(Machine->RequestedSpeed);
         SignalSimulator->RampEnabled = vs->bVacuumOK;
         SignalSimulator->LastRampTime = Now();
     }
 }
 
-void TMainForm::StopSimulatedMachine()
+void TRunControl::StopSimulatedMachine()
 {
     if (!SignalSimulator)
         return;
     SignalSimulator->TargetRpm = 0;
     SignalSimulator->RampEnabled = Machine->VacuumSystem->bVacuumOK;
     SignalSimulator->LastRampTime = Now();
-    UpdateStatus();
-    ShowVacuum();
+    Watch->UpdateStatus();
+    Watch->ShowVacuum();
 }
 
 // ---------------------------------------------------------------- single scan
 
-void TMainForm::OneFScanBtnClick()
+void TRunControl::OneFScanBtnClick()
 {
     ResetLaserIdleTime();
     TFluorescenceSystem *fs = FluorescenceSystem;
@@ -520,49 +532,32 @@ void TMainForm::OneFScanBtnClick()
     if (!ManualScanTimer->isActive()) {
         if (!QDir(Experiment->GetDataPath()).exists())
             Experiment->VerifyDataPath(false);
-        ShowDataPath();
-        OneFScanBtn->setText(QStringLiteral("Stop"));
+        FDisplay->ShowDataPath();
         fs->SetupCells();
         if (fs->StartScan()) {
-            ResetScanDisplay();
+            FDisplay->ResetScanDisplay();
             AddEvent(RunEvent::ScanStarted);
         }
-        ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));
-        ExpInProgTxt->show();
+        FDisplay->ShowSingleScan(true);
         // Running before the buttons are set, which are off while it runs.
         ManualScanTimer->start();
-        UpdateControlStates();
-        UpdateStartStopButtons();
+        FDisplay->UpdateControlStates();
+        FDisplay->UpdateStartStopButtons();
         return;
     }
     ManualScanTimer->stop();
-    OneFScanBtn->setText(QStringLiteral("Start"));
+    FDisplay->ShowSingleScan(false);
     fs->SetupCells();
     fs->Stop();
-    ResetScanDisplay();
-    UpdateRunBanner();
-    UpdateControlStates();
-    UpdateStartStopButtons();
+    FDisplay->ResetScanDisplay();
+    FDisplay->UpdateRunBanner();
+    FDisplay->UpdateControlStates();
+    FDisplay->UpdateStartStopButtons();
 }
 
-// ---------------------------------------------------------------- buttons
+// ---------------------------------------------------------------- checks
 
-void TMainForm::UpdateStartStopButtons()
-{
-    if (!Experiment || !Machine)
-        return;
-    // The same run rules decide a remote client's presses.
-    const TControlState state = ControlState();
-    StartBtn->setEnabled(TControlRules::StartButton(state));
-    StartBtn->setText(Experiment->ExperimentPaused ? QStringLiteral("Resume") : QStringLiteral("Start"));
-    const bool stop = TControlRules::StopButton(state);
-    StopBtn->setEnabled(stop);
-    if (stop)
-        StopBtn->setText(Experiment->IsActive() ? QStringLiteral("Stop/Pause") : QStringLiteral("Stop"));
-}
-
-void TMainForm::CheckRotorLimit()
+void TRunControl::CheckRotorLimit()
 {
     int highest = 0;
     for (int i = 0; i < Steps->Count; ++i)
@@ -576,7 +571,7 @@ void TMainForm::CheckRotorLimit()
                                        QStringLiteral(" rpm. Steps in the method will be skipped."));
 }
 
-bool TMainForm::CheckRotorSpinning()
+bool TRunControl::CheckRotorSpinning()
 {
     if (Machine && Machine->bRotorSpinning)
         return true;

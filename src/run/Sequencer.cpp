@@ -1,7 +1,7 @@
-// The step sequencer of the main window: runs the current method step by
-// step on ScanTimer, with the forced wait at rest (ForcedWaitTimer) and the
-// single scan outside a method (ManualScanTimer).
-#include "run/Openingform.h"
+// Run control's step sequencer: runs the current method step by step on
+// ScanTimer, with the forced wait at rest (ForcedWaitTimer) and the single
+// scan outside a method (ManualScanTimer), and ends the protocol.
+#include "run/RunControl.h"
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
@@ -22,6 +22,8 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "reports/Exptreport.h"
+#include "run/MachineWatch.h"
+#include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
@@ -32,13 +34,7 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QToolButton>
 #include <QTimer>
 #include <cmath>
 
@@ -119,25 +115,9 @@ int FirstAllowedStep()
 }
 }
 
-void TMainForm::ConnectRunControl()
-{
-    connect(ScanTimer, &QTimer::timeout, this, &TMainForm::ScanTimerTimer);
-    connect(ManualScanTimer, &QTimer::timeout, this, &TMainForm::ManualScanTimerTimer);
-    connect(ForcedWaitTimer, &QTimer::timeout, this, &TMainForm::ForcedWaitTimerTimer);
-    connect(StartBtn, &QPushButton::clicked, this, &TMainForm::StartBtnClick);
-    connect(StopBtn, &QPushButton::clicked, this, &TMainForm::StopBtnClick);
-    connect(OneFScanBtn, &QToolButton::clicked, this, &TMainForm::OneFScanBtnClick);
-    TMagnetAngle::MagnetAngleDone = [this] { MagnetAngleDone(); };
-}
-
-void TMainForm::DisconnectRunControl()
-{
-    TMagnetAngle::MagnetAngleDone = {};
-}
-
 // ---------------------------------------------------------------- the tick
 
-void TMainForm::ScanTimerTimer()
+void TRunControl::ScanTimerTimer()
 {
     ScanTimer->stop();
     if (!Experiment || !Machine || !Steps)
@@ -151,18 +131,17 @@ void TMainForm::ScanTimerTimer()
 
     Experiment->ProtocolStarted = CheckStartConditions();
     if (!Experiment->ProtocolStarted) {
-        if (SysInfTxt1->text() == Blank)
-            SysInfTxt1->setText(QStringLiteral("Waiting to start protocol"));
+        FDisplay->ShowWaitingToStart();
         rearm();
         return;
     }
     if (State.StepDelayPending && !DelayOver()) {
-        ShowDelay();
+        FDisplay->ShowDelay();
         rearm();
         return;
     }
     if (State.WaitingBetweenScans && !IntervalOver()) {
-        ShowWait();
+        FDisplay->ShowWait();
         rearm();
         return;
     }
@@ -172,6 +151,7 @@ void TMainForm::ScanTimerTimer()
     if (State.TakeScans) {
         if (!TheRotorTiming || !TheRotorTiming->NearRpm(State.StepSpeed, 500)) {
             Notes->AddNote(QStringLiteral("Rotor speed changed during experiment"), TNotes::GeneralNote);
+            State.ProtocolAborted = true;
             ProtocolDone();
             return;
         }
@@ -186,7 +166,7 @@ void TMainForm::ScanTimerTimer()
     if (State.ScanDone && !State.StepFinished) {
         State.WaitingBetweenScans = true;
         State.ScanDone = false;
-        ResetScanDisplay();
+        FDisplay->ResetScanDisplay();
         State.ScanStartTime = Now();
         ReloadDataGraphs();
     }
@@ -196,11 +176,11 @@ void TMainForm::ScanTimerTimer()
         if (!Steps->NextStep()) {
             if (!Experiment->ExperimentDone)
                 AddEvent(RunEvent::ProtocolComplete);
-            HideRunBanner();
+            FDisplay->HideRunBanner();
             ScanTimer->stop();
             ProtocolDone();
             UpdateDataGraphs();
-            ClearScanDisplay();
+            FDisplay->ClearScanDisplay();
             return;
         }
         if (!NextMethodStep())
@@ -213,7 +193,7 @@ void TMainForm::ScanTimerTimer()
 
 // ---------------------------------------------------------------- start conditions
 
-bool TMainForm::CheckStartConditions()
+bool TRunControl::CheckStartConditions()
 {
     if (Experiment->ProtocolStarted)
         return true;
@@ -245,7 +225,7 @@ bool TMainForm::CheckStartConditions()
             State.ProtocolStartTime = Now();
             if (LaserStable()) {
                 Machine->SetSpeed(State.StepSpeed);
-                RpmSetTxt->setText(Machine->RequestedSpeed);
+                FDisplay->ShowRequestedSpeed();
             }
             return true;
         }
@@ -259,16 +239,15 @@ bool TMainForm::CheckStartConditions()
 
 // ---------------------------------------------------------------- step set-up
 
-bool TMainForm::NextMethodStep()
+bool TRunControl::NextMethodStep()
 {
-    UpdateTimer->stop();
+    // Polling waits while the step is set up; inside a command's pause it
+    // waits for that pause.
+    Watch->PausePolling();
     ScanTimer->stop();
     const int index = Steps->Current;
     const int number = index + 1;
-    const auto reenablePolling = [this] {
-        if (!Services->StartUpPending)
-            UpdateTimer->start();
-    };
+    const auto reenablePolling = [this] { Watch->EndPollingPause(); };
 
     if (index == FirstAllowedStep()) {
         const QString method = QStringLiteral("Using method: ") + XLMethod->MethodName;
@@ -286,8 +265,7 @@ bool TMainForm::NextMethodStep()
         const QString error = Steps->Count == 0
                                   ? QStringLiteral("Method ") + XLMethod->MethodName + QStringLiteral(" has no steps")
                                   : QStringLiteral("Could not set rotor speed for Method step: ") + QString::number(number);
-        if (ErrorLog)
-            ErrorLog->AddError(error);
+        AddError(error);
         AbortRun(error);
         reenablePolling();
         return false;
@@ -296,8 +274,8 @@ bool TMainForm::NextMethodStep()
         AddEvent(RunEvent::RotorSpeedChanged);
     State.StepSpeed = speed;
     if (TestingMode()) {
-        UpdateStatus();
-        ShowVacuum();
+        Watch->UpdateStatus();
+        Watch->ShowVacuum();
     }
 
     if (State.TemperatureOverride) {
@@ -307,8 +285,7 @@ bool TMainForm::NextMethodStep()
         line += QStringLiteral(" Temp: ") + QString::number(temperature);
         if (temperature == -1) {
             const QString error = QStringLiteral("Could not set temperature for Method step: ") + QString::number(number);
-            if (ErrorLog)
-                ErrorLog->AddError(error);
+            AddError(error);
             AbortRun(error);
             reenablePolling();
             return false;
@@ -324,7 +301,7 @@ bool TMainForm::NextMethodStep()
             State.TempEquilibrated = false;
             AddEvent(RunEvent::TemperatureChanged);
         }
-        ShowRequestedTemperature();
+        FDisplay->ShowRequestedTemperature();
     }
 
     State.StepStartTime = Now();
@@ -346,18 +323,19 @@ bool TMainForm::NextMethodStep()
     return true;
 }
 
-void TMainForm::AbortRun(const QString &reason)
+void TRunControl::AbortRun(const QString &reason)
 {
     ScanTimer->stop();
     Notes->AddNote(reason + QStringLiteral(". Protocol aborted."), TNotes::GeneralNote);
     if (FluorescenceSystem)
         FluorescenceSystem->Stop();
+    State.ProtocolAborted = true;
     ProtocolDone();
 }
 
 // ---------------------------------------------------------------- delay and interval
 
-bool TMainForm::DelayOver()
+bool TRunControl::DelayOver()
 {
     const auto restart = [this] {
         State.StepStartTime = Now();
@@ -367,8 +345,7 @@ bool TMainForm::DelayOver()
     };
     if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed) {
         Machine->SetSpeed(State.StepSpeed);
-        if (RpmSetTxt->text() != Machine->RequestedSpeed)
-            RpmSetTxt->setText(Machine->RequestedSpeed);
+        FDisplay->ShowRequestedSpeed();
         restart();
         return false;
     }
@@ -390,7 +367,7 @@ bool TMainForm::DelayOver()
         State.StepDelayPending = false;
         State.DelayShown = false;
         State.WaitingBetweenScans = true;
-        HideDelayClip();
+        FDisplay->HideDelayClip();
         State.ScanStartTime = Now() - Steps->CurrentInterval() - 1;
         return true;
     }
@@ -400,7 +377,7 @@ bool TMainForm::DelayOver()
     return false;
 }
 
-bool TMainForm::IntervalOver()
+bool TRunControl::IntervalOver()
 {
     const double remaining = std::trunc(Steps->CurrentInterval() - (Now() - State.ScanStartTime));
     if (remaining <= WarmupTime())
@@ -408,7 +385,7 @@ bool TMainForm::IntervalOver()
     const auto wait = [this] {
         State.WaitShown = true;
         State.WaitingBetweenScans = true;
-        ShowWait();
+        FDisplay->ShowWait();
         return false;
     };
     if (remaining > 0 || !LaserStable())
@@ -420,9 +397,9 @@ bool TMainForm::IntervalOver()
     }
     State.WaitingBetweenScans = false;
     State.WaitShown = false;
-    HideDelayClip();
-    ShowWait();
-    UpdateControlStates();
+    FDisplay->HideDelayClip();
+    FDisplay->ShowWait();
+    FDisplay->UpdateControlStates();
     // Without cells to scan the step ends with its delay: no scan, no notice.
     if (State.TakeScans && FluorescenceSystem) {
         if (!FluorescenceSystem->StartScan()) {
@@ -431,7 +408,7 @@ bool TMainForm::IntervalOver()
             AbortRun(reason);
             return false;
         }
-        ResetScanDisplay();
+        FDisplay->ResetScanDisplay();
         AddEvent(RunEvent::ScanStarted);
         Notify(QStringLiteral("<Experiment,Start Taking Data>"));
     }
@@ -442,7 +419,7 @@ bool TMainForm::IntervalOver()
 
 // ---------------------------------------------------------------- scans
 
-void TMainForm::TakeScanCycle()
+void TRunControl::TakeScanCycle()
 {
     TFluorescenceSystem *fs = FluorescenceSystem;
     if (!fs || State.StepFinished || fs->bCarriageReturn)
@@ -452,7 +429,7 @@ void TMainForm::TakeScanCycle()
     if (fs->bScanning) {
         State.StepFinished = false;
         State.ScanDone = false;
-        ShowScanProgress();
+        FDisplay->ShowScanProgress();
         return;
     }
     // Going on would keep every later scan in memory only.
@@ -461,7 +438,7 @@ void TMainForm::TakeScanCycle()
         return;
     }
     if (fs->bAllGainsDone) {
-        ClearScanDisplay();
+        FDisplay->ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
         AddEvent(RunEvent::ScanComplete);
@@ -488,11 +465,11 @@ void TMainForm::TakeScanCycle()
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
     }
-    ResetScanDisplay();
+    FDisplay->ResetScanDisplay();
     AddEvent(RunEvent::ScanStarted);
 }
 
-void TMainForm::PauseForUnsavedFiles()
+void TRunControl::PauseForUnsavedFiles()
 {
     PauseMethod();
     // The note is short enough for its field; the message names the files.
@@ -506,7 +483,7 @@ void TMainForm::PauseForUnsavedFiles()
                                                   "press Resume."));
 }
 
-bool TMainForm::WriteKeptScanFiles()
+bool TRunControl::WriteKeptScanFiles()
 {
     if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
         return true;
@@ -522,16 +499,17 @@ bool TMainForm::WriteKeptScanFiles()
 
 // ---------------------------------------------------------------- end of the protocol
 
-void TMainForm::ProtocolDone()
+void TRunControl::ProtocolDone()
 {
-    UpdateTimer->stop();
+    // Polling comes back at the end, after the pause of a command that ended
+    // the run, and not ahead of the start-up.
+    TPollingPause pause(*this, TPollingPause::Polling);
     ScanTimer->stop();
     Experiment->ExperimentStarted = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = true;
-    StartBtn->setEnabled(true);
-    StopBtn->setEnabled(true);
+    FDisplay->EnableRunButtons(true, true);
     State.StepDelayPending = false;
     State.WaitingBetweenScans = false;
     State.DelayShown = false;
@@ -548,7 +526,7 @@ void TMainForm::ProtocolDone()
     if (XLMethod->ShutDownAtEnd)
         MachineStopped();
     Notes->AddNote(QStringLiteral("Protocol done ") + Machine->StatusLine(), TNotes::GeneralNote);
-    ClearScanDisplay();
+    FDisplay->ClearScanDisplay();
     Machine->SendSettings();
 
     // What happened in this run is filed under this run's experiment before
@@ -556,44 +534,42 @@ void TMainForm::ProtocolDone()
     Notes->WriteDB();
     RunLog->WriteDB();
 
-    ShowProgramStatus(QStringLiteral("Initialize a new experiment"));
+    FDisplay->ShowProgramStatus(QStringLiteral("Initialize a new experiment"));
     const int32_t finished = Experiment->GetExperimentID();
     Experiment->StartForUser();
     Experiment->FinishedExperimentID = finished;
-    ApplyMethodSettings();
+    Watch->ApplyMethodSettings();
     Steps->ReadCurrentMethod();
     if (FluorescenceSystem)
         FluorescenceSystem->PassNumber = 1;
-    ShowProgramStatus(QString());
-    ShowProgramStatus(QStringLiteral("Set up the new experiment"));
+    FDisplay->ShowProgramStatus(QString());
+    FDisplay->ShowProgramStatus(QStringLiteral("Set up the new experiment"));
     SetupExperiment();
-    ShowProgramStatus(Blank);
+    FDisplay->ShowProgramStatus(Blank);
 
-    ExpInProgTxt->show();
-    UpdateRunBanner();
-    UpdateStartStopButtons();
-    UpdateTimer->start();
+    FDisplay->ShowEndBanner();
+    FDisplay->UpdateStartStopButtons();
 }
 
-void TMainForm::SaveExperimentReport()
+void TRunControl::SaveExperimentReport()
 {
     if (!Experiment)
         return;
     Experiment->CheckDataPath();
-    ShowDataPath();
+    FDisplay->ShowDataPath();
     // The report is composed from the records: what the run buffered goes
     // there first, or its notes would miss the report.
     Notes->WriteDB();
     RunLog->WriteDB();
     // The report is composed afresh from the records ("Report.rtf", or
     // "1_Report.rtf" ... when taken); an open report window is left as it is.
-    if (!TExptReportFrm::SaveExperimentReport(Experiment->GetExperimentID()) && ErrorLog)
-        ErrorLog->AddError(QStringLiteral("Could not save the experiment report in ") + Experiment->GetDataPath());
+    if (!TExptReportFrm::SaveExperimentReport(Experiment->GetExperimentID()))
+        AddError(QStringLiteral("Could not save the experiment report in ") + Experiment->GetDataPath());
 }
 
 // ---------------------------------------------------------------- forced wait and single scan
 
-void TMainForm::ForcedWaitTimerTimer()
+void TRunControl::ForcedWaitTimerTimer()
 {
     State.ForcedWaitActive = false;
     ForcedWaitTimer->stop();
@@ -601,7 +577,7 @@ void TMainForm::ForcedWaitTimerTimer()
         ScanTimer->start();
 }
 
-void TMainForm::ManualScanTimerTimer()
+void TRunControl::ManualScanTimerTimer()
 {
     ManualScanTimer->stop();
     TFluorescenceSystem *fs = FluorescenceSystem;
@@ -614,22 +590,22 @@ void TMainForm::ManualScanTimerTimer()
     if (fs->bScanning) {
         State.StepFinished = false;
         State.ScanDone = false;
-        ShowScanProgress();
+        FDisplay->ShowScanProgress();
         ManualScanTimer->start();
         return;
     }
     if (fs->bAllGainsDone) {
-        OneFScanBtn->setText(QStringLiteral("Start"));
-        ClearScanDisplay();
+        FDisplay->ShowSingleScan(false);
+        FDisplay->ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
         AddEvent(RunEvent::ScanComplete);
         State.ScanDone = true;
-        ResetScanDisplay();
+        FDisplay->ResetScanDisplay();
         ReloadDataGraphs();
-        HideRunBanner();
-        UpdateControlStates();
-        UpdateStartStopButtons();
+        FDisplay->HideRunBanner();
+        FDisplay->UpdateControlStates();
+        FDisplay->UpdateStartStopButtons();
         return;
     }
     ReloadDataGraphs();
@@ -637,20 +613,20 @@ void TMainForm::ManualScanTimerTimer()
         // The single scan ends here instead of asking again on every tick.
         Notes->AddNote(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"),
                        TNotes::GeneralNote);
-        OneFScanBtn->setText(QStringLiteral("Start"));
-        ClearScanDisplay();
-        HideRunBanner();
-        UpdateStartStopButtons();
+        FDisplay->ShowSingleScan(false);
+        FDisplay->ClearScanDisplay();
+        FDisplay->HideRunBanner();
+        FDisplay->UpdateStartStopButtons();
         return;
     }
-    ResetScanDisplay();
+    FDisplay->ResetScanDisplay();
     AddEvent(RunEvent::ScanStarted);
     ManualScanTimer->start();
 }
 
 // ---------------------------------------------------------------- magnet angle
 
-bool TMainForm::MagnetAngleNeeded(const QString &requestedSpeed)
+bool TRunControl::MagnetAngleNeeded(const QString &requestedSpeed)
 {
     if (!MagnetAngle || !Machine || !TheRotorTiming)
         return false;
@@ -661,21 +637,19 @@ bool TMainForm::MagnetAngleNeeded(const QString &requestedSpeed)
            requestedSpeed != QLatin1String("0");
 }
 
-void TMainForm::StartMagnetAngle()
+void TRunControl::StartMagnetAngle()
 {
     if (TFloLaser *laser = Laser())
         laser->ResetIdleTime();
-    TPollingPause pause(*Run, TPollingPause::Polling);
-    SetLamp(MagnetAngleLight, QStringLiteral("yellow"));
-    SetLamp(MagStatLgt, QStringLiteral("yellow"));
+    TPollingPause pause(*this, TPollingPause::Polling);
+    FDisplay->ShowMagnetAngleLamp(QStringLiteral("yellow"));
     MagnetAngle->DetermineMagnetAngle();
-    UpdateControlStates();
+    FDisplay->UpdateControlStates();
 }
 
-void TMainForm::MagnetAngleDone()
+void TRunControl::MagnetAngleDone()
 {
-    SetLamp(MagnetAngleLight, QStringLiteral("red"));
-    SetLamp(MagStatLgt, QStringLiteral("red"));
+    FDisplay->ShowMagnetAngleLamp(QStringLiteral("red"));
     if (MagnetAngle)
         MagnetAngle->bAngleChecked = false;
     if (Experiment && Experiment->IsActive()) {
@@ -684,130 +658,24 @@ void TMainForm::MagnetAngleDone()
                                       "determines it again; Stop ends the run."),
                        TNotes::GeneralNote);
     }
-    UpdateRunBanner();
-    UpdateStatus();
-    UpdateControlStates();
-    if (!Services->StartUpPending)
-        UpdateTimer->start();
+    FDisplay->UpdateRunBanner();
+    Watch->UpdateStatus();
+    FDisplay->UpdateControlStates();
+    Watch->RestartPolling();
 }
 
-// ---------------------------------------------------------------- displays
-
-void TMainForm::ResetScanDisplay()
+void TRunControl::CheckMagnetAngle()
 {
-    const TFluorescenceSystem *fs = FluorescenceSystem;
-    const int low = fs ? int(1000 * fs->RadialMin) : 0;
-    const int high = fs ? int(1000 * fs->RadialMax) : 1000;
-    FBar->setRange(std::min(low, high), std::max(low, high));
-    FBar->setValue(FBar->minimum());
-    FStatusTxt->setText(QStringLiteral("Not scanning"));
-    FStatusTxt->setStyleSheet(QStringLiteral("color: black; background-color: palette(tooltip-base);"));
-}
-
-void TMainForm::ClearScanDisplay()
-{
-    FBar->setValue(FBar->minimum());
-    FStatusTxt->setText(QStringLiteral("Not scanning"));
-    FStatusTxt->setStyleSheet(QStringLiteral("color: black; background-color: palette(tooltip-base);"));
-    for (QWidget *w : {static_cast<QWidget *>(FGainTxt), static_cast<QWidget *>(FScanNumTxt),
-                       static_cast<QWidget *>(FScnTxt), static_cast<QWidget *>(CellsBeingScannedTxt)})
-        w->hide();
-    if (FloGrp->isVisible())
-        FloGrp->repaint();
-}
-
-QString TMainForm::DelayReasonText()
-{
-    QStringList missing;
-    if (!Machine->VacuumSystem->bVacuumOK)
-        missing << QStringLiteral("vacuum");
-    if (!Machine->TemperatureSystem->bTemperatureOK)
-        missing << QStringLiteral(" temperature");
-    if (!TheRotorTiming || !TheRotorTiming->NearRpm(State.StepSpeed, 100))
-        missing << QStringLiteral(" rotor speed");
-    return QStringLiteral("Waiting for: ") + missing.join(QStringLiteral(" &")) + QStringLiteral(".");
-}
-
-void TMainForm::ShowDelay()
-{
-    if (!Machine || !Steps)
+    if (!MagnetAngle || !Experiment || !Machine)
         return;
-    const int delay = std::max(0, Steps->CurrentDelay());
-    if (!State.DelayShown) {
-        DelayTxt->setEnabled(false);
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-        return;
+    const bool running = Experiment->ExperimentStarted && !Experiment->ExperimentPaused;
+    if (!running && Machine->bPowerOn && Machine->bRotorSpinning && LaserStable()
+        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy) {
+        if (MagnetAngleNeeded(Machine->RequestedSpeed)) {
+            StartMagnetAngle();
+        } else if (MagnetAngle->bAngleChanged) {
+            FDisplay->UpdateControlStates();
+            MagnetAngle->bAngleChanged = false;
+        }
     }
-    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(State.StepSpeed, 100) && IsAtSpeed(State.StepSpeed);
-    if (!atSpeed || XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed) {
-        SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
-        SysInfTxt2->setText(DelayReasonText());
-        DelayTxt->setEnabled(true);
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-        return;
-    }
-    const double remaining = std::trunc(delay - (Now() - State.StepStartTime));
-    if (remaining <= 0 && LaserStable()) {
-        HideDelayClip();
-        DelayTxt->setEnabled(false);
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-        return;
-    }
-    ShowDelayClip();
-    SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
-    DelayTxt->setEnabled(true);
-    if (remaining > 0) {
-        SysInfTxt2->setText(QStringLiteral("Hold for method."));
-        DelayTxt->setText(Utility::SecondsToHMS(remaining));
-    } else {
-        SysInfTxt2->setText(QStringLiteral("Hold for Fluorescence Laser."));
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-    }
-}
-
-void TMainForm::ShowWait()
-{
-    if (!Machine || !Steps)
-        return;
-    const int interval = std::max(0, Steps->CurrentInterval());
-    if (!State.WaitShown) {
-        IntervalTxt->setEnabled(false);
-        IntervalTxt->setText(Utility::SecondsToHMS(interval));
-        return;
-    }
-    double remaining = std::trunc(interval - (Now() - State.ScanStartTime));
-    if (remaining <= 0 && !LaserStable())
-        remaining = 0;
-    remaining = std::max(0.0, remaining);
-    ShowDelayClip();
-    IntervalTxt->setEnabled(true);
-    if (!(MagnetAngle && MagnetAngle->bBusy)) {
-        SysInfTxt1->setText(QStringLiteral("Wait interval between scans"));
-        SysInfTxt2->setText(Blank);
-        IntervalTxt->setText(Utility::SecondsToHMS(remaining));
-    } else {
-        SysInfTxt1->setText(QStringLiteral("Waiting to scan"));
-        SysInfTxt2->setText(QStringLiteral("Determining Magnet Angle for ") + QString::number(State.StepSpeed) +
-                            QStringLiteral(" rpm"));
-    }
-}
-
-void TMainForm::ShowDelayClip()
-{
-    DelayAVI->show();
-    DelayAVI->setRange(0, 0);
-}
-
-void TMainForm::HideDelayClip()
-{
-    DelayAVI->setRange(0, 1);
-    DelayAVI->hide();
-}
-
-void TMainForm::ShowRunBanner()
-{
-    ExpInProgTxt->show();
-    // The experiment status display stays hidden until a run has started.
-    StatusPanel->show();
-    UpdateRunBanner();
 }

@@ -1,6 +1,7 @@
-// The operator's changes of the drive's requested speed, temperature and run
-// time, the temperature quick start, and the service reminders.
-#include "run/Openingform.h"
+// Run control's changes of the drive's requested speed, temperature and run
+// time at the operator's request, the temperature quick start, and the
+// service interval.
+#include "run/RunControl.h"
 
 #include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
@@ -10,6 +11,8 @@
 #include "core/RunEvents.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
+#include "run/MachineWatch.h"
+#include "run/RunDisplay.h"
 #include "run/ServiceInterval.h"
 #include "run/SettingRules.h"
 #include "run/TempSetFrm.h"
@@ -20,11 +23,7 @@
 #include "setup/Runlog.h"
 #include "setup/Steps.h"
 
-#include <QAbstractButton>
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <cstdlib>
 #include <memory>
 
@@ -47,55 +46,33 @@ void AddRunLog(int code)
         RunLog->Add(code);
 }
 
+}
+
 // An operator at work keeps the laser on; a running method is paused first
 // and stays paused (Start resumes it).
-void BeginSettingChange(TMainForm &form)
+void TRunControl::BeginSettingChange()
 {
     if (TFloLaser *laser = FluorescenceLaser())
         laser->ResetIdleTime();
     if (Experiment->IsActive())
-        form.PauseMethod();
+        PauseMethod();
 }
 
 // Also after Cancel: the settings go out and the run buttons follow.
-void EndSettingChange(TMainForm &form)
+void TRunControl::EndSettingChange()
 {
     Machine->SendSettings();
-    form.UpdateStartStopButtons();
-}
-}
-
-void TMainForm::ConnectSettingControls()
-{
-    const struct {
-        const char *Name;
-        void (TMainForm::*Handler)();
-        const char *Hint;
-    } controls[] = {{"RpmBtn", &TMainForm::Rotorspeed1Click, "Select the desired rotor speed"},
-                    {"RpmBtn2", &TMainForm::Rotorspeed1Click, "Set desired rotor speed"},
-                    {"TBtn", &TMainForm::Temperature1Click, "Select the desired temperature"},
-                    {"TBtn2", &TMainForm::Temperature1Click, "Set desired temperature"},
-                    {"TimeBtn", &TMainForm::Runtime1Click, "Set desired run time"},
-                    {"TimeBtn2", &TMainForm::Runtime1Click, "Set how long to run the centrifuge"},
-                    {"TemperatureQuickStart", &TMainForm::TemperatureQuickStartClick, nullptr}};
-    for (const auto &c : controls) {
-        for (QAbstractButton *button : findChildren<QAbstractButton *>(QLatin1String(c.Name))) {
-            connect(button, &QAbstractButton::clicked, this, c.Handler, Qt::UniqueConnection);
-            if (c.Hint)
-                button->setToolTip(QLatin1String(c.Hint));
-        }
-    }
+    FDisplay->UpdateStartStopButtons();
 }
 
-void TMainForm::Rotorspeed1Click()
+void TRunControl::Rotorspeed1Click()
 {
-    BeginSettingChange(*this);
-    auto form = std::make_unique<TRpmSetFrm>(this);
+    BeginSettingChange();
+    auto form = std::make_unique<TRpmSetFrm>(FWindow);
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const int rpm = form->Rpm;
         if (MagnetAngle && TSettingRules::AngleNeedsRedo(rpm, MagnetAngle->StartRpm)) {
-            SetLamp(MagnetAngleLight, QStringLiteral("white"));
-            SetLamp(MagStatLgt, QStringLiteral("white"));
+            FDisplay->ShowMagnetAngleLamp(QStringLiteral("white"));
             MagnetAngle->bAngleChecked = false;
         }
         Machine->RequestedSpeed = QString::number(rpm);
@@ -113,22 +90,23 @@ void TMainForm::Rotorspeed1Click()
                                    .arg(Machine->RequestedSpeed),
                                TNotes::MethodNote);
         }
-        if (RpmSetTxt->text() != Machine->RequestedSpeed)
+        // Logged against the request the operator saw.
+        if (FDisplay->RequestedSpeedShown() != Machine->RequestedSpeed)
             AddRunLog(RunEvent::RotorSpeedChanged);
-        RpmSetTxt->setText(Machine->RequestedSpeed);
+        FDisplay->ShowRequestedSpeed();
         if (TestingMode()) {
-            UpdateStatus();
-            ShowVacuum();
+            Watch->UpdateStatus();
+            Watch->ShowVacuum();
         }
     }
     form.reset();
-    EndSettingChange(*this);
+    EndSettingChange();
 }
 
-void TMainForm::Temperature1Click()
+void TRunControl::Temperature1Click()
 {
-    BeginSettingChange(*this);
-    auto form = std::make_unique<TTempSetFrm>(this);
+    BeginSettingChange();
+    auto form = std::make_unique<TTempSetFrm>(FWindow);
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const QString chosen = form->GetTemperatureText();
         // Compared as text: "21" left by Manual start and "21.0" differ.
@@ -140,7 +118,7 @@ void TMainForm::Temperature1Click()
                 if (Experiment->ExperimentPaused
                     && Ask(QStringLiteral("Change the Method?"),
                            QStringLiteral("Do you want to change the Method to use this temperature, too?"))) {
-                    const QString shown = TempSetTxt->text();
+                    const QString shown = FDisplay->RequestedTemperatureShown();
                     if (Steps->SetTemperature(Steps->Current, form->GetTemperature())) {
                         Notes->AddNote(QStringLiteral("Step %1 temperature changed from %2 to %3")
                                            .arg(Steps->Current)
@@ -150,17 +128,17 @@ void TMainForm::Temperature1Click()
                     }
                 }
             }
-            ShowRequestedTemperature();
+            FDisplay->ShowRequestedTemperature();
         }
     }
     form.reset();
-    EndSettingChange(*this);
+    EndSettingChange();
 }
 
-void TMainForm::Runtime1Click()
+void TRunControl::Runtime1Click()
 {
-    BeginSettingChange(*this);
-    auto form = std::make_unique<TTimeSetFrm>(this);
+    BeginSettingChange();
+    auto form = std::make_unique<TTimeSetFrm>(FWindow);
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const QString text = form->GetTimeText();
         const std::optional<QString> drive = TSettingRules::DriveRunTime(text);
@@ -169,17 +147,17 @@ void TMainForm::Runtime1Click()
                                        QStringLiteral("The drive runs for at most 99:59 (hours:minutes). "
                                                       "Choose Hold for a longer run."));
         } else {
-            TimeSetTxt->setText(text);
+            FDisplay->ShowRunTime(text);
             Machine->Desired->SetRunTime(*drive);
             Machine->Desired->SendPending = true;
             Machine->SendSettings(); // the drive takes it now, not at the next change
         }
     }
     form.reset();
-    UpdateStartStopButtons();
+    FDisplay->UpdateStartStopButtons();
 }
 
-void TMainForm::TemperatureQuickStartClick()
+void TRunControl::TemperatureQuickStartClick()
 {
     TTemperatureSystem *ts = Machine->TemperatureSystem;
     ts->bTemperatureOK = true;
@@ -194,32 +172,21 @@ void TMainForm::TemperatureQuickStartClick()
     Notes->AddNote(note, TNotes::GeneralNote);
     Steps->SetTemperature(Steps->Current, temperature);
     AddRunLog(RunEvent::TemperatureChanged);
-    ShowRequestedTemperature();
+    FDisplay->ShowRequestedTemperature();
     Machine->SendSettings();
-    UpdateStartStopButtons();
+    FDisplay->UpdateStartStopButtons();
     if (ForcedWaitTimer->isActive()) {
         ForcedWaitTimer->stop();
         State.ForcedWaitActive = false;
     }
     if (outOfTolerance && !(MagnetAngle && MagnetAngle->bBusy))
-        ShowProgramStatus(note);
+        FDisplay->ShowProgramStatus(note);
 }
 
-void TMainForm::CheckServiceDue()
-{
-    TServiceIntFrm::CheckServiceDue(this);
-}
-
-void TMainForm::Serviceinterval1Click()
+void TRunControl::Serviceinterval1Click()
 {
     if (TFloLaser *laser = FluorescenceLaser())
         laser->ResetIdleTime();
-    TServiceIntFrm form(this);
+    TServiceIntFrm form(FWindow);
     TPrompt::Current().Exec(&form);
-}
-
-void TMainForm::WriteLightSourceRunTimes()
-{
-    if (TFloLaser *laser = FluorescenceLaser())
-        laser->WriteRunTime();
 }

@@ -20,6 +20,10 @@ TStopOrPause::TStopOrPause(QWidget *parent) : QDialog(parent)
     row->addWidget(StopBtn);
     row->addWidget(PauseBtn);
     layout->addLayout(row);
+    // A reflex Return pauses: the run is kept as it is.
+    StopBtn->setAutoDefault(false);
+    PauseBtn->setDefault(true);
+    PauseBtn->setFocus();
     connect(StopBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::Abort); });
     connect(PauseBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::Retry); });
 }

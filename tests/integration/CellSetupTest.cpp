@@ -412,7 +412,7 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
     ScriptPrompt();
 
     Form->OneFScanBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Form->ManualScanTimer->isActive(); }, 600000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return !Form->Run->ManualScanTimer->isActive(); }, 600000));
     const QDir data(Experiment->GetDataPath());
     const QStringList files = data.entryList({QStringLiteral("*.FI2")}, QDir::Files, QDir::Time);
     ASSERT_FALSE(files.isEmpty()) << data.path().toStdString();

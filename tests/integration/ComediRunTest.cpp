@@ -85,9 +85,9 @@ TEST_F(ComediRun, AMethodRunsToTheEndOnTheBoardsAsTheirDriversLayThemOut)
     EXPECT_TRUE(Opened.isEmpty()) << Opened.join(" | ").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; },
                                 30000));
-    Form->UpdateTimer->setInterval(1000);
+    Form->Watch->UpdateTimer->setInterval(1000);
     Form->StartBtnClick();
-    ASSERT_TRUE(Form->State.TakeScans);
+    ASSERT_TRUE(Form->Run->State.TakeScans);
     // While it scans, the rotor timing reads the drive's speed: the rate the
     // board ran is the rate it was handed.
     int worst = 0, measured = 0;

@@ -105,7 +105,7 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
     ASSERT_TRUE(Machine->CommunicationsOK());
     Form->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
-    EXPECT_FALSE(Form->State.TakeScans);
+    EXPECT_FALSE(Form->Run->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
         << "speed " << Machine->GetActualSpeed() << " vacuum " << Machine->VacuumText.toStdString() << " rpm "
         << TheRotorTiming->Rpm << " " << Form->SysInfTxt1->text().toStdString() << " "
@@ -196,9 +196,9 @@ TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
     described->AddComponent(QStringLiteral("500"), QStringLiteral("nM"), QStringLiteral("1000"), QStringLiteral("Dye"));
     // The fastest drive polling the operator can set (Display updates): each
     // tick is a real-time step of the start.
-    Form->UpdateTimer->setInterval(1000);
+    Form->Watch->UpdateTimer->setInterval(1000);
     Form->StartBtnClick();
-    ASSERT_TRUE(Form->State.TakeScans);
+    ASSERT_TRUE(Form->Run->State.TakeScans);
     const QString file = QDir(Experiment->GetDataPath()).filePath(QStringLiteral("A00001.FI2"));
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(file); }, 60000))
         << "speed " << Machine->GetActualSpeed() << " " << Form->SysInfTxt1->text().toStdString() << " "

@@ -28,7 +28,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 
     // The simulated drive's omega-squared-t reads back as the run's own.
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
-    EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Form->State.Omega2T, 1.0, 0.01);
+    EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Form->Run->State.Omega2T, 1.0, 0.01);
 
     // The docked data graphs follow the run: the most scans of cell 1 they
     // showed, and the most points their curves held at once.
@@ -54,8 +54,8 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
-    EXPECT_FALSE(Form->ScanTimer->isActive());
-    EXPECT_TRUE(Form->UpdateTimer->isActive()); // the polling goes on
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive()); // the polling goes on
     Notes->WriteDB();
     RunLog->WriteDB();
 
@@ -173,17 +173,17 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Form->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_FALSE(FluorescenceSystem->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
     Pump.RunFor(60000); // nothing runs meanwhile
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Form->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
-    EXPECT_TRUE(Form->ScanTimer->isActive());
+    EXPECT_TRUE(Form->Run->ScanTimer->isActive());
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
     Notes->WriteDB();
@@ -232,7 +232,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
     EXPECT_EQ(FluorescenceSystem->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
@@ -246,13 +246,13 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     };
     EXPECT_EQ(warned("Scan data files could not be written in "), 1);
     Pump.RunFor(60000); // the pause holds
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
 
     // Resume with the folder still unwritable: still paused, and told so.
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Form->StartBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
 
     ASSERT_TRUE(QFile::remove(data));
@@ -394,7 +394,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Form->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
     RunLog->WriteDB();
@@ -458,7 +458,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     Form->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(Pump.RunUntil([this] { return Form->State.WaitingBetweenScans; }, 60000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Form->Run->State.WaitingBetweenScans; }, 60000));
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
     const auto scansEnded = [&] {
@@ -469,14 +469,14 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     const int scans = scansEnded();
     Form->OneFScanBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
-    EXPECT_TRUE(Form->ManualScanTimer->isActive());
+    EXPECT_TRUE(Form->Run->ManualScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
     EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Stop"));
     EXPECT_FALSE(Form->StartBtn->isEnabled());
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Form->ManualScanTimer->isActive(); }, 600000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return !Form->Run->ManualScanTimer->isActive(); }, 600000));
     EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Start"));
-    EXPECT_FALSE(Form->ScanTimer->isActive()); // the method stays paused
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive()); // the method stays paused
     EXPECT_TRUE(Experiment->ExperimentPaused);
 }
 
@@ -490,8 +490,8 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));
-    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Complete **"));
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     Notes->WriteDB();
     RunLog->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Rotor speed changed during experiment")));

@@ -108,7 +108,7 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     ReadClient();
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_FALSE(Received.contains("<Experiment,Method Step,"));
     EXPECT_FALSE(Received.contains("<Machine,Start Machine>"));
     // The window's own Start is untouched by the refusal.

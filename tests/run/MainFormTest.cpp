@@ -170,8 +170,8 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     EXPECT_EQ(ServicesInOrder(Form.get(), created), created);
     EXPECT_TRUE(Options->HasFluorescence);
     EXPECT_TRUE(Options->Testing); // no board on this machine
-    for (QTimer *timer : {Form->UpdateTimer, Form->ScanTimer, Form->ManualScanTimer, Form->ForcedWaitTimer,
-                          Form->MachineStart})
+    for (QTimer *timer : {Form->Watch->UpdateTimer, Form->Run->ScanTimer, Form->Run->ManualScanTimer, Form->Run->ForcedWaitTimer,
+                          Form->Services->MachineStart})
         EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
     EXPECT_TRUE(Form->Services->StartUpPending);
     // Closing before the start-up has run is refused without a question.
@@ -179,7 +179,7 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
 
     Form->FormActivate();
-    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_EQ(Machine, nullptr);
 
     StartUp();
@@ -242,15 +242,15 @@ TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
     EXPECT_EQ(Polls(), (QStringList{"RS", "RS"}));
     EXPECT_FALSE(Form->Services->StartUpPending);
     EXPECT_FALSE(Form->Services->FirstPollPending);
-    EXPECT_FALSE(Form->UpdateTimer->isActive());
-    EXPECT_TRUE(Form->MachineStart->isActive());
+    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
+    EXPECT_TRUE(Form->Services->MachineStart->isActive());
     EXPECT_TRUE(Form->File1->menuAction()->isEnabled());
     EXPECT_FALSE(Form->View1->menuAction()->isEnabled());
     EXPECT_TRUE(Form->Services->MachineStartPending);
 
     // An activation meanwhile leaves the polling off.
     Form->FormActivate();
-    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
 }
 
 TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTakesOver)
@@ -274,8 +274,8 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(Statuses.first(), QStringLiteral("Waiting to receive Machine status: 00:00:00"));
     EXPECT_EQ(Statuses.last(), QStringLiteral("Waiting to receive Machine status: 00:00:20"));
-    EXPECT_TRUE(Form->MachineStart->isActive());
-    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_TRUE(Form->Services->MachineStart->isActive());
+    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
     EXPECT_TRUE(Form->Services->MachineStartPending);
 
     // The status comes, with the rotor already turning for 1 h 30 min; the
@@ -289,8 +289,8 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     const double before = Utility::GetSeconds();
     Form->MachineStartTimer();
     const double after = Utility::GetSeconds();
-    EXPECT_FALSE(Form->MachineStart->isActive());
-    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->Services->MachineStart->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_FALSE(Form->Services->MachineStartPending);
     ASSERT_TRUE(Drive.contains(QStringLiteral("SS")));
     EXPECT_EQ(Machine->Desired->GetTemperatureValue(), 250);
@@ -310,7 +310,7 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
 TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween)
 {
     StartUpAndHandOver();
-    Form->State.LastRSTime = Utility::GetSeconds();
+    Form->Run->State.LastRSTime = Utility::GetSeconds();
     Drive.clear();
     QStringList polls;
     for (int tick = 1; tick <= 8; ++tick) {
@@ -322,8 +322,8 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RS", "RX", "RX", "RX", "RS"}));
 
     // Under a second a tick, the status is still asked for between settings requests.
-    Form->UpdateTimer->setInterval(900);
-    Form->State.LastRSTime = Utility::GetSeconds();
+    Form->Watch->UpdateTimer->setInterval(900);
+    Form->Run->State.LastRSTime = Utility::GetSeconds();
     polls.clear();
     for (int tick = 1; tick <= 6; ++tick) {
         Clock.Clock.Advance(900);
@@ -335,7 +335,7 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
 
     // While a pass sweeps only the status is asked for, however long since the settings.
     FluorescenceSystem->bScanning = true;
-    Form->State.LastRSTime = 0;
+    Form->Run->State.LastRSTime = 0;
     Drive.clear();
     Form->PollMachine();
     EXPECT_EQ(Drive, QStringList{"RX"});
@@ -471,7 +471,7 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     EXPECT_EQ(atPark.prompts, (QStringList{"LogOptionsFrm", "ExitYesNoFrm"}));
     EXPECT_EQ(Statuses, (QStringList{"Saving experiment report", "Checking user preferences for logs",
                                      "Parking stepping motors"}));
-    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27 AND ExperimentNumber = %1")
                         .arg(experiment)),
               1);
@@ -538,7 +538,7 @@ TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
 
     EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()); // nothing asked
     EXPECT_FALSE(OpticalSystems->IsPMTOn(2));
-    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'last words'")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 27")), 1);
     EXPECT_EQ(Statuses.last(), QStringLiteral("Parking stepping motors"));
@@ -697,7 +697,7 @@ TEST_F(StartUpLoginTest, AFailedLoginClosesTheProgram)
     EXPECT_EQ(Experiment->GetUserID(), 0); // no run was given to anyone
     EXPECT_EQ(MagnetAngle, nullptr);         // the rest of the start-up did not run
     QCoreApplication::processEvents();       // the queued close
-    EXPECT_FALSE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
     EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
 }
 
@@ -774,11 +774,11 @@ TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
     // An activation behind the question does not start the polling.
     Prompt.Prompt.OnExec = [this](QDialog *) {
         Form->FormActivate();
-        EXPECT_FALSE(Form->UpdateTimer->isActive());
+        EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
         return QDialog::Rejected;
     };
     EXPECT_FALSE(Form->close());
-    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"ExitYesNoFrm"}); // answered No
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
 }
@@ -877,6 +877,7 @@ public:
     void ShowVacuumReading() override { Calls << QStringLiteral("ShowVacuumReading"); }
     void ShowMachineState() override { Calls << QStringLiteral("ShowMachineState"); }
     void ShowOmega2T() override { Calls << QStringLiteral("ShowOmega2T"); }
+    void ShowRequestedSettings() override { Calls << QStringLiteral("ShowRequestedSettings"); }
     void ShowSettingsAndWaits() override { Calls << QStringLiteral("ShowSettingsAndWaits"); }
     void ShowRequestedTemperature() override { Calls << QStringLiteral("ShowRequestedTemperature"); }
     void UpdateMagnetAngleLamp() override { Calls << QStringLiteral("UpdateMagnetAngleLamp"); }
@@ -884,19 +885,16 @@ public:
     void UpdateControlStates() override { Calls << QStringLiteral("UpdateControlStates"); }
     void ShowScanProgress() override { Calls << QStringLiteral("ShowScanProgress"); }
     void ClearScanDisplay() override { Calls << QStringLiteral("ClearScanDisplay"); }
-    void SetupExperiment() override { Calls << QStringLiteral("SetupExperiment"); }
-    void ProtocolDone() override { Calls << QStringLiteral("ProtocolDone"); }
-    void WriteLightSourceRunTimes() override { Calls << QStringLiteral("WriteLightSourceRunTimes"); }
     void MachineStartBegun() override { Calls << QStringLiteral("MachineStartBegun"); }
 };
 }
 
 TEST_F(MainFormTest, TheRunEngineTimersAreNotTheWindowsOwn)
 {
-    EXPECT_EQ(Form->UpdateTimer, Form->Watch->UpdateTimer);
-    EXPECT_EQ(Form->Run->UpdateTimer, Form->UpdateTimer);
-    for (QTimer *timer : {Form->UpdateTimer, Form->ScanTimer, Form->ManualScanTimer, Form->ForcedWaitTimer,
-                          Form->MachineStart})
+    // Run control pauses the polling through its watch.
+    EXPECT_EQ(Form->Run->Watch, Form->Watch);
+    for (QTimer *timer : {Form->Watch->UpdateTimer, Form->Run->ScanTimer, Form->Run->ManualScanTimer,
+                          Form->Run->ForcedWaitTimer, Form->Services->MachineStart})
         EXPECT_NE(timer->parent(), Form.get()) << timer->objectName().toStdString();
 }
 
@@ -916,22 +914,23 @@ TEST_F(MainFormTest, TheMachineWatchPollsWithoutTheWindowInItsOrder)
     Drive.clear();
     Clock.Clock.Advance(2500);
     watch.UpdateTimerTimer();
-    // The notes' first write is due, and with it the laser's run time.
     EXPECT_EQ(display.Calls,
               (QStringList{"UpdateStatusLights", "UpdateLamps", "ShowSpeed", "ShowTemperature", "ShowVacuumReading",
                            "ShowMachineState", "ShowOmega2T", "ShowSettingsAndWaits", "UpdateMagnetAngleLamp",
-                           "ShowStepDisplay", "UpdateControlStates", "ClearScanDisplay", "WriteLightSourceRunTimes"}));
+                           "ShowStepDisplay", "UpdateControlStates", "ClearScanDisplay"}));
     EXPECT_EQ(Polls().size(), 1);
     EXPECT_TRUE(status.isEmpty());
 
-    // A drive shut down by an error ends the protocol through the display.
-    display.Calls.clear();
+    // A drive shut down by an error ends the protocol through run control.
+    const int experiment = Experiment->GetExperimentID();
     Machine->Shutdown = true;
     watch.UpdateStatus();
-    EXPECT_TRUE(display.Calls.contains(QStringLiteral("ProtocolDone")));
+    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_GT(Experiment->GetExperimentID(), experiment);
     EXPECT_FALSE(Machine->Shutdown);
-    bool noted = false;
-    for (int i = 0; i < Notes->PendingCount(); ++i)
-        noted = noted || Notes->PendingText(i) == QLatin1String("Machine shut down by an error. Protocol aborted.");
-    EXPECT_TRUE(noted);
+    // Filed under the run that ended, before the next experiment was made.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'Machine shut down by an error. "
+                                   "Protocol aborted.' AND ExperimentNumber = %1")
+                        .arg(experiment)),
+              1);
 }

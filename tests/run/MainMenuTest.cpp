@@ -214,7 +214,7 @@ TEST_F(MainMenuTest, TheDisplayUpdateIntervalIsNeverBelowASecond)
             return int(QDialog::Accepted);
         };
         Form->RunMenuItem(QStringLiteral("Displayupdates1"));
-        EXPECT_EQ(Form->UpdateTimer->interval(), c.Expected) << c.Position;
+        EXPECT_EQ(Form->Watch->UpdateTimer->interval(), c.Expected) << c.Position;
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
             return int(QDialog::Accepted);
         }
         if (qobject_cast<TAlignMirrorFrm *>(dialog))
-            busy = Form->WizardBusy;
+            busy = Form->Watch->WizardBusy;
         return int(QDialog::Rejected);
     };
     QAction *item = Item(QStringLiteral("Adjustdichroicmirror1"));
@@ -407,7 +407,7 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
     item->trigger();
     EXPECT_EQ(Prompt.Prompt.Executed, (QStringList{QStringLiteral("AlignPswd"), QStringLiteral("AlignMirrorFrm")}));
     EXPECT_TRUE(busy);
-    EXPECT_FALSE(Form->WizardBusy);
+    EXPECT_FALSE(Form->Watch->WizardBusy);
     EXPECT_EQ(AlignMirrorFrm, nullptr);
 
     // A wrong code: the wizard is never shown and the polling never held.
@@ -418,7 +418,7 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
             login->Password->setText(QStringLiteral("mirror-8"));
             return int(QDialog::Accepted);
         }
-        busy = Form->WizardBusy;
+        busy = Form->Watch->WizardBusy;
         return int(QDialog::Rejected);
     };
     item->trigger();

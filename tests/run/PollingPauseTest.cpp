@@ -1,6 +1,8 @@
 // A pause of the polling (and of the sequencer) restores what ran before it,
-// and never starts the polling ahead of the start-up.
+// and never starts the polling ahead of the start-up; pauses nest.
+#include "run/MachineWatch.h"
 #include "run/RunControl.h"
+#include "run/Services.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -23,10 +25,11 @@ class PollingPause : public ::testing::TestWithParam<TPauseCase>
 TEST_P(PollingPause, RestoresWhatRan)
 {
     const TPauseCase &c = GetParam();
+    TServices services(nullptr, nullptr);
+    services.StartUpPending = c.StartUpPending;
     TRunControl run;
-    QTimer update;
-    run.UpdateTimer = &update;
-    run.StartUpPending = [&c] { return c.StartUpPending; };
+    TMachineWatch watch(&run, &services, nullptr);
+    QTimer &update = *watch.UpdateTimer;
     update.start(1000);
     if (c.Scanning)
         run.ScanTimer->start();
@@ -52,9 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PollingPauseOverride, ACommandDecidesTheSequencer)
 {
+    TServices services(nullptr, nullptr);
+    services.StartUpPending = false;
     TRunControl run;
-    QTimer update;
-    run.UpdateTimer = &update;
+    TMachineWatch watch(&run, &services, nullptr);
+    QTimer &update = *watch.UpdateTimer;
     {
         TPollingPause pause(run, TPollingPause::PollingAndScan);
         pause.RestoreScan(true); // a run the command started
@@ -67,6 +72,27 @@ TEST(PollingPauseOverride, ACommandDecidesTheSequencer)
     }
     EXPECT_FALSE(run.ScanTimer->isActive());
     EXPECT_TRUE(update.isActive());
+}
+
+// A step that restarts the polling inside a command's pause leaves it off
+// until the command's pause ends.
+TEST(PollingPauseNesting, PollingComesBackWithTheLastPause)
+{
+    TServices services(nullptr, nullptr);
+    services.StartUpPending = false;
+    TRunControl run;
+    TMachineWatch watch(&run, &services, nullptr);
+    watch.UpdateTimer->start(1000);
+    {
+        TPollingPause command(run, TPollingPause::PollingAndScan);
+        {
+            TPollingPause step(run, TPollingPause::Polling);
+        }
+        watch.RestartPolling();
+        watch.StartPolling();
+        EXPECT_FALSE(watch.UpdateTimer->isActive());
+    }
+    EXPECT_TRUE(watch.UpdateTimer->isActive());
 }
 
 } // namespace

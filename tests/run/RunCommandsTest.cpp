@@ -5,17 +5,21 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "run/StopForm.h"
 #include "run/StrtFrm.h"
 #include "run/ZeroSpeed.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
+#include "setup/Steps.h"
+#include "setup/Xlmethod.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,9 +75,9 @@ TEST_F(RunCommandsTest, StartAndStopButtonsFollowTheRunState)
         Machine->bRotorSpinning = c.Spinning;
         MagnetAngle->bAngleFailed = c.AngleFailed;
         if (c.Manual)
-            Form->ManualScanTimer->start();
+            Form->Run->ManualScanTimer->start();
         else
-            Form->ManualScanTimer->stop();
+            Form->Run->ManualScanTimer->stop();
         Form->StopBtn->setText(QStringLiteral("Stop"));
         Form->UpdateStartStopButtons();
         EXPECT_EQ(Form->StartBtn->isEnabled(), c.StartOn);
@@ -81,7 +85,7 @@ TEST_F(RunCommandsTest, StartAndStopButtonsFollowTheRunState)
         EXPECT_EQ(Form->StopBtn->isEnabled(), c.StopOn);
         EXPECT_EQ(Form->StopBtn->text(), QString::fromLatin1(c.StopText));
     }
-    Form->ManualScanTimer->stop();
+    Form->Run->ManualScanTimer->stop();
 }
 
 TEST_F(RunCommandsTest, TheDialogsCoupleTheirBoxes)
@@ -138,10 +142,10 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
             return int(QDialog::Accepted);
         };
         Form->ZeroSpeedCheck();
-        EXPECT_TRUE(Form->State.WaitingForZeroRpm);
-        EXPECT_TRUE(Form->State.ForcedWaitActive);
+        EXPECT_TRUE(Form->Run->State.WaitingForZeroRpm);
+        EXPECT_TRUE(Form->Run->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
-        EXPECT_EQ(Form->ForcedWaitTimer->interval(), c.Ms);
+        EXPECT_EQ(Form->Run->ForcedWaitTimer->interval(), c.Ms);
         ASSERT_GT(Notes->PendingCount(), 0);
         EXPECT_TRUE(Notes->PendingText(Notes->PendingCount() - 1).endsWith(QString::fromLatin1(c.Note)))
             << Notes->PendingText(Notes->PendingCount() - 1).toStdString();
@@ -191,6 +195,87 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
     }
     Experiment->ExperimentStarted = false;
     Experiment->ExperimentPaused = false;
+}
+
+// The temperature waits are shown while a run waits: a refused resume that
+// ends the run stops the settling countdown, and the run's end clears the
+// wait for the temperature. The difference reads as a number.
+TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
+{
+    TVacuumSystem *vs = Machine->VacuumSystem;
+    vs->bVacuumOK = false; // the reading stays what the test sets
+    vs->bPumpDown = false;
+    Machine->RequestedTemperature = QStringLiteral("20");
+    Form->ShowRequestedTemperature();
+    Experiment->ExperimentStarted = true;
+    Form->Run->State.TempEquilibrated = true;
+    const struct {
+        double Actual;
+        const char *Text;
+    } cases[] = {{20.3, "Now -0.3 C different."}, {20.0, "Now 0.0 C different."}, {18.5, "Now 1.5 C different."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        Machine->Actual->SetTemperature(c.Actual);
+        Machine->UpdateTemperature();
+        Machine->TemperatureSystem->bTemperatureOK = false;
+        Form->ShowWaitStatus();
+        EXPECT_EQ(Form->SysInfTxt1->text(), QStringLiteral("Waiting to reach 20.0 C"));
+        EXPECT_EQ(Form->SysInfTxt2->text(), QString::fromLatin1(c.Text));
+    }
+
+    // Paused, settling, and the resume refused for a warm rotor: the run ends.
+    Experiment->ExperimentPaused = true;
+    Machine->bRotorSpinning = true;
+    Machine->TemperatureSystem->Tolerance = 0.1;
+    Machine->Actual->SetTemperature(20.3);
+    Machine->UpdateTemperature();
+    Machine->TemperatureSystem->bTemperatureOK = false;
+    Form->Run->State.WaitForTemp = true;
+    Form->Run->State.TempEquilibrated = false;
+    Form->Run->State.TempReachedTime = Utility::GetSeconds();
+    Form->ShowWaitStatus();
+    ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
+    EXPECT_FALSE(Form->ResumeOrRestart());
+    ASSERT_FALSE(Experiment->ExperimentStarted);
+    Form->ShowWaitStatus();
+    EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
+    EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
+
+    // A run's end leaves no temperature wait up.
+    Experiment->ExperimentStarted = true;
+    Form->ProtocolDone();
+    Machine->TemperatureSystem->bTemperatureOK = false;
+    Form->ShowWaitStatus();
+    EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
+    EXPECT_FALSE(Form->SysInfTxt2->text().contains("C different")) << Form->SysInfTxt2->text().toStdString();
+}
+
+// After a run the next one is set up with the method its experiment row
+// names, not the newest one in the table; only when that method is gone does
+// the newest take its place, and the row then names it.
+TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
+{
+    Exec("INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitAfterTemp, WaitForVacuum, ShutDownAtEnd, "
+         "DateCreated, LastUsed, UserID, UseFluorescence, UseAbsorbance, UseInterference, UseSchlieren, UseTurbidity, "
+         "IsSedimentationVelocity) VALUES (2, 'Newest', 1, 600, 0, 0, '2026-02-01 10:00:00', '2026-02-01 10:00:00', 1, "
+         "1, 0, 0, 0, 0, 0)");
+    Exec("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) VALUES (2, 20, 5000, 0, "
+         "0, 1)");
+    ASSERT_EQ(XLMethod->MethodID, 1);
+
+    Form->ProtocolDone();
+    EXPECT_EQ(XLMethod->MethodID, 1);
+    EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
+    EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Two steps"));
+    EXPECT_EQ(Steps->CurrentRotorSpeed(), 3000);
+
+    Exec("DELETE FROM Steps WHERE MethodID = 1");
+    Exec("DELETE FROM Method WHERE MethodID = 1");
+    Form->SetupExperiment();
+    EXPECT_EQ(XLMethod->MethodID, 2);
+    EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 2);
+    EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Newest"));
+    EXPECT_EQ(Steps->CurrentRotorSpeed(), 5000);
 }
 
 } // namespace
@@ -285,6 +370,6 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
         ASSERT_FALSE(Errors().isEmpty());
         EXPECT_TRUE(Errors().last().contains("can't be written (" + c.Reason + ")")) << Errors().last().toStdString();
-        EXPECT_FALSE(Form->ScanTimer->isActive());
+        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     }
 }

@@ -73,16 +73,16 @@ protected:
         Experiment->ExperimentPaused = false;
         Experiment->ExperimentDone = false;
         Experiment->ProtocolStarted = c.ProtocolStarted;
-        Form->State.StepDelayPending = c.DelayPending;
-        Form->State.WaitingBetweenScans = c.Waiting;
-        Form->State.TakeScans = c.TakeScans;
-        Form->State.StepFinished = false;
-        Form->State.ScanDone = false;
-        Form->State.StepSpeed = 3000;
-        Form->State.StepStartTime = now - c.SinceStepStart;
-        Form->State.ScanStartTime = now - c.SinceScanStart;
-        Form->State.FirstScanTime = now - c.SinceFirstScan;
-        Form->State.ScanCount = c.ScanCount;
+        Form->Run->State.StepDelayPending = c.DelayPending;
+        Form->Run->State.WaitingBetweenScans = c.Waiting;
+        Form->Run->State.TakeScans = c.TakeScans;
+        Form->Run->State.StepFinished = false;
+        Form->Run->State.ScanDone = false;
+        Form->Run->State.StepSpeed = 3000;
+        Form->Run->State.StepStartTime = now - c.SinceStepStart;
+        Form->Run->State.ScanStartTime = now - c.SinceScanStart;
+        Form->Run->State.FirstScanTime = now - c.SinceFirstScan;
+        Form->Run->State.ScanCount = c.ScanCount;
         Steps->Current = c.Step;
         Steps->Repetitions[c.Step] = c.Repetitions;
         TheRotorTiming->LastGoodRpm = 3000 + c.RpmOff;
@@ -90,7 +90,7 @@ protected:
         FluorescenceSystem->bScanning = c.Scanning;
         FluorescenceSystem->bAllGainsDone = c.ScanComplete;
         FluorescenceSystem->bCarriageReturn = false;
-        Form->ScanTimer->start();
+        Form->Run->ScanTimer->start();
     }
 };
 
@@ -123,18 +123,18 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         Form->ScanTimerTimer();
         EXPECT_EQ(Experiment->ExperimentDone, c.ExpFinishedRun);
         if (c.ExpFinishedRun) {
-            EXPECT_FALSE(Form->ScanTimer->isActive());
+            EXPECT_FALSE(Form->Run->ScanTimer->isActive());
             RunLog->WriteDB();
             EXPECT_EQ(Count28() - ended28, c.ExpLastEvent == 28 ? 1 : 0);
             continue;
         }
-        EXPECT_TRUE(Form->ScanTimer->isActive());
-        EXPECT_EQ(Form->State.StepDelayPending, c.ExpDelayPending);
-        EXPECT_EQ(Form->State.WaitingBetweenScans, c.ExpWaiting);
-        EXPECT_EQ(Form->State.ScanCount, c.ExpScanCount);
+        EXPECT_TRUE(Form->Run->ScanTimer->isActive());
+        EXPECT_EQ(Form->Run->State.StepDelayPending, c.ExpDelayPending);
+        EXPECT_EQ(Form->Run->State.WaitingBetweenScans, c.ExpWaiting);
+        EXPECT_EQ(Form->Run->State.ScanCount, c.ExpScanCount);
         EXPECT_EQ(Steps->Current, c.ExpStep);
         if (c.ExpStep != c.Step) {
-            EXPECT_TRUE(Form->State.StepDelayPending); // the next step starts with its delay
+            EXPECT_TRUE(Form->Run->State.StepDelayPending); // the next step starts with its delay
         }
         const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
         EXPECT_EQ(last, c.ExpLastEvent);
@@ -156,15 +156,15 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     FluorescenceSystem->bCarriageReturn = false;
     FluorescenceSystem->bAllGainsDone = false;
     std::fill(FluorescenceSystem->bScanNeeded.begin(), FluorescenceSystem->bScanNeeded.end(), 0);
-    Form->State.StepDelayPending = false;
-    Form->State.WaitingBetweenScans = false;
+    Form->Run->State.StepDelayPending = false;
+    Form->Run->State.WaitingBetweenScans = false;
     const int passes = int(RunLog->EventCodes.count(3));
     Form->ScanTimerTimer();
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     Pump.RunFor(30000);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
-    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
     q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE "
@@ -186,8 +186,8 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     Steps->Current = 7;
     EXPECT_FALSE(Form->NextMethodStep());
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Form->ScanTimer->isActive());
-    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
     q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note = "
@@ -195,6 +195,49 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     q.addBindValue(experiment);
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+// A run that ends before its last step says so on its banner, which remote
+// clients read too; one that reached its end is complete.
+TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
+{
+    BringToRunning();
+    enum TEnd { LastStep, Drift, PassFailed, DriveShutDown };
+    const struct {
+        const char *Name;
+        TEnd End;
+        const char *Banner;
+    } cases[] = {
+        {"last step complete", LastStep, "** Protocol Complete **"},
+        {"drift beyond 500 rpm", Drift, "** Protocol Aborted **"},
+        {"a pass that cannot start", PassFailed, "** Protocol Aborted **"},
+        {"drive shut down by an error", DriveShutDown, "** Protocol Aborted **"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A sweep running in the first step, or the last step's last scan done.
+        TCase state{c.Name, true, false, false, true, 0, 0, 0, 0, 2, 0, 0, true, false,
+                    false, false, true, 0, 0, 0};
+        if (c.End == LastStep) {
+            state.ScanCount = 1;
+            state.Step = 2;
+            state.Scanning = false;
+            state.ScanComplete = true;
+        } else if (c.End == Drift) {
+            state.RpmOff = 501;
+        }
+        Apply(state);
+        if (c.End == PassFailed) {
+            Form->AbortRun(QStringLiteral("Fluorescence scan could not start"));
+        } else if (c.End == DriveShutDown) {
+            Machine->Shutdown = true;
+            Form->UpdateStatus();
+        } else {
+            Form->ScanTimerTimer();
+        }
+        ASSERT_TRUE(Experiment->ExperimentDone);
+        EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
+    }
 }
 
 // The end of a protocol whose data folder can no longer be written still
@@ -213,7 +256,7 @@ TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     Form->ProtocolDone();
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
-    EXPECT_TRUE(Form->UpdateTimer->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_TRUE(std::any_of(DriveFrames.begin(), DriveFrames.end(),
                             [](const QByteArray &f) { return f.mid(1, 2) == "CX"; }));
     EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));

@@ -297,11 +297,11 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
     } cases[] = {{21.4, "21"}, {21.5, "22"}, {41.3, "40"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Actual);
-        Form->State.WaitForTemp = true;
-        Form->State.TempEquilibrated = false;
-        Form->State.TemperatureOverride = false;
-        Form->State.ForcedWaitActive = true;
-        Form->ForcedWaitTimer->start(60000);
+        Form->Run->State.WaitForTemp = true;
+        Form->Run->State.TempEquilibrated = false;
+        Form->Run->State.TemperatureOverride = false;
+        Form->Run->State.ForcedWaitActive = true;
+        Form->Run->ForcedWaitTimer->start(60000);
         Machine->Actual->SetTemperature(c.Actual);
         const int events = RunLog->PendingCount();
         Form->TemperatureQuickStart->setEnabled(true); // its enable rule is the status display's
@@ -311,11 +311,11 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
         EXPECT_EQ(Steps->GetTemperature(0), requested.toInt());
         EXPECT_EQ(Machine->Desired->GetTemperatureValue(), requested.toInt() * 10);
         EXPECT_TRUE(Machine->TemperatureSystem->bTemperatureOK);
-        EXPECT_FALSE(Form->State.WaitForTemp);
-        EXPECT_TRUE(Form->State.TempEquilibrated);
-        EXPECT_TRUE(Form->State.TemperatureOverride);
-        EXPECT_FALSE(Form->ForcedWaitTimer->isActive());
-        EXPECT_FALSE(Form->State.ForcedWaitActive);
+        EXPECT_FALSE(Form->Run->State.WaitForTemp);
+        EXPECT_TRUE(Form->Run->State.TempEquilibrated);
+        EXPECT_TRUE(Form->Run->State.TemperatureOverride);
+        EXPECT_FALSE(Form->Run->ForcedWaitTimer->isActive());
+        EXPECT_FALSE(Form->Run->State.ForcedWaitActive);
         EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{24});
         EXPECT_TRUE(LastNote().startsWith(QStringLiteral("User override of temperature to: ") + requested + QLatin1Char(' ')))
             << LastNote().toStdString();
@@ -348,7 +348,7 @@ TEST_F(SettingChangesTest, ManualStartIsForUsersWhileTheRunWaits)
         XLUser->AccessID = c.Access;
         Machine->VacuumSystem->bVacuumOK = c.Vacuum;
         FluorescenceSystem->bScanning = c.Pass;
-        Form->State.WaitingForZeroRpm = c.ZeroRpm;
+        Form->Run->State.WaitingForZeroRpm = c.ZeroRpm;
         laser->bLightStable = c.Stable;
         Experiment->ExperimentStarted = c.Started;
         Experiment->ProtocolStarted = c.Protocol;

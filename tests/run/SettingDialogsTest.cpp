@@ -5,7 +5,9 @@
 #include "acquisition/SpeedDepFrm.h"
 #include "core/Prompt.h"
 #include "instrument/Machine.h"
+#include "run/Restart.h"
 #include "run/SettingRules.h"
+#include "run/StopOrPause.h"
 #include "run/TempSetFrm.h"
 #include "run/TimeSetFrm.h"
 #include "run/ZeroSpeed.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -216,6 +219,25 @@ TEST_F(SettingDialogsTest, SpeedDependenceKeepsItsValueUntilTheBarMoves)
 } // namespace
 
 namespace {
+
+// A reflex Return in the run's questions changes nothing: it pauses rather
+// than stops, and resumes rather than restarts.
+TEST_F(SettingDialogsTest, ReturnInTheRunQuestionsKeepsTheRun)
+{
+    TStopOrPause stopOrPause;
+    TRestart restart;
+    const struct {
+        QDialog *Dialog;
+        int Kept;
+    } cases[] = {{&stopOrPause, QMessageBox::Retry}, {&restart, QMessageBox::Yes}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Dialog->windowTitle().toStdString());
+        Show(c.Dialog);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : c.Dialog, Qt::Key_Return);
+        EXPECT_EQ(c.Dialog->result(), c.Kept);
+        c.Dialog->hide();
+    }
+}
 
 TEST(SettingRules, NewSpeedsFarFromTheAngleSpeedNeedANewAngle)
 {

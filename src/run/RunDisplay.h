@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+
+// What run control has the main window show of a run: the banner, the run
+// buttons, the step's delay and interval, the scan's progress and the
+// requested settings. Display only: every decision is run control's.
+class TRunDisplay
+{
+public:
+    virtual ~TRunDisplay() = default;
+    virtual void ShowProgramStatus(const QString &text) = 0;
+    // The banner as the experiment's state says; shown with the status
+    // display (ShowRunBanner), shown alone, or hidden.
+    virtual void UpdateRunBanner() = 0;
+    virtual void ShowRunBanner() = 0;
+    virtual void ShowEndBanner() = 0;
+    virtual void HideRunBanner() = 0;
+    // A single scan runs: its banner, and the button that stops it.
+    virtual void ShowSingleScan(bool running) = 0;
+    virtual void UpdateStartStopButtons() = 0;
+    virtual void UpdateControlStates() = 0;
+    virtual void LockAllControls() = 0;
+    virtual void EnableRunButtons(bool start, bool stop) = 0;
+    virtual void ShowBusyClip() = 0;
+    virtual void HideBusyClip() = 0;
+    virtual void ShowDataPath() = 0;
+    // The experiment's, the method's and the user's names.
+    virtual void ShowExperimentNames() = 0;
+    virtual void ShowDelay() = 0;
+    virtual void ShowWait() = 0;
+    virtual void ShowDelayClip() = 0;
+    virtual void HideDelayClip() = 0;
+    // "Waiting to start protocol", where no other wait is told.
+    virtual void ShowWaitingToStart() = 0;
+    virtual void ResetScanDisplay() = 0;
+    virtual void ClearScanDisplay() = 0;
+    virtual void ShowScanProgress() = 0;
+    // The requested speed and temperature as the drive model holds them now.
+    virtual void ShowRequestedSpeed() = 0;
+    virtual void ShowRequestedTemperature() = 0;
+    virtual void ShowRunTime(const QString &text) = 0;
+    // The two magnet-angle lamps in one colour.
+    virtual void ShowMagnetAngleLamp(const QString &color) = 0;
+    // The speed and temperature the operator sees requested, which the
+    // simulated drive starts at and a change is told against.
+    virtual QString RequestedSpeedShown() const = 0;
+    virtual QString RequestedTemperatureShown() const = 0;
+};
