@@ -435,14 +435,9 @@ void TErrorLog::SaveExperimentLog()
     // No one may be there to choose another folder: the log goes beside the
     // machine database, and the log says where.
     const int number = CurrentExperimentNumber ? CurrentExperimentNumber() : 0;
-    const QString fallback = MachineFolder::File(QStringLiteral("ErrorLog of experiment %1.RTF").arg(number));
-    const QString where = folder.isEmpty() ? QStringLiteral("its data folder could not be made")
-                                           : QStringLiteral("it could not be written in ") + folder;
-    QString text;
-    if (SaveToFile(fallback))
-        text = QStringLiteral("The error log of experiment %1 was saved as %2: %3").arg(number).arg(fallback, where);
-    else
-        text = QStringLiteral("The error log of experiment %1 was not saved (%2, nor as %3)").arg(number).arg(where, fallback);
+    const QString fallback = MachineFolder::ExperimentFile(QStringLiteral("ErrorLog"), number, QStringLiteral("RTF"));
+    const QString text = MachineFolder::ExperimentFileNote(QStringLiteral("The error log"), number, folder, fallback,
+                                                           SaveToFile(fallback));
     AddRecord(text);
 }
 

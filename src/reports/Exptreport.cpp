@@ -6,6 +6,7 @@
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/ExperimentPicker.h"
+#include "core/MachineFolder.h"
 #include "core/RtfWriter.h"
 #include "core/Utility.h"
 #include "core/XLTable.h"
@@ -65,14 +66,15 @@ QString StoredDataPath(int experimentNumber)
     return path;
 }
 
-// The experiment's data folder, made when missing; empty when there is none.
+// The experiment's data folder, made when missing without asking (the run
+// asks, where it may, before it saves); empty when there is none.
 QString ReportFolder(int experimentNumber)
 {
     QString folder;
     if (Experiment && Experiment->GetExperimentID() == experimentNumber) {
-        Experiment->CheckDataPath();
-        if (!QFileInfo(Experiment->GetDataPath()).isDir())
-            Experiment->VerifyDataPath(true);
+        // The row names the folder the report goes in.
+        if (QFileInfo(Experiment->GetDataPath()).isDir())
+            Experiment->CheckDataPath();
         folder = Experiment->GetDataPath();
     } else {
         folder = StoredDataPath(experimentNumber);
@@ -204,20 +206,29 @@ bool TExptReportFrm::SaveExperimentReport(int experimentNumber, QString *savedNa
 {
     try {
         const QString folder = ReportFolder(experimentNumber);
-        if (folder.isEmpty()) {
-            AddError(QStringLiteral("ExptReportFrm::SaveExperimentReport- no data folder for experiment ") +
-                     N(experimentNumber));
-            return false;
-        }
-        const QString name = Utility::MakeUniqueFileName(QDir(folder).filePath(ReportFileName));
         // A report of its own, never shown: an open report window keeps what it shows.
         TExptReportFrm report;
         report.ReportExperiment(experimentNumber);
-        QString error;
-        if (!report.SaveFile(name, &error)) {
-            AddError(QStringLiteral("ExptReportFrm::SaveExperimentReport- cannot write ") + name +
-                     QStringLiteral(": ") + error);
-            return false;
+        QString name, error;
+        if (!folder.isEmpty()) {
+            name = Utility::MakeUniqueFileName(QDir(folder).filePath(ReportFileName));
+            if (!report.SaveFile(name, &error)) {
+                AddError(QStringLiteral("ExptReportFrm::SaveExperimentReport- cannot write ") + name +
+                         QStringLiteral(": ") + error);
+                name.clear();
+            }
+        }
+        if (name.isEmpty()) {
+            // The end of a run or the close may have no one to choose another
+            // folder: the report goes beside the machine database, and the
+            // error log says where.
+            name = Utility::MakeUniqueFileName(
+                MachineFolder::ExperimentFile(QStringLiteral("Report"), experimentNumber, QStringLiteral("rtf")));
+            const bool saved = report.SaveFile(name, &error);
+            AddError(MachineFolder::ExperimentFileNote(QStringLiteral("The experiment report"), experimentNumber,
+                                                       folder, name, saved));
+            if (!saved)
+                return false;
         }
         if (savedName)
             *savedName = name;

@@ -34,9 +34,11 @@ public:
 
     // Composes the report of that experiment afresh, whatever a report window
     // shows, and saves it as "Report.rtf" in the experiment's data folder, or
-    // as "1_Report.rtf", "2_Report.rtf" ... when that name is taken. Never
-    // throws; a failure is logged and gives false. savedName receives the
-    // file written.
+    // as "1_Report.rtf", "2_Report.rtf" ... when that name is taken. Where
+    // that folder can't be made or written it goes beside the machine
+    // database as "Report of experiment <n>.rtf" (counted the same way) and
+    // the error log says where; it never asks. Never throws; a failure is
+    // logged and gives false. savedName receives the file written.
     static bool SaveExperimentReport(int experimentNumber, QString *savedName = nullptr);
     // At shut-down: the current experiment's report, when its data folder
     // holds no "Report.rtf" yet. True when the file exists afterwards.

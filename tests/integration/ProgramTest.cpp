@@ -553,6 +553,40 @@ TEST_F(ProgramLongRun, AClientThatLeavesBeforeTheDialogIsAnsweredLeavesTheProgra
     Terminate(zev);
 }
 
+// A run under way whose folder then turns read-only: a close signal saves its
+// report beside the machine database, asking for no folder, and the error
+// log says where it went.
+TEST_F(ProgramLongRun, ACloseSavesTheReportBesideTheMachineDatabaseWhenTheRunsFolderIsReadOnly)
+{
+    TReadOnlyFolder data;
+    if (!data.Available())
+        GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(Write("UPDATE User SET LastDataPath = '" + data.Path() + "'"));
+    QProcess zev;
+    StartServing(zev, {{QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), Scratch("modals")}});
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,True>");
+    // The run's dated folder, named in its row.
+    int number = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        number = Count("SELECT ExperimentNumber FROM Experiment WHERE DataPath LIKE '" + data.Path() + "/%'");
+        return number > 0;
+    }, 60000)) << "the run made no folder";
+    ASSERT_TRUE(data.MakeReadOnly());
+
+    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+    ASSERT_TRUE(zev.waitForFinished(60000)) << "still running after the close signal";
+    EXPECT_EQ(zev.exitCode(), 0);
+    const QString saved = MachineFolder::File(QStringLiteral("Report of experiment %1.rtf").arg(number));
+    EXPECT_GT(QFileInfo(saved).size(), 0) << saved.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ErrorLog WHERE Error LIKE "
+                                   "'The experiment report of experiment %1 was saved as %2: it could not be written in %'")
+                        .arg(number)
+                        .arg(saved)),
+              1);
+    QFile asked(Scratch("modals"));
+    EXPECT_FALSE(asked.open(QIODevice::ReadOnly) && asked.readAll().contains("Select new file output path"));
+}
+
 // File > Exit with the data graphs undocked: the close sequence runs, the
 // graphs window goes with the main window and the program ends.
 TEST_F(ProgramRun, FileExitWithTheGraphsUndockedEndsTheProgram)

@@ -5,8 +5,10 @@
 
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
+#include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "core/Texteditor.h"
+#include "core/XLUser.h"
 #include "instrument/ADSetting.h"
 #include "instrument/MonitorForm.h"
 #include "reports/Exptreport.h"
@@ -370,20 +372,47 @@ TEST_F(ExptReportTest, ExistingReportGetsTheCounterPrefix)
     EXPECT_TRUE(UnrtfLines(first).join('\n').contains("Error log for this experiment"));
 }
 
-TEST_F(ExptReportTest, UnwritableFolderIsLoggedAndReturnsFalse)
+// A report whose folder can't be made or written goes beside the machine
+// database, named after its run and counted like the report in its folder;
+// the error log says where, and no one is asked.
+TEST_F(ExptReportTest, AReportThatCantGoInItsFolderGoesBesideTheMachineDatabase)
 {
-    // /proc takes no new file, whoever runs the test.
-    const int number = AddExperiment("BSA run", "/proc");
-    MakeCurrent(number);
-    QString saved;
-    EXPECT_FALSE(TExptReportFrm::SaveExperimentReport(number, &saved));
-    EXPECT_TRUE(saved.isEmpty());
-    EXPECT_FALSE(Log.Matching("ExptReportFrm::SaveExperimentReport- cannot write /proc/Report.rtf").isEmpty())
-        << Log.Texts.join('\n').toStdString();
-    // An older experiment whose folder can't be made.
-    const int older = AddExperiment("old", "/proc/no/such/folder");
-    EXPECT_FALSE(TExptReportFrm::SaveExperimentReport(older));
-    EXPECT_FALSE(Log.Matching("no data folder for experiment " + QString::number(older)).isEmpty());
+    // A user who may be asked for a folder where one can't be made.
+    TXLUser user;
+    user.AccessID = TXLUser::UserAccount;
+    user.LastDataPath = "/proc/no/such";
+    XLUser = &user;
+    // /proc takes no new file nor folder, whoever runs the test.
+    const struct {
+        QString Folder;
+        bool Current;
+        QString Why;
+    } cases[] = {{"/proc", true, "it could not be written in /proc"},
+                 {"/proc/no/such/folder", true, "its data folder could not be made"},
+                 {"/proc/no/such/folder", false, "its data folder could not be made"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Folder.toStdString());
+        const int number = AddExperiment("BSA run", c.Folder);
+        if (c.Current)
+            MakeCurrent(number);
+        const QString fallback = MachineFolder::File(QString("Report of experiment %1.rtf").arg(number));
+        QString saved, again;
+        EXPECT_TRUE(TExptReportFrm::SaveExperimentReport(number, &saved));
+        EXPECT_TRUE(TExptReportFrm::SaveExperimentReport(number, &again));
+        EXPECT_EQ(saved, fallback);
+        EXPECT_EQ(again, MachineFolder::File(QString("1_Report of experiment %1.rtf").arg(number)));
+        EXPECT_TRUE(UnrtfLines(saved).join('\n').contains("Experiment BSA run conducted"));
+        EXPECT_FALSE(Log.Matching(QString("The experiment report of experiment %1 was saved as %2: %3")
+                                      .arg(number)
+                                      .arg(fallback, c.Why))
+                         .isEmpty())
+            << Log.Texts.join('\n').toStdString();
+        QFile::remove(saved);
+        QFile::remove(again);
+    }
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_TRUE(Prompt.Prompt.StartPaths.isEmpty());
+    XLUser = nullptr;
 }
 
 TEST_F(ExptReportTest, OlderExperimentFromTheListAndTheFreshFile)
