@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 // The state of a run: what the polling reads and the step sequencer and the
 // run commands write. Run control owns it; the operating-logicals viewer
@@ -11,6 +12,10 @@ struct TRunState
     double Omega2T = 0.0;
     double RunSeconds = 0.0;
     double LastRSTime = 0.0; // the last status request
+    // The speed request the operator sees: the drive model's request as it
+    // was last shown. A manual start of the simulated drive goes to it, and a
+    // speed change is logged against it.
+    QString ShownSpeed = QStringLiteral("0");
 
     // Temperature, vacuum and waits.
     bool WaitForTemp = false;

@@ -112,6 +112,8 @@ void TMachineWatch::UpdateTimerTimer()
         FRun->CheckMagnetAngle();
         FDisplay->UpdateMagnetAngleLamp();
     }
+    if (Experiment->ExperimentDone)
+        State.ShownSpeed = Machine->RequestedSpeed; // the ended run's display shows the drive's request
     FDisplay->ShowStepDisplay(false);
     FDisplay->UpdateControlStates();
     PollMachine();
@@ -167,6 +169,7 @@ void TMachineWatch::UpdateStatus()
     if (XLData *desired = Machine->Desired; desired->SendPending) {
         Machine->RequestedSpeed = desired->GetSpeed();
         desired->SendPending = false;
+        State.ShownSpeed = Machine->RequestedSpeed;
         FDisplay->ShowRequestedSettings();
     }
     FDisplay->ShowSettingsAndWaits();
@@ -407,7 +410,7 @@ void TMachineWatch::BeginMachineStart()
 {
     FServices->FirstPollPending = false;
     StopPolling();
-    FServices->MachineStart->start();
+    FServices->BeginMachineStart();
     FDisplay->MachineStartBegun();
 }
 

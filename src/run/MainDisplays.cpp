@@ -351,16 +351,6 @@ void TMainForm::ShowMagnetAngleLamp(const QString &color)
     SetLamp(MagStatLgt, color);
 }
 
-QString TMainForm::RequestedSpeedShown() const
-{
-    return RpmSetTxt->text();
-}
-
-QString TMainForm::RequestedTemperatureShown() const
-{
-    return TempSetTxt->text();
-}
-
 // ---------------------------------------------------------------- the step and the scan
 
 void TMainForm::ResetScanDisplay()

@@ -1,32 +1,21 @@
 // The main window's handlers for who is working and how the next run is set
 // up: login, options, the wizard, the method, the experiment, the rotor and
 // cell set-ups, the detectors, the mirror alignment, the focus and the
-// steppers. Each reaches its window through the menu windows' registry.
+// steppers. Each reaches its window through the menu windows' registry and
+// hands it to run control (SetupChanges.cpp); the login is the window's.
 #include "run/Openingform.h"
 
-#include "acquisition/AlignMirror.h"
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
-#include "core/ErrorLog.h"
-#include "core/FlashBox.h"
 #include "core/Login.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/XLUser.h"
-#include "instrument/Adboard.h"
-#include "instrument/COMPorts.h"
-#include "instrument/Machine.h"
-#include "instrument/Rotortiming.h"
-#include "instrument/Signalsimulator.h"
 #include "run/MenuWindows.h"
 #include "run/RunHelpers.h"
 #include "setup/Experiment.h"
-#include "setup/Methoddb2.h"
 #include "setup/Notes.h"
-#include "setup/Rotordata.h"
-#include "setup/Samples.h"
-#include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
 #include <QAbstractButton>
@@ -85,271 +74,78 @@ void TMainForm::Login1Click()
 
 // ---------------------------------------------------------------- shared steps
 
-
 void TMainForm::HideDataGraphs()
 {
     if (DataGraphs)
         DataGraphs->HideGraphs();
 }
 
-int TMainForm::DropSimulator()
-{
-    const int rpm = SignalSimulator ? SignalSimulator->TargetRpm : 0;
-    delete SignalSimulator;
-    SignalSimulator = nullptr;
-    return rpm;
-}
-
-void TMainForm::RebuildSimulation(int rpm)
-{
-    SignalSimulator = new TSignalSimulator(this);
-    SignalSimulator->Setup();
-    SignalSimulator->Restart(rpm);
-    if (TheSamples && TheRotorData && TheSamples->List.size() != TheRotorData->TotalChannels())
-        TheSamples->Build();
-    if (TestingMode() && TheSamples)
-        TheSamples->SetCalibrationSeries();
-}
-
 void TMainForm::ShowNames()
 {
     ExpNameTxt->setText(Experiment->GetName());
     MetNameTxt->setText(XLMethod->MethodName);
-    ApplyMethodSettings();
-}
-
-void TMainForm::LoadMethod(int methodId)
-{
-    LockAllControls();
-    ShowBusyClip();
-    ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(methodId));
-    XLMethod->ReadDB(methodId);
-    Steps->ReadDB(methodId);
-    CheckRotorLimit();
-    ShowProgramStatus(Blank);
-    HideBusyClip();
-    UpdateControlStates();
-}
-
-void TMainForm::Refocus()
-{
-    if (!SetFloFocus())
-        AddError(QStringLiteral("Unable to set fluorescence focus position"));
 }
 
 // ---------------------------------------------------------------- handlers
+// Each finds its window and hands it to run control, which decides what the
+// run takes on from it.
 
 void TMainForm::OptionsMenuClick()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("OptionsMenu"));
-    if (!open)
-        return;
-    ResetLaserIdleTime();
-    PauseIfRunning();
-    TPollingPause pause(*Run, TPollingPause::PollingAndScan);
-    UpdateRunBanner();
-    const int systems = Options->PresentSystemCount;
-    const bool wasTesting = Options->Testing;
-    open(this);
-    if (wasTesting && !Options->Testing) {
-        // Without a board the program stays in testing mode.
-        if (ADBoard && ADBoard->BoardType(Options->ADBoard) == 0) {
-            Options->Testing = true;
-            Options->Save();
-        }
-        if (!Options->Testing) {
-            if (ADBoard)
-                ADBoard->StartADBoard();
-            if (COMPorts)
-                COMPorts->OpenAll();
-            Refocus();
-        }
-    } else if (!wasTesting && Options->Testing) {
-        if (COMPorts)
-            COMPorts->CloseAll();
-        if (ADBoard)
-            ADBoard->StopADBoard();
-    }
-    if (systems != Options->PresentSystemCount) {
-        ShowProgramStatus(QStringLiteral("Set up the experiment"));
-        SetupExperiment();
-        ShowProgramStatus(Blank);
-    }
-    Services->ReadVersions();
-    UpdateRunBanner();
-    UpdateStartStopButtons();
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("OptionsMenu")))
+        Run->ChangeOptions([&] { open(this); });
 }
 
 void TMainForm::WizBtnClick()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("Experimentsetupwizard1"));
-    if (!open)
-        return;
-    PauseIfRunning();
-    HideDataGraphs();
-    ResetLaserIdleTime();
-    const int rpm = DropSimulator();
-    LockAllControls();
-    ShowBusyClip();
-    ShowProgramStatus(QStringLiteral("Using experiment wizard"));
-    open(this);
-    RebuildSimulation(rpm);
-    ShowNames();
-    Experiment->UpdateRecord(Experiment->GetExperimentID());
-    ShowStepDisplay(true);
-    UpdateControlStates();
-    UpdateStartStopButtons();
-    HideBusyClip();
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Experimentsetupwizard1")))
+        Run->UseWizard([&] { open(this); });
 }
 
 void TMainForm::Showavailablemethods1Click()
 {
-    if (!FindMenuWindow(QStringLiteral("MetBtn")))
-        return;
-    TPollingPause pause(*Run, TPollingPause::Polling);
-    HideDataGraphs();
-    ResetLaserIdleTime();
-    PauseIfRunning();
-    TMetDB2Frm editor(this);
-    if (TPrompt::Current().Exec(&editor) == QDialog::Accepted) {
-        LockAllControls();
-        ShowBusyClip();
-        // A paused method is edited in place by the editor itself.
-        if (!Experiment->ExperimentPaused) {
-            const int id = XLMethod->MethodID;
-            ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(id));
-            XLMethod->ReadDB(id);
-            Steps->ReadDB(id);
-            ShowNames();
-            RequestStepTemperature();
-            // The method belongs to this experiment's row, whichever row is last.
-            Experiment->UpdateRecord(Experiment->GetExperimentID());
-        }
-        CheckRotorLimit();
-        ShowProgramStatus(Blank);
-        HideBusyClip();
-        UpdateControlStates();
-    }
-    UpdateStartStopButtons();
-    ShowStepDisplay(true);
+    if (FindMenuWindow(QStringLiteral("MetBtn")))
+        Run->ChooseMethod();
 }
 
 void TMainForm::Experimentalsetup1Click()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("Experimentalsetup1"));
-    if (!open)
-        return;
-    PauseIfRunning();
-    ResetLaserIdleTime();
-    const int methodId = XLMethod->MethodID;
-    open(this);
-    ShowNames();
-    Experiment->UpdateRecord(Experiment->GetExperimentID());
-    // Read again even under the same number: the method window may have
-    // made, copied or deleted methods meanwhile.
-    if (!Experiment->ExperimentPaused || XLMethod->MethodID != methodId)
-        LoadMethod(XLMethod->MethodID);
-    UpdateStartStopButtons();
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Experimentalsetup1")))
+        Run->EditExperiment([&] { open(this); });
 }
 
 void TMainForm::RotorBtnClick()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("Rotorsetup1"));
-    if (!open)
-        return;
-    ResetLaserIdleTime();
-    HideDataGraphs();
-    PauseIfRunning();
-    const int rpm = DropSimulator();
-    open(this);
-    RebuildSimulation(rpm);
-    CheckRotorLimit();
-    ResetLaserIdleTime();
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Rotorsetup1")))
+        Run->SetUpRotor([&] { open(this); });
 }
 
 void TMainForm::Setupcells1Click()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("CellBtn"));
-    if (!open)
-        return;
-    TPollingPause pause(*Run, TPollingPause::Polling);
-    ResetLaserIdleTime();
-    if (!Machine->bRotorSpinning) {
-        FlashBox->Notify(QStringLiteral("Invalid choice"), QStringLiteral("Rotor must be spinning to do this"));
-        return;
-    }
-    HideDataGraphs();
-    PauseIfRunning();
-    open(this);
-    if (OpticalSystems)
-        OpticalSystems->PMTOff();
-    UpdateStartStopButtons();
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("CellBtn")))
+        Run->SetUpCells([&] { open(this); });
 }
 
 void TMainForm::Detectors1Click()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("Detectors1"));
-    if (!open)
-        return;
-    PauseIfRunning();
-    TPollingPause pause(*Run, TPollingPause::PollingAndScan);
-    UpdateRunBanner();
-    ResetLaserIdleTime();
-    const int rate = ADBoard ? ADBoard->GetRate() : 0;
-    const double period = ADBoard ? ADBoard->GetPeriod() : 0.0;
-    const int range = ADBoard ? ADBoard->GetRange() : 0;
-    const int count = ADBoard ? ADBoard->GetCount() : 0;
-    open(this);
-    ResetLaserIdleTime();
-    if (ADBoard) {
-        ADBoard->SetPeriod(period);
-        ADBoard->SetRate(rate);
-        ADBoard->SetRange(range);
-        ADBoard->SetCount(count);
-    }
-    if (TheRotorTiming && !TheRotorTiming->Busy)
-        TheRotorTiming->GetRpm();
-    UpdateRunBanner();
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Detectors1")))
+        Run->SetUpDetectors([&] { open(this); });
 }
 
 void TMainForm::Adjustdichroicmirror1Click()
 {
-    ResetLaserIdleTime();
-    // The wizard asks for its access code as it is made; refused, nothing
-    // else happens.
-    TAlignMirrorFrm wizard(this);
-    if (!wizard.bAccessGranted)
-        return;
-    // The wizard moves the optics: the polling tick stays idle meanwhile.
-    Watch->WizardBusy = true;
-    TPrompt::Current().Exec(&wizard);
-    Watch->WizardBusy = false;
-    if (COMPorts)
-        COMPorts->OpenAll();
-    Refocus();
+    Run->AlignMirror();
 }
 
 void TMainForm::Fluorescencefocusing1Click()
 {
-    const TMenuOpen open = FindMenuWindow(QStringLiteral("Fluorescencefocusing1"));
-    if (!open)
-        return;
-    PauseIfRunning();
-    ResetLaserIdleTime();
-    open(this);
-    Refocus();
-    UpdateStartStopButtons();
+    if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Fluorescencefocusing1")))
+        Run->FocusOptics([&] { open(this); });
 }
 
 void TMainForm::Forcestepperinitialize1Click()
 {
-    PauseIfRunning();
-    ResetLaserIdleTime();
-    if (COMPorts)
-        COMPorts->InitializeSteppers();
-    ShowProgramStatus(Blank);
-    Refocus();
-    UpdateStartStopButtons();
+    Run->InitializeSteppers();
 }
 
 // ---------------------------------------------------------------- the run's buttons

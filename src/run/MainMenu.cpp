@@ -136,13 +136,13 @@ std::vector<TMenuItem> BuildItems()
         {"MiscMenu", "ColorTable1", "Color Table ...", M | US},
         // Experiment
         {"Method1", "Experimentsetupwizard1", "Experiment setup &wizard...", 0, {}, [](F &f) { f.WizBtnClick(); },
-         {}, {}, "Experimentsetupwizard1"},
+         {}, {}, "Experimentsetupwizard1", "WizBtn"},
         {"Method1", "Login1", "User login...", 0, {}, [](F &f) { f.Login1Click(); }},
         {"Method1", "Rotorsetup1", "&Rotor setup...", 0, {}, [](F &f) { f.RotorBtnClick(); }, {}, {},
-         "Rotorsetup1"},
-        {"Method1", "Experimentalmethod1", "Experimental &method...", S},
+         "Rotorsetup1", "RtrBtn"},
+        {"Method1", "Experimentalmethod1", "Experimental &method...", S, {}, {}, {}, {}, nullptr, "ShowStepsBtn"},
         {"Method1", "Experimentalsetup1", "Edit &experiment name...", 0, {},
-         [](F &f) { f.Experimentalsetup1Click(); }, {}, {}, "Experimentalsetup1"},
+         [](F &f) { f.Experimentalsetup1Click(); }, {}, {}, "Experimentalsetup1", "ExpBtn2"},
         {"Method1", "Fileoutputpath2", "Set &File output path...", P, {},
          [](F &f) {
              if (Experiment)
@@ -287,6 +287,14 @@ const TMenuItem *FindMainMenuItem(const QString &name)
     return index.value(name);
 }
 
+const TMenuItem *FindButtonMenuItem(const QString &button)
+{
+    for (const TMenuItem &item : MainMenuItems())
+        if (item.Button && button == QLatin1String(item.Button))
+            return &item;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- the window's side
 
 void TMainForm::BuildMenus()
@@ -348,14 +356,15 @@ void TMainForm::BuildMenus()
     Exit1 = MenuAction(QStringLiteral("Exit1"));
     Hardware1 = MenuAction(QStringLiteral("Hardware1"));
 
-    // The tool buttons go through their items' handlers.
-    const auto button = [this](QToolButton *b, const QString &item) {
-        connect(b, &QToolButton::clicked, this, [this, item] { RunMenuItem(item); });
-    };
-    button(WizBtn, QStringLiteral("Experimentsetupwizard1"));
-    button(RtrBtn, QStringLiteral("Rotorsetup1"));
-    button(ShowStepsBtn, QStringLiteral("Experimentalmethod1"));
-    button(ExpBtn2, QStringLiteral("Experimentalsetup1"));
+    // The tool buttons of rows go through their items' handlers.
+    for (const TMenuItem &item : MainMenuItems()) {
+        if (!item.Button)
+            continue;
+        if (auto *b = findChild<QToolButton *>(QLatin1String(item.Button))) {
+            const QString name = item.ObjectName();
+            connect(b, &QToolButton::clicked, this, [this, name] { RunMenuItem(name); });
+        }
+    }
     connect(MetBtn, &QToolButton::clicked, this, &TMainForm::Showavailablemethods1Click);
     connect(CellBtn, &QToolButton::clicked, this, &TMainForm::Setupcells1Click);
 }
@@ -363,6 +372,16 @@ void TMainForm::BuildMenus()
 QAction *TMainForm::MenuAction(const QString &name) const
 {
     return FMenuActions.value(name);
+}
+
+bool TMainForm::ButtonAvailable(const QString &button) const
+{
+    // A tool button goes through its row's handler, or its own opener.
+    if (const TMenuItem *item = FindButtonMenuItem(button))
+        return MenuItemAvailable(item->ObjectName());
+    if (button == QLatin1String("MetBtn") || button == QLatin1String("CellBtn"))
+        return bool(FindMenuWindow(button));
+    return true;
 }
 
 bool TMainForm::MenuItemAvailable(const QString &name) const

@@ -44,6 +44,7 @@ struct TMenuItem {
     std::function<void(TMainForm &)> Before = {};
     std::function<void(TMainForm &)> After = {};
     const char *Window = nullptr; // an opener the handler needs (enables the item)
+    const char *Button = nullptr; // the tool button that runs the item
 
     QString ObjectName() const;
     // The objectName of its entry under Window > Bring to front (empty when it has none).
@@ -56,3 +57,5 @@ const std::vector<TMenuItem> &MainMenuItems();
 std::vector<const TMenuItem *> FrontItems();
 // The row of an item, nullptr when there is none.
 const TMenuItem *FindMainMenuItem(const QString &name);
+// The row a tool button runs, nullptr when it runs none.
+const TMenuItem *FindButtonMenuItem(const QString &button);

@@ -3,7 +3,6 @@
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
-#include "acquisition/KeptScans.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/CloseSignals.h"
@@ -165,7 +164,7 @@ void TMainForm::FormActivate()
     // Not while the start-up, the wait for the drive or the close query
     // runs: a tick then would run the start-up a second time, poll before the
     // drive has answered, or poll behind the close question.
-    if (Services->StartUpRunning() || Services->MachineStart->isActive() || FInCloseQuery)
+    if (Services->StartUpRunning() || Services->MachineStartWaiting() || FInCloseQuery)
         return;
     Watch->StartPolling();
 }
@@ -219,8 +218,6 @@ void TMainForm::ShowVersions()
 
 void TMainForm::StartUpBegins()
 {
-    Watch->StopPolling();
-    Run->StopSequencer();
     // With its frame the window may reach past the screen's edge, and its
     // status line, which tells the start-up's steps, with it.
     if (QScreen *screen = this->screen(); screen && isVisible() && !isMaximized()) {
@@ -257,7 +254,6 @@ void TMainForm::RepaintWindow()
 void TMainForm::StartUpShown()
 {
     ShowStepDisplay(true);
-    Watch->StatusRequestFromNow();
 }
 
 void TMainForm::StartUpEnds()
@@ -267,7 +263,6 @@ void TMainForm::StartUpEnds()
     // carried out once the start-up is over.
     QCoreApplication::processEvents();
     showMaximized();
-    Watch->StopPolling();
     Paint(this);
 
     ExpInProgTxt->setEnabled(true);
@@ -278,8 +273,6 @@ void TMainForm::StartUpEnds()
     RunClip(StartUpAnimation, false);
     StartUpPanel->hide();
     Paint(this);
-
-    Watch->StartPolling();
 }
 
 void TMainForm::MachineStartBegun()
@@ -289,12 +282,10 @@ void TMainForm::MachineStartBegun()
 
 void TMainForm::MachineStartHandOver()
 {
-    Watch->MachineStartAnswered();
     RunClip(InitAVI, false);
     InitAVI->hide();
     HideRunBanner();
     ShowProgramStatus(Blank);
-    Watch->RestartPolling();
 }
 
 void TMainForm::MachineStartDone()
@@ -358,9 +349,8 @@ bool TMainForm::FormCloseQuery()
     // During the start-up only a close signal closes, once it has stopped.
     if (Services->StartUpPending && (!FCloseUnasked || Services->StartUpRunning()))
         return false;
-    Watch->StopPolling();
+    Run->CloseAsked();
     FInCloseQuery = true;
-    const bool scanning = Run->StopSequencer();
     UpdateRunBanner();
 
     // A run that has put data in its folder (started, or ended before this
@@ -378,8 +368,7 @@ bool TMainForm::FormCloseQuery()
         Notes->WriteDB();
         RunLog->WriteDB();
         FInCloseQuery = false;
-        if (Experiment)
-            Experiment->ExperimentDone = false;
+        Run->CloseAccepted();
         return true;
     }
     if (XLUser && XLUser->AccessID > TXLUser::OperatorAccount) {
@@ -396,14 +385,11 @@ bool TMainForm::FormCloseQuery()
     TExitYesNoFrm::UpdateStatusLights = {};
     FInCloseQuery = false;
     if (!yes && !Services->Terminating) {
-        Watch->RestartPolling();
-        if (scanning)
-            Run->StartSequencer();
+        Run->CloseRefused();
         UpdateRunBanner();
         return false;
     }
-    if (Experiment)
-        Experiment->ExperimentDone = false;
+    Run->CloseAccepted();
     return true;
 }
 
@@ -448,17 +434,7 @@ void TMainForm::CloseOnSignal()
 
 void TMainForm::FormClose()
 {
-    Watch->StopPolling();
-    Run->StopSequencer();
-    // A paused run's kept scans do not go with the program.
-    KeptScans::WriteAtClose();
-    if (OpticalSystems) {
-        OpticalSystems->LaserOff();
-        OpticalSystems->PMTOff();
-    }
-    ShowProgramStatus(QStringLiteral("Parking stepping motors"));
-    if (SteppingMotors)
-        SteppingMotors->InitializeUnits();
+    Run->CloseProgram();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -475,7 +451,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     FormClose();
     event->accept();
     // No timer of the program runs after its close.
-    Services->MachineStart->stop();
+    Services->StopTimers();
     Run->StopTimers();
     // The tool windows go with it, and the program ends once this close has
     // returned (the destruction then frees the services): a window left open
@@ -522,20 +498,6 @@ void TMainForm::ApplyControlStates(const TControlStates &states)
         UpdateSingleScanButton();
         UpdateQuickStartButton();
     }
-}
-
-bool TMainForm::ButtonAvailable(const QString &button) const
-{
-    // A tool button goes through its item's handler, or its own opener.
-    static const QHash<QString, QString> items = {{QStringLiteral("WizBtn"), QStringLiteral("Experimentsetupwizard1")},
-                                                  {QStringLiteral("RtrBtn"), QStringLiteral("Rotorsetup1")},
-                                                  {QStringLiteral("ExpBtn2"), QStringLiteral("Experimentalsetup1")},
-                                                  {QStringLiteral("ShowStepsBtn"), QStringLiteral("Experimentalmethod1")}};
-    if (items.contains(button))
-        return MenuItemAvailable(items.value(button));
-    if (button == QLatin1String("MetBtn") || button == QLatin1String("CellBtn"))
-        return bool(FindMenuWindow(button));
-    return true;
 }
 
 void TMainForm::LockAllControls()

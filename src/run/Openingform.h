@@ -227,13 +227,8 @@ public:
     void Forcestepperinitialize1Click();
     // Their shared steps.
     void PauseIfRunning() { Run->PauseIfRunning(); }
-    void HideDataGraphs();
-    // Deletes the signal simulator; returns its simulated speed.
-    int DropSimulator();
-    void RebuildSimulation(int rpm);
-    void ShowNames();
-    void LoadMethod(int methodId);
-    void Refocus();
+    void HideDataGraphs() override;
+    void ShowNames() override;
 
     // Handlers.
     void FormActivate();
@@ -260,11 +255,11 @@ public:
     void UpdateRunBanner() override;
     void HideRunBanner() override;
     void ShowDataPath() override;
-    void SetupExperiment() override { Run->SetupExperiment(); }
+    void SetupExperiment() { Run->SetupExperiment(); }
     void ApplyMethodSettings() { Watch->ApplyMethodSettings(); }
-    void LoadLastSettings() override { Run->LoadLastSettings(); }
+    void LoadLastSettings() { Run->LoadLastSettings(); }
     void ShowRequestedTemperature() override;
-    void RequestStepTemperature() override { Watch->RequestStepTemperature(); }
+    void RequestStepTemperature() { Watch->RequestStepTemperature(); }
     bool StartUpLogin() override { return RunLogin(true); }
     bool SetFloFocus() { return Services->SetFloFocus(); }
     void ApplyLogPreferences();
@@ -324,8 +319,6 @@ public:
     void ShowRequestedSpeed() override;
     void ShowRunTime(const QString &text) override;
     void ShowMagnetAngleLamp(const QString &color) override;
-    QString RequestedSpeedShown() const override;
-    QString RequestedTemperatureShown() const override;
 
     // The run's steps and commands by their names (run control's).
     void ScanTimerTimer() { Run->ScanTimerTimer(); }

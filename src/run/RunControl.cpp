@@ -1,6 +1,8 @@
 #include "run/RunControl.h"
 
 #include "acquisition/Flolaser.h"
+#include "acquisition/KeptScans.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/Magnetangle.h"
 #include "core/LiveWait.h"
 #include "core/DBFields.h"
@@ -12,6 +14,7 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
+#include "instrument/Steppingmotors.h"
 #include "run/MachineWatch.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
@@ -53,6 +56,9 @@ TRunControl::TRunControl(QWidget *window, TServices *services, TRunDisplay *disp
     FWindow = window;
     FServices = services;
     FDisplay = display;
+    // The start-up sets up the run and hands over to its polling through it.
+    if (services && !services->Run)
+        services->Run = this;
     Connect();
 }
 
@@ -88,6 +94,43 @@ bool TRunControl::StopSequencer()
 void TRunControl::StartSequencer()
 {
     ScanTimer->start();
+}
+
+void TRunControl::CloseAsked()
+{
+    if (Watch)
+        Watch->StopPolling();
+    FScanningAtClose = StopSequencer();
+}
+
+void TRunControl::CloseRefused()
+{
+    if (Watch)
+        Watch->RestartPolling();
+    if (FScanningAtClose)
+        StartSequencer();
+}
+
+void TRunControl::CloseAccepted()
+{
+    if (Experiment)
+        Experiment->ExperimentDone = false;
+}
+
+void TRunControl::CloseProgram()
+{
+    if (Watch)
+        Watch->StopPolling();
+    StopSequencer();
+    // A paused run's kept scans do not go with the program.
+    KeptScans::WriteAtClose();
+    if (OpticalSystems) {
+        OpticalSystems->LaserOff();
+        OpticalSystems->PMTOff();
+    }
+    FDisplay->ShowProgramStatus(QStringLiteral("Parking stepping motors"));
+    if (SteppingMotors)
+        SteppingMotors->InitializeUnits();
 }
 
 // ---------------------------------------------------------------- the run's state
@@ -129,6 +172,19 @@ bool TRunControl::IsAtSpeed(int rpm) const
         && TheRotorTiming && TheRotorTiming->NearRpm(rpm, 100);
 }
 
+void TRunControl::ShowRequestedSpeed()
+{
+    State.ShownSpeed = Machine->RequestedSpeed;
+    FDisplay->ShowRequestedSpeed();
+}
+
+void TRunControl::ShowStepDisplay(bool initial)
+{
+    if (Experiment && Experiment->ExperimentDone)
+        State.ShownSpeed = Machine->RequestedSpeed;
+    FDisplay->ShowStepDisplay(initial);
+}
+
 void TRunControl::ZeroSpeedReached()
 {
     Machine->bRotorSpinning = false;
@@ -143,7 +199,7 @@ void TRunControl::LoadLastSettings()
 {
     XLData *desired = Machine->Desired;
     Machine->RequestedSpeed = QStringLiteral("0");
-    FDisplay->ShowRequestedSpeed();
+    ShowRequestedSpeed();
     desired->SetSpeed(QStringLiteral("0"));
 
     TXLTable *t = XLMTables->DesiredSettings;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QTimer;
 class QWidget;
@@ -47,6 +48,16 @@ public:
     bool StopSequencer();
     void StartSequencer();
 
+    // The close question: the polling and the sequencer rest while it is
+    // open; a refused close has them back as they were, an accepted one
+    // leaves no run counted as done.
+    void CloseAsked();
+    void CloseRefused();
+    void CloseAccepted();
+    // The close goes on: nothing ticks, the kept scans are written, the
+    // optics go off and the steppers are parked.
+    void CloseProgram();
+
     // What the control rules decide from.
     TControlState ControlState() const;
     bool IsAtSpeed(int rpm) const;
@@ -55,6 +66,11 @@ public:
     // rotor, cells, samples, speed factors and the simulator.
     void SetupExperiment();
     void LoadLastSettings();
+
+    // The drive's speed request shown, and kept as the one the operator sees.
+    void ShowRequestedSpeed();
+    // The step display; a run that has ended shows the drive's request.
+    void ShowStepDisplay(bool initial);
 
     // The step sequencer (Sequencer.cpp).
     void ScanTimerTimer();
@@ -117,11 +133,36 @@ public:
     void TemperatureQuickStartClick();
     void Serviceinterval1Click();
 
+    // The windows that change the next run's set-up (SetupChanges.cpp): each
+    // runs open (the window the operator chose) and takes on what it changed.
+    void ChangeOptions(const std::function<void()> &open);
+    void UseWizard(const std::function<void()> &open);
+    // The method editor; an accepted method is loaded unless the run is paused.
+    void ChooseMethod();
+    void EditExperiment(const std::function<void()> &open);
+    void SetUpRotor(const std::function<void()> &open);
+    // Only with the rotor spinning.
+    void SetUpCells(const std::function<void()> &open);
+    // The board's acquisition settings come back after the window.
+    void SetUpDetectors(const std::function<void()> &open);
+    void AlignMirror();
+    void FocusOptics(const std::function<void()> &open);
+    void InitializeSteppers();
+    // Their shared steps: the simulator goes while a set-up window is open
+    // (its speed returned) and comes back with the set-up made.
+    int DropSimulator();
+    void RebuildSimulation(int rpm);
+    // The method's names shown and its settings applied.
+    void MethodChanged();
+    void LoadMethod(int methodId);
+    void Refocus();
+
 private:
     void Connect();
     void BeginSettingChange();
     void EndSettingChange();
 
+    bool FScanningAtClose = false;
     QWidget *FWindow = nullptr;
     TServices *FServices = nullptr;
     TRunDisplay *FDisplay = nullptr;

@@ -24,8 +24,11 @@ public:
     virtual void ShowBusyClip() = 0;
     virtual void HideBusyClip() = 0;
     virtual void ShowDataPath() = 0;
-    // The experiment's, the method's and the user's names.
+    // The experiment's, the method's and the user's names; the first two.
     virtual void ShowExperimentNames() = 0;
+    virtual void ShowNames() = 0;
+    // The data graphs out of the way of a set-up window.
+    virtual void HideDataGraphs() = 0;
     virtual void ShowDelay() = 0;
     virtual void ShowWait() = 0;
     virtual void ShowDelayClip() = 0;
@@ -35,14 +38,13 @@ public:
     virtual void ResetScanDisplay() = 0;
     virtual void ClearScanDisplay() = 0;
     virtual void ShowScanProgress() = 0;
-    // The requested speed and temperature as the drive model holds them now.
+    // The requested speed and temperature as the drive model holds them now
+    // (run control keeps the speed shown in its state).
     virtual void ShowRequestedSpeed() = 0;
     virtual void ShowRequestedTemperature() = 0;
     virtual void ShowRunTime(const QString &text) = 0;
     // The two magnet-angle lamps in one colour.
     virtual void ShowMagnetAngleLamp(const QString &color) = 0;
-    // The speed and temperature the operator sees requested, which the
-    // simulated drive starts at and a change is told against.
-    virtual QString RequestedSpeedShown() const = 0;
-    virtual QString RequestedTemperatureShown() const = 0;
+    // The current step; a run that has ended shows the drive's request.
+    virtual void ShowStepDisplay(bool initial) = 0;
 };

@@ -251,7 +251,7 @@ void TRunControl::ZeroSpeedCheck()
         // Overriding the step temperature comes with the temperature commands.
     }
     Note(note);
-    FDisplay->ShowRequestedSpeed();
+    ShowRequestedSpeed();
 }
 
 bool TRunControl::ResumeOrRestart()
@@ -497,11 +497,11 @@ void TRunControl::StartSimulatedMachine()
     Watch->UpdateStatus();
     if (!vs->bPumpDown && !vs->bVacuumOK) {
         Machine->StartPumpDown();
-        FDisplay->ShowRequestedSpeed();
+        ShowRequestedSpeed();
     } else {
         Watch->ShowVacuum();
         // The speed the operator sees requested.
-        Machine->RequestedSpeed = FDisplay->RequestedSpeedShown();
+        Machine->RequestedSpeed = State.ShownSpeed;
         SignalSimulator->TargetRpm = XLData::TextToInt(Machine->RequestedSpeed);
         SignalSimulator->RampEnabled = vs->bVacuumOK;
         SignalSimulator->LastRampTime = Now();

@@ -225,7 +225,7 @@ bool TRunControl::CheckStartConditions()
             State.ProtocolStartTime = Now();
             if (LaserStable()) {
                 Machine->SetSpeed(State.StepSpeed);
-                FDisplay->ShowRequestedSpeed();
+                ShowRequestedSpeed();
             }
             return true;
         }
@@ -345,7 +345,7 @@ bool TRunControl::DelayOver()
     };
     if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed) {
         Machine->SetSpeed(State.StepSpeed);
-        FDisplay->ShowRequestedSpeed();
+        ShowRequestedSpeed();
         restart();
         return false;
     }

@@ -33,6 +33,7 @@
 #include "platform/BoardLibrarySelection.h"
 #include "run/ProgramTimingEnvironment.h"
 #include "run/RemoteControls.h"
+#include "run/RunControl.h"
 #include "run/RunHelpers.h"
 #include "run/ServiceInterval.h"
 #include "run/ZEVsocket.h"
@@ -164,7 +165,7 @@ void TServices::DisconnectServices()
 
 void TServices::FreeServices()
 {
-    MachineStart->stop();
+    StopTimers();
     if (ErrorLog)
         ErrorLog->SaveExperimentLog();
     // What was made last goes first: nothing outlives a service it was made with.
@@ -208,6 +209,12 @@ void TServices::RunStartUp()
         return StopStartUp;
     };
     QWidget *owner = FOwner;
+    // Nothing of the run ticks while the start-up makes its services.
+    if (Run) {
+        if (Run->Watch)
+            Run->Watch->StopPolling();
+        Run->StopSequencer();
+    }
     FHost->StartUpBegins();
     ReadVersions();
 
@@ -251,7 +258,7 @@ void TServices::RunStartUp()
         return;
 
     ShowStep(QStringLiteral("Get the last XL settings"));
-    FHost->LoadLastSettings();
+    Run->LoadLastSettings();
 
     ShowStep(QStringLiteral("Creating the optical systems"));
     Make("OpticalSystems", OpticalSystems, new TOpticalSystems(owner)); // with it the fluorescence system
@@ -277,7 +284,7 @@ void TServices::RunStartUp()
     Experiment->StartForUser();
 
     ShowStep(QStringLiteral("Set up the experiment"));
-    FHost->SetupExperiment();
+    Run->SetupExperiment();
     if (stopped())
         return;
 
@@ -300,6 +307,8 @@ void TServices::RunStartUp()
 
     ShowStep(Blank);
     FHost->StartUpShown();
+    // The drive's status request is due from now.
+    Run->Watch->StatusRequestFromNow();
 
     Make("MagnetAngle", MagnetAngle, new TSynchroFrm(owner));
 
@@ -319,6 +328,7 @@ void TServices::RunStartUp()
         return;
 
     FHost->StartUpEnds();
+    Run->Watch->StartPolling();
     StartUpPending = false;
     FStartUpRunning = false;
 }
@@ -347,7 +357,7 @@ void TServices::MachineStartTimer()
     Q_EMIT Status(Blank);
     MachineStart->stop();
     Machine->RequestedSpeed = Machine->Desired->GetSpeed();
-    FHost->RequestStepTemperature();
+    Run->Watch->RequestStepTemperature();
     if (Machine->GetActualSpeed() != 0) {
         // The rotor was already turning.
         Machine->bStopping = false;
@@ -374,9 +384,27 @@ void TServices::MachineStartTimer()
     }
     // The polling starts now: the drive's silence is counted from here.
     Machine->StartSilenceClock();
+    // The drive's status shown, then the polling on (not ahead of the start-up).
+    Run->Watch->MachineStartAnswered();
     FHost->MachineStartHandOver();
+    Run->Watch->RestartPolling();
     MachineStartPending = false;
     FHost->MachineStartDone();
+}
+
+void TServices::BeginMachineStart()
+{
+    MachineStart->start();
+}
+
+bool TServices::MachineStartWaiting() const
+{
+    return MachineStart->isActive();
+}
+
+void TServices::StopTimers()
+{
+    MachineStart->stop();
 }
 
 void TServices::ShowStep(const QString &text)

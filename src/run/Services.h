@@ -11,19 +11,19 @@ class QTimer;
 class QWidget;
 class TBoardLibrarySelection;
 class TRemoteControls;
+class TRunControl;
 
-// What the deferred start-up and the machine start need of the main window:
-// the steps that draw on it, in the order the start-up calls them.
+// What the deferred start-up and the machine start show on the main window,
+// in the order the start-up calls them. Display only: the run's set-up and
+// the polling are run control's and the machine watch's.
 class TStartUpHost
 {
 public:
     virtual ~TStartUpHost() = default;
-    // The start-up look; the polling and the sequencer stop meanwhile.
+    // The start-up look.
     virtual void StartUpBegins() = 0;
     // The caption with the program version and the testing mode.
     virtual void ShowVersions() = 0;
-    virtual void LoadLastSettings() = 0;
-    virtual void SetupExperiment() = 0;
     // Where the system monitor goes, and where the data graphs are docked.
     virtual QWidget *MonitorArea() = 0;
     virtual QWidget *GraphArea() = 0;
@@ -31,16 +31,14 @@ public:
     // View > Data graphs > "Docked" puts them.
     virtual void DockDataGraphs() = 0;
     virtual void RepaintWindow() = 0;
-    // The first step display; the drive's status request is due from now.
+    // The first step display.
     virtual void StartUpShown() = 0;
-    // The window maximised with its banner, the start-up look gone, polling on.
+    // The window maximised with its banner, the start-up look gone.
     virtual void StartUpEnds() = 0;
-    virtual void RequestStepTemperature() = 0;
     // The login of a start-up that requires one: true after a login; false
     // when it failed, the program then closing ("Program will close").
     virtual bool StartUpLogin() = 0;
-    // The drive has answered: its status shown, polling on unless the
-    // start-up is still to run.
+    // The drive has answered: the start-up's clip and banner go.
     virtual void MachineStartHandOver() = 0;
     // The controls as the machine's state allows, now that it is known.
     virtual void MachineStartDone() = 0;
@@ -68,8 +66,12 @@ public:
     QString ProgramVersion;
     QString DatabaseVersion;
 
-    // Waits for the drive's first status and settings (500 ms).
+    // Waits for the drive's first status and settings (500 ms); the
+    // services alone start and stop it.
     QTimer *MachineStart = nullptr;
+    // Run control registers here as it is made (with it its machine watch):
+    // the start-up sets up the run and hands over to the polling through them.
+    TRunControl *Run = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing
@@ -88,6 +90,12 @@ public:
     // it runs already.
     void RunStartUp();
     bool StartUpRunning() const { return FStartUpRunning; }
+    // The drive has had its first status request: MachineStart waits for
+    // its answer.
+    void BeginMachineStart();
+    bool MachineStartWaiting() const;
+    // No timer of the services runs after the program's close.
+    void StopTimers();
     // One tick of MachineStart.
     void MachineStartTimer();
     bool SetFloFocus();

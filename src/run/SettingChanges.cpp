@@ -91,9 +91,9 @@ void TRunControl::Rotorspeed1Click()
                                TNotes::MethodNote);
         }
         // Logged against the request the operator saw.
-        if (FDisplay->RequestedSpeedShown() != Machine->RequestedSpeed)
+        if (State.ShownSpeed != Machine->RequestedSpeed)
             AddRunLog(RunEvent::RotorSpeedChanged);
-        FDisplay->ShowRequestedSpeed();
+        ShowRequestedSpeed();
         if (TestingMode()) {
             Watch->UpdateStatus();
             Watch->ShowVacuum();
@@ -109,6 +109,10 @@ void TRunControl::Temperature1Click()
     auto form = std::make_unique<TTempSetFrm>(FWindow);
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const QString chosen = form->GetTemperatureText();
+        // The request as the operator has it shown, for the step's note.
+        XLData before;
+        before.SetTemperature(Machine->GetRequestedTemperature());
+        const QString shown = before.FormatTemperature();
         // Compared as text: "21" left by Manual start and "21.0" differ.
         if (chosen != Machine->RequestedTemperature) {
             if (Ask(QStringLiteral("Desired temperature changed"),
@@ -118,7 +122,6 @@ void TRunControl::Temperature1Click()
                 if (Experiment->ExperimentPaused
                     && Ask(QStringLiteral("Change the Method?"),
                            QStringLiteral("Do you want to change the Method to use this temperature, too?"))) {
-                    const QString shown = FDisplay->RequestedTemperatureShown();
                     if (Steps->SetTemperature(Steps->Current, form->GetTemperature())) {
                         Notes->AddNote(QStringLiteral("Step %1 temperature changed from %2 to %3")
                                            .arg(Steps->Current)

@@ -10,6 +10,7 @@
 #include "run/StopForm.h"
 #include "run/StrtFrm.h"
 #include "run/ZeroSpeed.h"
+#include "setup/RpmSetFrm.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Steps.h"
@@ -122,6 +123,31 @@ TEST_F(RunCommandsTest, TheDialogsCoupleTheirBoxes)
 
 // The wait at rest chosen when a method starts with the rotor turning: the
 // time in the dialog, never under one second.
+// Started without the method, the simulated drive is asked for the speed the
+// operator was shown as requested, not for the rest the start asks first.
+TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
+{
+    Prompt.Prompt.OnExec = [](QDialog *dialog) {
+        if (auto *rpm = qobject_cast<TRpmSetFrm *>(dialog))
+            rpm->Rpm = 9000;
+        if (auto *start = qobject_cast<TStrtFrm *>(dialog); start && start->StartScanChk->isChecked())
+            start->StartScanChk->click();
+        return int(QDialog::Accepted);
+    };
+    // The simulated vacuum pumped down long ago.
+    Machine->VacuumSystem->SimulatedInput = 3600;
+    Machine->VacuumSystem->bPumpDown = false;
+    Machine->UpdateVacuum();
+    ASSERT_TRUE(Machine->VacuumSystem->bVacuumOK);
+    Form->Rotorspeed1Click();
+    ASSERT_EQ(Form->RpmSetTxt->text(), QStringLiteral("9000"));
+
+    Form->StartBtnClick();
+    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Machine->bMachineStarted);
+    EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000"));
+}
+
 TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
 {
     const struct {
