@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"ExperimentNotes", "Note = \"a\"", false, ""}),
     [](const auto &info) {
         // Refused filters differ in their signs alone, so the index leads.
-        const std::string index = (info.index < 10 ? "0" : "") + std::to_string(info.index);
+        std::string index = std::to_string(info.index);
+        if (info.index < 10)
+            index.insert(index.begin(), '0');
         const std::string filter = info.param.Filter;
         return index + "_" + ParamName(filter.find_first_not_of(' ') == std::string::npos ? "blank" : filter);
     });
