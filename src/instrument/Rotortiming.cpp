@@ -416,6 +416,12 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             }
         }
     };
+    // The mean spacing of the first pulses found.
+    const auto spacingOf = [&](int pulses) {
+        return pulses < 2 ? 0
+                          : Utility::Round(static_cast<double>(PulsePositions[pulses - 1] - PulsePositions[0])
+                                           / (pulses - 1));
+    };
     search();
     // The window is a 25th of the revolution the block was sized for. A rotor
     // turning much faster than that puts several pulses in one window, of
@@ -423,11 +429,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     // and the speed a fraction of the true one. Search again with the window
     // of the spacing found until the window is well inside a revolution.
     for (;;) {
-        const int spacing =
-            count < 2
-                ? 0
-                : Utility::Round(static_cast<double>(PulsePositions[std::min(count, MaxPulses) - 1] - PulsePositions[0])
-                                 / (std::min(count, MaxPulses) - 1));
+        const int spacing = spacingOf(count);
         if (spacing <= 0 || spacing >= 16 * PulseWindow || spacing / 25 < 2)
             break;
         RevolutionEstimate = spacing;
@@ -441,10 +443,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     }
     PulseCount = count < avg + 1 ? 0 : count;
     SearchTime = static_cast<int>(clock.TickCount() - started);
-    SamplesPerRevolution = PulseCount < 2
-                               ? 0
-                               : Utility::Round(static_cast<double>(PulsePositions[PulseCount - 1] - PulsePositions[0])
-                                                / (PulseCount - 1));
+    SamplesPerRevolution = spacingOf(PulseCount);
     return PulseCount;
 }
 

@@ -16,12 +16,6 @@ bool Integer(const QDomElement &e, const QString &name, int &value)
     value = e.attribute(name).trimmed().toInt(&ok);
     return ok;
 }
-
-void Report(const QString &text)
-{
-    if (ErrorLog)
-        ErrorLog->AddError(text);
-}
 } // namespace
 
 int UpdateADFunction(const QDomElement &element, const QString &source)
@@ -35,11 +29,11 @@ int UpdateADFunction(const QDomElement &element, const QString &source)
         || !Integer(element, QStringLiteral("Function"), function) || !Integer(from, board, fb)
         || !Integer(from, channel, fc) || !Integer(from, range, fr) || !Integer(to, board, tb)
         || !Integer(to, channel, tc) || !Integer(to, range, tr)) {
-        Report(QStringLiteral("UpdateADFunction, ") + source + QStringLiteral(" holds no ADFunction move"));
+        AddError(QStringLiteral("UpdateADFunction, ") + source + QStringLiteral(" holds no ADFunction move"));
         return -1;
     }
     if (!XLMTables || !XLMTables->Connected()) {
-        Report(QStringLiteral("UpdateADFunction, no machine database"));
+        AddError(QStringLiteral("UpdateADFunction, no machine database"));
         return -1;
     }
     QSqlQuery q(XLMTables->Mdb());
@@ -48,7 +42,7 @@ int UpdateADFunction(const QDomElement &element, const QString &source)
     for (const int v : {tb, tc, tr, system, function, fb, fc, fr})
         q.addBindValue(v);
     if (!q.exec()) {
-        Report(QStringLiteral("UpdateADFunction, ") + source + QStringLiteral(": ") + q.lastError().text());
+        AddError(QStringLiteral("UpdateADFunction, ") + source + QStringLiteral(": ") + q.lastError().text());
         return -1;
     }
     return q.numRowsAffected();
@@ -59,7 +53,7 @@ int UpdateADFunction(const QString &fileName)
     const QString path = Utility::XMLFolder() + fileName;
     QDomDocument document;
     if (!Utility::LoadXMLFile(document, path)) {
-        Report(QStringLiteral("Cannot parse ") + path + QStringLiteral(" UpdateADFunction"));
+        AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" UpdateADFunction"));
         return -1;
     }
     return UpdateADFunction(document.documentElement(), fileName);
