@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QtCharts/QChartView>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -566,12 +567,41 @@ TEST_F(MainMenuAccess, EveryItemAndButtonAtTheServiceLevel)
         Form->UpdateControlStates();
     }
     EXPECT_GT(ran, 40);
-    for (QToolButton *b : {Form->WizBtn, Form->RtrBtn, Form->CellBtn, Form->MetBtn, Form->ExpBtn2, Form->ShowStepsBtn})
-        if (b->isEnabled()) {
-            SCOPED_TRACE(b->objectName().toStdString());
-            b->click();
-            closeShown();
+    // Each tool button opens its own window, and a button of a row the same
+    // as its row.
+    const auto opened = [&](const std::function<void()> &run) {
+        const qsizetype executed = Prompt.Prompt.Executed.size(), shown = Prompt.Prompt.Shown.size();
+        run();
+        QStringList names = Prompt.Prompt.Executed.mid(executed);
+        for (qsizetype i = shown; i < Prompt.Prompt.Shown.size(); ++i)
+            names << Prompt.Prompt.Shown[i]->objectName();
+        closeShown();
+        return names;
+    };
+    const struct {
+        QToolButton *Button;
+        const char *Row; // none for a button without a row
+        QStringList Windows;
+    } buttons[] = {
+        {Form->WizBtn, "Experimentsetupwizard1", {"ExpWizard"}},
+        {Form->RtrBtn, "Rotorsetup1", {"RotorFrm"}},
+        {Form->ExpBtn2, "Experimentalsetup1", {"ExpEdFrm"}},
+        {Form->ShowStepsBtn, "Experimentalmethod1", {"ShowSteps"}},
+        {Form->MetBtn, nullptr, {"MetDB2Frm"}},
+        {Form->CellBtn, nullptr, {"FloCellSetupFrm"}},
+    };
+    Machine->bRotorSpinning = true; // the cells are set up only then
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.Button->objectName().toStdString());
+        ASSERT_TRUE(b.Button->isEnabled());
+        EXPECT_EQ(opened([&] { b.Button->click(); }), b.Windows);
+        const TMenuItem *row = FindButtonMenuItem(b.Button->objectName());
+        EXPECT_EQ(row ? row->ObjectName() : QString(), QString::fromLatin1(b.Row));
+        if (b.Row) {
+            EXPECT_EQ(opened([&] { Item(QLatin1String(b.Row))->trigger(); }), b.Windows) << b.Row;
         }
+    }
+    Machine->bRotorSpinning = false;
     // Exit asks first; the answer No keeps the program.
     bool asked = false;
     Prompt.Prompt.OnExec = [&asked](QDialog *dialog) {
