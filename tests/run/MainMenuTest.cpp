@@ -43,6 +43,15 @@
 
 namespace {
 
+// The row whose entry under Window > Bring to front lists a window-open flag.
+const TMenuItem *EntryOf(bool TMainForm::*flag)
+{
+    for (const TMenuItem &item : MainMenuItems())
+        if (item.Open.Flag == flag && item.Open.Caption)
+            return &item;
+    return nullptr;
+}
+
 class MainMenuTest : public ::testing::Test
 {
 protected:
@@ -117,9 +126,10 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
         if (!opener.isEmpty()) {
             EXPECT_TRUE(FindMenuWindow(opener)) << name.toStdString() << " opens " << opener.toStdString();
         }
-        // A window kept open is an S window with its flag, or the undocked graphs.
+        // A window kept open is an S window with its flag, or the undocked
+        // graphs; a row without the entry's caption shares another's entry.
         if (item.Open.Flag) {
-            EXPECT_TRUE(item.Open.Caption) << name.toStdString();
+            EXPECT_TRUE(item.Open.Caption || EntryOf(item.Open.Flag)) << name.toStdString();
             EXPECT_TRUE((item.Flags & MenuShown) || item.Action) << name.toStdString();
         }
     }
@@ -137,31 +147,45 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
         listed << entry->objectName();
     EXPECT_EQ(listed,
               (QStringList{"Experimentreport1", "Stepperstatus1", "Selectcellstoscanandaddnotes1", "Setgains1",
-                           "Operatinglogicals1", "Scanlogicals1", "Machineflags1", "Datagraphs1", "Noneavailable1"}));
+                           "Operatinglogicals1", "Scanlogicals1", "Machineflags1", "Datagraphs1", "Errorlog1",
+                           "SimpleZEVSocket1", "Stepsinthismethod1", "Noneavailable1"}));
     front.sort();
     listed.removeLast();
     listed.sort();
     EXPECT_EQ(listed, front); // every entry from a row
 
-    // Each S window opened from its row is listed, alone, until it closes.
+    // Each S window opened from its row is listed, alone, while it is shown;
+    // the program's own windows stay listed once hidden, their entries hidden.
     for (const TMenuItem &item : MainMenuItems()) {
         if (!(item.Flags & MenuShown) || !item.Open.Flag)
             continue;
         SCOPED_TRACE(item.ObjectName().toStdString());
+        const QString entry = EntryOf(item.Open.Flag)->FrontName();
         Form->RunMenuItem(item.ObjectName());
         QPointer<QWidget> window = Form->OpenWindow(item.Open.Flag);
         ASSERT_FALSE(window.isNull());
-        Form->RunMenuItem(item.ObjectName()); // not made again: shown in front
-        EXPECT_EQ(Form->OpenWindow(item.Open.Flag), window.data());
+        window->show(); // the scripted prompt shows nothing
+        Form->RunMenuItem(item.ObjectName());
+        QPointer<QWidget> first = window;
+        if (item.Open.EveryUse && !item.Open.Kept) { // a new one, which is listed
+            window = Form->OpenWindow(item.Open.Flag);
+            ASSERT_FALSE(window.isNull());
+            EXPECT_NE(window.data(), first.data());
+            window->show();
+            first->close();
+        } else { // not made again: brought to the front, or shown again
+            EXPECT_EQ(Form->OpenWindow(item.Open.Flag), window.data());
+        }
         Form->FillBringToFront();
-        for (const QString &entry : front)
-            EXPECT_EQ(Item(entry)->isVisible(), entry == item.FrontName()) << entry.toStdString();
+        for (const QString &listed : front)
+            EXPECT_EQ(Item(listed)->isVisible(), listed == entry) << listed.toStdString();
         EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE((*Form).*(item.Open.Flag));
+        EXPECT_EQ(window.isNull(), !item.Open.Kept);
+        EXPECT_EQ((*Form).*(item.Open.Flag), item.Open.Kept);
         Form->FillBringToFront();
-        EXPECT_FALSE(Item(item.FrontName())->isVisible());
+        EXPECT_FALSE(Item(entry)->isVisible());
         EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
     }
 }
