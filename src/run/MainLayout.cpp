@@ -364,6 +364,8 @@ QGroupBox *TMainForm::BuildScanGroup()
     FBar->setValue(0);
     FBar->setTextVisible(false);
     FBar->setMinimumWidth(240);
+    FRadMinTxt = NewLabel(FloGrp, "FRadMinTxt");
+    FRadMaxTxt = NewLabel(FloGrp, "FRadMaxTxt");
     FStatusTxt = NewLabel(FloGrp, "FStatusTxt");
     FGainTxt = NewLabel(FloGrp, "FGainTxt");
     FScnTxt = NewLabel(FloGrp, "FScnTxt", QStringLiteral("Scan #:"));
@@ -381,8 +383,14 @@ QGroupBox *TMainForm::BuildScanGroup()
     scanNumber->addWidget(FScnTxt);
     scanNumber->addWidget(FScanNumTxt);
     scanNumber->addStretch();
+    // The radius where the pass starts stands at the bar's empty end
+    // (ResetScanDisplay orders them).
+    FScanBarLine = new QHBoxLayout;
+    FScanBarLine->addWidget(FRadMaxTxt);
+    FScanBarLine->addWidget(FBar, 1);
+    FScanBarLine->addWidget(FRadMinTxt);
     flo->addLayout(lampLine, 0, 0);
-    flo->addWidget(FBar, 1, 0);
+    flo->addLayout(FScanBarLine, 1, 0);
     flo->addWidget(FStatusTxt, 2, 0);
     flo->addLayout(scanNumber, 3, 0);
     flo->addWidget(CellsBeingScannedTxt, 4, 0);

@@ -31,6 +31,7 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
+#include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "run/Openingform.h"
 #include "run/ZEVsocket.h"
@@ -567,37 +568,93 @@ TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
     EXPECT_EQ(OpticalSystems, nullptr);
 }
 
-TEST_F(MainFormTest, ScanProgressIsTheShareOfThePassDoneAndItsTimeInSeconds)
+// The bar spans the pass's radii and follows the positioner from the radius
+// where the pass starts to the one where it ends, with the radii at its ends.
+TEST_F(MainFormTest, ScanProgressFollowsThePositionerAcrossThePassEitherWayAndShowsItsTimeInSeconds)
 {
     StartUpAndHandOver();
     TFluorescenceSystem *fs = FluorescenceSystem;
-    fs->bScanning = true;
-    fs->StepCount = 80;
-    const struct {
-        int Steps;
-        uint32_t ElapsedMs;
-        int Bar;
-        const char *Time;
-    } cases[] = {{0, 400, 0, "Time: 00:00:00"}, {20, 12500, 250, "Time: 00:00:12"}, {80, 3723000, 1000, "Time: 01:02:03"}};
-    for (const auto &c : cases) {
-        fs->StepCounter = c.Steps;
-        fs->ElapsedTime = c.ElapsedMs;
+    ASSERT_NE(fs->ScanStepper, nullptr);
+    Stepper *axis = fs->ScanStepper;
+    const double slope = axis->GetSlope();
+    const auto share = [&] {
+        return double(Form->FBar->value() - Form->FBar->minimum()) / (Form->FBar->maximum() - Form->FBar->minimum());
+    };
+    const auto at = [&](double radius) {
+        axis->SetPosition(axis->ToSteps(radius));
         Form->ShowScanProgress();
-        EXPECT_EQ(Form->FBar->value(), c.Bar) << c.Steps;
-        EXPECT_TRUE(Form->FStatusTxt->text().endsWith(QLatin1String(c.Time))) << Form->FStatusTxt->text().toStdString();
+    };
+    Form->show();
+    Form->StatusPanel->show();
+    for (const double sign : {1.0, -1.0}) { // the calibration as made, then the axis turned round
+        axis->SetSlope(slope * sign);
+        fs->SetupCells();
+        Form->ResetScanDisplay();
+        const double inner = fs->RadialMin;
+        const double outer = fs->RadialMax;
+        ASSERT_LT(inner, outer);
+        EXPECT_EQ(Form->FBar->minimum(), int(std::trunc(1000 * inner)));
+        EXPECT_EQ(Form->FBar->maximum(), int(std::trunc(1000 * outer)));
+        EXPECT_EQ(Form->FRadMinTxt->text(), QString::number(inner, 'f', 3));
+        EXPECT_EQ(Form->FRadMaxTxt->text(), QString::number(outer, 'f', 3));
+        const bool inward = slope * sign < 0; // steps up run down the radius
+        const double first = inward ? outer : inner;
+        const double last = inward ? inner : outer;
+        // The radius the pass starts at stands at the bar's empty end.
+        QApplication::processEvents();
+        QLabel *emptyEnd = inward ? Form->FRadMaxTxt : Form->FRadMinTxt;
+        EXPECT_LT(emptyEnd->x(), Form->FBar->x()) << sign;
+        fs->bScanning = true;
+        const struct {
+            double Along;
+            uint32_t ElapsedMs;
+            const char *Time;
+        } cases[] = {{0.0, 400, "Time: 00:00:00"}, {0.25, 12500, "Time: 00:00:12"}, {1.0, 3723000, "Time: 01:02:03"}};
+        for (const auto &c : cases) {
+            fs->ElapsedTime = c.ElapsedMs;
+            at(first + c.Along * (last - first));
+            EXPECT_NEAR(share(), c.Along, 0.01) << sign << " " << c.Along;
+            EXPECT_TRUE(Form->FStatusTxt->text().endsWith(QLatin1String(c.Time))) << Form->FStatusTxt->text().toStdString();
+        }
+        fs->bScanning = false;
     }
-    fs->bScanning = false;
+    axis->SetSlope(slope);
+}
+
+// A single scan right after the start-up shows the experiment status with
+// its progress, as a run's scan does, and takes it away again when it ends;
+// a run's display stays.
+TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
+{
+    StartUpAndHandOver();
+    ASSERT_TRUE(Form->StatusPanel->isHidden());
+    Form->Run->OneFScanBtnClick();
+    EXPECT_TRUE(Form->Run->ManualScanTimer->isActive());
+    EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("Single scan in progress"));
+    EXPECT_FALSE(Form->StatusPanel->isHidden());
+    Form->Run->OneFScanBtnClick(); // stopped
+    EXPECT_FALSE(Form->Run->ManualScanTimer->isActive());
+    EXPECT_TRUE(Form->StatusPanel->isHidden());
+
+    Form->ShowRunBanner();
+    Experiment->ExperimentStarted = true;
+    Form->ShowSingleScan(true);
+    Form->ShowSingleScan(false);
+    EXPECT_FALSE(Form->StatusPanel->isHidden());
+    Experiment->ExperimentStarted = false;
 }
 
 TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
 {
     StartUpAndHandOver();
-    FluorescenceSystem->bScanning = true;
-    FluorescenceSystem->StepCount = 10;
-    FluorescenceSystem->StepCounter = 5;
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    fs->SetupCells();
+    Form->ResetScanDisplay();
+    fs->bScanning = true;
+    fs->ScanStepper->SetPosition(fs->ScanStepper->ToSteps((fs->RadialMin + fs->RadialMax) / 2));
     Form->ShowScanProgress();
-    FluorescenceSystem->bScanning = false;
-    ASSERT_EQ(Form->FBar->value(), 500);
+    fs->bScanning = false;
+    ASSERT_GT(Form->FBar->value(), Form->FBar->minimum());
     Experiment->ExperimentDone = true;
     Form->ShowStepDisplay(false);
     EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
