@@ -248,7 +248,10 @@ void TRunControl::ZeroSpeedCheck()
         State.StepDelayPending = true;
         Machine->RequestedSpeed = QString::number(Steps->CurrentRotorSpeed());
         note += QStringLiteral("go to rotor speed.");
-        // Overriding the step temperature comes with the temperature commands.
+        // Going on at speed with the temperature out of its tolerance: the
+        // operator takes the temperature as it is (the manual start).
+        if (!inSpec)
+            TemperatureQuickStartClick();
     }
     Note(note);
     ShowRequestedSpeed();

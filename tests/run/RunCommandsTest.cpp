@@ -178,6 +178,51 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
     }
 }
 
+// Going on at speed ("No") with the temperature out of its tolerance takes
+// the temperature as it is, as the manual start does; inside it nothing is
+// overridden.
+TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
+{
+    const struct {
+        double Actual;
+        bool Override;
+        const char *Requested;
+    } cases[] = {{23.6, true, "24"}, {20.0, false, "20"}};
+    Prompt.Prompt.OnExec = [](QDialog *dialog) {
+        return qobject_cast<TZeroSpeed *>(dialog) ? int(QMessageBox::No) : int(QDialog::Accepted);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Actual);
+        Form->Run->State.TemperatureOverride = false;
+        Form->Run->State.TempEquilibrated = false;
+        Machine->RequestedTemperature = QStringLiteral("20");
+        Machine->Actual->SetTemperature(c.Actual);
+        Machine->TemperatureSystem->Tolerance = 0.5;
+        Machine->TemperatureSystem->StepCounter = 0; // no simulated step now
+        Machine->UpdateTemperature();
+        ASSERT_TRUE(Notes->WriteDB());
+        Exec(QStringLiteral("DELETE FROM ExperimentNotes"));
+        Form->ZeroSpeedCheck();
+        EXPECT_FALSE(Form->Run->State.WaitingForZeroRpm);
+        EXPECT_EQ(Form->Run->State.TemperatureOverride, c.Override);
+        EXPECT_EQ(Form->Run->State.TempEquilibrated, c.Override);
+        EXPECT_EQ(Machine->RequestedTemperature, QString::fromLatin1(c.Requested));
+        ASSERT_TRUE(Notes->WriteDB());
+        QStringList added;
+        QSqlQuery q(Db->Mdb());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Note FROM ExperimentNotes")));
+        while (q.next())
+            added << q.value(0).toString();
+        EXPECT_EQ(added.filter(QStringLiteral("User override of temperature to: 24")).size(), c.Override ? 1 : 0)
+            << added.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(added.filter(c.Override ? QStringLiteral("Temperature not OK go to rotor speed.")
+                                          : QStringLiteral("Temperature OK go to rotor speed."))
+                      .size(),
+                  1)
+            << added.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 // A paused method that can't resume says why, with the values read: one
 // whose temperature left the tolerance is ended (the operator starts it
 // again), one whose rotor has stopped stays paused.
