@@ -230,6 +230,8 @@ bool TRunControl::MethodCanStart()
 void TRunControl::ZeroSpeedCheck()
 {
     TPollingPause pause(*this, TPollingPause::Polling);
+    // The banner tells the run just started, not the one before it.
+    FDisplay->UpdateRunBanner();
     const bool inSpec = Watch->CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     TZeroSpeed dialog(FWindow);

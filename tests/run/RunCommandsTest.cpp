@@ -10,6 +10,8 @@
 #include "run/StopForm.h"
 #include "run/StrtFrm.h"
 #include "run/ZeroSpeed.h"
+#include "setup/ExpEdFrm.h"
+#include "setup/ExpWizard.h"
 #include "setup/RpmSetFrm.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
@@ -221,6 +223,52 @@ TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
                   1)
             << added.join(QLatin1Char('|')).toStdString();
     }
+}
+
+// What the status line and the banner tell ends with it: the close's steps
+// once the operator stays, the wizard once it has closed, the last run's end
+// once the next has started; a name typed in the wizard shows at once.
+TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
+{
+    const QString blank = QStringLiteral(" ");
+    Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(Form->FormCloseQuery());
+    EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
+
+    QString duringWizard, nameInWizard;
+    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+        if (auto *wizard = qobject_cast<TExpWizard *>(dialog)) {
+            duringWizard = Form->ProgramStatusTxt->text();
+            wizard->RunStep(TExpWizard::ExperimentStep);
+            nameInWizard = Form->ExpNameTxt->text();
+            return int(QDialog::Accepted);
+        }
+        if (auto *info = qobject_cast<TExpEdFrm *>(dialog)) {
+            info->TitleEd->setText(QStringLiteral("Typed in the wizard"));
+            info->OKBtnClick();
+            return info->result();
+        }
+        return int(QDialog::Rejected);
+    };
+    Form->WizBtnClick();
+    EXPECT_EQ(duringWizard, QStringLiteral("Using experiment wizard"));
+    EXPECT_EQ(nameInWizard, QStringLiteral("Typed in the wizard"));
+    EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
+
+    Experiment->ExperimentDone = true;
+    Form->ShowEndBanner();
+    ASSERT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
+    Experiment->ExperimentDone = false; // the next method has started, the rotor turning
+    Experiment->ExperimentStarted = true;
+    QString asked;
+    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+        if (qobject_cast<TZeroSpeed *>(dialog))
+            asked = Form->ExpInProgTxt->text();
+        return int(QMessageBox::Yes);
+    };
+    Form->ZeroSpeedCheck();
+    EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
+    Experiment->ExperimentStarted = false;
 }
 
 // A paused method that can't resume says why, with the values read: one
