@@ -6,6 +6,7 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/ElidedLabel.h"
 #include "core/Options.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
@@ -332,6 +333,12 @@ void TMainForm::ShowSingleScan(bool running)
         FStatusShownForSingleScan = true;
         StatusPanel->show();
     }
+}
+
+void TMainForm::ShowDataPath()
+{
+    // Whole where the bar has room for it, shortened in the middle where not.
+    DataPathTxt->SetFullText(Experiment ? Experiment->GetDataPath() : QString());
 }
 
 void TMainForm::ShowExperimentNames()

@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QHBoxLayout;
+class TElidedLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -113,7 +114,7 @@ public:
     QLabel *ExpNameTxt = nullptr;
     QLabel *MetNameTxt = nullptr;
     QLabel *UserNameTxt = nullptr;
-    QLabel *DataPathTxt = nullptr;
+    TElidedLabel *DataPathTxt = nullptr;
 
     // The machine display and the experiment status display.
     QWidget *MachineDisplayPanel = nullptr;

@@ -11,6 +11,7 @@
 #include "acquisition/Pmt.h"
 #include "core/Clock.h"
 #include "core/CloseSignals.h"
+#include "core/ElidedLabel.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -840,20 +841,60 @@ TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
 }
 
-TEST_F(MainFormTest, DataPathIsShortenedAfterThirtyCharacters)
+// The output path takes the room the bar leaves it: whole where it fits,
+// shortened in the middle (both ends kept) where not; the whole path is the hint.
+TEST_F(MainFormTest, DataPathIsShownWholeWhereTheBarHasRoomForIt)
 {
     StartUpAndHandOver();
-    const QString thirty = QStringLiteral("/data/abcdefghij/klmnopqrstuvw");
-    const QString longer = thirty + QStringLiteral("x");
-    ASSERT_EQ(thirty.size(), 30);
-    for (const QString &path : {thirty, longer}) {
+    Form->resize(1280, 800);
+    Form->show();
+    const QString usual = QStringLiteral("/home/operator/.local/share/BELTO/ZEV/ZEV Data/2026-12-24/19-20");
+    const QString huge = QStringLiteral("/data/") + QString(300, QLatin1Char('x')) + QStringLiteral("/end");
+    for (const QString &path : {usual, huge}) {
         Experiment->SetDataPath(path);
         Form->ShowDataPath();
-        EXPECT_EQ(Form->DataPathTxt->toolTip(), path);
-        EXPECT_EQ(Form->DataPathTxt->text(),
-                  path.size() == 30 ? path : path.left(10) + QStringLiteral("...") + path.right(10));
+        QApplication::processEvents();
+        const QLabel *shown = Form->DataPathTxt;
+        EXPECT_EQ(shown->toolTip(), path);
+        EXPECT_TRUE(shown->isVisible()); // not put away in the bar's overflow
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+        if (path == usual) {
+            EXPECT_EQ(shown->text(), path);
+        } else {
+            EXPECT_TRUE(shown->text().startsWith(QLatin1String("/data/"))) << shown->text().toStdString();
+            EXPECT_TRUE(shown->text().endsWith(QLatin1String("x/end"))) << shown->text().toStdString();
+        }
     }
-    EXPECT_EQ(Form->DataPathTxt->text(), QStringLiteral("/data/abcd...opqrstuvwx"));
+}
+
+// The lamps and clips that come and go keep their places: the groups
+// around them stay where they are.
+TEST_F(MainFormTest, TheStatusGroupsStayPutAsLampsAndClipsComeAndGo)
+{
+    StartUpAndHandOver();
+    Form->resize(1280, 800);
+    Form->show();
+    Form->StatusPanel->show();
+    QApplication::processEvents();
+    const auto places = [&] {
+        QApplication::processEvents();
+        return QList<QRect>{Form->CurrentPanel->geometry(), Form->SysGrp->geometry(), Form->FloGrp->geometry(),
+                            Form->RpmTxt->geometry()};
+    };
+    const QList<QRect> before = places();
+    ASSERT_TRUE(Form->RpmLight->isHidden());
+    Machine->Actual->SetSpeed(QStringLiteral("5000")); // far from the request
+    Form->UpdateRpmLight();
+    ASSERT_FALSE(Form->RpmLight->isHidden());
+    EXPECT_EQ(places(), before);
+    Form->ShowDelayClip();
+    Form->ShowBusyClip();
+    EXPECT_EQ(places(), before);
+    Form->HideDelayClip();
+    Form->HideBusyClip();
+    Machine->Actual->SetSpeed(QStringLiteral("0"));
+    Form->UpdateRpmLight();
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(MainFormTest, RunLogEventsKeepTheExperimentTheyHappenedIn)
