@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 // A board name as Comedi's driver reports it, and the type id of the
 // hardware map that it stands for.
@@ -123,6 +124,13 @@ private:
         int AnalogOutChannels = 0;
         lsampl_t AnalogOutMaxdata = 4095;
         QList<int> Ports; // the 24-line digital subdevices, in order
+        // The device's calibration file as libcomedi parsed it; none without one.
+        std::shared_ptr<comedi_calibration_t> Calibration;
+        QString CalibrationFile;
+        // What the layer last wrote to each caldac (subdevice, channel), and
+        // the uses with no setting in the file, logged once.
+        mutable std::map<std::pair<unsigned, unsigned>, unsigned> Caldacs;
+        mutable std::set<std::tuple<int, unsigned, unsigned, unsigned>> Uncalibrated;
     };
     struct TLine
     {
@@ -141,7 +149,12 @@ private:
     // What the program uses of a board of its type, and the auxiliary lines.
     void CheckBoard(const TDevice &device, const TLog &note);
     void CheckAuxLines(const TLog &note);
-    void Calibrate(const TDevice &device, const TLog &note);
+    // Reads the device's calibration file once at open.
+    void LoadCalibration(TDevice &device, const TLog &note);
+    // Writes the caldacs of the file's settings for one use of an analog
+    // subdevice (channel, Comedi range index, aref) where they differ from
+    // what they hold.
+    void Calibrate(const TDevice &device, int subdevice, unsigned channel, unsigned range, unsigned aref);
     // What a board has, for the texts of what it lacks.
     QString Has(int board, const TDevice &device);
     QString Ranges(const TDevice &device, int subdevice);

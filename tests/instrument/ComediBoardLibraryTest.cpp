@@ -143,8 +143,11 @@ TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
                             QString("comedi_get_cmd_generic_timed /dev/comedi0 0 4 %1").arg(GetParam().ScanNs)};
     EXPECT_EQ(Comedi.Calls.mid(0, 4), calls);
     EXPECT_EQ(Comedi.Calls.last(), "comedi_cancel /dev/comedi0 0");
-    ASSERT_FALSE(Comedi.Tested.empty());
-    EXPECT_EQ(Comedi.Tested.front().scan_begin_arg, GetParam().ScanNs); // a period of the board's clock
+    // libcomedi's first test of a timed scan asks the driver for a period of the board's clock.
+    const auto timed = std::find_if(Comedi.Tested.begin(), Comedi.Tested.end(),
+                                    [](const comedi_cmd &c) { return c.scan_begin_src == TRIG_TIMER; });
+    ASSERT_NE(timed, Comedi.Tested.end());
+    EXPECT_EQ(timed->scan_begin_arg, GetParam().ScanNs);
 
     const comedi_cmd &cmd = Comedi.Commanded;
     EXPECT_EQ(cmd.subdev, 0u);
@@ -458,9 +461,9 @@ TEST_F(ComediBoardLibrary, TheDefaultBoardsHaveWhatTheProgramUses)
     EXPECT_TRUE(Logged.isEmpty()) << Logged.join(" | ").toStdString();
     // The fast board's analog input is its read subdevice; the digital board has none to set.
     EXPECT_EQ(Comedi.CallsOf("comedi_set_read_subdevice").size(), 0);
-    EXPECT_EQ(Comedi.CallsOf("comedi_apply_calibration"),
-              QStringList({"comedi_apply_calibration /dev/comedi0 0 0 0 0", "comedi_apply_calibration /dev/comedi0 1 0 0 0",
-                           "comedi_apply_calibration /dev/comedi1 0 0 0 0", "comedi_apply_calibration /dev/comedi1 1 0 0 0"}));
+    // The calibration files are read at open and applied as each channel is used.
+    EXPECT_EQ(Comedi.CallsOf("comedi_parse_calibration_file").size(), 2);
+    EXPECT_TRUE(Comedi.CaldacWrites().isEmpty());
     auto board = MakeBoard();
     ASSERT_FALSE(Env.Settings.Testing);
     EXPECT_TRUE(board->StartADBoard());
@@ -476,7 +479,7 @@ TEST_F(ComediBoardLibrary, WhatABoardLacksIsLoggedOnceAtOpen)
     auto counter = TComediFake::CounterBoard();
     counter[2].Type = COMEDI_SUBD_UNUSED; // no 8255
     counter[1].Channels = 1;
-    Comedi.Add("/dev/comedi1", "pci-das1602/16", counter).Calibrated = false;
+    Comedi.Add("/dev/comedi1", "pci-das1602/16", counter).CalibrationPath = "/nonexistent/calibration";
     Comedi.Add("/dev/comedi2", "cb_pci-dio24", TComediFake::DigitalBoard());
     TComediAuxLines aux;
     aux.FirstLine = 20; // past the 8255's last line
@@ -588,7 +591,7 @@ TEST_F(ComediBoardLibrary, ThirtyTwoBitSamplesAreRead)
     layout[0].Flags |= SDF_LSAMPL;
     layout[0].Maxdata = 0xffffff;
     TFakeDevice &wide = Comedi.Add("/dev/comedi0", "wide", layout);
-    wide.TestRoundNs = 1000;
+    wide.Driver = TFakeDevice::Waveform;
     wide.Sample = [](unsigned channel, size_t) { return uint32_t(channel == 1 ? 0xffffff : 0x800000); };
     ASSERT_EQ(Layer.Open({"/dev/comedi0"}, {{"wide", 201}}, Log), 1);
     const TBoardLibrary::Handle buffer = Layer.AllocateBuffer(40);
