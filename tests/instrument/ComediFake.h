@@ -364,7 +364,9 @@ struct TComediFakeTable
     {
         if (F::Call("comedi_get_subdevice_flags", device, s))
             return -1;
-        return F::Sub(device, s)->Flags;
+        // The core reports a running command in the flags.
+        const bool running = F::D(device).Running && F::A().Commanded.subdev == s;
+        return F::Sub(device, s)->Flags | (running ? SDF_RUNNING : 0);
     }
     static int NChannels(comedi_t *device, unsigned s) { return F::Sub(device, s)->Channels; }
     static lsampl_t Maxdata(comedi_t *device, unsigned s, unsigned) { return F::Sub(device, s)->Maxdata; }
