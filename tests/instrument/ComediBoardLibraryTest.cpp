@@ -437,6 +437,36 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
     EXPECT_EQ(TBoardLibrary::Installed(), &fake.Library);
 }
 
+// The auxiliary lines where [Comedi] puts them reach the layer through the
+// board selection; an 8255's last eight lines (16-23) are eight lines, 17-24 not.
+TEST_F(ComediBoardLibrary, TheAuxiliaryLinesGoWhereTheSettingsPutThem)
+{
+    Comedi.AddInstrumentBoards();
+    QTemporaryDir dir;
+    const QString config = dir.filePath("Config.ini");
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue("Comedi/DeviceFiles", ThreeDevices);
+        settings.setValue("Comedi/AuxBoard", 1);
+        settings.setValue("Comedi/AuxSubdevice", 2);
+        settings.setValue("Comedi/AuxFirstLine", 16);
+    }
+    {
+        TBoardLibrarySelection selection(config, Log, TComediFake::Table);
+        ASSERT_NE(selection.Comedi(), nullptr);
+        EXPECT_TRUE(Logged.isEmpty()) << Logged.join(" | ").toStdString();
+        Comedi.Calls.clear();
+        EXPECT_EQ(selection.Comedi()->BitOut(1, TBoardLibrary::AuxPort, 0, 1), 0);
+        EXPECT_EQ(selection.Comedi()->BitOut(1, TBoardLibrary::AuxPort, 7, 1), 0);
+        EXPECT_EQ(Comedi.Calls, QStringList({"comedi_dio_write /dev/comedi1 2 16 1", "comedi_dio_write /dev/comedi1 2 23 1"}));
+    }
+    QSettings(config, QSettings::IniFormat).setValue("Comedi/AuxFirstLine", 17);
+    TBoardLibrarySelection selection(config, Log, TComediFake::Table);
+    EXPECT_EQ(Logged, QStringList{"Comedi: The auxiliary output lines are set to board 1, subdevice 2, lines 17-24"
+                                  " (AuxBoard, AuxSubdevice and AuxFirstLine in [Comedi] of Config.ini), but that"
+                                  " subdevice has lines 0-23; comedi_board_info lists each board's subdevices and lines"});
+}
+
 // The real libcomedi, with no board on this machine: a device file that is
 // no Comedi device is logged and nothing is installed.
 TEST(ComediBoardLibraryOnThisMachine, AFileThatIsNoBoardIsLoggedAndLeavesNoBoard)
@@ -509,29 +539,35 @@ TEST_F(ComediBoardLibrary, AHardwareMapRowNoBoardServesReadsAsUnavailable)
     const QList<THardwareMapRow> rows{{TBoardLibrary::AnalogInput, "Vacuum", "Get_Data", 0, 4, 1},
                                       {TBoardLibrary::AnalogInput, "Fluorescence", "Intensity_Input", 0, 1, 4},
                                       {TBoardLibrary::AnalogOutput, "Fluorescence", "PMT_Voltage", 1, 0, 1},
+                                      {TBoardLibrary::AnalogOutput, "Fluorescence", "Spare_Output", 1, 2, 1},
                                       {TBoardLibrary::DigitalLine, "FloLaser", "Locked", 1, 10, 11},
                                       {TBoardLibrary::DigitalLine, "FloLaser", "Spare", 1, 10, 30}};
     board->CheckHardwareMap(rows);
     board->CheckHardwareMap(rows);
+    const QString CounterHas =
+        " analog inputs 0-15 (+/-10 V, +/-5 V, +/-2.5 V, +/-1.25 V, 0 to 10 V, 0 to 5 V, 0 to 2.5 V, 0 to 1.25 V),"
+        " analog outputs 0-1 (+/-5 V, +/-10 V, 0 to 5 V, 0 to 10 V), 1 8255 port(s)); it reads as unavailable";
     const QStringList errors{
         "Hardware map: Vacuum Get_Data on board 0 analog input channel 4 range 1 cannot be served (analog input 4 at"
         " range code 1 is not there: board 0 (\"pci-das4020/12\" on /dev/comedi0) has analog inputs 0-3 (+/-5 V,"
         " +/-1 V), analog outputs 0-1 (+/-5 V, +/-10 V), 1 8255 port(s)); it reads as unavailable",
+        "Hardware map: Fluorescence Spare_Output on board 1 analog output channel 2 range 1 cannot be served (analog"
+        " output 2 at range code 1 is not there: board 1 (\"pci-das1602/16\" on /dev/comedi1) has" + CounterHas,
         "Hardware map: FloLaser Spare on board 1 port 10 bit 30 cannot be served (port code 10 bit 30 is not there:"
-        " board 1 (\"pci-das1602/16\" on /dev/comedi1) has analog inputs 0-15 (+/-10 V, +/-5 V, +/-2.5 V, +/-1.25 V,"
-        " 0 to 10 V, 0 to 5 V, 0 to 2.5 V, 0 to 1.25 V), analog outputs 0-1 (+/-5 V, +/-10 V, 0 to 5 V, 0 to 10 V),"
-        " 1 8255 port(s)); it reads as unavailable"};
+        " board 1 (\"pci-das1602/16\" on /dev/comedi1) has" + CounterHas};
     EXPECT_EQ(Env.Errors, errors);
     Comedi.Calls.clear();
     EXPECT_EQ(board->GetAnalogInMillivolts(0, 4, 1), 0.0f);
+    EXPECT_EQ(board->GetAnalogIn(0, 4, 1), 0);
+    board->SetAnalogOut(1, 2, 1, 3000);
     EXPECT_EQ(board->GetBit(1, 10, 30), 0);
     board->SetBit(1, 10, 30, 1);
-    EXPECT_TRUE(Comedi.Calls.isEmpty());
+    EXPECT_TRUE(Comedi.Calls.isEmpty()) << Comedi.Calls.join(" | ").toStdString();
     EXPECT_FALSE(board->ErrorReported);
     board->SetRate(100000);
     board->SetPeriod(0.01);
     EXPECT_TRUE(board->ForceAcquire());
-    EXPECT_EQ(Env.Errors.size(), 2);
+    EXPECT_EQ(Env.Errors.size(), 3);
 }
 
 // The counter/timer board's 16-bit outputs and inputs in the program's
