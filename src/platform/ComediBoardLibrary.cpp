@@ -999,7 +999,7 @@ int TComediBoardLibrary::ReadBlock(const TDevice &device, char *to, size_t total
         if (ready < 0)
             return Failure(device, QStringLiteral("waiting for samples ") + progress(), pollError);
         if (ready == 0)
-            return Fail(ScanIncomplete,
+            return Fail(ScanStalled,
                         QStringLiteral("Comedi: no samples from %1 for %2 ms, ").arg(device.File).arg(timeoutMs)
                             + progress());
         const ssize_t n = F.Read(fd, to + got, total - got);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,6 +65,7 @@ public:
         CommandRefused,
         ScanIncomplete,
         Unsupported,
+        ScanStalled,
         ComediError = 0x10000
     };
     using TLog = std::function<void(const QString &)>;
@@ -102,6 +104,8 @@ public:
     uint16_t *LockBuffer(Handle buffer) override;
     void UnlockBuffer(Handle buffer) override;
     QString Lacks(TUse use, int board, int channelOrPort, int rangeOrBit) override;
+    // An overrun (EPIPE from read: the driver's buffer overflowed) or a stall.
+    bool Transient(int code) override { return code == ComediError + EPIPE || code == ScanStalled; }
 
     // 12-bit counts to the subdevice's width and back.
     static lsampl_t ToBoard(uint16_t count, lsampl_t maxdata);

@@ -245,6 +245,74 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Comedi: no samples from /dev/comedi0 for 4000 ms, after 0 of 4000 samples"}),
     [](const auto &info) { return std::string(info.param.Name); });
 
+struct TRetryCase
+{
+    const char *Name;
+    int FaultyCommands;
+    size_t EndAfter;
+    int ReadError;
+    bool Stalls;
+    bool Taken;   // the block comes in the end
+    int Commands; // the commands the scan ran
+    const char *Says;
+};
+
+class ComediBlockRetry : public ComediBoardLibrary, public ::testing::WithParamInterface<TRetryCase>
+{};
+
+// One overrun or one stalled block is cancelled, logged and taken again
+// once; a second in a row, or a failure that persists, latches the board.
+TEST_P(ComediBlockRetry, TakesTheBlockAgainOnceAfterAnOverrunOrAStall)
+{
+    OpenInstrument();
+    TFakeDevice &fast = *Comedi.Device("/dev/comedi0");
+    fast.FaultyCommands = GetParam().FaultyCommands;
+    fast.EndAfter = GetParam().EndAfter;
+    fast.ReadError = GetParam().ReadError;
+    fast.Stalls = GetParam().Stalls;
+    auto board = MakeBoard();
+    ASSERT_TRUE(board->StartADBoard());
+    board->SetRate(1000);
+    board->SetPeriod(1.0);
+    Comedi.Calls.clear();
+    const QString says = QString::fromUtf8(GetParam().Says);
+
+    EXPECT_EQ(board->ForceAcquire(), GetParam().Taken);
+    EXPECT_EQ(Comedi.CallsOf("comedi_command").size(), GetParam().Commands);
+    // The stop of a background scan before the first block, then each command ended before the next.
+    EXPECT_EQ(Comedi.CallsOf("comedi_cancel").size(), GetParam().Commands + 1);
+    EXPECT_FALSE(fast.Running);
+    const QString again = "ForceAcquire, cbAInScan " + says + "; the block is taken again";
+    const QString latched = "Critical interface error: ForceAcquire, cbAInScan " + says;
+    QStringList logged;
+    if (GetParam().Commands == 2)
+        logged << again;
+    if (!GetParam().Taken)
+        logged << latched;
+    EXPECT_EQ(Env.Errors, logged);
+    EXPECT_EQ(board->ErrorReported, !GetParam().Taken);
+    if (GetParam().Taken) {
+        EXPECT_EQ(board->GetSamplesPerChannel(), 999);
+        EXPECT_EQ(board->GetChannelBuffer(1)[10], 41 % 4093); // sample 4 * 10 + 1 of the block taken again
+        // The next block runs as any.
+        EXPECT_TRUE(board->ForceAcquire());
+        EXPECT_EQ(Env.Errors, logged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ComediBlockRetry,
+    ::testing::Values(
+        TRetryCase{"OneOverrun", 1, 1000, EPIPE, false, true, 2,
+                   "Comedi: reading samples after 500 of 4000 samples on /dev/comedi0: Broken pipe"},
+        TRetryCase{"OneStall", 1, SIZE_MAX, 0, true, true, 2,
+                   "Comedi: no samples from /dev/comedi0 for 4000 ms, after 0 of 4000 samples"},
+        TRetryCase{"TwoOverrunsInARow", 2, 1000, EPIPE, false, false, 2,
+                   "Comedi: reading samples after 500 of 4000 samples on /dev/comedi0: Broken pipe"},
+        TRetryCase{"AStreamThatEndsIsNoOverrun", 1, 4000, 0, false, false, 1,
+                   "Comedi: the acquisition on /dev/comedi0 ended after 2000 of 4000 samples"}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
 struct TLineCase
 {
     const char *Name;
