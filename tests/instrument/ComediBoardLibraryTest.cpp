@@ -10,6 +10,7 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/HardwareMap.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "ComediFake.h"
@@ -746,7 +748,7 @@ TEST_F(ComediBoardLibrary, RotorTimingReadsTheTrueSpeedAtTheRateTheBoardRuns)
 // The layer against a real Comedi device, when ZEV_COMEDI_DEVICE names one
 // (modprobe comedi_test, then ZEV_COMEDI_DEVICE=/dev/comedi0): output to
 // input loopback, a timed scan of the device's waveform at the rate asked,
-// and a block its streaming buffer cannot take refused with the reason.
+// and a block past the buffer limit the device reports refused with the reason.
 TEST(ComediBoardLibraryOnADevice, LoopbackTimedScanAndBufferLimit)
 {
     const QString file = qEnvironmentVariable("ZEV_COMEDI_DEVICE");
@@ -779,13 +781,23 @@ TEST(ComediBoardLibraryOnADevice, LoopbackTimedScanAndBufferLimit)
     ASSERT_GE(falls.size(), 2u);
     EXPECT_NEAR(falls[1] - falls[0], 1000, 5);
 
-    // Far more than a streaming buffer may hold without root.
-    const TBoardLibrary::Handle big = layer.AllocateBuffer(4033080);
+    // A block past the streaming buffer's limit, which only root may pass.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root grows a streaming buffer past any limit (comedi_set_buffer_size); run the buffer step"
+                        " as the operator";
+    comedi_t *own = comedi_open(QFile::encodeName(file).constData());
+    ASSERT_NE(own, nullptr);
+    const int limit = comedi_get_max_buffer_size(own, 0);
+    const int flags = comedi_get_subdevice_flags(own, 0);
+    comedi_close(own);
+    ASSERT_GT(limit, 0);
+    const int32_t width = (flags & SDF_LSAMPL) ? 4 : 2;
+    const int32_t past = (limit / width / 4 + 1) * 4;
+    const TBoardLibrary::Handle big = layer.AllocateBuffer(past);
+    ASSERT_NE(big, 0);
     rate = 10000;
-    const int refused = layer.AnalogInScan(0, 0, 3, 4033080, rate, 1, big, 0);
-    if (refused == 0)
-        GTEST_SKIP() << "the device's buffer limit takes the largest block";
-    EXPECT_EQ(refused, TComediBoardLibrary::BufferTooSmall);
+    const int refused = layer.AnalogInScan(0, 0, 3, past, rate, 1, big, 0);
+    EXPECT_EQ(refused, TComediBoardLibrary::BufferTooSmall) << past << " samples over a limit of " << limit << " bytes";
     layer.ErrorText(refused, text);
     EXPECT_TRUE(text.contains("comedi_config --read-buffer")) << text.toStdString();
 }
