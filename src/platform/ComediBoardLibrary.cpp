@@ -906,7 +906,9 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     }
 
     // A driver that takes any period in its test and rounds it to its clock
-    // when the command starts is asked for a period of its clock.
+    // when the command starts is asked for a period of its clock
+    // (cb_pcidas64: ai_cmdtest keeps a timed scan of simultaneous conversions
+    // as asked, ai_cmd rounds it in check_adc_timing, divisor 2 at least).
     double periodNs = std::clamp(std::round(1e9 / rate), 1.0, 4e9);
     if (d->TimebaseNs > 0) {
         const double divisor = std::max<double>(d->MinDivisor, std::round(periodNs / d->TimebaseNs));
@@ -928,7 +930,9 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     cmd.scan_end_arg = channels;
     cmd.stop_src = TRIG_COUNT;
     cmd.stop_arg = static_cast<unsigned>((int64_t(count) + channels - 1) / channels);
-    // The driver brings the timing to what it can do; a second test accepts it.
+    // The driver brings the timing to what it can do (stage 3 raises it to
+    // its fastest, stage 4 rounds it: cb_pcidas_ai_cmdtest, waveform_ai_cmdtest);
+    // a second test accepts it.
     int tested = 0;
     for (int pass = 0; pass < 3; ++pass) {
         tested = F.CommandTest(d->Device, &cmd);
@@ -1006,6 +1010,8 @@ int TComediBoardLibrary::ReadBlock(const TDevice &device, char *to, size_t total
         const int readError = errno;
         if (n < 0 && (readError == EINTR || readError == EAGAIN))
             continue;
+        // EPIPE: the driver's buffer overflowed (comedi_read reports the error
+        // event once the samples before it are read); see Transient.
         if (n < 0)
             return Failure(device, QStringLiteral("reading samples ") + progress(), readError);
         if (n == 0)
