@@ -528,13 +528,15 @@ TEST_F(ComediBoardLibrary, TheAuxiliaryLinesGoWhereTheSettingsPutThem)
         Comedi.Calls.clear();
         EXPECT_EQ(selection.Comedi()->BitOut(1, TBoardLibrary::AuxPort, 0, 1), 0);
         EXPECT_EQ(selection.Comedi()->BitOut(1, TBoardLibrary::AuxPort, 7, 1), 0);
-        EXPECT_EQ(Comedi.Calls, QStringList({"comedi_dio_write /dev/comedi1 2 16 1", "comedi_dio_write /dev/comedi1 2 23 1"}));
+        EXPECT_EQ(Comedi.Calls,
+                  QStringList({"comedi_dio_write /dev/comedi1 2 16 1", "comedi_dio_write /dev/comedi1 2 23 1"}));
     }
     QSettings(config, QSettings::IniFormat).setValue("Comedi/AuxFirstLine", 17);
     TBoardLibrarySelection selection(config, Log, TComediFake::Table);
     EXPECT_EQ(Logged, QStringList{"Comedi: The auxiliary output lines are set to board 1, subdevice 2, lines 17-24"
                                   " (AuxBoard, AuxSubdevice and AuxFirstLine in [Comedi] of Config.ini), but that"
-                                  " subdevice has lines 0-23; comedi_board_info lists each board's subdevices and lines"});
+                                  " subdevice has lines 0-23; comedi_board_info lists each board's subdevices and"
+                                  " lines"});
 }
 
 // The real libcomedi, with no board on this machine: a device file that is

@@ -9,7 +9,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QStringList &list, std::ostream *os) { *os << "\n    " << list.join("\n    ").toStdString(); }
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << "\n    " << list.join("\n    ").toStdString();
+}
 
 namespace {
 
@@ -74,10 +77,12 @@ TEST_F(ComediCalibration, EachChannelAndRangeInUseGetsItsOwnSetting)
         {"the same scan again", [&] { return Scan(4); }, {}},
         {"the block scan at +/-5 V", [&] { return Scan(0); }, Fast(0, 0) + Fast(1, 0) + Fast(2, 0) + Fast(3, 0)},
         {"the detector's input read alone at +/-1 V", [&] { return Layer.AnalogIn(0, 1, 4, count); }, Fast(1, 1)},
-        {"the vacuum gauge on input 1 at +/-10 V", [&] { return Layer.AnalogIn(1, 1, 1, count); },
+        {"the vacuum gauge on input 1 at +/-10 V",
+         [&] { return Layer.AnalogIn(1, 1, 1, count); },
          {"caldac /dev/comedi1 5 1 33", "caldac /dev/comedi1 5 0 10", "caldac /dev/comedi1 6 0 20"}},
         {"the gauge again", [&] { return Layer.AnalogIn(1, 1, 1, count); }, {}},
-        {"the laser's temperature on input 0 at +/-5 V", [&] { return Layer.AnalogIn(1, 0, 0, count); },
+        {"the laser's temperature on input 0 at +/-5 V",
+         [&] { return Layer.AnalogIn(1, 0, 0, count); },
          {"caldac /dev/comedi1 5 1 33", "caldac /dev/comedi1 5 0 11", "caldac /dev/comedi1 6 0 21"}},
         {"the photomultiplier's output 0 at +/-10 V", [&] { return Layer.AnalogOut(1, 0, 1, 2048); }, pmt},
         {"output 1 at +/-10 V", [&] { return Layer.AnalogOut(1, 1, 1, 2048); }, second},
@@ -110,8 +115,7 @@ TEST_F(ComediCalibration, AFileThatCannotServeIsLoggedAtOpen)
     } cases[] = {
         {"not parsed", "calibrations => [ {", "does not parse; the board runs uncalibrated"},
         {"empty", "", "does not parse; the board runs uncalibrated"},
-        {"another board's",
-         TComediFake::CalibrationText("cb_pcidas", "pci-das1602/16", TComediFake::CounterBoardCalibration()),
+        {"another board's", FakeCalibration::Text("cb_pcidas", "pci-das1602/16", FakeCalibration::CounterBoard()),
          "is for \"pci-das1602/16\" of driver cb_pcidas, not for \"pci-das4020/12\" of driver cb_pcidas64 on"
          " /dev/comedi0; the board runs uncalibrated"},
     };
@@ -125,7 +129,8 @@ TEST_F(ComediCalibration, AFileThatCannotServeIsLoggedAtOpen)
                              [&logged](const QString &t) { logged << t; }),
                   3);
         ASSERT_EQ(logged.size(), 1) << c.Name << logged.join(" | ").toStdString();
-        EXPECT_TRUE(logged[0].startsWith("Comedi: the calibration file " + comedi.Device("/dev/comedi0")->CalibrationPath))
+        EXPECT_TRUE(
+            logged[0].startsWith("Comedi: the calibration file " + comedi.Device("/dev/comedi0")->CalibrationPath))
             << c.Name;
         EXPECT_TRUE(logged[0].contains(c.Says)) << c.Name << " " << logged[0].toStdString();
         EXPECT_TRUE(logged[0].endsWith("comedi_calibrate (or comedi_soft_calibrate) --file /dev/comedi0 writes one"));
@@ -143,17 +148,18 @@ TEST_F(ComediCalibration, AUseTheFileHasNoSettingForIsLoggedOnce)
 {
     Comedi.AddInstrumentBoards();
     TFakeDevice &fast = *Comedi.Device("/dev/comedi0");
-    std::vector<TFakeCalibration> settings = TComediFake::FastBoardCalibration();
+    std::vector<TFakeCalibration> settings = FakeCalibration::FastBoard();
     std::erase_if(settings, [](const TFakeCalibration &s) { return s.Subdevice == 0 && s.Channels[0] >= 2; });
     Comedi.WriteCalibration(fast, settings);
     Open();
     EXPECT_EQ(WritesOf([&] { return Scan(4); }), Fast(0, 1) + Fast(1, 1));
     EXPECT_EQ(WritesOf([&] { return Scan(4); }), QStringList());
     const QString file = fast.CalibrationPath;
-    const QStringList logged{
-        "Comedi: the calibration file " + file + " has no setting for subdevice 0, channel 2, range 1 of /dev/comedi0;"
-                                                 " it is used uncalibrated",
-        "Comedi: the calibration file " + file + " has no setting for subdevice 0, channel 3, range 1 of /dev/comedi0;"
-                                                 " it is used uncalibrated"};
+    const QStringList logged{"Comedi: the calibration file " + file
+                                 + " has no setting for subdevice 0, channel 2, range 1 of /dev/comedi0;"
+                                   " it is used uncalibrated",
+                             "Comedi: the calibration file " + file
+                                 + " has no setting for subdevice 0, channel 3, range 1 of /dev/comedi0;"
+                                   " it is used uncalibrated"};
     EXPECT_EQ(Logged, logged);
 }

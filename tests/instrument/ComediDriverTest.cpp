@@ -16,7 +16,7 @@ struct TStageCase
     TFakeDevice::TDriver Driver;
     unsigned Start, ScanBegin, ScanBeginArg, Convert, ConvertArg, Channels;
     std::vector<unsigned> Chanlist;
-    int Stage;                         // what the driver's test returns
+    int Stage;                             // what the driver's test returns
     unsigned ScanBeginAfter, ConvertAfter; // the arguments as it leaves them
 };
 
@@ -55,6 +55,7 @@ TEST_P(ComediDriverStages, ReturnAndAdjustWhatTheDriverDoes)
     EXPECT_EQ(cmd.convert_arg, c.ConvertAfter);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Drivers, ComediDriverStages,
     ::testing::Values(
@@ -90,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         TStageCase{"TestDeviceStartsNowOnly", TFakeDevice::Waveform, TRIG_EXT, TRIG_FOLLOW, 0, TRIG_TIMER, 1000, 4, {},
                    1, 0, 1000}),
     [](const auto &info) { return std::string(info.param.Name); });
+// clang-format on
 
 // libcomedi's generic timed command on each driver: the source mask from a
 // test of every source, then the test of the timing, once more after an
@@ -105,7 +107,7 @@ TEST(ComediGenericTimed, RunsTheDriversTestAsLibcomediDoes)
         unsigned ScanBegin, ScanBeginArg, Convert, ConvertArg;
         size_t Tests;
     } cases[] = {
-        {"/dev/comedi0", TRIG_TIMER, 200, TRIG_NOW, 0, 2},    // the mask, the timing
+        {"/dev/comedi0", TRIG_TIMER, 200, TRIG_NOW, 0, 2},     // the mask, the timing
         {"/dev/comedi1", TRIG_FOLLOW, 0, TRIG_TIMER, 5000, 3}, // 50 ns raised to 5 us, then accepted
         {"/dev/comedi3", TRIG_FOLLOW, 0, TRIG_TIMER, 1000, 3}, // 50 ns raised to 1 us, then accepted
     };
@@ -177,7 +179,8 @@ TEST_P(ComediTestDeviceRates, AreTheRatesTheDriverRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ComediTestDeviceRates,
-                         ::testing::Values(TRateCase{"FiveMegahertzRunsAtAMicrosecondAConversion", 5000000, 250000, 4000},
+                         ::testing::Values(TRateCase{"FiveMegahertzRunsAtAMicrosecondAConversion", 5000000, 250000,
+                                                     4000},
                                            TRateCase{"TenKilohertzRunsAsAsked", 10000, 10000, 100000},
                                            TRateCase{"ThreeKilohertzRunsToTheMicrosecond", 3000, 3012, 332000}),
                          [](const auto &info) { return std::string(info.param.Name); });

@@ -22,7 +22,10 @@ inline int Source(unsigned &src, unsigned offered)
     return src == 0 || src != asked ? -EINVAL : 0;
 }
 // comedi_check_trigger_is_unique
-inline int Unique(unsigned src) { return (src & (src - 1)) != 0 ? -EINVAL : 0; }
+inline int Unique(unsigned src)
+{
+    return (src & (src - 1)) != 0 ? -EINVAL : 0;
+}
 // comedi_check_trigger_arg_is, _min
 inline int ArgIs(unsigned &arg, unsigned value)
 {
@@ -38,7 +41,10 @@ inline int ArgMin(unsigned &arg, unsigned value)
     arg = value;
     return -EINVAL;
 }
-inline unsigned DivRoundClosest(unsigned n, unsigned d) { return unsigned((uint64_t(n) + d / 2) / d); }
+inline unsigned DivRoundClosest(unsigned n, unsigned d)
+{
+    return unsigned((uint64_t(n) + d / 2) / d);
+}
 
 // cb_pcidas64, layout of the pci-das4020/12: ai_cmdtest and
 // cb_pcidas64_ai_check_chanlist. A convert_src of TRIG_NOW with a timed scan
