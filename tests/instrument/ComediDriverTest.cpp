@@ -133,15 +133,33 @@ TEST(ComediGenericTimed, RunsTheDriversTestAsLibcomediDoes)
     EXPECT_EQ(comedi.Error, EIO);
 }
 
-// comedi_read: the end of the stream with no command, EINTR when a blocking
-// read is interrupted, EAGAIN only where it would wait on a non-blocking one.
+// comedi_read: EINVAL with no command running, the end of the stream once,
+// EINTR when a blocking read is interrupted, EAGAIN only where it would wait
+// on a non-blocking one.
 TEST(ComediRead, IsWhatTheCoreGives)
 {
     TComediFake comedi;
     TFakeDevice &d = comedi.AddTestDevice("/dev/comedi0");
     char buffer[16];
     errno = 0;
+    EXPECT_EQ(TComediFake::Table.Read(d.Fd, buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    comedi_t *device = TComediFake::Table.Open("/dev/comedi0");
+    comedi_cmd cmd{};
+    ASSERT_EQ(TComediFake::Table.GetCmdGenericTimed(device, 0, &cmd, 1, 1000), 0);
+    unsigned chanlist[] = {CR_PACK(0, 0, AREF_GROUND)};
+    cmd.chanlist = chanlist;
+    cmd.stop_arg = 4;
+    ASSERT_EQ(TComediFake::Table.Command(device, &cmd), 0);
+    EXPECT_EQ(TComediFake::Table.Command(device, &cmd), -1); // one command at a time
+    EXPECT_EQ(comedi.Error, EBUSY);
+    EXPECT_EQ(TComediFake::Table.Read(d.Fd, buffer, sizeof buffer), 8);
     EXPECT_EQ(TComediFake::Table.Read(d.Fd, buffer, sizeof buffer), 0);
+    EXPECT_EQ(TComediFake::Table.Read(d.Fd, buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    ASSERT_EQ(TComediFake::Table.Command(device, &cmd), 0);
     d.Interruptions = 1;
     EXPECT_EQ(TComediFake::Table.Read(d.Fd, buffer, sizeof buffer), -1);
     EXPECT_EQ(errno, EINTR);

@@ -642,19 +642,21 @@ struct TComediFakeTable
     }
     static int Fileno(comedi_t *device) { return F::D(device).Fd; }
     // Up to 64 kB a read, as a driver hands out what has come (comedi_read):
-    // with no command the stream is at its end; a read that would wait is
-    // EAGAIN only on a non-blocking descriptor.
+    // EINVAL with no command (none was started, or its end was read); a
+    // read that would wait is EAGAIN only on a non-blocking descriptor.
     static ssize_t Read(int fd, void *buffer, size_t bytes)
     {
         ++F::A().Reads;
         TFakeDevice &d = *F::ByFd(fd);
+        if (!d.Running) {
+            errno = EINVAL;
+            return -1;
+        }
         if (d.Interruptions > 0) {
             --d.Interruptions;
             errno = d.NonBlocking ? EAGAIN : EINTR;
             return -1;
         }
-        if (!d.Running)
-            return 0;
         const size_t end = std::min(d.Stream.size() * 2, d.Faulty ? d.EndAfter : SIZE_MAX);
         if (d.Delivered >= end) {
             // The command is over: the subdevice is no longer busy.
