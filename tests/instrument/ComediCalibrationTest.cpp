@@ -163,3 +163,23 @@ TEST_F(ComediCalibration, AUseTheFileHasNoSettingForIsLoggedOnce)
                                    " it is used uncalibrated"};
     EXPECT_EQ(Logged, logged);
 }
+
+// Caldacs the driver refuses are logged once; the reading goes on, and the
+// setting is written again at the next use.
+TEST_F(ComediCalibration, ACalibrationTheDriverRefusesIsLoggedOnce)
+{
+    Comedi.AddInstrumentBoards();
+    Open();
+    Comedi.Failures["comedi_apply_parsed_calibration"] = EIO;
+    uint16_t count = 0;
+    for (int read = 0; read < 2; ++read)
+        EXPECT_EQ(Layer.AnalogIn(1, 1, 1, count), 0);
+    EXPECT_EQ(Comedi.CallsOf("comedi_apply_parsed_calibration").size(), 2);
+    EXPECT_EQ(Comedi.CallsOf("comedi_data_read").size(), 2);
+    EXPECT_EQ(Logged, QStringList{"Comedi: the calibration " + Comedi.Device("/dev/comedi1")->CalibrationPath
+                                  + " does not apply to subdevice 0, channel 1, range 0 of /dev/comedi1: Input/output"
+                                    " error"});
+    Comedi.Failures.clear();
+    EXPECT_EQ(WritesOf([&] { return Layer.AnalogIn(1, 1, 1, count); }),
+              QStringList({"caldac /dev/comedi1 5 1 33", "caldac /dev/comedi1 5 0 10", "caldac /dev/comedi1 6 0 20"}));
+}
