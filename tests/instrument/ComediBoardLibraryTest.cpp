@@ -568,6 +568,11 @@ TEST_F(ComediBoardLibrary, TheDefaultBoardsHaveWhatTheProgramUses)
     EXPECT_TRUE(Comedi.CaldacWrites().isEmpty());
     auto board = MakeBoard();
     ASSERT_FALSE(Env.Settings.Testing);
+    // The board object centres both outputs at +/-10 V: each with its own setting.
+    EXPECT_EQ(Comedi.CaldacWrites(),
+              QStringList({"caldac /dev/comedi1 4 1 41", "caldac /dev/comedi1 4 2 41", "caldac /dev/comedi1 4 0 41",
+                           "caldac /dev/comedi1 4 6 41", "caldac /dev/comedi1 4 5 51", "caldac /dev/comedi1 4 3 51",
+                           "caldac /dev/comedi1 4 4 51", "caldac /dev/comedi1 4 7 51"}));
     EXPECT_TRUE(board->StartADBoard());
     EXPECT_TRUE(Env.Errors.isEmpty()) << Env.Errors.join(" | ").toStdString();
     EXPECT_FALSE(board->ErrorReported);
