@@ -174,6 +174,33 @@ inline V2 Select(M2 mask, V2 a, V2 b)
     return std::bit_cast<V2>((std::bit_cast<M2>(a) & mask) | (std::bit_cast<M2>(b) & ~mask));
 }
 
+// The three-point slopes (x steps of 1) of windows a and b side by side,
+// (a[i + 1] - a[i - 1]) / 2 for i, i + 1, i + 2, i + 3 (the samples widened
+// to 32 bits, where every difference fits, and converted exactly); the
+// samples a[i + 1] .. a[i + 4] and b's added to the 32-bit lanes of sums.
+#if defined(__SSE2__)
+inline void RawSlopes4(const uint16_t *a, const uint16_t *b, int i, V2 *r, __m128i *sums)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto differences = [&](const uint16_t *q, __m128i &sum) {
+        const __m128i up = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q + 1)), zero);
+        const __m128i down = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q - 1)), zero);
+        sum = _mm_add_epi32(sum, up);
+        return _mm_sub_epi32(up, down);
+    };
+    const __m128i da = differences(a + i, sums[0]), db = differences(b + i, sums[1]);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d a01 = _mm_mul_pd(_mm_cvtepi32_pd(da), half);
+    const __m128d a23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(da, da)), half);
+    const __m128d b01 = _mm_mul_pd(_mm_cvtepi32_pd(db), half);
+    const __m128d b23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(db, db)), half);
+    r[0] = std::bit_cast<V2>(_mm_unpacklo_pd(a01, b01));
+    r[1] = std::bit_cast<V2>(_mm_unpackhi_pd(a01, b01));
+    r[2] = std::bit_cast<V2>(_mm_unpacklo_pd(a23, b23));
+    r[3] = std::bit_cast<V2>(_mm_unpackhi_pd(a23, b23));
+}
+#endif
+
 // Smooths Lanes windows of m + 1 samples each (starting at first[k]) as one
 // curve y(x) with x(k) = k over the points 1..m: least-squares slopes of three
 // points, extrapolated end slopes, forward, backward and forward averages of
@@ -191,19 +218,45 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
         endSlope[k] = raw(m - 1) + (raw(m - 2) - raw(m - 4)) / 2.0;
         startSlope[k] = raw(2) + (raw(3) - raw(5)) / 2.0;
         // The window's sum in integers, exact in any order.
-        sum[k] = static_cast<int64_t>(o[k][1]) + o[k][m];
+        sum[k] = static_cast<int64_t>(o[k][1]) + o[k][2];
     }
     V2 previous[Pairs], c[Pairs], sumC[Pairs];
     for (int p = 0; p < Pairs; ++p) {
         previous[p] = Pair(startSlope[2 * p], startSlope[2 * p + 1]);
         Store(s + Lanes + 2 * p, previous[p]);
     }
-    // The three-point slopes (x steps of 1) as they are averaged forward.
-    for (int i = 2; i < m; ++i)
+    // The three-point slopes as they are averaged forward.
+    int i = 2;
+#if defined(__SSE2__)
+    {
+        // The 32-bit lanes are emptied into the sums every 2^14 rounds, before
+        // they could overflow.
+        while (i + 4 <= m) {
+            __m128i sums[Lanes];
+            std::fill(std::begin(sums), std::end(sums), _mm_setzero_si128());
+            for (const int end = std::min(m, i + 4 * 16384); i + 4 <= end; i += 4)
+                for (int p = 0; p < Pairs; ++p) {
+                    V2 r[4];
+                    RawSlopes4(o[2 * p], o[2 * p + 1], i, r, sums + 2 * p);
+                    for (int j = 0; j < 4; ++j) {
+                        previous[p] = (r[j] + previous[p]) * 0.5;
+                        Store(s + (i + j) * Lanes + 2 * p, previous[p]);
+                    }
+                }
+            for (int k = 0; k < Lanes; ++k) {
+                alignas(16) uint32_t lanes[4];
+                _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums[k]);
+                for (const uint32_t lane : lanes)
+                    sum[k] += lane;
+            }
+        }
+    }
+#endif
+    for (; i < m; ++i)
         for (int p = 0; p < Pairs; ++p) {
             const uint16_t *a = o[2 * p] + i, *b = o[2 * p + 1] + i;
-            sum[2 * p] += a[0];
-            sum[2 * p + 1] += b[0];
+            sum[2 * p] += a[1];
+            sum[2 * p + 1] += b[1];
             const V2 raw = Pair(static_cast<int>(a[1]) - static_cast<int>(a[-1]),
                                 static_cast<int>(b[1]) - static_cast<int>(b[-1])) *
                            0.5;
@@ -279,8 +332,13 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
                 y[p] = Load(s + i * Lanes + 2 * p) + shifts[p];
                 any |= (y[p] > largest[p]) | (y[p] < smallest[p]);
             }
+#if defined(__SSE2__)
+            if (_mm_movemask_pd(std::bit_cast<__m128d>(any)) == 0)
+                continue;
+#else
             if ((any[0] | any[1]) == 0)
                 continue;
+#endif
             const M2 index{i, i};
             for (int p = 0; p < Pairs; ++p) {
                 const M2 above = y[p] > largest[p], below = y[p] < smallest[p];
