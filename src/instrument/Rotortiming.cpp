@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZEV_WIDE_SMOOTHING 1
+#endif
 
 RotorTiming *TheRotorTiming = nullptr;
 
@@ -290,7 +294,170 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
         Store(shift + 2 * p, Pair(static_cast<double>(sum[2 * p]) / m, static_cast<double>(sum[2 * p + 1]) / m) -
                                  sumC[p] / static_cast<double>(m));
 }
+
+#if defined(ZEV_WIDE_SMOOTHING)
+// The same smoothing and search of extremes for one group of Lanes windows,
+// four to a 256-bit register where the processor has them: each lane does
+// the arithmetic of SmoothLanes and of the search in SmoothedExtremes, in the
+// same order (no fused multiply-add), so every value is the same to the bit.
+// One function without helpers: its vectors never cross a call.
+using V4 = double __attribute__((vector_size(32)));
+using M4 = long long __attribute__((vector_size(32)));
+constexpr int Quads = Lanes / 4;
+
+[[gnu::target("avx2")]] void SmoothedExtremesWide(const uint16_t *x, const int *first, int m, double *s, int *minK,
+                                                   int *maxK)
+{
+    const uint16_t *o[Lanes];
+    double endSlope[Lanes], startSlope[Lanes];
+    int64_t sum[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        o[k] = x + first[k];
+        const uint16_t *a = o[k];
+        const double raw2 = (static_cast<int>(a[3]) - static_cast<int>(a[1])) * 0.5;
+        const double raw3 = (static_cast<int>(a[4]) - static_cast<int>(a[2])) * 0.5;
+        const double raw5 = (static_cast<int>(a[6]) - static_cast<int>(a[4])) * 0.5;
+        const double rawM1 = (static_cast<int>(a[m]) - static_cast<int>(a[m - 2])) * 0.5;
+        const double rawM2 = (static_cast<int>(a[m - 1]) - static_cast<int>(a[m - 3])) * 0.5;
+        const double rawM4 = (static_cast<int>(a[m - 3]) - static_cast<int>(a[m - 5])) * 0.5;
+        endSlope[k] = rawM1 + (rawM2 - rawM4) / 2.0;
+        startSlope[k] = raw2 + (raw3 - raw5) / 2.0;
+        sum[k] = static_cast<int64_t>(a[1]) + a[2];
+    }
+    V4 previous[Quads], c[Quads], sumC[Quads];
+    for (int q = 0; q < Quads; ++q) {
+        previous[q] = V4{startSlope[4 * q], startSlope[4 * q + 1], startSlope[4 * q + 2], startSlope[4 * q + 3]};
+        _mm256_storeu_pd(s + Lanes + 4 * q, (__m256d)previous[q]);
+    }
+    int i = 2;
+    const __m256d half = _mm256_set1_pd(0.5);
+    while (i + 4 <= m) {
+        __m128i sums[Lanes];
+        for (__m128i &lane : sums)
+            lane = _mm_setzero_si128();
+        for (const int end = std::min(m, i + 4 * 16384); i + 4 <= end; i += 4)
+            for (int q = 0; q < Quads; ++q) {
+                // Four points of four windows, one window a row, turned into
+                // four points of one window each.
+                __m256d row[4];
+                for (int w = 0; w < 4; ++w) {
+                    const uint16_t *a = o[4 * q + w] + i;
+                    const __m128i up = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + 1)));
+                    const __m128i down =
+                        _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a - 1)));
+                    sums[4 * q + w] = _mm_add_epi32(sums[4 * q + w], up);
+                    row[w] = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(up, down)), half);
+                }
+                const __m256d t0 = _mm256_unpacklo_pd(row[0], row[1]), t1 = _mm256_unpackhi_pd(row[0], row[1]);
+                const __m256d t2 = _mm256_unpacklo_pd(row[2], row[3]), t3 = _mm256_unpackhi_pd(row[2], row[3]);
+                const __m256d point[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                                          _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
+                for (int j = 0; j < 4; ++j) {
+                    previous[q] = (reinterpret_cast<const V4 &>(point[j]) + previous[q]) * 0.5;
+                    _mm256_storeu_pd(s + (i + j) * Lanes + 4 * q, (__m256d)previous[q]);
+                }
+            }
+        for (int k = 0; k < Lanes; ++k) {
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums[k]);
+            for (const uint32_t lane : lanes)
+                sum[k] += lane;
+        }
+    }
+    for (; i < m; ++i)
+        for (int q = 0; q < Quads; ++q) {
+            double raw[4];
+            for (int w = 0; w < 4; ++w) {
+                const uint16_t *a = o[4 * q + w] + i;
+                sum[4 * q + w] += a[1];
+                raw[w] = (static_cast<int>(a[1]) - static_cast<int>(a[-1])) * 0.5;
+            }
+            previous[q] = (V4{raw[0], raw[1], raw[2], raw[3]} + previous[q]) * 0.5;
+            _mm256_storeu_pd(s + i * Lanes + 4 * q, (__m256d)previous[q]);
+        }
+    for (int q = 0; q < Quads; ++q) {
+        previous[q] =
+            (V4{endSlope[4 * q], endSlope[4 * q + 1], endSlope[4 * q + 2], endSlope[4 * q + 3]} + previous[q]) * 0.5;
+        _mm256_storeu_pd(s + m * Lanes + 4 * q, (__m256d)previous[q]);
+    }
+    for (int i = m - 1; i >= 1; --i)
+        for (int q = 0; q < Quads; ++q) {
+            double *at = s + i * Lanes + 4 * q;
+            const V4 v = (V4)_mm256_loadu_pd(at);
+            previous[q] = (2.0 * previous[q] + v) * Third;
+            _mm256_storeu_pd(at, (__m256d)previous[q]);
+        }
+    for (int q = 0; q < Quads; ++q) {
+        previous[q] = (V4)_mm256_loadu_pd(s + Lanes + 4 * q);
+        c[q] = sumC[q] = previous[q];
+    }
+    for (int i = 2; i <= m; ++i)
+        for (int q = 0; q < Quads; ++q) {
+            double *at = s + i * Lanes + 4 * q;
+            const V4 v = (V4)_mm256_loadu_pd(at);
+            const V4 slope = (v + previous[q]) * 0.5;
+            c[q] += (2.0 * slope + previous[q]) * Third;
+            previous[q] = slope;
+            _mm256_storeu_pd(at, (__m256d)c[q]);
+            sumC[q] += c[q];
+        }
+    V4 largest[Quads], smallest[Quads], shifts[Quads];
+    M4 maxIndex[Quads], minIndex[Quads];
+    for (int q = 0; q < Quads; ++q) {
+        double mean[4], top[4], bottom[4];
+        for (int w = 0; w < 4; ++w) {
+            mean[w] = static_cast<double>(sum[4 * q + w]) / m;
+            top[w] = o[4 * q + w][0];
+            bottom[w] = o[4 * q + w][m];
+        }
+        shifts[q] = V4{mean[0], mean[1], mean[2], mean[3]} - sumC[q] / static_cast<double>(m);
+        largest[q] = V4{top[0], top[1], top[2], top[3]};
+        smallest[q] = V4{bottom[0], bottom[1], bottom[2], bottom[3]};
+        maxIndex[q] = M4{0, 0, 0, 0};
+        const M4 lower = largest[q] < smallest[q];
+        smallest[q] = (V4)(((M4)largest[q] & lower) | ((M4)smallest[q] & ~lower));
+        minIndex[q] = M4{m, m, m, m} & ~lower;
+    }
+    for (int i = 1; i <= m; ++i) {
+        V4 y[Quads];
+        M4 any{0, 0, 0, 0};
+        for (int q = 0; q < Quads; ++q) {
+            const V4 v = (V4)_mm256_loadu_pd(s + i * Lanes + 4 * q);
+            y[q] = v + shifts[q];
+            any |= (y[q] > largest[q]) | (y[q] < smallest[q]);
+        }
+        if (_mm256_movemask_pd((__m256d)any) == 0)
+            continue;
+        const M4 index{i, i, i, i};
+        for (int q = 0; q < Quads; ++q) {
+            const M4 above = y[q] > largest[q], below = y[q] < smallest[q];
+            largest[q] = (V4)(((M4)y[q] & above) | ((M4)largest[q] & ~above));
+            maxIndex[q] = (index & above) | (maxIndex[q] & ~above);
+            smallest[q] = (V4)(((M4)y[q] & below) | ((M4)smallest[q] & ~below));
+            minIndex[q] = (index & below) | (minIndex[q] & ~below);
+        }
+    }
+    for (int k = 0; k < Lanes; ++k) {
+        minK[k] = static_cast<int>(minIndex[k / 4][k % 4]);
+        maxK[k] = static_cast<int>(maxIndex[k / 4][k % 4]);
+    }
 }
+
+// Whether this processor runs the 256-bit smoothing.
+bool WideSmoothingAvailable()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+}
+
+bool RotorTiming::WideSmoothing =
+#if defined(ZEV_WIDE_SMOOTHING)
+    WideSmoothingAvailable();
+#else
+    false;
+#endif
 
 // The positions of the largest and smallest value of the smoothed curve of
 // each window first[w] .. first[w] + m (the first value of a window stays raw;
@@ -309,6 +476,17 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
         int first[Lanes];
         for (int k = 0; k < Lanes; ++k)
             first[k] = firsts[std::min(w0 + k, count - 1)];
+#if defined(ZEV_WIDE_SMOOTHING)
+        if (WideSmoothing) {
+            int minK[Lanes], maxK[Lanes];
+            SmoothedExtremesWide(samples, first, m, s, minK, maxK);
+            for (int k = 0; k < Lanes && w0 + k < count; ++k) {
+                minIndex[w0 + k] = first[k] + minK[k];
+                maxIndex[w0 + k] = first[k] + maxK[k];
+            }
+            continue;
+        }
+#endif
         double shift[Lanes];
         SmoothLanes(samples, first, m, s, shift);
         V2 largest[Pairs], smallest[Pairs], shifts[Pairs];
