@@ -841,7 +841,21 @@ bool RotorTiming::MeanAndStdDev(int &revolutions, int &windowSamples, double spe
             const double d = v[static_cast<size_t>(r) * w + j] - means[j];
             deviations[j] += d * d;
         }
-    for (int j = 0; j < w; ++j) {
+    int j = 0;
+#if defined(__SSE2__)
+    // Two positions a round: the same correctly rounded divide and root.
+    const __m128d count = _mm_set1_pd(n), infinity = _mm_set1_pd(HUGE_VAL);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    for (; j + 2 <= w; j += 2) {
+        const __m128d mean = _mm_loadu_pd(means + j);
+        const __m128d deviation = _mm_sqrt_pd(_mm_div_pd(_mm_loadu_pd(deviations + j), count));
+        const __m128d finite = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(mean, magnitude), infinity),
+                                          _mm_cmplt_pd(_mm_and_pd(deviation, magnitude), infinity));
+        _mm_storeu_pd(means + j, _mm_and_pd(mean, finite));
+        _mm_storeu_pd(deviations + j, _mm_and_pd(deviation, finite));
+    }
+#endif
+    for (; j < w; ++j) {
         deviations[j] = std::sqrt(deviations[j] / n);
         if (!std::isfinite(means[j]) || !std::isfinite(deviations[j]))
             means[j] = deviations[j] = 0.0;
