@@ -9,13 +9,17 @@
 #include "acquisition/Intensitycalibration.h"
 #include "acquisition/SurfaceEditor.h"
 #include "acquisition/Pga.h"
+#include "core/Options.h"
+#include "core/Utility.h"
 #include "instrument/ADSetting.h"
 #include "run/MenuWindows.h"
+#include "setup/Samples.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDomDocument>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -669,4 +673,59 @@ TEST_F(IntensityCalTest, CurveLabelsCarryTheDecimalsOfTheirStep)
         ASSERT_NE(linear, nullptr);
         EXPECT_EQ(linear->labelFormat(), c.Format) << c.High << " " << linear->max() << " " << linear->tickCount();
     }
+}
+
+// The shipped calibration cell in testing mode: no two of its sectors
+// overlap, so each channel reads its own sample (the strip its fixed 1000,
+// B to D their dilution series 100, 50 and 25 nM at the signal the samples
+// give), and past the cell's bottom every channel reads the baseline only.
+TEST_F(IntensityCalTest, TheShippedCalibrationCellReadsItsDilutionSeries)
+{
+    QDomDocument doc;
+    ASSERT_TRUE(Utility::LoadXMLFile(doc, Utility::XMLFolder() + "CellType10.XML"));
+    CellData *cal = Rotor->GetCell(3);
+    ASSERT_TRUE(cal->ReadXML(doc.documentElement()));
+    ASSERT_EQ(cal->GetNumberOfChannels(), 4);
+    for (int k = 0; k < 4; ++k)
+        for (int j = k + 1; j < 4; ++j) {
+            const ChannelData *a = cal->GetChannel(k), *b = cal->GetChannel(j);
+            EXPECT_GE(std::abs(a->GetSectorOffset() - b->GetSectorOffset()),
+                      (a->GetSectorWidth() + b->GetSectorWidth()) / 2 + 0.5)
+                << "channels " << k << " and " << j << " overlap";
+            EXPECT_EQ(a->GetBottom(), b->GetBottom()) << k << " " << j;
+        }
+    Rotor->GetCell(0)->CellName = "Velocity";
+    Rotor->SetCellAngles();
+    Rotor->HasCalibrationCell = true;
+    TOptions options;
+    options.Testing = true;
+    TOptions *kept = Options;
+    Options = &options;
+    Samples samples;
+    Options = kept;
+    TheSamples = &samples;
+    samples.SetCalibrationSeries();
+    const int count = 2000;
+    cal->GetGainSettings(2)->Voltage = count;
+    cal->GetGainSettings(2)->Gain = 1;
+    Simulator().Setup();
+    {
+        TIntensityCalForm f;
+        f.DetectorCntl->setChecked(true);
+        f.DetectorCntlClick();
+        const double scale = std::exp(count * 10.0 / 4095.0 - 10.0);
+        const double expected[] = {1000, 100000 * scale, 50000 * scale, 25000 * scale};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_TRUE(f.Reader->SetChannel(3, k, 2, f.Positioner));
+            for (double radius : {6.5, 7.15}) {
+                Axis->SetPosition(Pos(radius));
+                double signal = 0, noise = 0, ratio = 0;
+                ASSERT_TRUE(f.Reader->GetSignalAndNoise(signal, noise, ratio));
+                const double baseline = 15;
+                const double want = radius < 7.1 ? expected[k] + baseline : baseline;
+                EXPECT_NEAR(signal, want, 0.1 * want) << "channel " << k << " at " << radius << " cm";
+            }
+        }
+    }
+    TheSamples = nullptr;
 }
