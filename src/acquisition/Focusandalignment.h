@@ -153,7 +153,7 @@ public:
     // The first and (in last) the final index of the run of equal smallest
     // resolutions that starts at the first smallest.
     static int SharpestRun(const std::array<double, AutoFocusPoints> &resolutions, int &last);
-    // "Auto Focus: scan n of N", with the time left once a scan has ended.
+    // "Auto Focus: scan 1 of N" at the start, then "n of N scans done" with the time left.
     QString AutoFocusProgress(int done) const;
     QString ResolutionText(double resolution) const;
 

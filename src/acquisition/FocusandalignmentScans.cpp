@@ -548,10 +548,10 @@ void TFocusSys::AutoFocusTick()
 
 QString TFocusSys::AutoFocusProgress(int done) const
 {
-    QString text = QStringLiteral("Auto Focus: scan %1 of %2").arg(std::min(done + 1, AutoFocusPoints)).arg(AutoFocusPoints);
-    if (done >= AutoFocusPoints)
-        return QStringLiteral("Auto Focus: %1 of %1 scans done").arg(AutoFocusPoints);
-    if (done > 0) {
+    if (done <= 0)
+        return QStringLiteral("Auto Focus: scan 1 of %1").arg(AutoFocusPoints);
+    QString text = QStringLiteral("Auto Focus: %1 of %2 scans done").arg(done).arg(AutoFocusPoints);
+    if (done < AutoFocusPoints) {
         // The scans so far tell how long one takes.
         const double each = double(uint32_t(TClock::Current().TickCount() - FAutoFocusStart)) / done;
         const int seconds = int(std::lround(each * (AutoFocusPoints - done) / 1000.0));

@@ -635,10 +635,10 @@ TEST_F(FocusToolTest, AutoFocusProposesTheSharpestHeight)
             EXPECT_EQ(Form->Series[point]->count(), 201);
             // Each scan takes 50 s and a little for the lens's moves.
             if (point == 0) {
-                EXPECT_TRUE(Messages().value(0).startsWith("Auto Focus: scan 2 of 10, about 7 min "))
+                EXPECT_TRUE(Messages().value(0).startsWith("Auto Focus: 1 of 10 scans done, about 7 min "))
                     << Messages().value(0).toStdString();
             } else if (point == 8) {
-                EXPECT_TRUE(QRegularExpression("^Auto Focus: scan 10 of 10, about 5\\d s left$")
+                EXPECT_TRUE(QRegularExpression("^Auto Focus: 9 of 10 scans done, about 5\\d s left$")
                                 .match(Messages().value(0))
                                 .hasMatch())
                     << Messages().value(0).toStdString();
