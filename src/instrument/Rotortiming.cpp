@@ -17,7 +17,7 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define ZEV_WIDE_SMOOTHING 1
+#define ZEV_WIDE_VECTORS 1
 #endif
 
 RotorTiming *TheRotorTiming = nullptr;
@@ -295,7 +295,7 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
                                  sumC[p] / static_cast<double>(m));
 }
 
-#if defined(ZEV_WIDE_SMOOTHING)
+#if defined(ZEV_WIDE_VECTORS)
 // The same smoothing and search of extremes for one group of Lanes windows,
 // four to a 256-bit register where the processor has them: each lane does
 // the arithmetic of SmoothLanes and of the search in SmoothedExtremes, in the
@@ -443,8 +443,28 @@ constexpr int Quads = Lanes / 4;
     }
 }
 
-// Whether this processor runs the 256-bit smoothing.
-bool WideSmoothingAvailable()
+// From i on, the rounds of 64 samples that lie wholly inside the band (the
+// forward move's test, 16 samples to a register) skipped; the first round
+// holding a sample outside it, or too few samples left, ends the skip.
+[[gnu::target("avx2")]] int SkipInBandWide(const uint16_t *x, int i, int n, uint16_t bandFirst, uint16_t bandSpan)
+{
+    const __m256i from = _mm256_set1_epi16(static_cast<short>(bandFirst));
+    const __m256i span = _mm256_set1_epi16(static_cast<short>(bandSpan));
+    for (; i + 64 <= n; i += 64) {
+        const auto *p = reinterpret_cast<const __m256i *>(x + i);
+        const __m256i a = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p), from), span);
+        const __m256i b = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 1), from), span);
+        const __m256i c = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 2), from), span);
+        const __m256i d = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 3), from), span);
+        const __m256i out = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        if (!_mm256_testz_si256(out, out))
+            break;
+    }
+    return i;
+}
+
+// Whether this processor has the 256-bit integer and double operations used above.
+bool WideVectorsAvailable()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -452,9 +472,9 @@ bool WideSmoothingAvailable()
 #endif
 }
 
-bool RotorTiming::WideSmoothing =
-#if defined(ZEV_WIDE_SMOOTHING)
-    WideSmoothingAvailable();
+bool RotorTiming::WideVectors =
+#if defined(ZEV_WIDE_VECTORS)
+    WideVectorsAvailable();
 #else
     false;
 #endif
@@ -476,8 +496,8 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
         int first[Lanes];
         for (int k = 0; k < Lanes; ++k)
             first[k] = firsts[std::min(w0 + k, count - 1)];
-#if defined(ZEV_WIDE_SMOOTHING)
-        if (WideSmoothing) {
+#if defined(ZEV_WIDE_VECTORS)
+        if (WideVectors) {
             int minK[Lanes], maxK[Lanes];
             SmoothedExtremesWide(samples, first, m, s, minK, maxK);
             for (int k = 0; k < Lanes && w0 + k < count; ++k) {
@@ -585,6 +605,10 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
         const auto outside = [&](const uint16_t *p) {
             return _mm_subs_epu16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), from), span);
         };
+#if defined(ZEV_WIDE_VECTORS)
+        if (RotorTiming::WideVectors && first <= last)
+            i = SkipInBandWide(x, i, n, bandFirst, bandSpan);
+#endif
         for (; first <= last && i + 32 <= n; i += 32) {
             const uint16_t *p = x + i;
             const __m128i out = _mm_or_si128(_mm_or_si128(outside(p), outside(p + 8)),

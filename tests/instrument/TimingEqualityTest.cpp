@@ -243,16 +243,16 @@ TEST_P(TimingEquality, ResultsAsRecordedOnTheSameBlocks)
     ExpectResultsAsRecorded();
 }
 
-// The same with the windows smoothed two to a 128-bit register, as on a
-// processor without 256-bit registers.
+// The same with the pulse search and smoothing in 128-bit registers, as on a
+// processor without 256-bit ones.
 TEST_P(TimingEquality, ResultsAsRecordedWithNarrowVectors)
 {
-    const bool wide = RotorTiming::WideSmoothing;
-    RotorTiming::WideSmoothing = false;
+    const bool wide = RotorTiming::WideVectors;
+    RotorTiming::WideVectors = false;
     Measure();
     if (!HasFatalFailure())
         ExpectResultsAsRecorded();
-    RotorTiming::WideSmoothing = wide;
+    RotorTiming::WideVectors = wide;
 }
 
 void TimingEquality::ExpectResultsAsRecorded()
