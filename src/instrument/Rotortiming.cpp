@@ -826,8 +826,14 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
         if (first < 0 || first + w > n)
             continue;
         double *to = values + static_cast<size_t>(taken) * w;
-        for (int j = 0; j < w; ++j)
-            to[j] = samples[first + j];
+        // The board's stride as a constant lets the copy run in vectors.
+        const uint16_t *from = samples.Samples + first * samples.Stride;
+        if (samples.Stride == TADBoard::Channels)
+            for (int j = 0; j < w; ++j)
+                to[j] = from[TADBoard::Channels * static_cast<int64_t>(j)];
+        else
+            for (int j = 0; j < w; ++j)
+                to[j] = from[samples.Stride * static_cast<int64_t>(j)];
         ++taken;
     }
     revolutions = taken;
