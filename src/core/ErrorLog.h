@@ -110,6 +110,7 @@ private:
     void SelectExperiment(int number);
     void AppendLine(const QString &line);
     QPrinter &Printer();
+    TFindReplaceDialog *FindDialog();
 
     // The selection and order of the viewer's query. Only this class sets
     // them, from fixed texts: the experiment number goes in as a bound value
