@@ -623,11 +623,15 @@ bool TXLTable::Post()
         // Text longer than its field is cut to the field's size.
         if (f.Type == TFieldType::String && !v.isNull() && f.Size > 0 && v.toString().size() > f.Size)
             v = QVariant(v.toString().left(f.Size));
+        // An edit that leaves a field as stored writes nothing for it.
+        if (FState == dsEdit && FCur >= 0 && FCur < FRows.size() && FRows[FCur].RowId == FBuffer.RowId &&
+            v.isNull() == FRows[FCur].Values[i].isNull() && v == FRows[FCur].Values[i])
+            continue;
         cols << DBSchema::Quote(f.Name);
         binds << v;
     }
 
-    if (!WriteAllowed())
+    if (!(FState == dsEdit && cols.isEmpty()) && !WriteAllowed())
         return false;
     QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     QSqlQuery q(db);

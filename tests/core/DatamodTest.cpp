@@ -479,6 +479,11 @@ TEST_F(DatamodTest, TheLastRowOrTheRowsOfOneKeyAreReadAlone)
     EXPECT_EQ(Count(QString("SELECT COUNT(*) FROM Experiment WHERE ExperimentName = 'Renamed' AND ExperimentNumber = %1").arg(number)), 1);
     ASSERT_TRUE(t->OpenOn("ExperimentNumber", number));
     EXPECT_EQ(t->FieldByName("ExperimentName").AsString(), "Renamed");
+    // An edit that changes nothing writes nothing (a start-up's such edits
+    // need not wait for the database's check).
+    const int changes = Count("SELECT total_changes()");
+    ASSERT_TRUE(t->Edit() && t->FieldByName("ExperimentName").SetAsString("Renamed") && t->Post());
+    EXPECT_EQ(Count("SELECT total_changes()"), changes);
     EXPECT_FALSE(t->OpenOn("ExperimentNumber", 100000));
     EXPECT_FALSE(t->Active());
     EXPECT_FALSE(t->OpenOn("NoSuchField", 1));
