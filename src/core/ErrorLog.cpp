@@ -235,13 +235,17 @@ void TErrorLog::FileStartUpErrors(int experimentNumber)
                            {experimentNumber, FStartMark});
 }
 
-void TErrorLog::AppendLine(const QString &line)
+void TErrorLog::AppendLines(const QString &lines)
 {
+    // One edit for the whole listing: the pane lays itself out once, not at
+    // every line.
     QTextCursor cursor(RichEdit1->document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!RichEdit1->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.insertText(lines);
+    cursor.endEditBlock();
 }
 
 QStringList TErrorLog::Lines() const
@@ -275,8 +279,11 @@ void TErrorLog::ShowErrors()
         qWarning().noquote() << "ErrorLog::ShowErrors:" << rows.lastError().text();
         return;
     }
+    QStringList lines;
     while (rows.next())
-        AppendLine(rows.value(0).toString() + QStringLiteral(":   ") + rows.value(1).toString());
+        lines << rows.value(0).toString() + QStringLiteral(":   ") + rows.value(1).toString();
+    if (!lines.isEmpty())
+        AppendLines(lines.join(QLatin1Char('\n')));
 
     QSqlQuery grid(XLMTables->Mdb());
     if (run(grid, false)) {

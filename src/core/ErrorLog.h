@@ -108,7 +108,8 @@ protected:
 
 private:
     void SelectExperiment(int number);
-    void AppendLine(const QString &line);
+    // Lines separated by '\n' below the text shown.
+    void AppendLines(const QString &lines);
     QPrinter &Printer();
     TFindReplaceDialog *FindDialog();
 

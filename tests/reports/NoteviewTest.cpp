@@ -18,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -274,4 +276,31 @@ TEST_F(NoteViewTest, FindAndReplaceThroughTheDialogOfEachPane)
         EXPECT_EQ(c.Text().count("Dust"), 1);
         EXPECT_LT(c.Text().indexOf("Dust"), c.Text().indexOf("Bubble"));
     }
+}
+
+// Saved as rich text, the pane's lines are bulleted paragraphs; opened again,
+// the file gives the same lines back in the pane.
+TEST_F(NoteViewTest, SavedAndOpenedAgainTheLinesAreTheSame)
+{
+    TScriptedPromptScope prompt;
+    TNoteView view;
+    view.SetExperimentNumber(12);
+    view.ShowCurrentClick();
+    view.WaitForListing();
+    const QStringList lines = view.Lines();
+    ASSERT_EQ(lines.size(), 3);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Notes.rtf");
+    prompt.Prompt.FileAnswers = {file, file};
+    view.Save1Click();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray rtf = saved.readAll();
+    EXPECT_TRUE(rtf.contains("Run started.")) << rtf.left(400).constData();
+    EXPECT_EQ(rtf.count("\\pnlvlblt"), 3); // a bullet to each line
+    view.ClearList();
+    EXPECT_TRUE(view.Lines().isEmpty());
+    view.Open1Click();
+    EXPECT_EQ(view.Lines(), lines);
+    EXPECT_TRUE(prompt.Prompt.Messages.isEmpty());
 }
