@@ -486,6 +486,10 @@ bool TXLMTables::SetConnected(bool on)
 {
     if (on)
         return FConnected || Open(FFileName);
+    // The file is let go of, as for the database tools that move it: the
+    // check's own connection goes too (it runs again at the next open).
+    FCheck.Stop();
+    FCheckPending = false;
     CloseAllTables();
     Fail(QString());
     return true;
