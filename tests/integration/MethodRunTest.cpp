@@ -8,8 +8,10 @@
 #include "acquisition/KeptScans.h"
 #include "core/MachineFolder.h"
 #include "core/Registryfrm.h"
+#include "reports/Dbtoolfrm.h"
 #include "setup/RpmSetFrm.h"
 
+#include <QTextEdit>
 #include <QtCharts/QLineSeries>
 #include <cstring>
 
@@ -500,6 +502,60 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
         codes << e.Code;
     EXPECT_FALSE(codes.contains(28));
     EXPECT_FALSE(codes.contains(4));
+}
+
+} // namespace
+
+namespace {
+
+// Two runs to the end (the second on the record the first one's end made) and
+// a third stopped: each run's record carries its set-up's gains, its report
+// names them, and the database check finds nothing to remove.
+TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
+{
+    ASSERT_TRUE(StartUp());
+    QList<int> runs;
+    QStringList folders;
+    for (int run = 0; run < 2; ++run) {
+        runs << Experiment->GetExperimentID();
+        Form->StartBtnClick();
+        ASSERT_TRUE(Experiment->ExperimentStarted);
+        folders << Experiment->GetDataPath();
+        ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                                  2 * 3600 * 1000));
+        Clock.Clock.Advance(2000); // the next run's own time folder
+    }
+    runs << Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    Answers["StopOrPause"] = QMessageBox::Abort; // Stop
+    Form->StopBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentDone);
+    runs << Experiment->GetExperimentID(); // the next run's record, made at the stop
+    ASSERT_EQ(QSet<int>(runs.begin(), runs.end()).size(), 4);
+
+    for (int experiment : runs) {
+        QSqlQuery q(Db->Mdb());
+        q.prepare("SELECT count(*) FROM FloGains WHERE ExperimentID = ?");
+        q.addBindValue(experiment);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_GE(q.value(0).toInt(), 2) << experiment; // the two sample cells at least
+    }
+    if (HaveUnrtf()) {
+        const QString text = UnrtfText(QDir(folders[1]).filePath(QStringLiteral("Report.rtf")));
+        EXPECT_TRUE(text.contains("Gain settings for excitation 488 nm")) << text.toStdString();
+    }
+
+    Prompt.Prompt.Messages.clear();
+    Prompt.Prompt.DefaultAnswer = QMessageBox::No;
+    TDBTool tool;
+    tool.CheckDBClick();
+    const QString found = tool.RichEdit1->toPlainText();
+    for (int experiment : runs)
+        EXPECT_FALSE(found.contains(QStringLiteral("Experiment %1 ").arg(experiment))) << found.toStdString();
+    for (int experiment : runs)
+        for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
+            EXPECT_NE(m.text, QStringLiteral("Delete data for experiment %1?").arg(experiment));
 }
 
 } // namespace
