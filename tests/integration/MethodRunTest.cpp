@@ -559,3 +559,84 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
 }
 
 } // namespace
+
+namespace {
+
+// A method whose steps hold what the drive or the rotor can't do (from an old
+// or edited database) is refused at Start, naming the step and its value;
+// nothing reaches the drive and no run begins.
+TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
+{
+    ASSERT_TRUE(StartUp());
+    const struct {
+        const char *speed1, *temperature1, *speed2;
+        QString refusal;
+    } cases[] = {
+        {"0", "20", nullptr, "step 1: the rotor speed of 0 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"-3000", "20", nullptr, "step 1: the rotor speed of -3000 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"'fast'", "20", nullptr, "step 1: the rotor speed stored (\"fast\") is not a number"},
+        {"NULL", "20", nullptr, "step 1: the rotor speed stored (empty) is not a number"},
+        {"1e9", "20", nullptr, "step 1: the rotor speed of 1000000000 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"3000", "1e6", nullptr, "step 1: the temperature of 1000000 C is outside the range of 0 to 40 C"},
+        {"3000", "-5", nullptr, "step 1: the temperature of -5 C is outside the range of 0 to 40 C"},
+        {"'x'", "'y'", nullptr,
+         "step 1: the rotor speed stored (\"x\") is not a number and the temperature stored (\"y\") is not a number"},
+        {"3000", "20", "-1", "step 2: the rotor speed of -1 rpm is outside the drive's range of 1 to 60000 rpm"},
+        // Above the rotor's top speed (50000 here) a step is skipped; with none left, nothing runs.
+        {"55000", "20", "52000", "no step may run on this rotor, whose top speed is 50000 rpm (step 1 at 55000 rpm, step 2 at 52000 rpm)"},
+    };
+    TheRotorData->TopSpeed = QStringLiteral("50000");
+    const QString requestedTemperature = Machine->RequestedTemperature;
+    for (const auto &c : cases) {
+        Exec("DELETE FROM Steps");
+        Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
+                            "VALUES (1, %1, %2, 0, 0, 1)")
+                 .arg(QLatin1String(c.temperature1), QLatin1String(c.speed1)));
+        if (c.speed2)
+            Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
+                                "VALUES (1, 20, %1, 0, 0, 1)")
+                     .arg(QLatin1String(c.speed2)));
+        Steps->ReadDB(1);
+        Prompt.Prompt.Messages.clear();
+        DriveFrames.clear();
+        Form->StartBtnClick();
+        EXPECT_FALSE(Experiment->ExperimentStarted) << c.refusal.toStdString();
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.refusal.toStdString();
+        EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
+        EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + c.refusal +
+                                                      ". Correct the method, or choose another, before starting.");
+        Pump.RunFor(5000);
+        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+        EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0")) << c.refusal.toStdString();
+        EXPECT_EQ(Machine->RequestedTemperature, requestedTemperature) << c.refusal.toStdString();
+    }
+
+    // One step the rotor allows is enough: the one above it is skipped.
+    Exec("UPDATE Steps SET RotorSpeed = 3000 WHERE RotorSpeed = 52000");
+    Steps->ReadDB(1);
+    Prompt.Prompt.Messages.clear();
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_EQ(Steps->Current, 1);
+}
+
+// A step put at fault while the run is paused (the step's speed set from
+// outside the editor) ends the run when it comes up, with its number and value,
+// before the drive is asked for it.
+TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    Steps->RotorSpeed[1] = -3000;
+    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentDone; }, 2 * 3600 * 1000));
+    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
+    Notes->WriteDB();
+    EXPECT_TRUE(NoteTexts(experiment).contains(
+        "Method step: 2 can't run: the rotor speed of -3000 rpm is outside the drive's range of 1 to 60000 rpm. Protocol aborted."));
+    EXPECT_FALSE(std::any_of(DriveFrames.begin(), DriveFrames.end(), [](const QByteArray &f) { return f.contains("-3000"); }));
+}
+
+} // namespace
