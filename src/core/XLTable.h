@@ -129,6 +129,16 @@ public:
     // Logs through the error log unless a report is already on its way (the
     // error log itself writes through the database).
     static void ReportError(const QString &text);
+    // While one lives, the datasets' failures are kept in LastError() and
+    // reported no further: a writer that tells of its own failure tells it once.
+    class TQuietReports
+    {
+    public:
+        TQuietReports() { ++Quiet; }
+        ~TQuietReports() { --Quiet; }
+        TQuietReports(const TQuietReports &) = delete;
+        TQuietReports &operator=(const TQuietReports &) = delete;
+    };
 
 private:
     friend class TXLField;
@@ -176,4 +186,5 @@ private:
     TRow FBuffer;
     QList<bool> FAssigned;
     QString FLastError;
+    static inline int Quiet = 0;
 };

@@ -3,10 +3,14 @@
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
 #include "support/Unrtf.h"
+#include "support/ErrorLogWatch.h"
+#include "support/SmallDisk.h"
+#include <QElapsedTimer>
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/KeptScans.h"
 #include "core/MachineFolder.h"
+#include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
 #include "reports/Dbtoolfrm.h"
 #include "setup/RpmSetFrm.h"
@@ -637,6 +641,101 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
     EXPECT_TRUE(NoteTexts(experiment).contains(
         "Method step: 2 can't run: the rotor speed of -3000 rpm is outside the drive's range of 1 to 60000 rpm. Protocol aborted."));
     EXPECT_FALSE(std::any_of(DriveFrames.begin(), DriveFrames.end(), [](const QByteArray &f) { return f.contains("-3000"); }));
+}
+
+} // namespace
+
+namespace {
+
+// The whole-run fixture with the machine database on a small disk of its own.
+class MethodRunOnSmallDisk : public MethodRun
+{
+protected:
+    void SetUp() override
+    {
+        if (!Disk.Available())
+            GTEST_SKIP() << "no right to mount a file system here";
+        OpenDatabase(Disk.Path() + QStringLiteral("/MachineDB.sqlite"));
+        AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
+        ScriptPrompt();
+        RecordFrames();
+        MakeWindow();
+    }
+    TSmallDisk Disk;
+};
+
+// The machine database's disk full in the middle of a run while a client adds
+// 3000 notes: the run goes on, the operator is told once, no call waits on the
+// database (the client's status request is answered at once), and when room
+// is made every note is written once and the log says since when.
+TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient();
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    Notes->WriteDB();
+    RunLog->WriteDB();
+    QStringList logged;
+    TErrorLogWatch watch(logged);
+    const qsizetype shown = Prompt.Prompt.Shown.size();
+    ASSERT_TRUE(Disk.Fill());
+
+    constexpr int notes = 3000;
+    qint64 slowest = 0;
+    for (int sent = 0; sent < notes;) {
+        QByteArray burst;
+        for (int k = 0; k < 10; ++k, ++sent)
+            burst += "<Experiment,Add Experimental Note,note " + QByteArray::number(sent) + ">";
+        Client->write(burst);
+        Client->flush();
+        QElapsedTimer took;
+        took.start();
+        QTest::qWait(1);
+        Pump.RunFor(100, [this] { ReadClient(); });
+        slowest = std::max(slowest, took.elapsed());
+    }
+    const QString last = QStringLiteral("Added by Operator: note %1").arg(notes - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Notes->PendingText(Notes->PendingCount() - 1) == last; }, 30000));
+    EXPECT_GT(Notes->PendingCount(), notes / 2); // the disk took some before it was full
+    EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
+    EXPECT_LT(slowest, 2000); // a tenth of a second of the run, in ms of real time
+    Received.clear();
+    QElapsedTimer answer;
+    answer.start();
+    Client->write("<ZEV,Get ZEV Status>");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            ReadClient();
+            return Received.contains("<ZEV,Get ZEV Status,");
+        },
+        10000));
+    EXPECT_LT(answer.elapsed(), 2000);
+    Pump.RunFor(60000); // the run's own writes go on failing meanwhile
+
+    const QString full = "The machine database can't be written (";
+    EXPECT_EQ(logged.filter(full).size(), 1) << logged.join("\n").toStdString();
+    EXPECT_EQ(Prompt.Prompt.Shown.size(), shown + 1); // the error window, once
+    EXPECT_EQ(ErrorForm->Lines().filter(full).size(), 1);
+
+    ASSERT_TRUE(Disk.Free());
+    Pump.RunFor(15000); // past the retry wait
+    EXPECT_EQ(Notes->PendingCount(), 0);
+    EXPECT_EQ(RunLog->PendingCount(), 0);
+    const QStringList stored = NoteTexts(experiment).filter(QRegularExpression("^Added by Operator: note \\d+$"));
+    EXPECT_EQ(stored.size(), notes);
+    EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()).size(), notes); // each once
+    QSqlQuery q(Db->Mdb());
+    ASSERT_TRUE(q.exec("SELECT Error FROM ErrorLog WHERE Error LIKE 'The machine database is written again since %'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).toString().contains("; it could not be written from ")) << q.value(0).toString().toStdString();
+    EXPECT_FALSE(q.next());
+    // What the log could not take while the disk was full is there now.
+    ASSERT_TRUE(q.exec("SELECT count(*) FROM ErrorLog WHERE Error LIKE 'The machine database can''t be written (%'") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    ASSERT_TRUE(q.exec("PRAGMA integrity_check") && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
 }
 
 } // namespace
