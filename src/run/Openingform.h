@@ -16,6 +16,8 @@
 
 class QAction;
 class QLabel;
+class QHBoxLayout;
+class TElidedLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -69,6 +71,11 @@ public:
     bool MachineFlagsOpen = false;
     // The data graphs while they are a window of their own.
     bool DataGraphsOpen = false;
+    // The error log's and the remote server's windows once shown, and the
+    // newest step viewer.
+    bool ErrorLogOpen = false;
+    bool ServerSocketOpen = false;
+    bool ShowStepsOpen = false;
     // Menus of the menu bar; their items come with the menus of the window.
     QMenu *File1 = nullptr;
     QMenu *View1 = nullptr;
@@ -112,7 +119,7 @@ public:
     QLabel *ExpNameTxt = nullptr;
     QLabel *MetNameTxt = nullptr;
     QLabel *UserNameTxt = nullptr;
-    QLabel *DataPathTxt = nullptr;
+    TElidedLabel *DataPathTxt = nullptr;
 
     // The machine display and the experiment status display.
     QWidget *MachineDisplayPanel = nullptr;
@@ -166,6 +173,9 @@ public:
     // Scan progress.
     QGroupBox *FloGrp = nullptr;
     QProgressBar *FBar = nullptr;
+    // The pass's two radii at the ends of the bar ("#.000").
+    QLabel *FRadMinTxt = nullptr;
+    QLabel *FRadMaxTxt = nullptr;
     QLabel *FStatusTxt = nullptr;
     QLabel *FGainTxt = nullptr;
     QLabel *FScanNumTxt = nullptr;
@@ -411,6 +421,11 @@ private:
     bool FCloseUnasked = false;
     bool FCloseOnSignalQueued = false;
     QRect StartUpPanelArea() const;
+    // Whether the pass runs from the outer radius to the inner one.
+    static bool ScanSweepsInward();
+    QHBoxLayout *FScanBarLine = nullptr;
+    // The experiment status display was shown for a single scan alone.
+    bool FStatusShownForSingleScan = false;
 };
 
 extern TMainForm *MainForm;

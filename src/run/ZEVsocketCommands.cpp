@@ -4,6 +4,7 @@
 #include "run/ZEVsocket.h"
 
 #include "core/DBFields.h"
+#include "core/LiveWait.h"
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "core/Utility.h"
@@ -18,6 +19,7 @@
 #include "setup/Xlmethod.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace {
@@ -150,6 +152,34 @@ bool Lookup(const QHash<QByteArray, TCommand> &table, const QByteArray &command,
     return true;
 }
 
+// A request that does something rather than only read: the presses, the
+// status line's text and a note.
+bool Acts(const TRemoteMessage &message)
+{
+    TCommand command;
+    if (message.Target == ZEVTarget.toLatin1())
+        return Lookup(ZEVTable(), message.Command, command) && command == ZevWriteStatusBar;
+    if (message.Target == MachineTarget.toLatin1())
+        return Lookup(MachineTable(), message.Command, command)
+               && (command == MacSetDesiredTemperature || command == MacSetDesiredRotorSpeed);
+    if (message.Target == ExperimentTarget.toLatin1()) {
+        if (!Lookup(ExperimentTable(), message.Command, command))
+            return false;
+        switch (command) {
+        case ExpShowSetup:
+        case ExpShowMethod:
+        case ExpStartResume:
+        case ExpStopPause:
+        case ExpSetLogin:
+        case ExpAddExperimentalNote:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 QByteArray Number(qint64 value)
 {
     return QByteArray::number(value);
@@ -197,6 +227,16 @@ void TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMess
         // A press may have run dialogs during which this connection went away.
         if (FindConnection(socket) < 0)
             return;
+        // During a fixed wait of the program reads are answered at once; what
+        // acts waits for the wait's end, as the operator's input does.
+        if (Acts(message)) {
+            const QPointer<QIODevice> from(socket);
+            if (TLiveWait::RunAfterWait(this, [this, from, message] {
+                    if (from)
+                        Dispatch(from, {message});
+                }))
+                continue;
+        }
         if (message.Target == zev)
             HandleZEV(socket, message);
         else if (message.Target == machine)
