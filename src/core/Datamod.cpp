@@ -2,8 +2,10 @@
 
 #include "core/DBFields.h"
 #include "core/DBSeed.h"
+#include "core/ErrorLog.h"
 #include "core/MachineFolder.h"
 #include "core/Utility.h"
+#include "core/XLStatusBar.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -519,6 +521,49 @@ bool TXLMTables::Checkpoint()
         return false;
     // busy, frames in the journal, frames copied into the main file
     return q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+}
+
+bool TXLMTables::WriteRetryDue() const
+{
+    return FWriteFailedAt < 0.0 || Utility::PeriodPassed(FWriteFailedAt, WriteRetryPeriod);
+}
+
+void TXLMTables::RetryWritesNow()
+{
+    if (FWriteFailedAt >= 0.0)
+        FWriteFailedAt = Utility::GetSeconds() - WriteRetryPeriod - 1.0;
+}
+
+void TXLMTables::BufferedWriteFailed(const QString &reason)
+{
+    if (FWriteFailedAt >= 0.0) {
+        FWriteFailedAt = Utility::GetSeconds();
+        return;
+    }
+    FWritesFailedSince = Utility::StampText();
+    FWriteFailure = reason.trimmed().isEmpty() ? QStringLiteral("no reason given") : reason.trimmed();
+    const QString text = QStringLiteral("The machine database can't be written (%1): the notes and run-log events are kept "
+                                        "in memory and written as soon as it can. Make room on the disk of %2.")
+                             .arg(FWriteFailure, QDir::toNativeSeparators(QFileInfo(FFileName).absolutePath()));
+    if (XLStatusBar)
+        XLStatusBar->SetText(text);
+    // Shown in the error window, before the failing state holds back the
+    // window for what follows from it; kept for the log when it can't take it.
+    AddError(text);
+    FWriteFailedAt = Utility::GetSeconds();
+}
+
+void TXLMTables::BufferedWriteSucceeded()
+{
+    if (FWriteFailedAt < 0.0)
+        return;
+    FWriteFailedAt = -1.0;
+    const QString text = QStringLiteral("The machine database is written again since %1; it could not be written from %2 (%3). "
+                                        "The notes and run-log events kept meanwhile are written.")
+                             .arg(Utility::StampText(), FWritesFailedSince, FWriteFailure);
+    if (XLStatusBar)
+        XLStatusBar->SetText(text);
+    AddError(text);
 }
 
 bool TXLMTables::RunSQL(const QString &statement, const QVariantList &binds, QString *why)

@@ -73,6 +73,23 @@ public:
     // readers allow, without waiting: a copy of the main file alone then
     // lacks seconds of work, not the whole session. True when all was copied.
     bool Checkpoint();
+
+    // The buffered writers (notes, run log) keep what the database can't
+    // take (a full disk) and try again once the retry period has passed
+    // since the last failure, not at every call: no call then waits on a
+    // database that can't be written. The operator is told once when
+    // writing stops (the status line and the error window; the error log
+    // when it can take it) and once when it resumes.
+    static constexpr double WriteRetryPeriod = 5.0;
+    // Whether a buffered write may be tried now.
+    bool WriteRetryDue() const;
+    bool WritesFailing() const { return FWriteFailedAt >= 0.0; }
+    // A buffered write failed, for the reason given.
+    void BufferedWriteFailed(const QString &reason);
+    // A buffered write went through.
+    void BufferedWriteSucceeded();
+    // The next buffered write is tried at once (the close's last one).
+    void RetryWritesNow();
     // Deletes the rows of a table whose field equals id; both names are
     // checked against the schema.
     bool DeleteWhere(const QString &table, const QString &field, int id);
@@ -188,6 +205,9 @@ private:
     bool FCheckPending = false;
     TDatabaseCheck FCheck;
     QString FOpenNotice;
+    double FWriteFailedAt = -1.0; // seconds clock of the last failed buffered write
+    QString FWritesFailedSince;   // stamp of the first one
+    QString FWriteFailure;        // what the operator was told
     QString FOpenError;
     QString FFileName;
 };

@@ -196,6 +196,11 @@ void TErrorLog::Store(const QString &text, bool popUp)
     FAdding = true;
     const int experiment = CurrentExperimentNumber ? CurrentExperimentNumber() : 0;
     const QString stamp = Utility::StampText();
+    // An error the machine database does not take is kept and stored with
+    // its stamp once it takes rows again. Once the operator has been told that
+    // it can't be written, what else fails to be stored joins the error
+    // window without showing it again.
+    const bool failing = XLMTables && XLMTables->WritesFailing();
     bool stored = false;
     if (XLMTables && XLMTables->Connected()) {
         if (FStartMark < 0) {
@@ -204,25 +209,47 @@ void TErrorLog::Store(const QString &text, bool popUp)
                              ? last.value(0).toLongLong()
                              : 0;
         }
-        TXLTable *table = XLMTables->ErrorLogTable;
-        if (!table->Active())
-            table->Open();
-        if (table->Append()) {
-            table->FieldByName(DBField::ErrorLog::TimeStamp).SetAsString(stamp);
-            table->FieldByName(DBField::ErrorLog::Error).SetAsString(text.left(ErrorFieldSize));
-            table->FieldByName(DBField::ErrorLog::ExperimentID).SetAsInteger(experiment);
-            stored = table->Post();
-            if (!stored)
-                table->Cancel();
-        }
-        table->Close();
+        while (!FKept.isEmpty() && Append(FKept.first().Stamp, FKept.first().Text, FKept.first().Experiment))
+            FKept.removeFirst();
+        if (FKept.isEmpty() && FKeptDropped > 0
+            && Append(stamp, QStringLiteral("%1 further errors could not be stored while the machine database could not be written.")
+                                 .arg(FKeptDropped),
+                      experiment))
+            FKeptDropped = 0;
+        stored = Append(stamp, text, experiment);
+    }
+    if (!stored && XLMTables && XLMTables->Connected()) {
+        if (FKept.size() < MaxKept)
+            FKept.append({stamp, text, experiment});
+        else
+            ++FKeptDropped;
     }
     // Every error also goes to the console (and from there to the journal).
     qWarning().noquote() << (stored ? "ErrorLog:" : "ErrorLog (not stored):") << text;
     const QString line = stamp + QStringLiteral(": ") + text;
     if (ErrorForm && popUp)
-        ErrorForm->AddLine(line);
+        ErrorForm->AddLine(line, stored || !failing);
     FAdding = false;
+}
+
+bool TErrorLog::Append(const QString &stamp, const QString &text, int experiment)
+{
+    // A row the log can't take is said once, by the caller, with its text.
+    TXLTable::TQuietReports quiet;
+    TXLTable *table = XLMTables->ErrorLogTable;
+    if (!table->Active())
+        table->Open();
+    bool stored = false;
+    if (table->Append()) {
+        table->FieldByName(DBField::ErrorLog::TimeStamp).SetAsString(stamp);
+        table->FieldByName(DBField::ErrorLog::Error).SetAsString(text.left(ErrorFieldSize));
+        table->FieldByName(DBField::ErrorLog::ExperimentID).SetAsInteger(experiment);
+        stored = table->Post();
+        if (!stored)
+            table->Cancel();
+    }
+    table->Close();
+    return stored;
 }
 
 void TErrorLog::FileStartUpErrors(int experimentNumber)

@@ -125,6 +125,18 @@ private:
     qint64 FStartMark = -1;
     bool FStartUpFiled = false;
     void Store(const QString &text, bool popUp);
+    // Appends one row; false when the database does not take it.
+    bool Append(const QString &stamp, const QString &text, int experiment);
+    // Errors the machine database could not take while its writes failed,
+    // stored with their own stamps once it takes rows again.
+    struct TKept {
+        QString Stamp;
+        QString Text;
+        int Experiment = 0;
+    };
+    static constexpr int MaxKept = 1000;
+    QList<TKept> FKept;
+    int FKeptDropped = 0;
     std::unique_ptr<QPrinter> FPrinter;
     TFindReplaceDialog *FFindDialog = nullptr;
 };

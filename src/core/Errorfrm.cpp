@@ -71,7 +71,7 @@ TErrorForm::~TErrorForm()
         ErrorForm = nullptr;
 }
 
-void TErrorForm::AddLine(const QString &line)
+void TErrorForm::AddLine(const QString &line, bool popUp)
 {
     // The line is plain text: nothing in an error text is read as markup.
     QTextCursor cursor(ErrorMemo->document());
@@ -81,7 +81,7 @@ void TErrorForm::AddLine(const QString &line)
     StatusBar->showMessage(line);
     // Shown while already visible, the window stays so and its timer keeps
     // running from the first showing.
-    if (!HideBox) {
+    if (!HideBox && popUp) {
         Placement->Place();
         TPrompt::Current().Show(this);
     }

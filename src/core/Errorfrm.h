@@ -20,8 +20,8 @@ public:
     ~TErrorForm() override;
 
     // Adds one line to the list and shows it on the status line; then shows
-    // the pop-up unless "Hide this box" is ticked.
-    void AddLine(const QString &line);
+    // the pop-up unless "Hide this box" is ticked or popUp is false.
+    void AddLine(const QString &line, bool popUp = true);
 
     // The status line's text.
     QString StatusText() const;

@@ -114,6 +114,8 @@ TXLTable::~TXLTable() = default;
 
 void TXLTable::ReportError(const QString &text)
 {
+    if (Quiet > 0)
+        return;
     if (GReporting || !ErrorLog) {
         qWarning().noquote() << text;
         return;

@@ -138,6 +138,16 @@ public:
     // Logs through the error log unless a report is already on its way (the
     // error log itself writes through the database).
     static void ReportError(const QString &text);
+    // While one lives, the datasets' failures are kept in LastError() and
+    // reported no further: a writer that tells of its own failure tells it once.
+    class TQuietReports
+    {
+    public:
+        TQuietReports() { ++Quiet; }
+        ~TQuietReports() { --Quiet; }
+        TQuietReports(const TQuietReports &) = delete;
+        TQuietReports &operator=(const TQuietReports &) = delete;
+    };
 
 private:
     friend class TXLField;
@@ -189,4 +199,5 @@ private:
     QList<bool> FAssigned;
     QString FLastError;
     std::function<bool()> FWriteGate;
+    static inline int Quiet = 0;
 };

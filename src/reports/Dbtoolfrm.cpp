@@ -533,20 +533,49 @@ QList<QList<int>> ReadKeys(const QString &statement)
 
 }
 
-void TDBTool::DeleteRows(const QList<QPair<QString, QString>> &tableFields, int id)
+bool TDBTool::DeleteRows(const QList<QPair<QString, QString>> &tableFields, int id)
 {
     TDbTransaction transaction;
     bool ok = true;
     for (const auto &tf : tableFields)
         ok = XLMTables->DeleteWhere(tf.first, tf.second, id) && ok;
-    if (ok)
-        transaction.Commit();
+    return ok && transaction.Commit();
+}
+
+void TDBTool::Resolve(TFindings &findings, const QString &row, const QStringList &missing, const QString &question,
+                      const std::function<bool()> &remove)
+{
+    QString outcome;
+    if (!TPrompt::YesNo(question, QStringLiteral("Delete records"))) {
+        ++findings.Kept;
+        outcome = QStringLiteral("its records were kept");
+    } else if (remove()) {
+        ++findings.Removed;
+        outcome = QStringLiteral("its records were removed");
+        ShowErrorText(QStringLiteral("Error detected: %1 records removed.").arg(row));
+    } else {
+        ++findings.Failed;
+        outcome = QStringLiteral("its records could not be removed");
+    }
+    AddError(QStringLiteral("DBTool->%1 is incomplete (no entry for %2): %3.")
+                 .arg(row, missing.join(QStringLiteral(", ")), outcome));
+}
+
+void TDBTool::LogFindings(const QString &records, const TFindings &findings)
+{
+    if (findings.Removed + findings.Kept + findings.Failed == 0)
+        return;
+    QStringList counts{QStringLiteral("%1 removed").arg(findings.Removed), QStringLiteral("%1 kept").arg(findings.Kept)};
+    if (findings.Failed > 0)
+        counts << QStringLiteral("%1 could not be removed").arg(findings.Failed);
+    AddError(QStringLiteral("DBTool->One or more %1 records were incomplete: %2.")
+                 .arg(records, counts.join(QStringLiteral(", "))));
 }
 
 bool TDBTool::CheckExperiments()
 {
     ShowStatus(QStringLiteral("Check Experiment entries"));
-    bool allOk = true;
+    ExperimentFindings = {};
     const int current = Experiment ? Experiment->GetExperimentID() : -1;
     const auto rows = ReadKeys(QStringLiteral(
         "SELECT ExperimentNumber, MethodIndex, SetupID, UserID FROM Experiment ORDER BY ExperimentNumber"));
@@ -554,108 +583,117 @@ bool TDBTool::CheckExperiments()
         const int n = row[0];
         if (n == current)
             continue;
-        QString line = QStringLiteral("Experiment %1 no entry ").arg(n);
-        const int before = line.size();
+        QStringList missing;
         if (!OpenTable(QStringLiteral("FloGains"), QStringLiteral("ExperimentID"), n))
-            line += QStringLiteral(" Flo gains,");
+            missing << QStringLiteral("Flo gains");
         if (!OpenTable(QStringLiteral("ExperimentalRadialIncrement"), QStringLiteral("ExperimentIndex"), n))
-            line += QStringLiteral(" radial increments,");
+            missing << QStringLiteral("radial increments");
         if (!OpenTable(QStringLiteral("ExperimentalAveraging"), QStringLiteral("ExperimentIndex"), n))
-            line += QStringLiteral(" averaging,");
+            missing << QStringLiteral("averaging");
         if (!OpenTable(QStringLiteral("Method"), QStringLiteral("MethodID"), row[1]))
-            line += QStringLiteral(" MethodID %1,").arg(row[1]);
+            missing << QStringLiteral("MethodID %1").arg(row[1]);
         if (!OpenTable(QStringLiteral("Setup"), QStringLiteral("SetupID"), row[2]))
-            line += QStringLiteral(" SetupID %1,").arg(row[2]);
+            missing << QStringLiteral("SetupID %1").arg(row[2]);
         if (!OpenTable(QStringLiteral("User"), QStringLiteral("UserID"), row[3]))
-            line += QStringLiteral(" UserID %1,").arg(row[3]);
-        if (line.size() == before) {
+            missing << QStringLiteral("UserID %1").arg(row[3]);
+        if (missing.isEmpty()) {
             ShowStatus(QStringLiteral("Checked Experiment %1 OK").arg(n));
             continue;
         }
-        allOk = false;
-        ShowErrorText(QStringLiteral("Error detected: Experiment %1 records removed.").arg(n));
+        QString line = QStringLiteral("Experiment %1 no entry ").arg(n);
+        for (const QString &m : missing)
+            line += QLatin1Char(' ') + m + QLatin1Char(',');
         RichEdit1->append(line);
-        if (!TPrompt::YesNo(QStringLiteral("Delete data for experiment %1?").arg(n), QStringLiteral("Delete records")))
-            continue;
-        if (Experiment) {
-            Experiment->RemoveAllRecords(n);
-        } else {
-            TExperiment temporary;
-            temporary.RemoveAllRecords(n);
-        }
+        ShowErrorText(QStringLiteral("Error detected: Experiment %1 is incomplete.").arg(n));
+        Resolve(ExperimentFindings, QStringLiteral("Experiment %1").arg(n), missing,
+                QStringLiteral("Delete data for experiment %1?").arg(n), [n] {
+                    if (Experiment)
+                        return Experiment->RemoveAllRecords(n);
+                    TExperiment temporary;
+                    return temporary.RemoveAllRecords(n);
+                });
     }
-    return allOk;
+    const TFindings &f = ExperimentFindings;
+    return f.Removed + f.Kept + f.Failed == 0;
 }
 
 bool TDBTool::CheckMethods()
 {
     ShowStatus(QStringLiteral("Check Method entries"));
-    bool allOk = true;
+    MethodFindings = {};
     const int current = XLMethod ? XLMethod->MethodID : -1;
     const auto rows = ReadKeys(QStringLiteral("SELECT MethodID FROM Method ORDER BY MethodID"));
     for (const QList<int> &row : rows) {
         const int id = row[0];
         if (id == current)
             continue;
-        const bool complete = OpenTable(QStringLiteral("Steps"), QStringLiteral("MethodID"), id) &&
-                              OpenTable(QStringLiteral("FloWavelengths"), QStringLiteral("MethodID"), id) &&
-                              OpenTable(QStringLiteral("DefaultAveraging"), QStringLiteral("MethodIndex"), id) &&
-                              OpenTable(QStringLiteral("DefaultRadialIncrement"), QStringLiteral("MethodIndex"), id);
-        if (complete) {
+        QStringList missing;
+        if (!OpenTable(QStringLiteral("Steps"), QStringLiteral("MethodID"), id))
+            missing << QStringLiteral("steps");
+        if (!OpenTable(QStringLiteral("FloWavelengths"), QStringLiteral("MethodID"), id))
+            missing << QStringLiteral("wavelengths");
+        if (!OpenTable(QStringLiteral("DefaultAveraging"), QStringLiteral("MethodIndex"), id))
+            missing << QStringLiteral("default averaging");
+        if (!OpenTable(QStringLiteral("DefaultRadialIncrement"), QStringLiteral("MethodIndex"), id))
+            missing << QStringLiteral("default radial increments");
+        if (missing.isEmpty()) {
             ShowStatus(QStringLiteral("Method %1 OK").arg(id));
             continue;
         }
-        allOk = false;
-        AddError(QStringLiteral("DBTool-> Method %1 has error, will be deleted.").arg(id));
         ShowErrorText(QStringLiteral("Error detected: Method %1 is incomplete.").arg(id));
-        if (!TPrompt::YesNo(QStringLiteral("Delete method %1?").arg(id), QStringLiteral("Delete records")))
-            continue;
-        DeleteRows({{QStringLiteral("Steps"), QStringLiteral("MethodID")},
-                    {QStringLiteral("FloWavelengths"), QStringLiteral("MethodID")},
-                    {QStringLiteral("DefaultAveraging"), QStringLiteral("MethodIndex")},
-                    {QStringLiteral("DefaultRadialIncrement"), QStringLiteral("MethodIndex")},
-                    {QStringLiteral("Method"), QStringLiteral("MethodID")}},
-                   id);
+        Resolve(MethodFindings, QStringLiteral("Method %1").arg(id), missing,
+                QStringLiteral("Delete method %1?").arg(id), [this, id] {
+                    return DeleteRows({{QStringLiteral("Steps"), QStringLiteral("MethodID")},
+                                       {QStringLiteral("FloWavelengths"), QStringLiteral("MethodID")},
+                                       {QStringLiteral("DefaultAveraging"), QStringLiteral("MethodIndex")},
+                                       {QStringLiteral("DefaultRadialIncrement"), QStringLiteral("MethodIndex")},
+                                       {QStringLiteral("Method"), QStringLiteral("MethodID")}},
+                                      id);
+                });
     }
-    return allOk;
+    const TFindings &f = MethodFindings;
+    return f.Removed + f.Kept + f.Failed == 0;
 }
 
 bool TDBTool::CheckSetups()
 {
     ShowStatus(QStringLiteral("Check Setup entries"));
-    bool allOk = true;
+    SetupFindings = {};
     const int current = TheRotorData ? TheRotorData->GetSetupID() : -1;
     const auto rows = ReadKeys(QStringLiteral("SELECT SetupID, RotorTypeID FROM Setup ORDER BY SetupID"));
     for (const QList<int> &row : rows) {
         const int id = row[0];
         if (id == current)
             continue;
-        if (OpenTable(QStringLiteral("Cells"), QStringLiteral("SetupID"), id) &&
-            OpenTable(QStringLiteral("RotorTypes"), QStringLiteral("RotorTypeID"), row[1])) {
+        QStringList missing;
+        if (!OpenTable(QStringLiteral("Cells"), QStringLiteral("SetupID"), id))
+            missing << QStringLiteral("cells");
+        if (!OpenTable(QStringLiteral("RotorTypes"), QStringLiteral("RotorTypeID"), row[1]))
+            missing << QStringLiteral("RotorTypeID %1").arg(row[1]);
+        if (missing.isEmpty()) {
             ShowStatus(QStringLiteral("Setup %1 OK").arg(id));
             continue;
         }
-        allOk = false;
         ShowErrorText(QStringLiteral("Error detected: Setup %1 is incomplete.").arg(id));
-        if (!TPrompt::YesNo(QStringLiteral("Delete setup %1?").arg(id), QStringLiteral("Delete records")))
-            continue;
-        DeleteRows({{QStringLiteral("Cells"), QStringLiteral("SetupID")}, {QStringLiteral("Setup"), QStringLiteral("SetupID")}},
-                   id);
+        Resolve(SetupFindings, QStringLiteral("Setup %1").arg(id), missing, QStringLiteral("Delete setup %1?").arg(id),
+                [this, id] {
+                    return DeleteRows({{QStringLiteral("Cells"), QStringLiteral("SetupID")},
+                                       {QStringLiteral("Setup"), QStringLiteral("SetupID")}},
+                                      id);
+                });
     }
-    return allOk;
+    const TFindings &f = SetupFindings;
+    return f.Removed + f.Kept + f.Failed == 0;
 }
 
 void TDBTool::CheckDBClick()
 {
     const bool experiments = CheckExperiments();
-    if (!experiments)
-        AddError(QStringLiteral("DBTool->One or more experiment records had to be removed."));
+    LogFindings(QStringLiteral("experiment"), ExperimentFindings);
     const bool methods = CheckMethods();
-    if (!methods)
-        AddError(QStringLiteral("DBTool->One or more Method records had to be removed."));
+    LogFindings(QStringLiteral("Method"), MethodFindings);
     const bool setups = CheckSetups();
-    if (!setups)
-        AddError(QStringLiteral("DBTool->One or more Setup records had to be removed."));
+    LogFindings(QStringLiteral("Setup"), SetupFindings);
     if (experiments && methods && setups)
         ShowStatus(QStringLiteral("Database entries checked!"));
     else

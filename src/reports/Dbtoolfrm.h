@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -104,7 +105,22 @@ public Q_SLOTS:
     void RepairBtnClick();
 
 private:
+    // What one check found: the incomplete rows, and what became of them.
+    struct TFindings {
+        int Removed = 0;
+        int Kept = 0;
+        int Failed = 0;
+    };
     void RunOnMachineDatabase(bool compacting);
     QString InFolder(const QString &name) const;
-    void DeleteRows(const QList<QPair<QString, QString>> &tableFields, int id);
+    bool DeleteRows(const QList<QPair<QString, QString>> &tableFields, int id);
+    // Asks whether the incomplete row goes, removes it when told to and logs
+    // what was found and what became of it.
+    void Resolve(TFindings &findings, const QString &row, const QStringList &missing, const QString &question,
+                 const std::function<bool()> &remove);
+    static void LogFindings(const QString &records, const TFindings &findings);
+
+    TFindings ExperimentFindings;
+    TFindings MethodFindings;
+    TFindings SetupFindings;
 };

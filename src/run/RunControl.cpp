@@ -101,6 +101,9 @@ void TRunControl::CloseAsked()
     if (Watch)
         Watch->StopPolling();
     FScanningAtClose = StopSequencer();
+    // The close writes what is buffered, whatever a failed write's retry wait.
+    if (XLMTables)
+        XLMTables->RetryWritesNow();
 }
 
 void TRunControl::CloseRefused()

@@ -206,6 +206,14 @@ bool TRunControl::MethodCanStart()
                        caption);
         return false;
     }
+    // Every step against the drive's and the rotor's limits, before the drive
+    // is asked for anything.
+    if (const QString fault = Steps->MethodFault(); !fault.isEmpty()) {
+        TPrompt::Error(QStringLiteral("The method \"") + XLMethod->MethodName + QStringLiteral("\" can't run: ") + fault +
+                           QStringLiteral(". Correct the method, or choose another, before starting."),
+                       caption);
+        return false;
+    }
     // The run's own folder (dated, made now): a run whose files can't be
     // written there would lose every scan.
     Experiment->VerifyDataPath(false);

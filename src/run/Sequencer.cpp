@@ -261,10 +261,20 @@ bool TRunControl::NextMethodStep()
     const int speed = Steps->CurrentRotorSpeed();
     QString line = QStringLiteral("Method step: ") + QString::number(number) + QStringLiteral(" Rpm: ") +
                    QString::number(speed);
-    if (speed == -1) {
-        const QString error = Steps->Count == 0
-                                  ? QStringLiteral("Method ") + XLMethod->MethodName + QStringLiteral(" has no steps")
-                                  : QStringLiteral("Could not set rotor speed for Method step: ") + QString::number(number);
+    // Nothing the drive can't do reaches it: a step at fault (a method
+    // edited since the start) ends the run, and so does a method none of
+    // whose steps the rotor allows.
+    const QString fault = index < Steps->Count ? Steps->StepFault(index) : Steps->MethodFault();
+    if (speed == -1 || !fault.isEmpty()) {
+        QString error;
+        if (Steps->Count == 0)
+            error = QStringLiteral("Method ") + XLMethod->MethodName + QStringLiteral(" has no steps");
+        else if (fault.isEmpty())
+            error = QStringLiteral("Could not set rotor speed for Method step: ") + QString::number(number);
+        else if (index < Steps->Count)
+            error = QStringLiteral("Method step: ") + QString::number(number) + QStringLiteral(" can't run: ") + fault;
+        else
+            error = QStringLiteral("Method ") + XLMethod->MethodName + QStringLiteral(" can't run: ") + fault;
         AddError(error);
         AbortRun(error);
         reenablePolling();

@@ -2,6 +2,7 @@
 
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
+#include "setup/Xlmethod.h"
 
 #include <algorithm>
 
@@ -56,7 +57,8 @@ bool TAveraging::ReadDefaultDB(int32_t methodId)
     t->Close();
     if (found == Failed)
         AddError(QStringLiteral("Default averaging: Read for MethodID: %1").arg(methodId));
-    else if (found == Missing)
+    else if (found == Missing && TXLMethod::Exists(methodId))
+        // Defaults belong to a method: none is made for one that does not exist.
         WriteDefaultDB(methodId);
     return true;
 }

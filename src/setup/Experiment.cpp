@@ -217,7 +217,12 @@ bool TExperiment::AppendNew()
     // The first experiment of the program's life is the start-up's.
     if (ErrorLog)
         ErrorLog->FileStartUpErrors(ExperimentNumber);
-    return WriteSettings();
+    ok = WriteSettings();
+    // The record a run takes carries the set-up's gains, as one made before
+    // the set-up is read gets them from that read.
+    if (IsShared() && TheRotorData && TheRotorData->Loaded)
+        ok = TheRotorData->WriteGains(ExperimentNumber) && ok;
+    return ok;
 }
 
 bool TExperiment::UpdateRecord(int32_t number)

@@ -38,19 +38,19 @@ bool TNotes::WriteDB()
     }
     TXLTable *t = XLMTables->Notes;
     const int32_t number = Experiment ? Experiment->GetExperimentID() : 0;
-    const bool ok = AppendRowsAllOrNone(t, FNotes.size(), [this, number](TXLTable *row, qsizetype i) {
+    const auto fill = [this, number](TXLTable *row, qsizetype i) {
         return row->FieldByName(DBField::ExperimentNotes::ExperimentNumber).SetAsInteger(number)
                && row->FieldByName(DBField::ExperimentNotes::NoteType).SetAsInteger(FTypes[i])
                && row->FieldByName(DBField::ExperimentNotes::Note).SetAsString(FNotes[i])
                && row->FieldByName(DBField::ExperimentNotes::TimeStamp).SetAsString(FTimeStamps[i]);
-    });
-    if (!ok) {
-        AddError(QStringLiteral("Notes::WriteDB- the notes could not be stored for Experiment: %1").arg(number));
+    };
+    const auto drop = [this](qsizetype n) {
+        FTimeStamps.remove(0, n);
+        FNotes.remove(0, n);
+        FTypes.remove(0, n);
+    };
+    if (!WriteBufferedRows(t, FNotes.size(), fill, drop))
         return false;
-    }
-    FTimeStamps.clear();
-    FNotes.clear();
-    FTypes.clear();
     // Into the main file too: a copy of it taken now holds what was written.
     XLMTables->Checkpoint();
     return true;

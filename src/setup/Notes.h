@@ -36,8 +36,9 @@ public:
     // Buffers one note with the current date and time text.
     void AddNote(const QString &text, int32_t noteType);
     // Writes every buffered note, all or none, and empties the buffer. An
-    // empty buffer writes nothing but restarts the period. False (logged, the
-    // buffer kept) when the rows could not be stored.
+    // empty buffer writes nothing but restarts the period. False (the buffer
+    // kept) when the rows could not be stored; a failed write is told once and
+    // tried again only after the database module's retry period.
     bool WriteDB();
     // WriteDB once the period has passed since the last write.
     void CheckWrite();

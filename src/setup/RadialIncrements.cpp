@@ -3,6 +3,7 @@
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
+#include "setup/Xlmethod.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ bool RadialIncrements::Read(bool method, int32_t key)
     FTable->Close();
     if (found == Failed)
         AddError(failure.arg(key).arg(DetectorType));
-    else if (found == Missing)
+    else if (found == Missing && (!method || TXLMethod::Exists(key)))
+        // A method's default belongs to it: none is made for one that does not exist.
         Write(method, key);
     return true;
 }

@@ -133,12 +133,9 @@ bool RotorData::ReadRecords(bool forExport)
                          + N(i));
                 result = false;
             }
-            if (!forExport && !cell->WriteGains(experiment)) {
-                AddError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
-                         + QStringLiteral(", Cell: ") + N(i));
-                result = false;
-            }
         }
+        if (!forExport && !WriteGains(experiment))
+            result = false;
         XLMTables->ClearTableFilter(rotors);
     } else {
         AddError(QStringLiteral("Could not find data for Rotor under Setup: ") + N(SetupID)
@@ -203,6 +200,14 @@ bool RotorData::WriteCells()
                      + N(i));
             result = false;
         }
+    }
+    return WriteGains(experiment) && result;
+}
+
+bool RotorData::WriteGains(int experiment)
+{
+    bool result = true;
+    for (int i = 0; i < Cells.size(); ++i) {
         if (!Cells[i]->WriteGains(experiment)) {
             AddError(QStringLiteral("Could not write gain settings for experiment: ") + N(experiment)
                      + QStringLiteral(", Cell: ") + N(i));

@@ -42,6 +42,8 @@ public:
     // its search centre to the cell and hands back the new magnet offset.
     static inline std::function<void(RotorData &)> CalibrationCellFound;
     bool WriteCells();
+    // Every cell's gains under an experiment's number, as its record needs them.
+    bool WriteGains(int experiment);
     void SetNumberOfHoles(int n);
     int AddCell();
     void SetCellAngles();

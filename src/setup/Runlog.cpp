@@ -38,20 +38,20 @@ bool TRunLog::WriteDB()
         return false;
     }
     TXLTable *t = XLMTables->RunLog;
-    const bool ok = AppendRowsAllOrNone(t, EventCodes.size(), [this](TXLTable *row, qsizetype i) {
+    const auto fill = [this](TXLTable *row, qsizetype i) {
         return row->FieldByName(DBField::RunLog::ExperimentNumber).SetAsInteger(ExperimentNumbers[i])
                && row->FieldByName(DBField::RunLog::NotesType).SetAsInteger(EventCodes[i])
                && row->FieldByName(DBField::RunLog::TimeStamp).SetAsString(TimeStamps[i])
                && row->FieldByName(DBField::RunLog::StepNumber).SetAsInteger(StepNumbers[i]);
-    });
-    if (!ok) {
-        AddError(QStringLiteral("RunLog::WriteDB- the events could not be stored"));
+    };
+    const auto drop = [this](qsizetype n) {
+        TimeStamps.remove(0, n);
+        EventCodes.remove(0, n);
+        StepNumbers.remove(0, n);
+        ExperimentNumbers.remove(0, n);
+    };
+    if (!WriteBufferedRows(t, EventCodes.size(), fill, drop))
         return false;
-    }
-    TimeStamps.clear();
-    EventCodes.clear();
-    StepNumbers.clear();
-    ExperimentNumbers.clear();
     // Into the main file too: a copy of it taken now holds what was written.
     XLMTables->Checkpoint();
     return true;

@@ -28,8 +28,9 @@ public:
     // index + 1 and the current experiment's number; nothing while Enabled is clear.
     void Add(int32_t code);
     // Writes every buffered event, all or none, and empties the buffer. An
-    // empty buffer writes nothing but restarts the period. False (logged, the
-    // buffer kept) when the rows could not be stored.
+    // empty buffer writes nothing but restarts the period. False (the buffer
+    // kept) when the rows could not be stored; a failed write is told once and
+    // tried again only after the database module's retry period.
     bool WriteDB();
     // WriteDB once the period has passed since the last write.
     void CheckWrite();

@@ -9,6 +9,8 @@
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
 
+#include <cmath>
+
 TSteps *Steps = nullptr;
 
 TSteps::TSteps(QObject *owner) : QObject(owner)
@@ -22,8 +24,41 @@ TSteps::~TSteps()
         Steps = nullptr;
 }
 
+namespace {
+
+// A stored whole number; false for an empty field, a text or a number that
+// no step can hold.
+bool ReadWholeNumber(const TXLField &field, int32_t &value)
+{
+    const QVariant v = field.Value();
+    if (v.isNull())
+        return false;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d >= 2147483648.0 || d < -2147483648.0)
+        return false;
+    value = int32_t(std::lround(d));
+    return true;
+}
+
+// Appends the stored value, or 0 with the stored text (shown to the
+// operator) when it is not a number.
+void ReadWhole(const TXLField &field, QList<int32_t> &values, QStringList &unread)
+{
+    int32_t value = 0;
+    const bool read = ReadWholeNumber(field, value);
+    values << value;
+    const QVariant v = field.Value();
+    unread << (read ? QString()
+                    : v.isNull() ? QStringLiteral("empty") : QLatin1Char('"') + v.toString().left(40) + QLatin1Char('"'));
+}
+
+} // namespace
+
 void TSteps::Clear()
 {
+    UnreadRotorSpeed.clear();
+    UnreadTemperature.clear();
     StepID.clear();
     Temperature.clear();
     RotorSpeed.clear();
@@ -54,8 +89,8 @@ bool TSteps::ReadDB(int32_t methodId)
         ok = XLMTables->SetTableFilter(t, QStringLiteral("MethodID = %1").arg(methodId));
         for (t->First(); ok && !t->Eof(); t->Next()) {
             StepID << t->FieldByName(DBField::Steps::StepID).AsInteger();
-            Temperature << t->FieldByName(DBField::Steps::Temperature).AsInteger();
-            RotorSpeed << t->FieldByName(DBField::Steps::RotorSpeed).AsInteger();
+            ReadWhole(t->FieldByName(DBField::Steps::Temperature), Temperature, UnreadTemperature);
+            ReadWhole(t->FieldByName(DBField::Steps::RotorSpeed), RotorSpeed, UnreadRotorSpeed);
             Delay << t->FieldByName(DBField::Steps::Delay).AsInteger();
             Interval << t->FieldByName(DBField::Steps::Interval).AsInteger();
             Repetitions << t->FieldByName(DBField::Steps::Repetitions).AsInteger();
@@ -162,20 +197,24 @@ QString TSteps::RepetitionsText(int32_t value)
 
 bool TSteps::SetTemperature(int32_t i, int32_t value)
 {
-    if (!ValidIndex(i) || value < 0 || value > 40)
+    if (!ValidIndex(i) || value < MinTemperature || value > MaxTemperature)
         return false;
     const int32_t old = Temperature[i];
     Temperature[i] = value;
+    if (i < UnreadTemperature.size())
+        UnreadTemperature[i].clear();
     AddChangeNote(i, QStringLiteral(" Temperature "), old, value);
     return true;
 }
 
 bool TSteps::SetRotorSpeed(int32_t i, int32_t value)
 {
-    if (!ValidIndex(i) || value < 0 || value > 60000)
+    if (!ValidIndex(i) || value < 0 || value > MaxRotorSpeed)
         return false;
     const int32_t old = RotorSpeed[i];
     RotorSpeed[i] = value;
+    if (i < UnreadRotorSpeed.size())
+        UnreadRotorSpeed[i].clear();
     AddChangeNote(i, QStringLiteral(" Rotor speed "), old, value);
     return true;
 }
@@ -229,6 +268,49 @@ bool TSteps::StepAllowed(int32_t i) const
 {
     // Without a rotor whose top speed is known, no step that turns it runs.
     return ValidIndex(i) && RotorSpeed[i] <= RotorTopSpeed();
+}
+
+QString TSteps::StepFault(int32_t i) const
+{
+    if (!ValidIndex(i))
+        return QStringLiteral("there is no such step");
+    QStringList faults;
+    const QString speed = UnreadRotorSpeed.value(i);
+    if (!speed.isEmpty())
+        faults << QStringLiteral("the rotor speed stored (%1) is not a number").arg(speed);
+    else if (RotorSpeed[i] < MinRunSpeed || RotorSpeed[i] > MaxRotorSpeed)
+        faults << QStringLiteral("the rotor speed of %1 rpm is outside the drive's range of %2 to %3 rpm")
+                      .arg(RotorSpeed[i])
+                      .arg(MinRunSpeed)
+                      .arg(MaxRotorSpeed);
+    const QString temperature = UnreadTemperature.value(i);
+    if (!temperature.isEmpty())
+        faults << QStringLiteral("the temperature stored (%1) is not a number").arg(temperature);
+    else if (Temperature[i] < MinTemperature || Temperature[i] > MaxTemperature)
+        faults << QStringLiteral("the temperature of %1 C is outside the range of %2 to %3 C")
+                      .arg(Temperature[i])
+                      .arg(MinTemperature)
+                      .arg(MaxTemperature);
+    return faults.join(QStringLiteral(" and "));
+}
+
+QString TSteps::MethodFault() const
+{
+    QStringList faults;
+    for (int32_t i = 0; i < Count; ++i)
+        if (const QString fault = StepFault(i); !fault.isEmpty())
+            faults << QStringLiteral("step %1: ").arg(i + 1) + fault;
+    if (!faults.isEmpty())
+        return faults.join(QStringLiteral("; "));
+    for (int32_t i = 0; i < Count; ++i)
+        if (StepAllowed(i))
+            return QString();
+    // Steps above the rotor's top speed are skipped; with none left, nothing runs.
+    QStringList speeds;
+    for (int32_t i = 0; i < Count; ++i)
+        speeds << QStringLiteral("step %1 at %2 rpm").arg(i + 1).arg(RotorSpeed[i]);
+    const QString top = TheRotorData ? TheRotorData->GetTopSpeed() : QStringLiteral("unknown");
+    return QStringLiteral("no step may run on this rotor, whose top speed is %1 rpm (%2)").arg(top, speeds.join(QStringLiteral(", ")));
 }
 
 bool TSteps::FirstStep()

@@ -22,6 +22,17 @@ public:
     QList<int32_t> Repetitions; // > 0 scans; < 0 minus the duration in s
     int32_t Count = 0;          // always Repetitions.size()
     int32_t Current = 0;        // step being run; Count when finished
+    // A stored speed or temperature that is not a number, as stored (empty
+    // where the value was read); such a step reads as 0 and never runs.
+    QStringList UnreadRotorSpeed;
+    QStringList UnreadTemperature;
+
+    // The drive's speed range and the temperature range a step must keep to
+    // before it runs (the setters take 0 rpm as a value to edit).
+    static constexpr int32_t MinRunSpeed = 1;
+    static constexpr int32_t MaxRotorSpeed = 60000;
+    static constexpr int32_t MinTemperature = 0;
+    static constexpr int32_t MaxTemperature = 40;
 
     // One step: 20 C, 3000 rpm, no waits, one scan.
     void Reset();
@@ -59,6 +70,13 @@ public:
     // Whether step i may run on the current rotor: its speed is not above
     // the rotor's top speed.
     bool StepAllowed(int32_t i) const;
+    // Why step i can't run, with the value ("the rotor speed of -3000 rpm is
+    // outside the drive's range of 1 to 60000 rpm"); empty when it can.
+    QString StepFault(int32_t i) const;
+    // Why the method can't run on the current rotor: each step at fault by
+    // its number ("step 2: ..."), or, when every step is above the rotor's
+    // top speed, each of them with its speed; empty when it can run.
+    QString MethodFault() const;
     // The top speed of the current rotor set-up; 0 when there is none or it
     // is not a number (logged).
     static int32_t RotorTopSpeed();

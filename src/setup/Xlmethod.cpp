@@ -14,9 +14,20 @@
 #include "setup/Rotordata.h"
 #include "setup/Steps.h"
 
+#include <QSqlQuery>
 #include <memory>
 
 TXLMethod *XLMethod = nullptr;
+
+bool TXLMethod::Exists(int32_t id)
+{
+    if (!XLMTables || !XLMTables->Connected() || id <= 0)
+        return false;
+    QSqlQuery q(XLMTables->Mdb());
+    q.prepare(QStringLiteral("SELECT 1 FROM Method WHERE MethodID = ? LIMIT 1"));
+    q.addBindValue(id);
+    return q.exec() && q.next();
+}
 
 TXLMethod::TXLMethod(QObject *owner) : QObject(owner)
 {

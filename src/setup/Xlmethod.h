@@ -37,6 +37,9 @@ public:
     // MethodID is the new key) unless appendWhenMissing is false, when
     // nothing changes and false is returned. Failures are logged.
     bool ReadDB(int32_t id, bool appendWhenMissing = true);
+    // Whether table Method holds a row of that id (read without a dataset,
+    // so that no dataset in use moves).
+    static bool Exists(int32_t id);
     // Appends the members as a new row, both dates from one reading of the
     // clock, and takes the new MethodID. False (logged) on failure.
     bool WriteDB();

@@ -3,13 +3,19 @@
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
 #include "support/Unrtf.h"
+#include "support/ErrorLogWatch.h"
+#include "support/SmallDisk.h"
+#include <QElapsedTimer>
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/KeptScans.h"
 #include "core/MachineFolder.h"
+#include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
+#include "reports/Dbtoolfrm.h"
 #include "setup/RpmSetFrm.h"
 
+#include <QTextEdit>
 #include <QtCharts/QLineSeries>
 #include <cstring>
 
@@ -500,6 +506,236 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
         codes << e.Code;
     EXPECT_FALSE(codes.contains(28));
     EXPECT_FALSE(codes.contains(4));
+}
+
+} // namespace
+
+namespace {
+
+// Two runs to the end (the second on the record the first one's end made) and
+// a third stopped: each run's record carries its set-up's gains, its report
+// names them, and the database check finds nothing to remove.
+TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
+{
+    ASSERT_TRUE(StartUp());
+    QList<int> runs;
+    QStringList folders;
+    for (int run = 0; run < 2; ++run) {
+        runs << Experiment->GetExperimentID();
+        Form->StartBtnClick();
+        ASSERT_TRUE(Experiment->ExperimentStarted);
+        folders << Experiment->GetDataPath();
+        ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                                  2 * 3600 * 1000));
+        Clock.Clock.Advance(2000); // the next run's own time folder
+    }
+    runs << Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    Answers["StopOrPause"] = QMessageBox::Abort; // Stop
+    Form->StopBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentDone);
+    runs << Experiment->GetExperimentID(); // the next run's record, made at the stop
+    ASSERT_EQ(QSet<int>(runs.begin(), runs.end()).size(), 4);
+
+    for (int experiment : runs) {
+        QSqlQuery q(Db->Mdb());
+        q.prepare("SELECT count(*) FROM FloGains WHERE ExperimentID = ?");
+        q.addBindValue(experiment);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_GE(q.value(0).toInt(), 2) << experiment; // the two sample cells at least
+    }
+    if (HaveUnrtf()) {
+        const QString text = UnrtfText(QDir(folders[1]).filePath(QStringLiteral("Report.rtf")));
+        EXPECT_TRUE(text.contains("Gain settings for excitation 488 nm")) << text.toStdString();
+    }
+
+    Prompt.Prompt.Messages.clear();
+    Prompt.Prompt.DefaultAnswer = QMessageBox::No;
+    TDBTool tool;
+    tool.CheckDBClick();
+    const QString found = tool.RichEdit1->toPlainText();
+    for (int experiment : runs)
+        EXPECT_FALSE(found.contains(QStringLiteral("Experiment %1 ").arg(experiment))) << found.toStdString();
+    for (int experiment : runs)
+        for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
+            EXPECT_NE(m.text, QStringLiteral("Delete data for experiment %1?").arg(experiment));
+}
+
+} // namespace
+
+namespace {
+
+// A method whose steps hold what the drive or the rotor can't do (from an old
+// or edited database) is refused at Start, naming the step and its value;
+// nothing reaches the drive and no run begins.
+TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
+{
+    ASSERT_TRUE(StartUp());
+    const struct {
+        const char *speed1, *temperature1, *speed2;
+        QString refusal;
+    } cases[] = {
+        {"0", "20", nullptr, "step 1: the rotor speed of 0 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"-3000", "20", nullptr, "step 1: the rotor speed of -3000 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"'fast'", "20", nullptr, "step 1: the rotor speed stored (\"fast\") is not a number"},
+        {"NULL", "20", nullptr, "step 1: the rotor speed stored (empty) is not a number"},
+        {"1e9", "20", nullptr, "step 1: the rotor speed of 1000000000 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"3000", "1e6", nullptr, "step 1: the temperature of 1000000 C is outside the range of 0 to 40 C"},
+        {"3000", "-5", nullptr, "step 1: the temperature of -5 C is outside the range of 0 to 40 C"},
+        {"'x'", "'y'", nullptr,
+         "step 1: the rotor speed stored (\"x\") is not a number and the temperature stored (\"y\") is not a number"},
+        {"3000", "20", "-1", "step 2: the rotor speed of -1 rpm is outside the drive's range of 1 to 60000 rpm"},
+        // Above the rotor's top speed (50000 here) a step is skipped; with none left, nothing runs.
+        {"55000", "20", "52000", "no step may run on this rotor, whose top speed is 50000 rpm (step 1 at 55000 rpm, step 2 at 52000 rpm)"},
+    };
+    TheRotorData->TopSpeed = QStringLiteral("50000");
+    const QString requestedTemperature = Machine->RequestedTemperature;
+    for (const auto &c : cases) {
+        Exec("DELETE FROM Steps");
+        Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
+                            "VALUES (1, %1, %2, 0, 0, 1)")
+                 .arg(QLatin1String(c.temperature1), QLatin1String(c.speed1)));
+        if (c.speed2)
+            Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
+                                "VALUES (1, 20, %1, 0, 0, 1)")
+                     .arg(QLatin1String(c.speed2)));
+        Steps->ReadDB(1);
+        Prompt.Prompt.Messages.clear();
+        DriveFrames.clear();
+        Form->StartBtnClick();
+        EXPECT_FALSE(Experiment->ExperimentStarted) << c.refusal.toStdString();
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.refusal.toStdString();
+        EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
+        EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + c.refusal +
+                                                      ". Correct the method, or choose another, before starting.");
+        Pump.RunFor(5000);
+        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+        EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0")) << c.refusal.toStdString();
+        EXPECT_EQ(Machine->RequestedTemperature, requestedTemperature) << c.refusal.toStdString();
+    }
+
+    // One step the rotor allows is enough: the one above it is skipped.
+    Exec("UPDATE Steps SET RotorSpeed = 3000 WHERE RotorSpeed = 52000");
+    Steps->ReadDB(1);
+    Prompt.Prompt.Messages.clear();
+    Form->StartBtnClick();
+    EXPECT_TRUE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_EQ(Steps->Current, 1);
+}
+
+// A step put at fault while the run is paused (the step's speed set from
+// outside the editor) ends the run when it comes up, with its number and value,
+// before the drive is asked for it.
+TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
+{
+    ASSERT_TRUE(StartUp());
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    Steps->RotorSpeed[1] = -3000;
+    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentDone; }, 2 * 3600 * 1000));
+    EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
+    Notes->WriteDB();
+    EXPECT_TRUE(NoteTexts(experiment).contains(
+        "Method step: 2 can't run: the rotor speed of -3000 rpm is outside the drive's range of 1 to 60000 rpm. Protocol aborted."));
+    EXPECT_FALSE(std::any_of(DriveFrames.begin(), DriveFrames.end(), [](const QByteArray &f) { return f.contains("-3000"); }));
+}
+
+} // namespace
+
+namespace {
+
+// The whole-run fixture with the machine database on a small disk of its own.
+class MethodRunOnSmallDisk : public MethodRun
+{
+protected:
+    void SetUp() override
+    {
+        if (!Disk.Available())
+            GTEST_SKIP() << "no right to mount a file system here";
+        OpenDatabase(Disk.Path() + QStringLiteral("/MachineDB.sqlite"));
+        AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
+        ScriptPrompt();
+        RecordFrames();
+        MakeWindow();
+    }
+    TSmallDisk Disk;
+};
+
+// The machine database's disk full in the middle of a run while a client adds
+// 3000 notes: the run goes on, the operator is told once, no call waits on the
+// database (the client's status request is answered at once), and when room
+// is made every note is written once and the log says since when.
+TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient();
+    const int experiment = Experiment->GetExperimentID();
+    Form->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    Notes->WriteDB();
+    RunLog->WriteDB();
+    QStringList logged;
+    TErrorLogWatch watch(logged);
+    const qsizetype shown = Prompt.Prompt.Shown.size();
+    ASSERT_TRUE(Disk.Fill());
+
+    constexpr int notes = 3000;
+    qint64 slowest = 0;
+    for (int sent = 0; sent < notes;) {
+        QByteArray burst;
+        for (int k = 0; k < 10; ++k, ++sent)
+            burst += "<Experiment,Add Experimental Note,note " + QByteArray::number(sent) + ">";
+        Client->write(burst);
+        Client->flush();
+        QElapsedTimer took;
+        took.start();
+        QTest::qWait(1);
+        Pump.RunFor(100, [this] { ReadClient(); });
+        slowest = std::max(slowest, took.elapsed());
+    }
+    const QString last = QStringLiteral("Added by Operator: note %1").arg(notes - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Notes->PendingText(Notes->PendingCount() - 1) == last; }, 30000));
+    EXPECT_GT(Notes->PendingCount(), notes / 2); // the disk took some before it was full
+    EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
+    EXPECT_LT(slowest, 2000); // a tenth of a second of the run, in ms of real time
+    Received.clear();
+    QElapsedTimer answer;
+    answer.start();
+    Client->write("<ZEV,Get ZEV Status>");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            ReadClient();
+            return Received.contains("<ZEV,Get ZEV Status,");
+        },
+        10000));
+    EXPECT_LT(answer.elapsed(), 2000);
+    Pump.RunFor(60000); // the run's own writes go on failing meanwhile
+
+    const QString full = "The machine database can't be written (";
+    EXPECT_EQ(logged.filter(full).size(), 1) << logged.join("\n").toStdString();
+    EXPECT_EQ(Prompt.Prompt.Shown.size(), shown + 1); // the error window, once
+    EXPECT_EQ(ErrorForm->Lines().filter(full).size(), 1);
+
+    ASSERT_TRUE(Disk.Free());
+    Pump.RunFor(15000); // past the retry wait
+    EXPECT_EQ(Notes->PendingCount(), 0);
+    EXPECT_EQ(RunLog->PendingCount(), 0);
+    const QStringList stored = NoteTexts(experiment).filter(QRegularExpression("^Added by Operator: note \\d+$"));
+    EXPECT_EQ(stored.size(), notes);
+    EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()).size(), notes); // each once
+    QSqlQuery q(Db->Mdb());
+    ASSERT_TRUE(q.exec("SELECT Error FROM ErrorLog WHERE Error LIKE 'The machine database is written again since %'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).toString().contains("; it could not be written from ")) << q.value(0).toString().toStdString();
+    EXPECT_FALSE(q.next());
+    // What the log could not take while the disk was full is there now.
+    ASSERT_TRUE(q.exec("SELECT count(*) FROM ErrorLog WHERE Error LIKE 'The machine database can''t be written (%'") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    ASSERT_TRUE(q.exec("PRAGMA integrity_check") && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
 }
 
 } // namespace

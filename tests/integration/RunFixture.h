@@ -29,10 +29,11 @@ protected:
         int Rpm, Delay, Interval, Scans;
     };
 
-    void OpenDatabase()
+    // The machine folder's database, or the one named.
+    void OpenDatabase(const QString &file = QString())
     {
         Db = std::make_unique<TXLMTables>();
-        ASSERT_TRUE(Db->Open()) << Db->OpenError().toStdString();
+        ASSERT_TRUE(Db->Open(file)) << Db->OpenError().toStdString();
         XLMTables = Db.get();
         // The first start applies the shipped update file, as the program does.
         Db->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;

@@ -366,8 +366,12 @@ TEST_F(DBToolMachineTest, ConsistencyCheckAsksAndSkipsTheCurrentRecords)
     EXPECT_EQ(prompt.Prompt.Messages[0].text, "Delete data for experiment 12?");
     EXPECT_EQ(prompt.Prompt.Messages[0].title, "Delete records");
     EXPECT_EQ(tool.CapTxt->text(), "One or more tables have errors");
-    EXPECT_EQ(Log.Matching("DBTool->One or more experiment records had to be removed.").size(), 1);
-    EXPECT_EQ(Log.Matching("DBTool-> Method 6 has error, will be deleted.").size(), 1);
+    // The log says what was found and that nothing was removed.
+    EXPECT_EQ(Log.Matching("DBTool->Experiment 12 is incomplete (no entry for UserID 33): its records were kept.").size(), 1);
+    EXPECT_EQ(Log.Matching("DBTool->One or more experiment records were incomplete: 0 removed, 1 kept.").size(), 1);
+    EXPECT_EQ(Log.Matching("DBTool->Method 6 is incomplete (no entry for steps): its records were kept.").size(), 1);
+    EXPECT_EQ(Log.Matching("DBTool->Setup 8 is incomplete (no entry for RotorTypeID 99): its records were kept.").size(), 1);
+    EXPECT_TRUE(Log.Matching("had to be removed").isEmpty());
     EXPECT_EQ(Value("SELECT count(*) FROM Experiment").toInt(), 2);
     EXPECT_EQ(Value("SELECT count(*) FROM Method").toInt(), 3);
     EXPECT_EQ(Value("SELECT count(*) FROM Setup").toInt(), 3);
@@ -377,6 +381,8 @@ TEST_F(DBToolMachineTest, ConsistencyCheckAsksAndSkipsTheCurrentRecords)
     prompt.Prompt.DefaultAnswer = QMessageBox::Yes;
     tool.CheckDBClick();
     EXPECT_EQ(prompt.Prompt.Messages.size(), 3);
+    EXPECT_EQ(Log.Matching("DBTool->Experiment 12 is incomplete (no entry for UserID 33): its records were removed.").size(), 1);
+    EXPECT_EQ(Log.Matching("DBTool->One or more Method records were incomplete: 1 removed, 0 kept.").size(), 1);
     EXPECT_EQ(Value("SELECT group_concat(ExperimentNumber) FROM Experiment").toString(), "13");
     EXPECT_EQ(Value("SELECT count(*) FROM FloGains WHERE ExperimentID = 12").toInt(), 0);
     EXPECT_EQ(Value("SELECT group_concat(MethodID) FROM Method").toString(), "5,7");

@@ -359,6 +359,19 @@ TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Form->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
+    // Each of the two alone: the refusal stopped the settling, so a run on
+    // again shows no countdown of it...
+    Experiment->ExperimentStarted = true;
+    Form->ShowWaitStatus();
+    EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
+    // ...and with no run on, a settling still under way shows none either.
+    Experiment->ExperimentStarted = false;
+    Form->Run->State.TempEquilibrating = true;
+    Form->Run->State.TempReachedTime = Utility::GetSeconds();
+    Form->ShowWaitStatus();
+    EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
+    Form->Run->State.TempEquilibrating = false;
+    Form->Run->State.TempReachedTime = -1.0;
 
     // A run's end leaves no temperature wait up.
     Experiment->ExperimentStarted = true;

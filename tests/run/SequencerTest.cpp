@@ -6,6 +6,7 @@
 
 #include "acquisition/Fluorescencesystem.h"
 #include "core/Utility.h"
+#include "core/XLUser.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "setup/Experiment.h"
@@ -198,7 +199,9 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
 }
 
 // A run that ends before its last step says so on its banner, which remote
-// clients read too; one that reached its end is complete.
+// clients read too; one that reached its end is complete. Each end comes
+// after a new start and each abort after a complete run, so that the banner
+// shows what that end set, and a run after an aborted one starts clean.
 TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
 {
     BringToRunning();
@@ -208,13 +211,20 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
         TEnd End;
         const char *Banner;
     } cases[] = {
-        {"last step complete", LastStep, "** Protocol Complete **"},
         {"drift beyond 500 rpm", Drift, "** Protocol Aborted **"},
+        {"last step complete after an aborted run", LastStep, "** Protocol Complete **"},
         {"a pass that cannot start", PassFailed, "** Protocol Aborted **"},
+        {"last step complete", LastStep, "** Protocol Complete **"},
         {"drive shut down by an error", DriveShutDown, "** Protocol Aborted **"},
     };
+    bool started = true;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
+        if (!started) {
+            Form->StartBtnClick();
+            ASSERT_TRUE(Experiment->ExperimentStarted);
+        }
+        started = false;
         // A sweep running in the first step, or the last step's last scan done.
         TCase state{c.Name, true, false, false, true, 0, 0, 0, 0, 2, 0, 0, true, false,
                     false, false, true, 0, 0, 0};
@@ -238,6 +248,27 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
         ASSERT_TRUE(Experiment->ExperimentDone);
         EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
     }
+}
+
+// A close that is asked and then refused (No to "Are you sure you want to
+// exit?") leaves the run going: the sequencer and the polling run again.
+TEST_F(SequencerTest, ARefusedCloseLeavesTheRunGoing)
+{
+    BringToRunning();
+    ASSERT_TRUE(Form->Run->ScanTimer->isActive());
+    XLUser->AccessID = TXLUser::OperatorAccount; // no log choice for an operator
+    bool stoppedMeanwhile = false;
+    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+        if (dialog->objectName() != QLatin1String("ExitYesNoFrm"))
+            return int(QDialog::Accepted);
+        stoppedMeanwhile = !Form->Run->ScanTimer->isActive() && !Form->Watch->UpdateTimer->isActive();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(stoppedMeanwhile);
+    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Form->Run->ScanTimer->isActive());
+    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
 }
 
 // The end of a protocol whose data folder can no longer be written still

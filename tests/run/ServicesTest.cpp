@@ -40,6 +40,7 @@
 #include "setup/Xlmethod.h"
 
 #include <QDialog>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -159,6 +160,33 @@ TEST_F(ServicesTest, TheProgramsTimingEnvironmentIsInUseWhileTheServicesExist)
     Form.reset();
     EXPECT_NE(&TTimingEnvironment::Current(), &ProgramTimingEnvironment());
     EXPECT_EQ(TTimingEnvironment::Current().ReadOptions().LowChan, TTimingOptions().LowChan);
+}
+
+// A fresh machine has no method yet: neither its first start nor the next
+// writes per-method defaults for one; the first method made gets its own once.
+TEST_F(ServicesTest, NoMethodDefaultsAreWrittenForAMethodThatDoesNotExist)
+{
+    const auto count = [this](const char *table) {
+        QSqlQuery q(Db->Mdb());
+        return q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))) && q.next() ? q.value(0).toInt()
+                                                                                                         : -1;
+    };
+    ASSERT_EQ(count("Method"), 0);
+    EXPECT_EQ(count("DefaultAveraging"), 0);
+    EXPECT_EQ(count("DefaultRadialIncrement"), 0);
+
+    Form.reset(); // the second start
+    Form = std::make_unique<TMainForm>();
+    Clock.Clock.Advance(2500);
+    Form->UpdateTimerTimer();
+    ASSERT_FALSE(Form->Services->StartUpPending);
+    EXPECT_EQ(count("DefaultAveraging"), 0);
+    EXPECT_EQ(count("DefaultRadialIncrement"), 0);
+
+    ASSERT_TRUE(XLMethod->CreateNewMethod());
+    Experiment->ReadLast();
+    EXPECT_EQ(count("DefaultAveraging"), 1);
+    EXPECT_EQ(count("DefaultRadialIncrement"), 2); // one per detector type
 }
 
 } // namespace

@@ -8,6 +8,12 @@ TEST_F(AveragingTest, MissingRowIsMadeFromTheCurrentNumber)
     TAveraging a;
     EXPECT_EQ(a.NumberOfRevolutions, 5);
     a.NumberOfRevolutions = 7;
+    // No default for a method that does not exist.
+    EXPECT_TRUE(a.ReadDefaultDB(3));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DefaultAveraging"), 0);
+    Exec("INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitForVacuum, ShutDownAtEnd, UseFluorescence, "
+         "UseAbsorbance, UseInterference, UseSchlieren, UseTurbidity, IsSedimentationVelocity) "
+         "VALUES (3, 'm', 0, 0, 0, 1, 0, 0, 0, 0, 0)");
     EXPECT_TRUE(a.ReadDefaultDB(3));
     EXPECT_EQ(a.NumberOfRevolutions, 7);
     EXPECT_EQ(Value("SELECT NumberOfRevolutions FROM DefaultAveraging WHERE MethodIndex = 3").toInt(), 7);

@@ -113,10 +113,15 @@ TEST_F(NotesTest, AFailedWriteStoresNoneAndKeepsTheBuffer)
     EXPECT_FALSE(Notes->WriteDB());
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_EQ(Notes->PendingCount(), 2);
-    EXPECT_FALSE(Log.Matching("Notes::WriteDB").isEmpty());
+    EXPECT_EQ(Log.Matching("The machine database can't be written (refused").size(), 1);
     Exec("DROP TRIGGER refuse_ExperimentNotes");
+    // Tried again only once the retry period has passed, and told once.
+    EXPECT_FALSE(Notes->WriteDB());
+    Clock.Clock.Advance(uint64_t(TXLMTables::WriteRetryPeriod * 1000) + 1);
     EXPECT_TRUE(Notes->WriteDB());
     EXPECT_EQ(Rows().size(), 2); // once each, not twice
+    EXPECT_EQ(Log.Matching("The machine database can't be written").size(), 1);
+    EXPECT_EQ(Log.Matching("The machine database is written again since ").size(), 1);
 }
 
 TEST_F(NotesTest, DeletingAnExperimentsNotesLeavesTheOthers)

@@ -27,6 +27,11 @@ TEST_F(RadialIncrementsTest, EachDetectorTypeHasItsOwnRow)
     RadialIncrements abs;
     abs.SetDetectorType(RadialIncrements::AbsorbanceDetector);
     abs.SetIncrement(10);
+    EXPECT_TRUE(flu.ReadMethod(4)); // no method 4: nothing is made for it
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DefaultRadialIncrement"), 0);
+    Exec("INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitForVacuum, ShutDownAtEnd, UseFluorescence, "
+         "UseAbsorbance, UseInterference, UseSchlieren, UseTurbidity, IsSedimentationVelocity) "
+         "VALUES (4, 'm', 0, 0, 0, 1, 0, 0, 0, 0, 0)");
     EXPECT_TRUE(flu.ReadMethod(4)); // missing: made from the current value
     EXPECT_EQ(Count("SELECT COUNT(*) FROM DefaultRadialIncrement WHERE MethodIndex = 4"), 1);
     EXPECT_TRUE(abs.WriteMethod(4));
