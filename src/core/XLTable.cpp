@@ -237,34 +237,19 @@ QString TXLTable::Where(QVariantList &binds) const
 
 bool TXLTable::Load(qint64 keepRowId)
 {
-    FRows.clear();
-    FCur = -1;
-    FEof = FBof = true;
-    FLoaded = true;
-
     QVariantList binds;
-    QString sql = SelectText();
+    QString tail;
     const QString where = Where(binds);
     if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    sql += QStringLiteral(" ORDER BY rowid");
-
-    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!Run(q, db, sql, binds, "Open"))
+        tail = QStringLiteral(" WHERE ") + where;
+    tail += QStringLiteral(" ORDER BY rowid");
+    if (!LoadPart(tail, binds))
         return false;
-    while (q.next())
-        FRows << RowOf(q);
-    if (!FRows.isEmpty()) {
-        FCur = 0;
-        FEof = false;
-        for (int i = 0; i < FRows.size(); ++i)
-            if (FRows[i].RowId == keepRowId) {
-                FCur = i;
-                break;
-            }
-    }
+    for (int i = 0; i < FRows.size(); ++i)
+        if (FRows[i].RowId == keepRowId) {
+            FCur = i;
+            break;
+        }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/CloseSignals.h"
 #include "core/Prompt.h"
 #include "core/WindowStacking.h"
+#include "support/WindowManagerStacking.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -17,20 +18,6 @@
 
 namespace {
 
-// The program's windows as the window manager stacks them, bottom first.
-QList<WId> Stacking()
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    if (!xprop.waitForFinished(5000))
-        return {};
-    QList<WId> ids;
-    static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
-    for (const auto &m : id.globalMatch(QString::fromLatin1(xprop.readAllStandardOutput())))
-        ids << WId(m.captured().toULongLong(nullptr, 16));
-    return ids;
-}
-
 // A window manager runs on the display (it may still be starting).
 bool WindowManager()
 {
@@ -41,12 +28,6 @@ bool WindowManager()
             return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
         },
         5000);
-}
-
-bool Above(const QWidget &upper, const QWidget &lower)
-{
-    const QList<WId> ids = Stacking();
-    return ids.indexOf(upper.winId()) > ids.indexOf(lower.winId()) && ids.contains(lower.winId());
 }
 
 class WindowStackingTest : public ::testing::Test

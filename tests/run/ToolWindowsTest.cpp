@@ -14,6 +14,7 @@
 #include "run/Openingform.h"
 #include "run/ZEVsocket.h"
 #include "support/OnDisplay.h"
+#include "support/WindowManagerStacking.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,26 +34,6 @@
 #include <memory>
 
 namespace {
-
-// The program's windows as the window manager stacks them, bottom first.
-QList<WId> Stacking()
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    if (!xprop.waitForFinished(5000))
-        return {};
-    QList<WId> ids;
-    static const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
-    for (const auto &m : id.globalMatch(QString::fromLatin1(xprop.readAllStandardOutput())))
-        ids << WId(m.captured().toULongLong(nullptr, 16));
-    return ids;
-}
-
-bool Above(const QWidget &upper, const QWidget &lower)
-{
-    const QList<WId> ids = Stacking();
-    return ids.indexOf(upper.winId()) > ids.indexOf(lower.winId()) && ids.contains(lower.winId());
-}
 
 // Shown windows are shown as the program shows them; modal ones are closed
 // as soon as they open.
