@@ -83,8 +83,10 @@ void AccessLevelRules(TControlStates &c, const TControlState &s, int accessId)
 {
     switch (accessId) {
     case TXLUser::RemoteAccount:
+        // A watching account: it reads, and presses nothing.
         Set(c, MainMenus(), false);
         Set(c, ToolButtons(), false);
+        Set(c, OtherControls(), false);
         Set(c, {"View1", "Help1", "N14"}, true);
         break;
     case TXLUser::OperatorAccount:

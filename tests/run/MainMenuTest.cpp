@@ -452,7 +452,7 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
 {
     const TAccessCase cases[] = {
         // level    exp    mach   File   View   Exp    Admin  Serv   Hard   Tool   Rotor  Speed  Time
-        {Remote, false, true, false, true, false, false, false, false, false, false, true, true},
+        {Remote, false, true, false, true, false, false, false, false, false, false, false, false},
         {Remote, true, false, false, true, false, false, false, false, false, false, false, false},
         {Operator, false, true, true, true, false, false, false, false, true, true, true, true},
         {Operator, true, true, true, true, false, false, false, false, true, false, true, false},

@@ -362,7 +362,9 @@ TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
 {
     Machine->bMachineStarted = true;
     EXPECT_TRUE(Form->IsControlEnabled(TRemoteControls::RpmBtn, TXLUser::ServiceAccount));
-    EXPECT_TRUE(Form->IsControlEnabled(TRemoteControls::TBtn, TXLUser::RemoteAccount));
+    EXPECT_TRUE(Form->IsControlEnabled(TRemoteControls::TBtn, TXLUser::OperatorAccount));
+    EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::TBtn, TXLUser::RemoteAccount));
+    EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::RpmBtn, TXLUser::RemoteAccount));
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 6000; });
     Form->PressControl(TRemoteControls::RpmBtn, nullptr);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("6000"));
