@@ -40,10 +40,14 @@ class TSimpleZEVSocket : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Bounds on what clients can make the server hold. A connection beyond
-    // the last place takes that of the oldest one not logged in; with every
-    // place logged in, it is closed at once.
+    // Bounds on what clients can make the server hold. MaxConnections places
+    // for logged-in connections, and MaxWaitingConnections for those not yet
+    // logged in (one beyond takes the place of the oldest of them). A login
+    // with every place taken is served when some connection is of a lower
+    // access level: the longest idle of the lowest level gives way. Otherwise
+    // it is refused; either connection is told why before it is closed.
     static constexpr int MaxConnections = 8;
+    static constexpr int MaxWaitingConnections = 8;
     // Bytes read from one socket and not yet cut (the socket's read buffer).
     static constexpr qint64 MaxPendingInput = 16384;
     // Bytes waiting to go out to one client; a client that lets more pile up
@@ -182,6 +186,7 @@ private:
         // Set once the connection is on its way out: nothing more is sent.
         bool Closing = false;
         uint32_t ConnectedAt = 0; // the clock's tick count
+        uint32_t LastActive = 0;  // the tick count of its last read
         TRemoteFraming Framing;
     };
 
@@ -192,6 +197,10 @@ private:
     void SocketReadyRead();
     void SocketDisconnected();
     void HandleLogin(int index, const QByteArray &name);
+    // Makes room for a login of that access level when every place is
+    // taken; false when no connection gives way.
+    bool MakeRoomForLogin(QIODevice *socket, const QString &name, int access);
+    int LoggedInCount() const;
     void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
     void Press(QIODevice *socket, const TRemoteMessage &message, TRemoteControls::TControl control);
     void SendList(QIODevice *socket, const QString &target, const QStringList &entries);
