@@ -352,10 +352,7 @@ public:
 
     // The remote control's side.
     TControlState ControlState() const { return Run->ControlState(); }
-    bool IsControlEnabled(TControl control, int accessId) override;
-    void PressControl(TControl control, QObject *sender) override;
     QString RunBannerText() override;
-    bool IsAtSpeed(int rpm) override { return Run->IsAtSpeed(rpm); }
 
     // The start-up's window steps.
     void StartUpBegins() override;

@@ -89,8 +89,6 @@ void TSimpleZEVSocket::FormCreate()
     FLoginTimer->setInterval(1000);
     connect(FLoginTimer, &QTimer::timeout, this, &TSimpleZEVSocket::LoginTimerTimer);
 
-    RegisterCommands();
-
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
 

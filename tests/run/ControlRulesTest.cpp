@@ -7,7 +7,7 @@
 
 namespace {
 
-using TControl = TRemoteControls::TControl;
+using TControl = TRemoteQueries::TControl;
 
 // The states of a run the rules tell apart.
 TControlState Idle() // drive started and answering, no experiment

@@ -482,9 +482,9 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
         EXPECT_EQ(Form->RpmBtn->isEnabled(), c.Speed) << what;
         EXPECT_EQ(Form->TimeBtn2->isEnabled(), c.RunTime) << what;
         // The remote presses follow the same rules; the login never.
-        EXPECT_EQ(Form->IsControlEnabled(TRemoteControls::RpmBtn, c.Access), c.Speed) << what;
-        EXPECT_EQ(Form->IsControlEnabled(TRemoteControls::RtrBtn, c.Access), c.Rotor && c.ToolBar) << what;
-        EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::Login1, c.Access)) << what;
+        EXPECT_EQ(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, c.Access), c.Speed) << what;
+        EXPECT_EQ(Form->Run->IsControlEnabled(TRemoteQueries::RtrBtn, c.Access), c.Rotor && c.ToolBar) << what;
+        EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::Login1, c.Access)) << what;
     }
     Experiment->ExperimentStarted = false;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using TControl = TRemoteControls::TControl;
+using TControl = TRemoteQueries::TControl;
 
 class RemoteTcpTest : public RemoteTest
 {

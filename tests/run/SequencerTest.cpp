@@ -56,7 +56,7 @@ protected:
         Form->StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
         FluorescenceSystem->Stop();
-        ASSERT_TRUE(Form->IsAtSpeed(3000));
+        ASSERT_TRUE(Form->Run->IsAtSpeed(3000));
     }
 
     int Count28()
