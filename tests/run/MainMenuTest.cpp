@@ -55,9 +55,9 @@ protected:
         Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
         Form = std::make_unique<TMainForm>();
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         Clock.Clock.Advance(500);
-        Form->MachineStartTimer();
+        Form->Services->MachineStartTimer();
         ASSERT_FALSE(Form->Services->MachineStartPending);
     }
 

@@ -284,7 +284,7 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0001:00")); });
     Form->Runtime1Click();
     DriveFrames.clear();
-    Form->MachineStarted();
+    Form->Run->MachineStarted();
     EXPECT_EQ(Form->TimeSetTxt->text(), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 }
