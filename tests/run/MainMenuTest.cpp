@@ -20,6 +20,7 @@
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
+#include "support/DriveFrames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -586,14 +587,6 @@ TEST_F(MainMenuAccess, EveryItemAndButtonAtTheServiceLevel)
 } // namespace
 
 namespace {
-
-QByteArray DriveFrame(const QByteArray &body)
-{
-    unsigned sum = 2;
-    for (char c : body)
-        sum += static_cast<unsigned char>(c);
-    return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
-}
 
 TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
 {
