@@ -229,7 +229,17 @@ bool TADBoard::ForceAcquire()
     }
     Count = static_cast<int32_t>(samples);
     int32_t rate = Rate;
-    const int e = FLibrary.AnalogInScan(opt.ADBoard, LowChan, HighChan, Count, rate, Range, MemHandle, ScanOptions);
+    int e = FLibrary.AnalogInScan(opt.ADBoard, LowChan, HighChan, Count, rate, Range, MemHandle, ScanOptions);
+    if (e != 0 && FLibrary.Transient(e)) {
+        // One overrun or stall is taken again (the library has ended the
+        // command; the scan arms a new one); a second in a row latches.
+        QString text;
+        FLibrary.ErrorText(e, text);
+        FEnvironment.AddError(QStringLiteral("ForceAcquire, cbAInScan ") + text +
+                              QStringLiteral("; the block is taken again"));
+        rate = Rate;
+        e = FLibrary.AnalogInScan(opt.ADBoard, LowChan, HighChan, Count, rate, Range, MemHandle, ScanOptions);
+    }
     Rate = rate;
     if (e != 0) {
         ReportError(e, QStringLiteral("ForceAcquire, cbAInScan"));

@@ -56,6 +56,10 @@ public:
     // Empty when it serves it, as every library does that cannot tell.
     enum TUse { AnalogInput, AnalogOutput, DigitalLine };
     virtual QString Lacks(TUse, int /*board*/, int /*channelOrPort*/, int /*rangeOrBit*/) { return QString(); }
+    // A failure of a block scan that taking the block again may clear (an
+    // overrun of the sample stream, a block that stalled); false for any
+    // failure that persists, as every library says that cannot tell.
+    virtual bool Transient(int /*code*/) { return false; }
 
     // The installed library (the one that finds no board unless another is installed).
     static TBoardLibrary &Current();

@@ -161,9 +161,9 @@ int TComediBoardLibrary::Open(const QStringList &files, const QList<TComediBoard
                      .arg(TypeName(type))
                      .arg(number)
                      .arg(type));
-    for (const auto &[number, device] : FBoards) {
+    for (auto &[number, device] : FBoards) {
         CheckBoard(device, note);
-        Calibrate(device, note);
+        LoadCalibration(device, note);
     }
     CheckAuxLines(note);
     return BoardCount();
@@ -256,29 +256,111 @@ void TComediBoardLibrary::CheckBoard(const TDevice &device, const TLog &note)
                  .arg(Text(F.Strerror(F.Errno()))));
 }
 
-void TComediBoardLibrary::Calibrate(const TDevice &device, const TLog &note)
+void TComediBoardLibrary::LoadCalibration(TDevice &device, const TLog &note)
 {
     if (device.AnalogIn < 0 && device.AnalogOut < 0)
         return;
     char *path = F.GetDefaultCalibrationPath(device.Device);
     const QString file = path ? QFile::decodeName(path) : QString();
+    const QString write = QStringLiteral("As root, comedi_calibrate (or comedi_soft_calibrate) --file %1 writes one")
+                              .arg(device.File);
     if (file.isEmpty() || !QFile::exists(file)) {
         if (note)
-            note(QStringLiteral("Comedi: no calibration file for \"%1\" on %2 (%3); the board runs uncalibrated. As"
-                                " root, comedi_calibrate (or comedi_soft_calibrate) --file %2 writes one")
-                     .arg(device.Name, device.File, file.isEmpty() ? QStringLiteral("no path") : file));
-    } else {
-        // The analog subdevices on their first channel and range; the
-        // calibration of these boards is shared by their channels.
-        for (const int s : {device.AnalogIn, device.AnalogOut})
-            if (s >= 0 && F.ApplyCalibration(device.Device, s, 0, 0, AREF_GROUND, path) < 0 && note)
-                note(QStringLiteral("Comedi: the calibration %1 does not apply to subdevice %2 of %3: %4")
-                         .arg(file)
-                         .arg(s)
-                         .arg(device.File)
-                         .arg(Text(F.Strerror(F.Errno()))));
+            note(QStringLiteral("Comedi: no calibration file for \"%1\" on %2 (%3); the board runs uncalibrated. ")
+                     .arg(device.Name, device.File, file.isEmpty() ? QStringLiteral("no path") : file)
+                 + write);
+        free(path);
+        return;
     }
+    comedi_calibration_t *parsed = F.ParseCalibrationFile(path);
     free(path);
+    if (!parsed) {
+        if (note)
+            note(QStringLiteral("Comedi: the calibration file %1 of \"%2\" on %3 does not parse; the board runs"
+                                " uncalibrated. ")
+                     .arg(file, device.Name, device.File)
+                 + write);
+        return;
+    }
+    std::shared_ptr<comedi_calibration_t> calibration(parsed, F.CleanupCalibration);
+    // libcomedi applies a file only to the driver and board it names (lib/calib.c, check_cal_file).
+    const QString driver = Text(calibration->driver_name), board = Text(calibration->board_name);
+    if (driver != Text(F.GetDriverName(device.Device)) || board != Text(F.GetBoardName(device.Device))) {
+        if (note)
+            note(QStringLiteral("Comedi: the calibration file %1 is for \"%2\" of driver %3, not for \"%4\" of"
+                                " driver %5 on %6; the board runs uncalibrated. ")
+                     .arg(file, board, driver, device.Name, Text(F.GetDriverName(device.Device)), device.File)
+                 + write);
+        return;
+    }
+    device.Calibration = std::move(calibration);
+    device.CalibrationFile = file;
+}
+
+namespace {
+// A setting's list (channels, ranges or arefs) holds a value; an empty list holds all.
+bool Holds(const unsigned *values, unsigned count, unsigned value)
+{
+    return count == 0 || std::find(values, values + count, value) != values + count;
+}
+} // namespace
+
+// comedi_calibrate writes the fast board's inputs per channel and range and
+// the counter/timer board's inputs per range, its outputs per channel and
+// range (comedi_calibrate's cb64.c and cb.c): each channel and range in use
+// needs its own setting, and the caldacs of a shared input follow its range.
+void TComediBoardLibrary::Calibrate(const TDevice &device, int subdevice, unsigned channel, unsigned range,
+                                    unsigned aref)
+{
+    if (!device.Calibration)
+        return;
+    const comedi_calibration_t &file = *device.Calibration;
+    // The settings libcomedi writes: every one whose subdevice, range, channel
+    // and aref match, in the file's order (lib/calib.c, apply_calibration).
+    std::vector<comedi_caldac_t> writes;
+    bool found = false;
+    for (unsigned i = 0; i < file.num_settings; ++i) {
+        const comedi_calibration_setting_t &setting = file.settings[i];
+        if (setting.subdevice != unsigned(subdevice) || !Holds(setting.ranges, setting.num_ranges, range)
+            || !Holds(setting.channels, setting.num_channels, channel)
+            || !Holds(setting.arefs, setting.num_arefs, aref))
+            continue;
+        found = true;
+        writes.insert(writes.end(), setting.caldacs, setting.caldacs + setting.num_caldacs);
+    }
+    if (!found) {
+        if (device.Uncalibrated.insert({subdevice, channel, range, aref}).second && FLog)
+            FLog(QStringLiteral("Comedi: the calibration file %1 has no setting for subdevice %2, channel %3, range %4"
+                                " of %5; it is used uncalibrated")
+                     .arg(device.CalibrationFile)
+                     .arg(subdevice)
+                     .arg(channel)
+                     .arg(range)
+                     .arg(device.File));
+        return;
+    }
+    const bool holds = std::all_of(writes.begin(), writes.end(), [&device](const comedi_caldac_t &c) {
+        const auto it = device.Caldacs.find({c.subdevice, c.channel});
+        return it != device.Caldacs.end() && it->second == c.value;
+    });
+    if (holds)
+        return;
+    if (F.ApplyParsedCalibration(device.Device, subdevice, channel, range, aref, &file) < 0) {
+        // What the caldacs hold now is not known.
+        for (const comedi_caldac_t &c : writes)
+            device.Caldacs.erase({c.subdevice, c.channel});
+        if (device.Uncalibrated.insert({subdevice, channel, range, aref}).second && FLog)
+            FLog(QStringLiteral("Comedi: the calibration %1 does not apply to subdevice %2, channel %3, range %4 of"
+                                " %5: %6")
+                     .arg(device.CalibrationFile)
+                     .arg(subdevice)
+                     .arg(channel)
+                     .arg(range)
+                     .arg(device.File, Text(F.Strerror(F.Errno()))));
+        return;
+    }
+    for (const comedi_caldac_t &c : writes)
+        device.Caldacs[{c.subdevice, c.channel}] = c.value;
 }
 
 void TComediBoardLibrary::CheckAuxLines(const TLog &note)
@@ -455,6 +537,7 @@ int TComediBoardLibrary::AnalogIn(int board, int channel, int range, uint16_t &c
     int s = -1, index = -1;
     if (int code = AnalogChannel(board, false, channel, range, d, s, index))
         return code;
+    Calibrate(*d, s, channel, index, AREF_GROUND);
     lsampl_t data = 0;
     if (F.DataRead(d->Device, s, channel, index, AREF_GROUND, &data) < 0)
         return Failure(*d, QStringLiteral("comedi_data_read (subdevice %1, channel %2)").arg(s).arg(channel),
@@ -469,6 +552,7 @@ int TComediBoardLibrary::AnalogOut(int board, int channel, int range, uint16_t v
     int s = -1, index = -1;
     if (int code = AnalogChannel(board, true, channel, range, d, s, index))
         return code;
+    Calibrate(*d, s, channel, index, AREF_GROUND);
     if (F.DataWrite(d->Device, s, channel, index, AREF_GROUND, ToBoard(value, d->AnalogOutMaxdata)) < 0)
         return Failure(*d, QStringLiteral("comedi_data_write (subdevice %1, channel %2)").arg(s).arg(channel),
                        F.Errno());
@@ -822,7 +906,9 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     }
 
     // A driver that takes any period in its test and rounds it to its clock
-    // when the command starts is asked for a period of its clock.
+    // when the command starts is asked for a period of its clock
+    // (cb_pcidas64: ai_cmdtest keeps a timed scan of simultaneous conversions
+    // as asked, ai_cmd rounds it in check_adc_timing, divisor 2 at least).
     double periodNs = std::clamp(std::round(1e9 / rate), 1.0, 4e9);
     if (d->TimebaseNs > 0) {
         const double divisor = std::max<double>(d->MinDivisor, std::round(periodNs / d->TimebaseNs));
@@ -844,7 +930,9 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     cmd.scan_end_arg = channels;
     cmd.stop_src = TRIG_COUNT;
     cmd.stop_arg = static_cast<unsigned>((int64_t(count) + channels - 1) / channels);
-    // The driver brings the timing to what it can do; a second test accepts it.
+    // The driver brings the timing to what it can do (stage 3 raises it to
+    // its fastest, stage 4 rounds it: cb_pcidas_ai_cmdtest, waveform_ai_cmdtest);
+    // a second test accepts it.
     int tested = 0;
     for (int pass = 0; pass < 3; ++pass) {
         tested = F.CommandTest(d->Device, &cmd);
@@ -866,6 +954,8 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
                                         .arg(highChan)
                                         .arg(rate)
                                         .arg(tested > 0 ? TestStage(tested) : QStringLiteral("it is not timer-paced")));
+    for (int i = 0; i < channels; ++i)
+        Calibrate(*d, s, lowChan + i, index, AREF_GROUND);
     if (F.Command(d->Device, &cmd) < 0)
         return Failure(*d, QStringLiteral("comedi_command (subdevice %1)").arg(s), F.Errno());
 
@@ -913,13 +1003,15 @@ int TComediBoardLibrary::ReadBlock(const TDevice &device, char *to, size_t total
         if (ready < 0)
             return Failure(device, QStringLiteral("waiting for samples ") + progress(), pollError);
         if (ready == 0)
-            return Fail(ScanIncomplete,
+            return Fail(ScanStalled,
                         QStringLiteral("Comedi: no samples from %1 for %2 ms, ").arg(device.File).arg(timeoutMs)
                             + progress());
         const ssize_t n = F.Read(fd, to + got, total - got);
         const int readError = errno;
         if (n < 0 && (readError == EINTR || readError == EAGAIN))
             continue;
+        // EPIPE: the driver's buffer overflowed (comedi_read reports the error
+        // event once the samples before it are read); see Transient.
         if (n < 0)
             return Failure(device, QStringLiteral("reading samples ") + progress(), readError);
         if (n == 0)

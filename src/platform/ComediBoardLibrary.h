@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 // A board name as Comedi's driver reports it, and the type id of the
 // hardware map that it stands for.
@@ -63,6 +65,7 @@ public:
         CommandRefused,
         ScanIncomplete,
         Unsupported,
+        ScanStalled,
         ComediError = 0x10000
     };
     using TLog = std::function<void(const QString &)>;
@@ -101,6 +104,8 @@ public:
     uint16_t *LockBuffer(Handle buffer) override;
     void UnlockBuffer(Handle buffer) override;
     QString Lacks(TUse use, int board, int channelOrPort, int rangeOrBit) override;
+    // An overrun (EPIPE from read: the driver's buffer overflowed) or a stall.
+    bool Transient(int code) override { return code == ComediError + EPIPE || code == ScanStalled; }
 
     // 12-bit counts to the subdevice's width and back.
     static lsampl_t ToBoard(uint16_t count, lsampl_t maxdata);
@@ -123,6 +128,13 @@ private:
         int AnalogOutChannels = 0;
         lsampl_t AnalogOutMaxdata = 4095;
         QList<int> Ports; // the 24-line digital subdevices, in order
+        // The device's calibration file as libcomedi parsed it; none without one.
+        std::shared_ptr<comedi_calibration_t> Calibration;
+        QString CalibrationFile;
+        // What the layer last wrote to each caldac (subdevice, channel), and
+        // the uses with no setting in the file, logged once.
+        mutable std::map<std::pair<unsigned, unsigned>, unsigned> Caldacs;
+        mutable std::set<std::tuple<int, unsigned, unsigned, unsigned>> Uncalibrated;
     };
     struct TLine
     {
@@ -141,7 +153,12 @@ private:
     // What the program uses of a board of its type, and the auxiliary lines.
     void CheckBoard(const TDevice &device, const TLog &note);
     void CheckAuxLines(const TLog &note);
-    void Calibrate(const TDevice &device, const TLog &note);
+    // Reads the device's calibration file once at open.
+    void LoadCalibration(TDevice &device, const TLog &note);
+    // Writes the caldacs of the file's settings for one use of an analog
+    // subdevice (channel, Comedi range index, aref) where they differ from
+    // what they hold.
+    void Calibrate(const TDevice &device, int subdevice, unsigned channel, unsigned range, unsigned aref);
     // What a board has, for the texts of what it lacks.
     QString Has(int board, const TDevice &device);
     QString Ranges(const TDevice &device, int subdevice);

@@ -15,6 +15,7 @@ struct TComediCalls
     comedi_oor_behavior (*SetGlobalOorBehavior)(comedi_oor_behavior behavior);
 
     const char *(*GetBoardName)(comedi_t *device);
+    const char *(*GetDriverName)(comedi_t *device);
     int (*GetNSubdevices)(comedi_t *device);
     int (*GetSubdeviceType)(comedi_t *device, unsigned subdevice);
     int (*GetSubdeviceFlags)(comedi_t *device, unsigned subdevice);
@@ -37,8 +38,13 @@ struct TComediCalls
     int (*SetReadSubdevice)(comedi_t *device, unsigned subdevice);
     // The calibration file Comedi keeps for the device (to be freed with free()).
     char *(*GetDefaultCalibrationPath)(comedi_t *device);
-    int (*ApplyCalibration)(comedi_t *device, unsigned subdevice, unsigned channel, unsigned range, unsigned aref,
-                            const char *file);
+    // The calibration file as libcomedi reads it (nullptr when it does not
+    // parse), the caldac settings of one (subdevice, channel, range, aref)
+    // written from it, and its release.
+    comedi_calibration_t *(*ParseCalibrationFile)(const char *file);
+    int (*ApplyParsedCalibration)(comedi_t *device, unsigned subdevice, unsigned channel, unsigned range,
+                                  unsigned aref, const comedi_calibration_t *calibration);
+    void (*CleanupCalibration)(comedi_calibration_t *calibration);
 
     int (*GetBufferSize)(comedi_t *device, unsigned subdevice);
     int (*SetBufferSize)(comedi_t *device, unsigned subdevice, unsigned bytes);

@@ -10,6 +10,7 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/HardwareMap.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "ComediFake.h"
@@ -143,8 +145,11 @@ TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
                             QString("comedi_get_cmd_generic_timed /dev/comedi0 0 4 %1").arg(GetParam().ScanNs)};
     EXPECT_EQ(Comedi.Calls.mid(0, 4), calls);
     EXPECT_EQ(Comedi.Calls.last(), "comedi_cancel /dev/comedi0 0");
-    ASSERT_FALSE(Comedi.Tested.empty());
-    EXPECT_EQ(Comedi.Tested.front().scan_begin_arg, GetParam().ScanNs); // a period of the board's clock
+    // libcomedi's first test of a timed scan asks the driver for a period of the board's clock.
+    const auto timed = std::find_if(Comedi.Tested.begin(), Comedi.Tested.end(),
+                                    [](const comedi_cmd &c) { return c.scan_begin_src == TRIG_TIMER; });
+    ASSERT_NE(timed, Comedi.Tested.end());
+    EXPECT_EQ(timed->scan_begin_arg, GetParam().ScanNs);
 
     const comedi_cmd &cmd = Comedi.Commanded;
     EXPECT_EQ(cmd.subdev, 0u);
@@ -240,6 +245,74 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Comedi: reading samples after 500 of 4000 samples on /dev/comedi0: Broken pipe"},
                       TBrokenStream{"Stalls", SIZE_MAX, 0, true,
                                     "Comedi: no samples from /dev/comedi0 for 4000 ms, after 0 of 4000 samples"}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+struct TRetryCase
+{
+    const char *Name;
+    int FaultyCommands;
+    size_t EndAfter;
+    int ReadError;
+    bool Stalls;
+    bool Taken;   // the block comes in the end
+    int Commands; // the commands the scan ran
+    const char *Says;
+};
+
+class ComediBlockRetry : public ComediBoardLibrary, public ::testing::WithParamInterface<TRetryCase>
+{};
+
+// One overrun or one stalled block is cancelled, logged and taken again
+// once; a second in a row, or a failure that persists, latches the board.
+TEST_P(ComediBlockRetry, TakesTheBlockAgainOnceAfterAnOverrunOrAStall)
+{
+    OpenInstrument();
+    TFakeDevice &fast = *Comedi.Device("/dev/comedi0");
+    fast.FaultyCommands = GetParam().FaultyCommands;
+    fast.EndAfter = GetParam().EndAfter;
+    fast.ReadError = GetParam().ReadError;
+    fast.Stalls = GetParam().Stalls;
+    auto board = MakeBoard();
+    ASSERT_TRUE(board->StartADBoard());
+    board->SetRate(1000);
+    board->SetPeriod(1.0);
+    Comedi.Calls.clear();
+    const QString says = QString::fromUtf8(GetParam().Says);
+
+    EXPECT_EQ(board->ForceAcquire(), GetParam().Taken);
+    EXPECT_EQ(Comedi.CallsOf("comedi_command").size(), GetParam().Commands);
+    // The stop of a background scan before the first block, then each command ended before the next.
+    EXPECT_EQ(Comedi.CallsOf("comedi_cancel").size(), GetParam().Commands + 1);
+    EXPECT_FALSE(fast.Running);
+    const QString again = "ForceAcquire, cbAInScan " + says + "; the block is taken again";
+    const QString latched = "Critical interface error: ForceAcquire, cbAInScan " + says;
+    QStringList logged;
+    if (GetParam().Commands == 2)
+        logged << again;
+    if (!GetParam().Taken)
+        logged << latched;
+    EXPECT_EQ(Env.Errors, logged);
+    EXPECT_EQ(board->ErrorReported, !GetParam().Taken);
+    if (GetParam().Taken) {
+        EXPECT_EQ(board->GetSamplesPerChannel(), 999);
+        EXPECT_EQ(board->GetChannelBuffer(1)[10], 41 % 4093); // sample 4 * 10 + 1 of the block taken again
+        // The next block runs as any.
+        EXPECT_TRUE(board->ForceAcquire());
+        EXPECT_EQ(Env.Errors, logged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ComediBlockRetry,
+    ::testing::Values(
+        TRetryCase{"OneOverrun", 1, 1000, EPIPE, false, true, 2,
+                   "Comedi: reading samples after 500 of 4000 samples on /dev/comedi0: Broken pipe"},
+        TRetryCase{"OneStall", 1, SIZE_MAX, 0, true, true, 2,
+                   "Comedi: no samples from /dev/comedi0 for 4000 ms, after 0 of 4000 samples"},
+        TRetryCase{"TwoOverrunsInARow", 2, 1000, EPIPE, false, false, 2,
+                   "Comedi: reading samples after 500 of 4000 samples on /dev/comedi0: Broken pipe"},
+        TRetryCase{"AStreamThatEndsIsNoOverrun", 1, 4000, 0, false, false, 1,
+                   "Comedi: the acquisition on /dev/comedi0 ended after 2000 of 4000 samples"}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 struct TLineCase
@@ -434,6 +507,38 @@ TEST_F(ComediBoardLibrary, TheSettingsNameTheDevicesAndTheTypesAndABoardInstalls
     EXPECT_EQ(TBoardLibrary::Installed(), &fake.Library);
 }
 
+// The auxiliary lines where [Comedi] puts them reach the layer through the
+// board selection; an 8255's last eight lines (16-23) are eight lines, 17-24 not.
+TEST_F(ComediBoardLibrary, TheAuxiliaryLinesGoWhereTheSettingsPutThem)
+{
+    Comedi.AddInstrumentBoards();
+    QTemporaryDir dir;
+    const QString config = dir.filePath("Config.ini");
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue("Comedi/DeviceFiles", ThreeDevices);
+        settings.setValue("Comedi/AuxBoard", 1);
+        settings.setValue("Comedi/AuxSubdevice", 2);
+        settings.setValue("Comedi/AuxFirstLine", 16);
+    }
+    {
+        TBoardLibrarySelection selection(config, Log, TComediFake::Table);
+        ASSERT_NE(selection.Comedi(), nullptr);
+        EXPECT_TRUE(Logged.isEmpty()) << Logged.join(" | ").toStdString();
+        Comedi.Calls.clear();
+        EXPECT_EQ(selection.Comedi()->BitOut(1, TBoardLibrary::AuxPort, 0, 1), 0);
+        EXPECT_EQ(selection.Comedi()->BitOut(1, TBoardLibrary::AuxPort, 7, 1), 0);
+        EXPECT_EQ(Comedi.Calls,
+                  QStringList({"comedi_dio_write /dev/comedi1 2 16 1", "comedi_dio_write /dev/comedi1 2 23 1"}));
+    }
+    QSettings(config, QSettings::IniFormat).setValue("Comedi/AuxFirstLine", 17);
+    TBoardLibrarySelection selection(config, Log, TComediFake::Table);
+    EXPECT_EQ(Logged, QStringList{"Comedi: The auxiliary output lines are set to board 1, subdevice 2, lines 17-24"
+                                  " (AuxBoard, AuxSubdevice and AuxFirstLine in [Comedi] of Config.ini), but that"
+                                  " subdevice has lines 0-23; comedi_board_info lists each board's subdevices and"
+                                  " lines"});
+}
+
 // The real libcomedi, with no board on this machine: a device file that is
 // no Comedi device is logged and nothing is installed.
 TEST(ComediBoardLibraryOnThisMachine, AFileThatIsNoBoardIsLoggedAndLeavesNoBoard)
@@ -458,11 +563,16 @@ TEST_F(ComediBoardLibrary, TheDefaultBoardsHaveWhatTheProgramUses)
     EXPECT_TRUE(Logged.isEmpty()) << Logged.join(" | ").toStdString();
     // The fast board's analog input is its read subdevice; the digital board has none to set.
     EXPECT_EQ(Comedi.CallsOf("comedi_set_read_subdevice").size(), 0);
-    EXPECT_EQ(Comedi.CallsOf("comedi_apply_calibration"),
-              QStringList({"comedi_apply_calibration /dev/comedi0 0 0 0 0", "comedi_apply_calibration /dev/comedi0 1 0 0 0",
-                           "comedi_apply_calibration /dev/comedi1 0 0 0 0", "comedi_apply_calibration /dev/comedi1 1 0 0 0"}));
+    // The calibration files are read at open and applied as each channel is used.
+    EXPECT_EQ(Comedi.CallsOf("comedi_parse_calibration_file").size(), 2);
+    EXPECT_TRUE(Comedi.CaldacWrites().isEmpty());
     auto board = MakeBoard();
     ASSERT_FALSE(Env.Settings.Testing);
+    // The board object centres both outputs at +/-10 V: each with its own setting.
+    EXPECT_EQ(Comedi.CaldacWrites(),
+              QStringList({"caldac /dev/comedi1 4 1 41", "caldac /dev/comedi1 4 2 41", "caldac /dev/comedi1 4 0 41",
+                           "caldac /dev/comedi1 4 6 41", "caldac /dev/comedi1 4 5 51", "caldac /dev/comedi1 4 3 51",
+                           "caldac /dev/comedi1 4 4 51", "caldac /dev/comedi1 4 7 51"}));
     EXPECT_TRUE(board->StartADBoard());
     EXPECT_TRUE(Env.Errors.isEmpty()) << Env.Errors.join(" | ").toStdString();
     EXPECT_FALSE(board->ErrorReported);
@@ -476,7 +586,7 @@ TEST_F(ComediBoardLibrary, WhatABoardLacksIsLoggedOnceAtOpen)
     auto counter = TComediFake::CounterBoard();
     counter[2].Type = COMEDI_SUBD_UNUSED; // no 8255
     counter[1].Channels = 1;
-    Comedi.Add("/dev/comedi1", "pci-das1602/16", counter).Calibrated = false;
+    Comedi.Add("/dev/comedi1", "pci-das1602/16", counter).CalibrationPath = "/nonexistent/calibration";
     Comedi.Add("/dev/comedi2", "cb_pci-dio24", TComediFake::DigitalBoard());
     TComediAuxLines aux;
     aux.FirstLine = 20; // past the 8255's last line
@@ -506,29 +616,35 @@ TEST_F(ComediBoardLibrary, AHardwareMapRowNoBoardServesReadsAsUnavailable)
     const QList<THardwareMapRow> rows{{TBoardLibrary::AnalogInput, "Vacuum", "Get_Data", 0, 4, 1},
                                       {TBoardLibrary::AnalogInput, "Fluorescence", "Intensity_Input", 0, 1, 4},
                                       {TBoardLibrary::AnalogOutput, "Fluorescence", "PMT_Voltage", 1, 0, 1},
+                                      {TBoardLibrary::AnalogOutput, "Fluorescence", "Spare_Output", 1, 2, 1},
                                       {TBoardLibrary::DigitalLine, "FloLaser", "Locked", 1, 10, 11},
                                       {TBoardLibrary::DigitalLine, "FloLaser", "Spare", 1, 10, 30}};
     board->CheckHardwareMap(rows);
     board->CheckHardwareMap(rows);
+    const QString CounterHas =
+        " analog inputs 0-15 (+/-10 V, +/-5 V, +/-2.5 V, +/-1.25 V, 0 to 10 V, 0 to 5 V, 0 to 2.5 V, 0 to 1.25 V),"
+        " analog outputs 0-1 (+/-5 V, +/-10 V, 0 to 5 V, 0 to 10 V), 1 8255 port(s)); it reads as unavailable";
     const QStringList errors{
         "Hardware map: Vacuum Get_Data on board 0 analog input channel 4 range 1 cannot be served (analog input 4 at"
         " range code 1 is not there: board 0 (\"pci-das4020/12\" on /dev/comedi0) has analog inputs 0-3 (+/-5 V,"
         " +/-1 V), analog outputs 0-1 (+/-5 V, +/-10 V), 1 8255 port(s)); it reads as unavailable",
+        "Hardware map: Fluorescence Spare_Output on board 1 analog output channel 2 range 1 cannot be served (analog"
+        " output 2 at range code 1 is not there: board 1 (\"pci-das1602/16\" on /dev/comedi1) has" + CounterHas,
         "Hardware map: FloLaser Spare on board 1 port 10 bit 30 cannot be served (port code 10 bit 30 is not there:"
-        " board 1 (\"pci-das1602/16\" on /dev/comedi1) has analog inputs 0-15 (+/-10 V, +/-5 V, +/-2.5 V, +/-1.25 V,"
-        " 0 to 10 V, 0 to 5 V, 0 to 2.5 V, 0 to 1.25 V), analog outputs 0-1 (+/-5 V, +/-10 V, 0 to 5 V, 0 to 10 V),"
-        " 1 8255 port(s)); it reads as unavailable"};
+        " board 1 (\"pci-das1602/16\" on /dev/comedi1) has" + CounterHas};
     EXPECT_EQ(Env.Errors, errors);
     Comedi.Calls.clear();
     EXPECT_EQ(board->GetAnalogInMillivolts(0, 4, 1), 0.0f);
+    EXPECT_EQ(board->GetAnalogIn(0, 4, 1), 0);
+    board->SetAnalogOut(1, 2, 1, 3000);
     EXPECT_EQ(board->GetBit(1, 10, 30), 0);
     board->SetBit(1, 10, 30, 1);
-    EXPECT_TRUE(Comedi.Calls.isEmpty());
+    EXPECT_TRUE(Comedi.Calls.isEmpty()) << Comedi.Calls.join(" | ").toStdString();
     EXPECT_FALSE(board->ErrorReported);
     board->SetRate(100000);
     board->SetPeriod(0.01);
     EXPECT_TRUE(board->ForceAcquire());
-    EXPECT_EQ(Env.Errors.size(), 2);
+    EXPECT_EQ(Env.Errors.size(), 3);
 }
 
 // The counter/timer board's 16-bit outputs and inputs in the program's
@@ -588,7 +704,7 @@ TEST_F(ComediBoardLibrary, ThirtyTwoBitSamplesAreRead)
     layout[0].Flags |= SDF_LSAMPL;
     layout[0].Maxdata = 0xffffff;
     TFakeDevice &wide = Comedi.Add("/dev/comedi0", "wide", layout);
-    wide.TestRoundNs = 1000;
+    wide.Driver = TFakeDevice::Waveform;
     wide.Sample = [](unsigned channel, size_t) { return uint32_t(channel == 1 ? 0xffffff : 0x800000); };
     ASSERT_EQ(Layer.Open({"/dev/comedi0"}, {{"wide", 201}}, Log), 1);
     const TBoardLibrary::Handle buffer = Layer.AllocateBuffer(40);
@@ -639,7 +755,7 @@ TEST_F(ComediBoardLibrary, RotorTimingReadsTheTrueSpeedAtTheRateTheBoardRuns)
 // The layer against a real Comedi device, when ZEV_COMEDI_DEVICE names one
 // (modprobe comedi_test, then ZEV_COMEDI_DEVICE=/dev/comedi0): output to
 // input loopback, a timed scan of the device's waveform at the rate asked,
-// and a block its streaming buffer cannot take refused with the reason.
+// and a block past the buffer limit the device reports refused with the reason.
 TEST(ComediBoardLibraryOnADevice, LoopbackTimedScanAndBufferLimit)
 {
     const QString file = qEnvironmentVariable("ZEV_COMEDI_DEVICE");
@@ -672,13 +788,23 @@ TEST(ComediBoardLibraryOnADevice, LoopbackTimedScanAndBufferLimit)
     ASSERT_GE(falls.size(), 2u);
     EXPECT_NEAR(falls[1] - falls[0], 1000, 5);
 
-    // Far more than a streaming buffer may hold without root.
-    const TBoardLibrary::Handle big = layer.AllocateBuffer(4033080);
+    // A block past the streaming buffer's limit, which only root may pass.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root grows a streaming buffer past any limit (comedi_set_buffer_size); run the buffer step"
+                        " as the operator";
+    comedi_t *own = comedi_open(QFile::encodeName(file).constData());
+    ASSERT_NE(own, nullptr);
+    const int limit = comedi_get_max_buffer_size(own, 0);
+    const int flags = comedi_get_subdevice_flags(own, 0);
+    comedi_close(own);
+    ASSERT_GT(limit, 0);
+    const int32_t width = (flags & SDF_LSAMPL) ? 4 : 2;
+    const int32_t past = (limit / width / 4 + 1) * 4;
+    const TBoardLibrary::Handle big = layer.AllocateBuffer(past);
+    ASSERT_NE(big, 0);
     rate = 10000;
-    const int refused = layer.AnalogInScan(0, 0, 3, 4033080, rate, 1, big, 0);
-    if (refused == 0)
-        GTEST_SKIP() << "the device's buffer limit takes the largest block";
-    EXPECT_EQ(refused, TComediBoardLibrary::BufferTooSmall);
+    const int refused = layer.AnalogInScan(0, 0, 3, past, rate, 1, big, 0);
+    EXPECT_EQ(refused, TComediBoardLibrary::BufferTooSmall) << past << " samples over a limit of " << limit << " bytes";
     layer.ErrorText(refused, text);
     EXPECT_TRUE(text.contains("comedi_config --read-buffer")) << text.toStdString();
 }

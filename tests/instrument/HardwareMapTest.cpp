@@ -4,7 +4,9 @@
 #include "ComediFake.h"
 #include "InstrumentFixture.h"
 
+#include "instrument/Adboard.h"
 #include "instrument/HardwareMap.h"
+#include "instrument/TimingEnvironment.h"
 #include "platform/ComediBoardLibrary.h"
 #include "platform/ComediSettings.h"
 #include "setup/ZEVUpdateFrm.h"
@@ -54,6 +56,30 @@ TEST_F(HardwareMap, EveryRowOfAFreshMachineIsServedByTheDefaultBoards)
     EXPECT_EQ(Layer.Lacks(TBoardLibrary::AnalogInput, 0, 4, 1),
               "analog input 4 at range code 1 is not there: board 0 (\"pci-das4020/12\" on /dev/comedi0) has analog"
               " inputs 0-3 (+/-5 V, +/-1 V), analog outputs 0-1 (+/-5 V, +/-10 V), 1 8255 port(s)");
+}
+
+// The board object checks the machine's map as it is made: a row no board
+// serves is logged then, and reads as unavailable without a call to Comedi.
+TEST_F(HardwareMap, TheBoardChecksTheMapWhenItIsMade)
+{
+    QSqlQuery q(Db.Mdb());
+    ASSERT_TRUE(q.exec("UPDATE ADFunctions SET BoardNumber = 0, ChannelNumber = 4, Range = 1 WHERE System = 30"));
+    TTimingEnvironment env;
+    env.BoardNames = {{201, "Fast A/D board"}, {202, "Counter/timer board"}, {203, "Digital I/O board"}};
+    env.BoardFunctions = {{201, 3}, {202, 4}, {203, 12}};
+    env.FunctionIds = {{"High_SpeedAD", 3}, {"Counter_Timer", 4}};
+    env.Settings.Testing = false;
+    TADBoard board(nullptr, &Layer, &env);
+    ASSERT_FALSE(env.Settings.Testing);
+    const QStringList map = env.Errors.filter("Hardware map:");
+    ASSERT_EQ(map.size(), 1) << env.Errors.join(" | ").toStdString();
+    EXPECT_TRUE(map[0].startsWith("Hardware map: Vacuum Get_Data on board 0 analog input channel 4 range 1 cannot be"
+                                  " served"))
+        << map[0].toStdString();
+    Comedi.Calls.clear();
+    EXPECT_EQ(board.GetAnalogIn(0, 4, 1), 0);
+    EXPECT_TRUE(Comedi.Calls.isEmpty()) << Comedi.Calls.join(" | ").toStdString();
+    EXPECT_FALSE(board.ErrorReported);
 }
 
 // The update of every version, as the start after a program update runs it:
