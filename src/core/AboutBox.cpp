@@ -80,6 +80,14 @@ void TAboutBox::ShowVersionInfo()
     Comments->setText(info.GetComments());
     CompanyName->setText(info.GetCompanyName());
     InternalName->setText(info.GetInternalName());
+    // The support panel and the web address stand only with something in them.
+    bool supported = false;
+    for (QLabel *line : SupportLines) {
+        line->setVisible(!line->text().isEmpty());
+        supported = supported || !line->text().isEmpty();
+    }
+    SupportedBy->setVisible(supported);
+    WebAddress->setVisible(!WebAddress->text().isEmpty());
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

@@ -119,7 +119,7 @@ void TLogin::OKButtonClick()
         ++FailedAttempts;
         PasswordEdit->clear();
         // Asked as a question so that the answer (OK or Cancel) counts.
-        const auto answer = TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Error"),
+        const auto answer = TPrompt::Current().Message(TPrompt::Question, QStringLiteral("**Error**"),
                                                        QStringLiteral("Password incorrect. Try again"),
                                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
         if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape || answer == QMessageBox::NoButton)

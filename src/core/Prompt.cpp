@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QRegularExpression>
 
 namespace {
@@ -23,6 +25,27 @@ QString FilterSuffix(const QString &filter)
     static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
     const QString first = filter.section(QStringLiteral(";;"), 0, 0);
     return pattern.match(first).captured(1);
+}
+
+// A file dialog whose list shows its Size, Type and Date columns whole; the
+// name takes the rest of the width.
+void FitFileColumns(QFileDialog &dialog)
+{
+    dialog.resize(dialog.size().expandedTo(QSize(780, 460)));
+    auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    QHeaderView *header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+int ExecFileDialog(QFileDialog &dialog)
+{
+    FitFileColumns(dialog);
+    return dialog.exec();
 }
 
 // A name typed without a suffix gets the filter's, as the file dialog adds it.
@@ -90,7 +113,11 @@ QMessageBox::StandardButton TWidgetPrompt::Message(Kind kind, const QString &tit
 QString TWidgetPrompt::OpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     TTopMostSuspension suspension;
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (ExecFileDialog(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -104,7 +131,7 @@ QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, con
     dialog.setDefaultSuffix(FilterSuffix(dialog.selectedNameFilter()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString &chosen) { dialog.setDefaultSuffix(FilterSuffix(chosen)); });
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecFileDialog(dialog) != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
 }
@@ -112,14 +139,23 @@ QString TWidgetPrompt::SaveFileName(QWidget *parent, const QString &caption, con
 QString TWidgetPrompt::ExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
     TTopMostSuspension suspension;
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    QFileDialog dialog(parent, caption, dir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (ExecFileDialog(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QStringList TWidgetPrompt::OpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
                                          const QString &filter)
 {
     TTopMostSuspension suspension;
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (ExecFileDialog(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 int TWidgetPrompt::Exec(QDialog *dialog)

@@ -314,9 +314,9 @@ QString TMachine::StateText() const
         if (requested - actual > 100 && !bStopping)
             return QStringLiteral("Accelerating");
         if (actual == 0 && SignalSimulator && SignalSimulator->TargetRpm == 0)
-            return QStringLiteral("Power On");
+            return QStringLiteral("Power on");
         if (requested - actual >= 100 && !(bStopping && actual != 0))
-            return QStringLiteral("Power On");
+            return QStringLiteral("Power on");
         return QStringLiteral("Decelerating");
     }
     if (!bPowerOn)

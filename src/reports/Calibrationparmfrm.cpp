@@ -60,11 +60,10 @@ void TCalParmFrm::Line(const QString &text, bool bold)
 void TCalParmFrm::BuildReport()
 {
     RichEdit1->clear();
-    QString serial = Options ? Options->MachineSerialNumber.trimmed() : QString();
-    if (serial.isEmpty())
-        serial = QStringLiteral("not set");
+    const QString serial = Options ? Options->MachineSerialNumber.trimmed() : QString();
     AddLine(QLocale().toString(TClock::Current().Now().date(), QLocale::ShortFormat)
-                + QStringLiteral(" Calibration information for ") + serial,
+                + (serial.isEmpty() ? QStringLiteral(" Calibration information (no machine serial number is set)")
+                                    : QStringLiteral(" Calibration information for ") + serial),
             14, false, true, false, true);
     AddLine(QString(66, QLatin1Char('_')) + QLatin1Char(' '), 10, false, false, false, true);
     AddLightSources();

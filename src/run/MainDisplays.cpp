@@ -6,6 +6,7 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/ElidedLabel.h"
 #include "core/Options.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
@@ -14,6 +15,7 @@
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
+#include "instrument/Stepper.h"
 #include "run/ControlRules.h"
 #include "run/RunHelpers.h"
 #include "setup/Celldata.h"
@@ -23,6 +25,7 @@
 #include "setup/Xlmethod.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -251,9 +254,10 @@ void TMainForm::ShowScanProgress()
     if (!fs || !fs->bScanning)
         return;
     const double position = fs->GetPosition();
-    // The share of the pass's steps taken, whichever way the axis sweeps.
-    const int steps = qMax(1, fs->StepCount);
-    FBar->setValue(qBound(0, int(1000.0 * fs->StepCounter / steps), 1000));
+    // The bar spans the pass's radii (ResetScanDisplay) and fills from the
+    // radius where the pass starts to the one where it ends.
+    const double shown = ScanSweepsInward() ? fs->RadialMax - position + fs->RadialMin : position;
+    FBar->setValue(qBound(FBar->minimum(), int(std::trunc(1000.0 * shown)), FBar->maximum()));
     // Called every scan tick: a style sheet applied again re-polishes the label.
     static const QString scanning = QStringLiteral("color: yellow; background-color: green;");
     if (FStatusTxt->styleSheet() != scanning)
@@ -314,11 +318,27 @@ void TMainForm::ShowEndBanner()
 void TMainForm::ShowSingleScan(bool running)
 {
     OneFScanBtn->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    if (!running)
+    if (!running) {
+        // A display shown for the scan alone goes with it; a run's stays.
+        if (FStatusShownForSingleScan && !(Experiment && Experiment->ExperimentStarted))
+            StatusPanel->hide();
+        FStatusShownForSingleScan = false;
         return;
+    }
     ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
     ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));
     ExpInProgTxt->show();
+    // The scan's progress is shown as a run's is.
+    if (StatusPanel->isHidden()) {
+        FStatusShownForSingleScan = true;
+        StatusPanel->show();
+    }
+}
+
+void TMainForm::ShowDataPath()
+{
+    // Whole where the bar has room for it, shortened in the middle where not.
+    DataPathTxt->SetFullText(Experiment ? Experiment->GetDataPath() : QString());
 }
 
 void TMainForm::ShowExperimentNames()
@@ -353,13 +373,38 @@ void TMainForm::ShowMagnetAngleLamp(const QString &color)
 
 // ---------------------------------------------------------------- the step and the scan
 
+bool TMainForm::ScanSweepsInward()
+{
+    // The scanner moves from its lower axis position to its higher one; the
+    // axis's calibration says which radius that is.
+    const TFluorescenceSystem *fs = FluorescenceSystem;
+    if (!fs || !fs->ScanStepper)
+        return true;
+    const Stepper *axis = fs->ScanStepper;
+    const double start = (fs->StartPosition - axis->GetCalibrationPoint()) * axis->GetSlope() + axis->GetOffset();
+    return std::fabs(start - fs->RadialMax) <= std::fabs(start - fs->RadialMin);
+}
+
 void TMainForm::ResetScanDisplay()
 {
     const TFluorescenceSystem *fs = FluorescenceSystem;
-    const int low = fs ? int(1000 * fs->RadialMin) : 0;
-    const int high = fs ? int(1000 * fs->RadialMax) : 1000;
-    FBar->setRange(std::min(low, high), std::max(low, high));
+    // No cell to scan leaves the radii unset (the minimum above the maximum).
+    const bool radii = fs && fs->RadialMin <= fs->RadialMax;
+    const int low = radii ? int(std::trunc(1000 * fs->RadialMin)) : 0;
+    const int high = radii ? int(std::trunc(1000 * fs->RadialMax)) : 1000;
+    FBar->setRange(low, high);
     FBar->setValue(FBar->minimum());
+    FRadMinTxt->setText(radii ? QString::number(fs->RadialMin, 'f', 3) : QString());
+    FRadMaxTxt->setText(radii ? QString::number(fs->RadialMax, 'f', 3) : QString());
+    const bool inward = ScanSweepsInward();
+    QLabel *first = inward ? FRadMaxTxt : FRadMinTxt;
+    QLabel *last = inward ? FRadMinTxt : FRadMaxTxt;
+    if (FScanBarLine->indexOf(first) != 0) {
+        FScanBarLine->removeWidget(first);
+        FScanBarLine->removeWidget(last);
+        FScanBarLine->insertWidget(0, first);
+        FScanBarLine->addWidget(last);
+    }
     FStatusTxt->setText(QStringLiteral("Not scanning"));
     FStatusTxt->setStyleSheet(QStringLiteral("color: black; background-color: palette(tooltip-base);"));
 }

@@ -3,6 +3,7 @@
 #include "run/Openingform.h"
 
 #include "core/BusyBar.h"
+#include "core/ElidedLabel.h"
 #include "core/Utility.h"
 #include "run/RunHelpers.h"
 
@@ -33,6 +34,10 @@ QLabel *NewLamp(QWidget *parent, const char *name)
 {
     QLabel *lamp = NewLabel(parent, name);
     lamp->setFixedSize(14, 14);
+    // A lamp that goes out keeps its place: the display around it stays put.
+    QSizePolicy policy = lamp->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    lamp->setSizePolicy(policy);
     return lamp;
 }
 
@@ -175,8 +180,9 @@ void TMainForm::BuildExperimentBar()
     ExpNameTxt = NewLabel(ToolBar4, "ExpNameTxt");
     MetNameTxt = NewLabel(ToolBar4, "MetNameTxt");
     UserNameTxt = NewLabel(ToolBar4, "UserNameTxt");
-    DataPathTxt = NewLabel(ToolBar4, "DataPathTxt");
-    for (auto [caption, value] : {std::pair{"Experiment name:", ExpNameTxt}, {"Method:", MetNameTxt},
+    DataPathTxt = new TElidedLabel(ToolBar4);
+    DataPathTxt->setObjectName(QStringLiteral("DataPathTxt"));
+    for (auto [caption, value] : {std::pair<const char *, QLabel *>{"Experiment name:", ExpNameTxt}, {"Method:", MetNameTxt},
                                   {"User name:", UserNameTxt}, {"Output path:", DataPathTxt}}) {
         auto *label = new QLabel(QString::fromLatin1(caption), ToolBar4);
         label->setContentsMargins(12, 0, 4, 0);
@@ -210,8 +216,8 @@ QWidget *TMainForm::BuildMachineDisplay(QWidget *parent)
         grid->addWidget(value, r, 1);
         if (!unit.isEmpty())
             grid->addWidget(new QLabel(unit, value->parentWidget()), r, 2);
-        if (lamp)
-            grid->addWidget(lamp, r, 3);
+        if (lamp) // centred: its fixed height does not hold its row to it
+            grid->addWidget(lamp, r, 3, Qt::AlignCenter);
     };
     row(current, 0, new QLabel(QStringLiteral("Rotor speed:"), CurrentPanel), RpmTxt, QStringLiteral("rpm"), RpmLight);
     row(current, 1, new QLabel(QStringLiteral("Temperature:"), CurrentPanel), TempTxt, QStringLiteral("C"), TempLight);
@@ -314,6 +320,10 @@ QGroupBox *TMainForm::BuildStepGroup()
     BusyAVI = NewClip(SysGrp, "BusyAVI");
     for (QProgressBar *clip : {DelayAVI, BusyAVI}) {
         clip->setFixedWidth(80);
+        // Shown and hidden as the run goes: the group keeps its size.
+        QSizePolicy policy = clip->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        clip->setSizePolicy(policy);
         clip->hide();
     }
     auto *stepOf = new QHBoxLayout;
@@ -339,11 +349,15 @@ QGroupBox *TMainForm::BuildStepGroup()
     auto *sysButtons = new QHBoxLayout;
     sysButtons->addWidget(ShowStepsBtn);
     sysButtons->addWidget(TemperatureQuickStart);
-    sysButtons->addWidget(DelayAVI);
-    sysButtons->addWidget(BusyAVI);
     sysButtons->addStretch();
     sys->addLayout(sysButtons, 3, 3, 1, 2);
-    sys->addWidget(SysInfTxt1, 4, 0, 1, 5);
+    // The clips beside the wait they show, at the right.
+    auto *clips = new QHBoxLayout;
+    clips->addStretch();
+    clips->addWidget(DelayAVI);
+    clips->addWidget(BusyAVI);
+    sys->addWidget(SysInfTxt1, 4, 0, 1, 3);
+    sys->addLayout(clips, 4, 3, 1, 2);
     sys->addWidget(SysInfTxt2, 5, 0, 1, 5);
     sys->setColumnMinimumWidth(1, 70);
     sys->setColumnMinimumWidth(4, 70);
@@ -364,6 +378,8 @@ QGroupBox *TMainForm::BuildScanGroup()
     FBar->setValue(0);
     FBar->setTextVisible(false);
     FBar->setMinimumWidth(240);
+    FRadMinTxt = NewLabel(FloGrp, "FRadMinTxt");
+    FRadMaxTxt = NewLabel(FloGrp, "FRadMaxTxt");
     FStatusTxt = NewLabel(FloGrp, "FStatusTxt");
     FGainTxt = NewLabel(FloGrp, "FGainTxt");
     FScnTxt = NewLabel(FloGrp, "FScnTxt", QStringLiteral("Scan #:"));
@@ -381,8 +397,14 @@ QGroupBox *TMainForm::BuildScanGroup()
     scanNumber->addWidget(FScnTxt);
     scanNumber->addWidget(FScanNumTxt);
     scanNumber->addStretch();
+    // The radius where the pass starts stands at the bar's empty end
+    // (ResetScanDisplay orders them).
+    FScanBarLine = new QHBoxLayout;
+    FScanBarLine->addWidget(FRadMaxTxt);
+    FScanBarLine->addWidget(FBar, 1);
+    FScanBarLine->addWidget(FRadMinTxt);
     flo->addLayout(lampLine, 0, 0);
-    flo->addWidget(FBar, 1, 0);
+    flo->addLayout(FScanBarLine, 1, 0);
     flo->addWidget(FStatusTxt, 2, 0);
     flo->addLayout(scanNumber, 3, 0);
     flo->addWidget(CellsBeingScannedTxt, 4, 0);

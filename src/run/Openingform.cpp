@@ -301,13 +301,6 @@ void TMainForm::ShowRequestedTemperature()
     TempSetTxt->setText(d.FormatTemperature());
 }
 
-void TMainForm::ShowDataPath()
-{
-    const QString path = Experiment ? Experiment->GetDataPath() : QString();
-    DataPathTxt->setToolTip(path);
-    DataPathTxt->setText(path.size() <= 30 ? path : path.left(10) + QStringLiteral("...") + path.right(10));
-}
-
 void TMainForm::UpdateRunBanner()
 {
     if (Services->StartUpPending || ExpInProgTxt->isHidden() || !Experiment)

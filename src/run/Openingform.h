@@ -16,6 +16,8 @@
 
 class QAction;
 class QLabel;
+class QHBoxLayout;
+class TElidedLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -113,7 +115,7 @@ public:
     QLabel *ExpNameTxt = nullptr;
     QLabel *MetNameTxt = nullptr;
     QLabel *UserNameTxt = nullptr;
-    QLabel *DataPathTxt = nullptr;
+    TElidedLabel *DataPathTxt = nullptr;
 
     // The machine display and the experiment status display.
     QWidget *MachineDisplayPanel = nullptr;
@@ -167,6 +169,9 @@ public:
     // Scan progress.
     QGroupBox *FloGrp = nullptr;
     QProgressBar *FBar = nullptr;
+    // The pass's two radii at the ends of the bar ("#.000").
+    QLabel *FRadMinTxt = nullptr;
+    QLabel *FRadMaxTxt = nullptr;
     QLabel *FStatusTxt = nullptr;
     QLabel *FGainTxt = nullptr;
     QLabel *FScanNumTxt = nullptr;
@@ -384,6 +389,11 @@ private:
     bool FCloseUnasked = false;
     bool FCloseOnSignalQueued = false;
     QRect StartUpPanelArea() const;
+    // Whether the pass runs from the outer radius to the inner one.
+    static bool ScanSweepsInward();
+    QHBoxLayout *FScanBarLine = nullptr;
+    // The experiment status display was shown for a single scan alone.
+    bool FStatusShownForSingleScan = false;
 };
 
 extern TMainForm *MainForm;

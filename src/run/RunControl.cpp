@@ -106,6 +106,8 @@ void TRunControl::CloseAsked()
 
 void TRunControl::CloseRefused()
 {
+    // The close's steps told in the status line are over.
+    FDisplay->ShowProgramStatus(RunHelpers::Blank);
     if (Watch)
         Watch->RestartPolling();
     if (FScanningAtClose)

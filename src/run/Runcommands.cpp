@@ -230,6 +230,8 @@ bool TRunControl::MethodCanStart()
 void TRunControl::ZeroSpeedCheck()
 {
     TPollingPause pause(*this, TPollingPause::Polling);
+    // The banner tells the run just started, not the one before it.
+    FDisplay->UpdateRunBanner();
     const bool inSpec = Watch->CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     TZeroSpeed dialog(FWindow);
@@ -248,7 +250,10 @@ void TRunControl::ZeroSpeedCheck()
         State.StepDelayPending = true;
         Machine->RequestedSpeed = QString::number(Steps->CurrentRotorSpeed());
         note += QStringLiteral("go to rotor speed.");
-        // Overriding the step temperature comes with the temperature commands.
+        // Going on at speed with the temperature out of its tolerance: the
+        // operator takes the temperature as it is (the manual start).
+        if (!inSpec)
+            TemperatureQuickStartClick();
     }
     Note(note);
     ShowRequestedSpeed();

@@ -21,6 +21,7 @@
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
+#include "setup/ExpWizard.h"
 #include "setup/Experiment.h"
 #include "setup/Methoddb2.h"
 #include "setup/Rotordata.h"
@@ -135,7 +136,10 @@ void TRunControl::UseWizard(const std::function<void()> &open)
     FDisplay->LockAllControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Using experiment wizard"));
+    TExpWizard::StepDone = [this] { FDisplay->ShowExperimentNames(); };
     open();
+    TExpWizard::StepDone = {};
+    FDisplay->ShowProgramStatus(RunHelpers::Blank);
     RebuildSimulation(rpm);
     MethodChanged();
     Experiment->UpdateRecord(Experiment->GetExperimentID());

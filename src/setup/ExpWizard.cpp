@@ -193,6 +193,8 @@ bool TExpWizard::RunStep(int step)
     Done[Step] = true;
     UpdateChecks();
     InstructionsTxt->setText(IdleText());
+    if (StepDone)
+        StepDone();
     return true;
 }
 

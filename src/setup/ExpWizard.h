@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -39,6 +40,9 @@ public:
     void UpdateChecks();
 
     static QString IdleText();
+    // Called after each step, while the wizard stays open (the main window
+    // shows the names as they are entered).
+    static inline std::function<void()> StepDone;
 
 private:
     // False when the wizard closes (a login it requires failed).

@@ -2,6 +2,7 @@
 
 #include "core/Options.h"
 #include "core/Prompt.h"
+#include "core/WindowFit.h"
 #include "setup/Experiment.h"
 #include "setup/RadialIncrements.h"
 
@@ -68,6 +69,8 @@ QString TRadIncExp::CaptionFor(int32_t detectorType)
 
 void TRadIncExp::showEvent(QShowEvent *event)
 {
+    // The caption is the caller's, set after the window was made.
+    TWindowFit::FitTitle(this);
     QDialog::showEvent(event);
     FormShow();
 }

@@ -79,6 +79,9 @@ void TRpmSetFrm::FormShow()
     // The speed as it stands, not rounded to thousands.
     RpmEd->setText(QString::number(Rpm));
     FBusy = false;
+    // The speed is typed at once, over the one shown.
+    RpmEd->setFocus();
+    RpmEd->selectAll();
 }
 
 void TRpmSetFrm::RpmBarChange(int position)

@@ -137,6 +137,15 @@ TEST(AboutBox, ShowsTheVersionInformationModally)
         EXPECT_EQ(box->CompanyName->text(), info.GetCompanyName());
         EXPECT_EQ(box->InternalName->text(), info.GetInternalName());
         EXPECT_EQ(box->SupportedBy->text(), "Development supported by:");
+        // No support lines here: no empty panel under its heading.
+        EXPECT_TRUE(box->SupportedBy->isHidden());
+        for (QLabel *line : box->SupportLines)
+            EXPECT_TRUE(line->isHidden());
+        box->SupportLines[0]->setText("An institute");
+        box->ShowVersionInfo();
+        EXPECT_FALSE(box->SupportedBy->isHidden());
+        EXPECT_FALSE(box->SupportLines[0]->isHidden());
+        EXPECT_TRUE(box->SupportLines[1]->isHidden());
         EXPECT_FALSE(box->ProgramIcon->pixmap().isNull());
         checked = true;
         return int(QDialog::Accepted);

@@ -73,6 +73,7 @@ TEST_F(LoginTest, WrongPasswordsAndUnusableAccountsAreRefused)
     EXPECT_EQ(Run(false, {{"Alice", "S3CRET"}, {"Alice", "s3cret"}}), TLogin::ResultOK);
     ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
     EXPECT_EQ(Prompt.Prompt.Messages[0].text, "Password incorrect. Try again");
+    EXPECT_EQ(Prompt.Prompt.Messages[0].title, "**Error**");
 
     // The seeded accounts open with nothing, not even their marker; the
     // current user stays as it was.

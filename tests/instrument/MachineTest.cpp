@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 #include "core/Notices.h"
 #include "instrument/Machine.h"
+#include "instrument/Signalsimulator.h"
 #include "support/DriveFrames.h"
 
 #include <QSqlQuery>
@@ -275,6 +276,21 @@ TEST_F(MachineTest, StateTextsInTestingMode)
     EXPECT_EQ(M->StateText(), "Decelerating"); // no simulator: not the at-rest text
     M->VacuumSystem->bPumpDown = true;
     EXPECT_EQ(M->StateText(), "Power on");
+
+    // At rest, and stopping at rest while the simulator still runs: one text
+    // for the state, as the drive reports it.
+    M->VacuumSystem->bPumpDown = false;
+    TSignalSimulator simulator;
+    TSignalSimulator *const kept = SignalSimulator;
+    SignalSimulator = &simulator;
+    simulator.TargetRpm = 0;
+    EXPECT_EQ(M->StateText(), "Power on");
+    simulator.TargetRpm = 30000;
+    M->RequestedSpeed = "30000";
+    M->bStopping = true;
+    EXPECT_EQ(M->StateText(), "Power on");
+    M->bStopping = false;
+    SignalSimulator = kept;
 }
 
 TEST_F(MachineTest, TemperatureTolerance)

@@ -69,12 +69,13 @@ TEST_F(CalibrationReportTest, EmptyTablesGiveHeadingsAndHintsOnly)
     EXPECT_EQ(form.RichEdit1->textCursor().position(), 0);
 }
 
-TEST_F(CalibrationReportTest, NoSerialNumberReadsNotSet)
+TEST_F(CalibrationReportTest, NoSerialNumberSaysThatNoneIsSet)
 {
     for (const char *serial : {"", "  "}) {
         Options->MachineSerialNumber = serial;
         TCalParmFrm form;
-        EXPECT_TRUE(Lines(form).value(0).endsWith(" Calibration information for not set")) << Lines(form).value(0).toStdString();
+        EXPECT_TRUE(Lines(form).value(0).endsWith(" Calibration information (no machine serial number is set)"))
+            << Lines(form).value(0).toStdString();
     }
 }
 

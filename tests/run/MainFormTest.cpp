@@ -11,6 +11,7 @@
 #include "acquisition/Pmt.h"
 #include "core/Clock.h"
 #include "core/CloseSignals.h"
+#include "core/ElidedLabel.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
@@ -31,6 +32,7 @@
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
+#include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "run/Openingform.h"
 #include "run/ZEVsocket.h"
@@ -567,37 +569,93 @@ TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
     EXPECT_EQ(OpticalSystems, nullptr);
 }
 
-TEST_F(MainFormTest, ScanProgressIsTheShareOfThePassDoneAndItsTimeInSeconds)
+// The bar spans the pass's radii and follows the positioner from the radius
+// where the pass starts to the one where it ends, with the radii at its ends.
+TEST_F(MainFormTest, ScanProgressFollowsThePositionerAcrossThePassEitherWayAndShowsItsTimeInSeconds)
 {
     StartUpAndHandOver();
     TFluorescenceSystem *fs = FluorescenceSystem;
-    fs->bScanning = true;
-    fs->StepCount = 80;
-    const struct {
-        int Steps;
-        uint32_t ElapsedMs;
-        int Bar;
-        const char *Time;
-    } cases[] = {{0, 400, 0, "Time: 00:00:00"}, {20, 12500, 250, "Time: 00:00:12"}, {80, 3723000, 1000, "Time: 01:02:03"}};
-    for (const auto &c : cases) {
-        fs->StepCounter = c.Steps;
-        fs->ElapsedTime = c.ElapsedMs;
+    ASSERT_NE(fs->ScanStepper, nullptr);
+    Stepper *axis = fs->ScanStepper;
+    const double slope = axis->GetSlope();
+    const auto share = [&] {
+        return double(Form->FBar->value() - Form->FBar->minimum()) / (Form->FBar->maximum() - Form->FBar->minimum());
+    };
+    const auto at = [&](double radius) {
+        axis->SetPosition(axis->ToSteps(radius));
         Form->ShowScanProgress();
-        EXPECT_EQ(Form->FBar->value(), c.Bar) << c.Steps;
-        EXPECT_TRUE(Form->FStatusTxt->text().endsWith(QLatin1String(c.Time))) << Form->FStatusTxt->text().toStdString();
+    };
+    Form->show();
+    Form->StatusPanel->show();
+    for (const double sign : {1.0, -1.0}) { // the calibration as made, then the axis turned round
+        axis->SetSlope(slope * sign);
+        fs->SetupCells();
+        Form->ResetScanDisplay();
+        const double inner = fs->RadialMin;
+        const double outer = fs->RadialMax;
+        ASSERT_LT(inner, outer);
+        EXPECT_EQ(Form->FBar->minimum(), int(std::trunc(1000 * inner)));
+        EXPECT_EQ(Form->FBar->maximum(), int(std::trunc(1000 * outer)));
+        EXPECT_EQ(Form->FRadMinTxt->text(), QString::number(inner, 'f', 3));
+        EXPECT_EQ(Form->FRadMaxTxt->text(), QString::number(outer, 'f', 3));
+        const bool inward = slope * sign < 0; // steps up run down the radius
+        const double first = inward ? outer : inner;
+        const double last = inward ? inner : outer;
+        // The radius the pass starts at stands at the bar's empty end.
+        QApplication::processEvents();
+        QLabel *emptyEnd = inward ? Form->FRadMaxTxt : Form->FRadMinTxt;
+        EXPECT_LT(emptyEnd->x(), Form->FBar->x()) << sign;
+        fs->bScanning = true;
+        const struct {
+            double Along;
+            uint32_t ElapsedMs;
+            const char *Time;
+        } cases[] = {{0.0, 400, "Time: 00:00:00"}, {0.25, 12500, "Time: 00:00:12"}, {1.0, 3723000, "Time: 01:02:03"}};
+        for (const auto &c : cases) {
+            fs->ElapsedTime = c.ElapsedMs;
+            at(first + c.Along * (last - first));
+            EXPECT_NEAR(share(), c.Along, 0.01) << sign << " " << c.Along;
+            EXPECT_TRUE(Form->FStatusTxt->text().endsWith(QLatin1String(c.Time))) << Form->FStatusTxt->text().toStdString();
+        }
+        fs->bScanning = false;
     }
-    fs->bScanning = false;
+    axis->SetSlope(slope);
+}
+
+// A single scan right after the start-up shows the experiment status with
+// its progress, as a run's scan does, and takes it away again when it ends;
+// a run's display stays.
+TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
+{
+    StartUpAndHandOver();
+    ASSERT_TRUE(Form->StatusPanel->isHidden());
+    Form->Run->OneFScanBtnClick();
+    EXPECT_TRUE(Form->Run->ManualScanTimer->isActive());
+    EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("Single scan in progress"));
+    EXPECT_FALSE(Form->StatusPanel->isHidden());
+    Form->Run->OneFScanBtnClick(); // stopped
+    EXPECT_FALSE(Form->Run->ManualScanTimer->isActive());
+    EXPECT_TRUE(Form->StatusPanel->isHidden());
+
+    Form->ShowRunBanner();
+    Experiment->ExperimentStarted = true;
+    Form->ShowSingleScan(true);
+    Form->ShowSingleScan(false);
+    EXPECT_FALSE(Form->StatusPanel->isHidden());
+    Experiment->ExperimentStarted = false;
 }
 
 TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
 {
     StartUpAndHandOver();
-    FluorescenceSystem->bScanning = true;
-    FluorescenceSystem->StepCount = 10;
-    FluorescenceSystem->StepCounter = 5;
+    TFluorescenceSystem *fs = FluorescenceSystem;
+    fs->SetupCells();
+    Form->ResetScanDisplay();
+    fs->bScanning = true;
+    fs->ScanStepper->SetPosition(fs->ScanStepper->ToSteps((fs->RadialMin + fs->RadialMax) / 2));
     Form->ShowScanProgress();
-    FluorescenceSystem->bScanning = false;
-    ASSERT_EQ(Form->FBar->value(), 500);
+    fs->bScanning = false;
+    ASSERT_GT(Form->FBar->value(), Form->FBar->minimum());
     Experiment->ExperimentDone = true;
     Form->ShowStepDisplay(false);
     EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
@@ -783,20 +841,60 @@ TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
 }
 
-TEST_F(MainFormTest, DataPathIsShortenedAfterThirtyCharacters)
+// The output path takes the room the bar leaves it: whole where it fits,
+// shortened in the middle (both ends kept) where not; the whole path is the hint.
+TEST_F(MainFormTest, DataPathIsShownWholeWhereTheBarHasRoomForIt)
 {
     StartUpAndHandOver();
-    const QString thirty = QStringLiteral("/data/abcdefghij/klmnopqrstuvw");
-    const QString longer = thirty + QStringLiteral("x");
-    ASSERT_EQ(thirty.size(), 30);
-    for (const QString &path : {thirty, longer}) {
+    Form->resize(1280, 800);
+    Form->show();
+    const QString usual = QStringLiteral("/home/operator/.local/share/BELTO/ZEV/ZEV Data/2026-12-24/19-20");
+    const QString huge = QStringLiteral("/data/") + QString(300, QLatin1Char('x')) + QStringLiteral("/end");
+    for (const QString &path : {usual, huge}) {
         Experiment->SetDataPath(path);
         Form->ShowDataPath();
-        EXPECT_EQ(Form->DataPathTxt->toolTip(), path);
-        EXPECT_EQ(Form->DataPathTxt->text(),
-                  path.size() == 30 ? path : path.left(10) + QStringLiteral("...") + path.right(10));
+        QApplication::processEvents();
+        const QLabel *shown = Form->DataPathTxt;
+        EXPECT_EQ(shown->toolTip(), path);
+        EXPECT_TRUE(shown->isVisible()); // not put away in the bar's overflow
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
+        if (path == usual) {
+            EXPECT_EQ(shown->text(), path);
+        } else {
+            EXPECT_TRUE(shown->text().startsWith(QLatin1String("/data/"))) << shown->text().toStdString();
+            EXPECT_TRUE(shown->text().endsWith(QLatin1String("x/end"))) << shown->text().toStdString();
+        }
     }
-    EXPECT_EQ(Form->DataPathTxt->text(), QStringLiteral("/data/abcd...opqrstuvwx"));
+}
+
+// The lamps and clips that come and go keep their places: the groups
+// around them stay where they are.
+TEST_F(MainFormTest, TheStatusGroupsStayPutAsLampsAndClipsComeAndGo)
+{
+    StartUpAndHandOver();
+    Form->resize(1280, 800);
+    Form->show();
+    Form->StatusPanel->show();
+    QApplication::processEvents();
+    const auto places = [&] {
+        QApplication::processEvents();
+        return QList<QRect>{Form->CurrentPanel->geometry(), Form->SysGrp->geometry(), Form->FloGrp->geometry(),
+                            Form->RpmTxt->geometry()};
+    };
+    const QList<QRect> before = places();
+    ASSERT_TRUE(Form->RpmLight->isHidden());
+    Machine->Actual->SetSpeed(QStringLiteral("5000")); // far from the request
+    Form->UpdateRpmLight();
+    ASSERT_FALSE(Form->RpmLight->isHidden());
+    EXPECT_EQ(places(), before);
+    Form->ShowDelayClip();
+    Form->ShowBusyClip();
+    EXPECT_EQ(places(), before);
+    Form->HideDelayClip();
+    Form->HideBusyClip();
+    Machine->Actual->SetSpeed(QStringLiteral("0"));
+    Form->UpdateRpmLight();
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(MainFormTest, RunLogEventsKeepTheExperimentTheyHappenedIn)

@@ -10,6 +10,8 @@
 #include "run/StopForm.h"
 #include "run/StrtFrm.h"
 #include "run/ZeroSpeed.h"
+#include "setup/ExpEdFrm.h"
+#include "setup/ExpWizard.h"
 #include "setup/RpmSetFrm.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
@@ -176,6 +178,97 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
         EXPECT_TRUE(Notes->PendingText(Notes->PendingCount() - 1).endsWith(QString::fromLatin1(c.Note)))
             << Notes->PendingText(Notes->PendingCount() - 1).toStdString();
     }
+}
+
+// Going on at speed ("No") with the temperature out of its tolerance takes
+// the temperature as it is, as the manual start does; inside it nothing is
+// overridden.
+TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
+{
+    const struct {
+        double Actual;
+        bool Override;
+        const char *Requested;
+    } cases[] = {{23.6, true, "24"}, {20.0, false, "20"}};
+    Prompt.Prompt.OnExec = [](QDialog *dialog) {
+        return qobject_cast<TZeroSpeed *>(dialog) ? int(QMessageBox::No) : int(QDialog::Accepted);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Actual);
+        Form->Run->State.TemperatureOverride = false;
+        Form->Run->State.TempEquilibrated = false;
+        Machine->RequestedTemperature = QStringLiteral("20");
+        Machine->Actual->SetTemperature(c.Actual);
+        Machine->TemperatureSystem->Tolerance = 0.5;
+        Machine->TemperatureSystem->StepCounter = 0; // no simulated step now
+        Machine->UpdateTemperature();
+        ASSERT_TRUE(Notes->WriteDB());
+        Exec(QStringLiteral("DELETE FROM ExperimentNotes"));
+        Form->Run->ZeroSpeedCheck();
+        EXPECT_FALSE(Form->Run->State.WaitingForZeroRpm);
+        EXPECT_EQ(Form->Run->State.TemperatureOverride, c.Override);
+        EXPECT_EQ(Form->Run->State.TempEquilibrated, c.Override);
+        EXPECT_EQ(Machine->RequestedTemperature, QString::fromLatin1(c.Requested));
+        ASSERT_TRUE(Notes->WriteDB());
+        QStringList added;
+        QSqlQuery q(Db->Mdb());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT Note FROM ExperimentNotes")));
+        while (q.next())
+            added << q.value(0).toString();
+        EXPECT_EQ(added.filter(QStringLiteral("User override of temperature to: 24")).size(), c.Override ? 1 : 0)
+            << added.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(added.filter(c.Override ? QStringLiteral("Temperature not OK go to rotor speed.")
+                                          : QStringLiteral("Temperature OK go to rotor speed."))
+                      .size(),
+                  1)
+            << added.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// What the status line and the banner tell ends with it: the close's steps
+// once the operator stays, the wizard once it has closed, the last run's end
+// once the next has started; a name typed in the wizard shows at once.
+TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
+{
+    const QString blank = QStringLiteral(" ");
+    Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(Form->FormCloseQuery());
+    EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
+
+    QString duringWizard, nameInWizard;
+    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+        if (auto *wizard = qobject_cast<TExpWizard *>(dialog)) {
+            duringWizard = Form->ProgramStatusTxt->text();
+            wizard->RunStep(TExpWizard::ExperimentStep);
+            nameInWizard = Form->ExpNameTxt->text();
+            return int(QDialog::Accepted);
+        }
+        if (auto *info = qobject_cast<TExpEdFrm *>(dialog)) {
+            info->TitleEd->setText(QStringLiteral("Typed in the wizard"));
+            info->OKBtnClick();
+            return info->result();
+        }
+        return int(QDialog::Rejected);
+    };
+    Form->WizBtnClick();
+    EXPECT_EQ(duringWizard, QStringLiteral("Using experiment wizard"));
+    EXPECT_EQ(nameInWizard, QStringLiteral("Typed in the wizard"));
+    EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
+
+    Experiment->ExperimentDone = true;
+    Form->ShowEndBanner();
+    ASSERT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
+    Experiment->ExperimentDone = false; // the next method has started, the rotor turning
+    Experiment->ExperimentStarted = true;
+    QString asked;
+    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+        if (qobject_cast<TZeroSpeed *>(dialog))
+            asked = Form->ExpInProgTxt->text();
+        return int(QMessageBox::Yes);
+    };
+    Form->Run->ZeroSpeedCheck();
+    EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
+    Experiment->ExperimentStarted = false;
 }
 
 // A paused method that can't resume says why, with the values read: one

@@ -1,6 +1,7 @@
 #include "SetupFixture.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
+#include "core/WindowFit.h"
 #include "setup/Experiment.h"
 #include "setup/RadIncExp.h"
 #include "setup/RadialIncrements.h"
@@ -89,4 +90,16 @@ TEST_F(RadIncExpTest, SwitchingSystemsAsksOnlyAfterAChange)
     EXPECT_EQ(Stored(2), 50);
     EXPECT_EQ(TRadIncExp::CaptionFor(1), "Absorbance: set radial increment");
     EXPECT_EQ(TRadIncExp::CaptionFor(2), "Fluorescence: set radial increment");
+}
+
+// The caption its opener gives it stands whole in the window's frame.
+TEST_F(RadIncExpTest, TheWindowIsWideEnoughForItsCaption)
+{
+    Options->HasFluorescence = true;
+    for (int type : {1, 2}) {
+        TRadIncExp w;
+        w.setWindowTitle(TRadIncExp::CaptionFor(type));
+        w.show();
+        EXPECT_GE(w.width(), TWindowFit::TitleWidth(w.windowTitle())) << type;
+    }
 }

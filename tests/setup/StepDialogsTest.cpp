@@ -107,6 +107,8 @@ TEST_F(StepDialogs, SpeedDialogRangeFollowsTheRotorAndKeepsRpm)
     d.show();
     EXPECT_EQ(d.RpmBar->value(), 4);
     EXPECT_EQ(d.RpmEd->text(), QStringLiteral("3500"));
+    EXPECT_EQ(d.focusWidget(), d.RpmEd); // typed over at once
+    EXPECT_EQ(d.RpmEd->selectedText(), QStringLiteral("3500"));
     d.OKBtnClick();
     EXPECT_EQ(d.Rpm, 3500); // not rounded to thousands
 
