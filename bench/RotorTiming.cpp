@@ -4,8 +4,10 @@
 // Before each iteration the block is written afresh into the board's buffer
 // and flushed from the caches, as the board's transfer leaves it: in memory,
 // not in the cache. Reports the block's acquisition time over the processing
-// time, and the processing time in read passes: one plain streamed read of
-// the same block, as cold, the least any processing of it can cost.
+// time, and the processing time in read passes: one streamed read of the
+// same block, as cold, in 16-byte vectors (SSE2: pmaddwd and paddd, four
+// sums side by side; objdump shows the loop), the least any processing of
+// it can cost.
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/TimingEnvironment.h"
@@ -95,6 +97,32 @@ double Seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
+// The floor: every sample of the block read once, front to back, 64 bytes (a
+// cache line) a round in four vector loads, each summed into its own lanes.
+[[gnu::noinline]] uint64_t ReadPass(const uint16_t *v, int count)
+{
+    uint64_t sum = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    for (; i + 32 <= count; i += 32) {
+        const auto *p = reinterpret_cast<const __m128i *>(v + i);
+        a = _mm_add_epi32(a, _mm_madd_epi16(_mm_loadu_si128(p), ones));
+        b = _mm_add_epi32(b, _mm_madd_epi16(_mm_loadu_si128(p + 1), ones));
+        c = _mm_add_epi32(c, _mm_madd_epi16(_mm_loadu_si128(p + 2), ones));
+        d = _mm_add_epi32(d, _mm_madd_epi16(_mm_loadu_si128(p + 3), ones));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), _mm_add_epi32(_mm_add_epi32(a, b), _mm_add_epi32(c, d)));
+    for (const int32_t lane : lanes)
+        sum += static_cast<uint32_t>(lane);
+#endif
+    for (; i < count; ++i)
+        sum += v[i];
+    return sum;
+}
+
 void RotorTimingBlock(benchmark::State &state)
 {
     const int rpm = static_cast<int>(state.range(0));
@@ -103,16 +131,12 @@ void RotorTimingBlock(benchmark::State &state)
     int accepted = 0, points = 0;
     double work = 0.0, reads = 0.0;
     for (auto _ : state) {
-        // The floor: one plain streamed read of the block's samples, as cold
-        // as the processing finds them (a loop the compiler vectorises).
+        // The floor: the block's samples read once, as cold as the processing finds them.
         const int count = static_cast<int>(4.0 * b.Board->GetRate() * (revolutions + 2) * 60.0 / rpm);
         const int limit = std::min(count, static_cast<int>(TADBoard::BufferSamples));
         b.FreshBlock(limit);
-        const uint16_t *v = b.Board->ADValues;
         const auto r0 = Clock::now();
-        uint64_t sum = 0;
-        for (int i = 0; i < limit; ++i)
-            sum += v[i];
+        const uint64_t sum = ReadPass(b.Board->ADValues, limit);
         const auto r1 = Clock::now();
         benchmark::DoNotOptimize(sum);
         reads += Seconds(r0, r1);

@@ -440,6 +440,7 @@ void TDataGraphs::LoadSelectedScans()
 {
     const QList<int> picks = PickScans();
     const int n = GetScansToShow();
+    QList<TLoad> loads;
     CellData *cell = SelectedCell(CellIndex);
     if (cell) {
         const int slots = std::min(n, static_cast<int>(picks.size()));
@@ -452,26 +453,42 @@ void TDataGraphs::LoadSelectedScans()
                 const int index = n * c + j;
                 if (picks[j] >= files.size() || index >= FCurves.size())
                     continue;
-                LoadSeriesFile(FCurves[index], files.at(picks[j]));
+                loads.append({FCurves[index], files.at(picks[j]), {}, false});
             }
         }
     }
-    FitAxes();
+    LoadSeriesFiles(loads);
     LoadedCount = ScanCount;
 }
 
 bool TDataGraphs::LoadSeriesFile(QLineSeries *curve, const QString &fileName)
 {
-    if (!curve || !QFileInfo::exists(fileName))
-        return false;
-    QList<QPointF> points;
-    if (!TScanFileSource::Read(fileName, points))
-        return false;
-    curve->replace(points);
-    if (curve->color() == Chart1->backgroundBrush().color())
-        curve->setColor(Qt::black);
-    curve->setVisible(true);
-    return true;
+    QList<TLoad> loads{{curve, fileName, {}, false}};
+    return LoadSeriesFiles(loads) == 1;
+}
+
+int TDataGraphs::LoadSeriesFiles(QList<TLoad> &loads)
+{
+    // Every file is read first and the axes fitted to what they hold, so
+    // that the chart lays out each curve once, in its final scale.
+    QList<QList<QPointF>> read;
+    for (TLoad &load : loads) {
+        load.Read = load.Curve && QFileInfo::exists(load.FileName) && TScanFileSource::Read(load.FileName, load.Points);
+        if (load.Read)
+            read << load.Points;
+    }
+    FitAxes(read);
+    int loaded = 0;
+    for (TLoad &load : loads) {
+        if (!load.Read)
+            continue;
+        load.Curve->replace(load.Points);
+        if (load.Curve->color() == Chart1->backgroundBrush().color())
+            load.Curve->setColor(Qt::black);
+        load.Curve->setVisible(true);
+        ++loaded;
+    }
+    return loaded;
 }
 
 QLineSeries *TDataGraphs::MakeTextSource()
@@ -566,29 +583,34 @@ void TDataGraphs::SelFileBtnClick()
     const QString folder = Experiment ? Experiment->GetDataPath() : QString();
     const QStringList files = TPrompt::Current().OpenFileNames(this, QStringLiteral("Select files"), folder,
                                                               QStringLiteral("Fluorescence Data (*.FI*)"));
+    QList<TLoad> loads;
     for (const QString &file : files) {
         const QString suffix = QFileInfo(file).suffix().toUpper();
         if (suffix.mid(0, 2) != QLatin1String("FI") || !QFileInfo::exists(file))
             continue;
-        LoadSeriesFile(MakeTextSource(), file);
+        loads.append({MakeTextSource(), file, {}, false});
     }
-    FitAxes();
+    LoadSeriesFiles(loads);
     if (!Chart1View->isEnabled())
         Chart1View->setEnabled(true);
 }
 
-void TDataGraphs::FitAxes()
+void TDataGraphs::FitAxes(const QList<QList<QPointF>> &coming)
 {
     double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
     double minY = minX, maxY = maxX;
-    for (QLineSeries *curve : FCurves) {
-        for (const QPointF &p : curve->points()) {
+    auto span = [&](const QList<QPointF> &points) {
+        for (const QPointF &p : points) {
             minX = std::min(minX, p.x());
             maxX = std::max(maxX, p.x());
             minY = std::min(minY, p.y());
             maxY = std::max(maxY, p.y());
         }
-    }
+    };
+    for (QLineSeries *curve : FCurves)
+        span(curve->points());
+    for (const QList<QPointF> &points : coming)
+        span(points);
     if (minX > maxX)
         return;
     if (maxX - minX < 1e-9)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -97,6 +98,15 @@ public:
     QList<int> PickScans();
     void LoadSelectedScans();
     bool LoadSeriesFile(QLineSeries *curve, const QString &fileName);
+    // A file to load into a curve, and what was read of it.
+    struct TLoad {
+        QLineSeries *Curve = nullptr;
+        QString FileName;
+        QList<QPointF> Points;
+        bool Read = false;
+    };
+    // Loads each file that exists into its curve; the number loaded.
+    int LoadSeriesFiles(QList<TLoad> &loads);
     void BuildSeries();
     void Reload();
     void RefreshSeries();
@@ -120,7 +130,8 @@ protected:
 
 private:
     QLineSeries *MakeTextSource();
-    void FitAxes();
+    // The axes over every curve's points and the points about to be shown.
+    void FitAxes(const QList<QList<QPointF>> &coming = {});
 
     QList<QLineSeries *> FCurves;
     QMap<int, QList<QLineSeries *>> FGroups;

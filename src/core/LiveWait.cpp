@@ -6,13 +6,57 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
+#include <QAbstractSocket>
+#include <QLocalSocket>
 #include <QPointer>
+#include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <deque>
 
 namespace {
 int Depth = 0;
+
+// A socket notifier of a TCP connection or server (the remote server's):
+// its engine's owner, one or two levels up.
+bool OfTcp(const QObject *notifier)
+{
+    const QObject *up = notifier->parent();
+    for (int level = 0; up && level < 2; ++level, up = up->parent()) {
+        // A local socket is a TCP socket object underneath, owned by the local one.
+        if (const auto *socket = qobject_cast<const QAbstractSocket *>(up))
+            return socket->socketType() == QAbstractSocket::TcpSocket
+                   && !qobject_cast<const QLocalSocket *>(socket->parent());
+        if (qobject_cast<const QTcpServer *>(up))
+            return true;
+    }
+    return false;
+}
+
+// Work kept for after the waits. Its timer is a real one, which no wait
+// hands out (a posted call would run in the next wait).
+struct TAfterWait {
+    QPointer<QObject> Context;
+    std::function<void()> Work;
+};
+std::deque<TAfterWait> AfterWait;
+QPointer<QTimer> AfterWaitTimer;
+
+void RunNextAfterWait()
+{
+    while (!AfterWait.empty()) {
+        TAfterWait next = std::move(AfterWait.front());
+        AfterWait.pop_front();
+        if (!AfterWait.empty() && AfterWaitTimer)
+            AfterWaitTimer->start();
+        if (next.Context) {
+            next.Work();
+            return;
+        }
+    }
+}
 
 // What the event loop must not hand out during a wait. Timers and user input
 // are held by the loop's flags; the rest here.
@@ -24,9 +68,8 @@ public:
         switch (event->type()) {
         case QEvent::SockAct:
         case QEvent::SockClose:
-            // Not every dispatcher honours ExcludeSocketNotifiers; the
-            // descriptor stays ready, so its notifier fires again afterwards.
-            return true;
+            // The descriptor stays ready, so a held notifier fires again afterwards.
+            return !OfTcp(receiver);
         case QEvent::DeferredDelete:
             Deletes.append(receiver);
             return true;
@@ -64,6 +107,21 @@ bool TLiveWait::Active()
     return Depth > 0;
 }
 
+bool TLiveWait::RunAfterWait(QObject *context, std::function<void()> work)
+{
+    if (!Active())
+        return false;
+    if (!AfterWaitTimer) {
+        AfterWaitTimer = new QTimer(QCoreApplication::instance());
+        AfterWaitTimer->setSingleShot(true);
+        AfterWaitTimer->setInterval(0);
+        QObject::connect(AfterWaitTimer, &QTimer::timeout, AfterWaitTimer, [] { RunNextAfterWait(); });
+    }
+    AfterWait.push_back({context, std::move(work)});
+    AfterWaitTimer->start();
+    return true;
+}
+
 bool TLiveWait::Run(uint32_t ms)
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -75,8 +133,8 @@ bool TLiveWait::Run(uint32_t ms)
     THeldWork held;
     app->installEventFilter(&held);
     ++Depth;
-    constexpr QEventLoop::ProcessEventsFlags flags =
-        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    // Socket notifiers are sorted by the filter: the TCP ones are served.
+    constexpr QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers;
     for (;;) {
         QCoreApplication::processEvents(flags);
         // Style animations run on timers, which are held: the wait moves the bars.

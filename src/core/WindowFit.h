@@ -1,6 +1,7 @@
 #pragma once
 
 class QAbstractItemView;
+class QRect;
 class QString;
 class QWidget;
 
@@ -17,6 +18,12 @@ public:
     // A shown window that reaches past its screen's free area with its frame
     // is made smaller and moved to the area's corner; one that fits stays.
     static void KeepOnScreen(QWidget *window);
+    // A window about to be shown (or shown) is placed with its frame inside
+    // room: made smaller where it is larger, and centred there (Keep: unless
+    // it is inside already). A frame not drawn yet is allowed for as window
+    // managers draw them.
+    enum TPlacement { Keep, Centre };
+    static void PlaceInside(QWidget *window, const QRect &room, TPlacement placement = Keep);
     // Columns of a table or tree follow their headers and contents from now on.
     static void FitColumns(QAbstractItemView *grid);
 };

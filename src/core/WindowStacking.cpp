@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,32 +25,59 @@ void ShowTopMost(QWidget *window, bool on)
     }
 }
 
-// Holds a suspension for a window brought to front until it has lost the
-// focus or is hidden.
+// Holds a suspension for a window brought to front until the focus has left
+// it or it is hidden. A box or dialog over it (its transient child) does not
+// end the hold: answered, it gives the focus back to the window still in front.
 class TFrontHolder : public QObject
 {
 public:
-    explicit TFrontHolder(QWidget *window) : QObject(window), FSuspension(window), FActivated(window->isActiveWindow())
+    explicit TFrontHolder(QWidget *window) : QObject(window), FWindow(window), FSuspension(window)
     {
         setObjectName(QStringLiteral("FrontHolder"));
+        FActivated = window->isActiveWindow() || Holds(QGuiApplication::focusWindow());
         window->installEventFilter(this);
+        // The window manager may pass the focus on and back while it stacks
+        // the windows anew: the hold ends only when the focus stays away.
+        FLeft.setSingleShot(true);
+        FLeft.setInterval(LeaveGraceMs);
+        connect(&FLeft, &QTimer::timeout, this, [this] {
+            if (!Holds(QGuiApplication::focusWindow()))
+                deleteLater();
+        });
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+            if (Holds(focus)) {
+                FActivated = true;
+                FLeft.stop();
+            } else if (FActivated) {
+                FLeft.start();
+            }
+        });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parent()) {
-            if (event->type() == QEvent::WindowActivate)
-                FActivated = true;
-            else if ((event->type() == QEvent::WindowDeactivate && FActivated) || event->type() == QEvent::Hide)
-                deleteLater();
-        }
+        if (watched == FWindow && event->type() == QEvent::Hide)
+            deleteLater();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // The window or one of the boxes and dialogs over it has the focus.
+    bool Holds(const QWindow *focus) const
+    {
+        const QWindow *own = FWindow->windowHandle();
+        for (const QWindow *w = focus; w && own; w = w->transientParent())
+            if (w == own)
+                return true;
+        return false;
+    }
+
+    static constexpr int LeaveGraceMs = 150;
+    QWidget *FWindow;
     TTopMostSuspension FSuspension;
-    bool FActivated;
+    QTimer FLeft;
+    bool FActivated = false;
 };
 
 }

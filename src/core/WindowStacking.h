@@ -26,7 +26,8 @@ private:
 
 namespace WindowStacking {
 // Brings the window in front of every other window of the program, the
-// stay-on-top ones included: their top-most state is suspended until the
-// window is no longer the active one (or is hidden).
+// stay-on-top ones included (a stay-on-top window brought to front keeps its
+// own): their top-most state is suspended until the focus has left the window
+// and the boxes and dialogs over it (or it is hidden).
 void BringToFront(QWidget *window);
 }

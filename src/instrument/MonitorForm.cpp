@@ -35,6 +35,8 @@ const char *const ChartNames[TMonitorForm::ChartCount] = {"TempChart", "VacChart
 const char *const ChartTitles[TMonitorForm::ChartCount] = {"Temperature (C)", "Pressure (microns)", "Rpm",
                                                            "Limiting s"};
 const char *const ItemTexts[TMonitorForm::ChartCount] = {"Temperature", "Pressure", "Rotor speed", "Limiting s"};
+// Pressure, speed and the limiting s are never below 0; a temperature may be.
+const bool NonNegative[TMonitorForm::ChartCount] = {false, true, true, true};
 
 // A new stretch of the "Data" line on the chart's axes.
 QLineSeries *AddStretch(TMonitorChart &c)
@@ -116,13 +118,14 @@ QString LabelFormat(double lo, double hi, double step)
 
 // A loose range around [lo, hi] on a nice step (1, 2, 2.5, 3 or 5 times a
 // power of ten) with at most `ticks` ticks; a flat line or a single value still gets
-// a vertical extent, so that markers have a height.
-void SetLooseRange(QValueAxis *axis, double lo, double hi, int ticks)
+// a vertical extent. A quantity that cannot be negative is not padded below 0.
+void SetLooseRange(QValueAxis *axis, double lo, double hi, int ticks, bool nonNegative)
 {
     if (hi < lo)
         return;
     double pad = hi == lo ? std::max(1.0, std::fabs(lo) * 0.05) : (hi - lo) * 0.05;
-    lo -= pad;
+    const bool floorAtZero = nonNegative && lo >= 0 && lo - pad < 0;
+    lo = floorAtZero ? 0.0 : lo - pad;
     hi += pad;
     const double raw = (hi - lo) / (ticks - 1);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
@@ -140,6 +143,21 @@ void SetLooseRange(QValueAxis *axis, double lo, double hi, int ticks)
     axis->setTickCount(intervals + 1);
     axis->setLabelFormat(LabelFormat(min, max, step));
 }
+
+// The value axis loosely around the chart's points, with the ticks its
+// plot's height holds; false when there is no point.
+bool FitValueRange(TMonitorChart &c, int index)
+{
+    double lo = INFINITY, hi = -INFINITY;
+    for (const QPointF &p : AllPoints(c)) {
+        lo = std::min(lo, p.y());
+        hi = std::max(hi, p.y());
+    }
+    if (lo > hi)
+        return false;
+    SetLooseRange(c.AxisY, lo, hi, TicksThatFit(c.AxisY, c.Chart->plotArea().height()), NonNegative[index]);
+    return true;
+}
 }
 
 // --- TMarkerSeries ---
@@ -149,9 +167,9 @@ TMarkerSeries::TMarkerSeries(QChart *chart) : QGraphicsObject(chart), FChart(cha
     setZValue(10);
 }
 
-void TMarkerSeries::Add(double x, double height, const QString &label)
+void TMarkerSeries::Add(double x, const QString &label)
 {
-    FMarkers.append({x, height, label});
+    FMarkers.append({x, label});
     update();
 }
 
@@ -179,15 +197,27 @@ QFont TMarkerSeries::LabelFont() const
     return font;
 }
 
-QList<QRectF> TMarkerSeries::LabelRects() const
+QList<QRectF> TMarkerSeries::BarRects() const
 {
     QList<QRectF> rects;
-    auto *axisY = qobject_cast<QValueAxis *>(FChart->axes(Qt::Vertical).value(0));
-    if (FChart->series().isEmpty() || !axisY)
+    if (FChart->series().isEmpty())
         return rects;
     QAbstractSeries *anchor = FChart->series().first();
     const QRectF area = FChart->plotArea();
-    const QRectF chart = FChart->rect();
+    const double width = std::max(2.0, area.width() / std::max<qsizetype>(1, FMarkers.size()) * BarWidthPercent / 100.0);
+    for (const TMarker &m : FMarkers) {
+        // Only the time matters: the bar stands from the plot's foot to its top.
+        const double x = FChart->mapToPosition(QPointF(m.X, 0), anchor).x();
+        rects.append(x < area.left() - 1 || x > area.right() + 1 ? QRectF()
+                                                                 : QRectF(x - width / 2, area.top(), width, area.height()));
+    }
+    return rects;
+}
+
+QList<QRectF> TMarkerSeries::LabelRects() const
+{
+    QList<QRectF> rects;
+    const QRectF area = FChart->plotArea();
     const QFontMetricsF metrics(LabelFont());
     const double line = metrics.height();
     const auto clash = [&rects](const QRectF &r) {
@@ -195,25 +225,20 @@ QList<QRectF> TMarkerSeries::LabelRects() const
         const QRectF wide = r.adjusted(-2, 0, 2, 0);
         return std::any_of(rects.begin(), rects.end(), [&wide](const QRectF &o) { return o.intersects(wide); });
     };
-    for (const TMarker &m : FMarkers) {
-        const QPointF top = FChart->mapToPosition(QPointF(m.X, axisY->min() + m.Height), anchor);
-        if (top.x() < area.left() - 1 || top.x() > area.right() + 1) {
+    const QList<QRectF> bars = BarRects();
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        if (bars[i].isNull()) {
             rects.append(QRectF());
             continue;
         }
-        const double y = std::clamp(top.y(), area.top(), area.bottom());
-        // Above the bar, kept inside the chart.
-        const double width = metrics.horizontalAdvance(m.Label);
-        const double x = std::clamp(top.x() - width / 2, 0.0, std::max(0.0, chart.width() - width));
-        const QRectF natural(x, std::max(0.0, y - 3 - metrics.ascent()), width, line);
-        QRectF r = natural;
-        while (clash(r) && r.top() - line >= chart.top())
-            r.translate(0, -line);
-        if (clash(r)) {
-            r = natural;
-            while (clash(r) && r.bottom() + line <= chart.bottom())
-                r.translate(0, line);
-        }
+        // At the plot's top over the bar, kept inside the plot; a label that
+        // would run into an earlier one goes a line lower, while there is room.
+        const double width = metrics.horizontalAdvance(FMarkers[i].Label);
+        const double x =
+            std::clamp(bars[i].center().x() - width / 2, area.left(), std::max(area.left(), area.right() - width));
+        QRectF r(x, area.top() + 1, width, line);
+        while (clash(r) && r.bottom() + line <= area.bottom())
+            r.translate(0, line);
         rects.append(r);
     }
     return rects;
@@ -221,33 +246,29 @@ QList<QRectF> TMarkerSeries::LabelRects() const
 
 void TMarkerSeries::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    if (FMarkers.isEmpty() || FChart->series().isEmpty())
-        return;
-    auto *axisY = qobject_cast<QValueAxis *>(FChart->axes(Qt::Vertical).value(0));
-    if (!axisY)
-        return;
-    QAbstractSeries *anchor = FChart->series().first();
-    const QRectF area = FChart->plotArea();
-    const double width = std::max(2.0, area.width() / FMarkers.size() * BarWidthPercent / 100.0);
+    const QList<QRectF> bars = BarRects();
     const QList<QRectF> labels = LabelRects();
+    if (bars.isEmpty())
+        return;
     painter->save();
-    painter->setClipRect(FChart->rect());
+    painter->setClipRect(FChart->plotArea().adjusted(-1, -1, 1, 1));
     const QFont font = LabelFont();
     painter->setFont(font);
     const QFontMetricsF metrics(font);
-    for (qsizetype i = 0; i < FMarkers.size(); ++i) {
-        const TMarker &m = FMarkers[i];
-        if (labels.value(i).isNull())
+    // Light enough that the line under a bar still shows.
+    for (const QRectF &bar : bars) {
+        if (bar.isNull())
             continue;
-        const QPointF top = FChart->mapToPosition(QPointF(m.X, axisY->min() + m.Height), anchor);
-        const double bottom = area.bottom();
-        const double y = std::clamp(top.y(), area.top(), bottom);
-        const QRectF bar(top.x() - width / 2, y, width, bottom - y);
-        painter->fillRect(bar, QColor(200, 40, 40, 180));
-        painter->setPen(QColor(120, 0, 0));
+        painter->fillRect(bar, QColor(200, 40, 40, 70));
+        painter->setPen(QColor(160, 20, 20));
         painter->drawRect(bar);
+    }
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        if (labels[i].isNull())
+            continue;
+        painter->fillRect(labels[i], QColor(255, 255, 255, 200));
         painter->setPen(Qt::black);
-        painter->drawText(QPointF(labels[i].left(), labels[i].top() + metrics.ascent()), m.Label);
+        painter->drawText(QPointF(labels[i].left(), labels[i].top() + metrics.ascent()), FMarkers[i].Label);
     }
     painter->restore();
 }
@@ -389,7 +410,7 @@ void TMonitorForm::AddMarker(const QString &label)
 {
     for (int i = 0; i < ChartCount; ++i) {
         TMonitorChart &c = Charts[i];
-        c.Marker->Add(CurrentX, (c.AxisY->max() - c.AxisY->min()) * 0.5, label);
+        c.Marker->Add(CurrentX, label);
         Rescale(i);
     }
     StartMarked = label == QLatin1String("Start");
@@ -418,12 +439,10 @@ void TMonitorForm::Rescale(int index)
         FitTicks(index);
         return;
     }
-    double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+    double xlo = INFINITY, xhi = -INFINITY;
     for (const QPointF &p : AllPoints(c)) {
         xlo = std::min(xlo, p.x());
         xhi = std::max(xhi, p.x());
-        ylo = std::min(ylo, p.y());
-        yhi = std::max(yhi, p.y());
     }
     for (const TMarkerSeries::TMarker &m : c.Marker->Markers()) {
         xlo = std::min(xlo, m.X);
@@ -431,9 +450,7 @@ void TMonitorForm::Rescale(int index)
     }
     if (xlo <= xhi)
         c.AxisX->setRange(xlo, xhi > xlo ? xhi : xlo + 1);
-    if (ylo <= yhi)
-        SetLooseRange(c.AxisY, ylo, yhi, TicksThatFit(c.AxisY, c.Chart->plotArea().height()));
-    else
+    if (!FitValueRange(c, index))
         FitTicks(index);
 }
 
@@ -603,7 +620,7 @@ QImage TMonitorForm::RenderChart(int index, const QSize &size) const
         stretch->setColor(live.Stretches[i]->color());
     }
     for (const TMarkerSeries::TMarker &m : live.Marker->Markers())
-        copy.Marker->Add(m.X, m.Height, m.Label);
+        copy.Marker->Add(m.X, m.Label);
     copy.AxisX->setRange(live.AxisX->min(), live.AxisX->max());
     copy.AxisY->setRange(live.AxisY->min(), live.AxisY->max());
     copy.AxisY->setTickCount(live.AxisY->tickCount());
@@ -614,7 +631,10 @@ QImage TMonitorForm::RenderChart(int index, const QSize &size) const
     QApplication::sendPostedEvents(copy.Chart);
     // A picture's chart may be lower than the one on screen: its ticks fit
     // its own height, or the labels, which then overlap, are cut to "...".
-    FitAxisTicks(copy);
+    // An automatic axis is fitted to the points anew, on round steps; one
+    // held or zoomed keeps its ends.
+    if (live.AxisHeld || live.Chart->isZoomed() || !FitValueRange(copy, index))
+        FitAxisTicks(copy);
     QApplication::sendPostedEvents(copy.Chart);
     QPainter painter(&image);
     view.render(&painter, QRectF(QPointF(0, 0), image.size()), view.rect());

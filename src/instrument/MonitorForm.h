@@ -20,27 +20,31 @@ QT_END_NAMESPACE
 
 // The "Marker" series of a monitor chart: labelled bars standing at x
 // positions of the chart's time axis, drawn over the plot area. A chart bar
-// series only knows categories, so the bars are painted here.
+// series only knows categories, so the bars are painted here. A bar spans the
+// plot whatever the value axis' range, so an early one never shrinks as the
+// axis grows.
 class TMarkerSeries : public QGraphicsObject
 {
     Q_OBJECT
 public:
     struct TMarker {
         double X;
-        double Height;
         QString Label;
     };
 
     explicit TMarkerSeries(QChart *chart);
 
-    void Add(double x, double height, const QString &label);
+    void Add(double x, const QString &label);
     void Clear();
     // The chart's area moved or changed size.
     void Relayout();
     const QList<TMarker> &Markers() const { return FMarkers; }
+    // Each marker's bar in chart coordinates, the plot's height (empty for a
+    // marker outside the plot).
+    QList<QRectF> BarRects() const;
     // Where each marker's label is drawn, in chart coordinates (empty for a
-    // marker outside the plot): above its bar, a label that would run into
-    // an earlier one stacked a line higher (or lower, at the chart's top).
+    // marker outside the plot): inside the plot at its top, over its bar; a
+    // label that would run into an earlier one stacked a line lower.
     QList<QRectF> LabelRects() const;
     QFont LabelFont() const;
 

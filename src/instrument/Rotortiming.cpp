@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 RotorTiming *TheRotorTiming = nullptr;
 
@@ -338,6 +341,22 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     const auto bandFirst = static_cast<uint16_t>(first), bandSpan = static_cast<uint16_t>(last - first);
     auto forward = [&](int i) {
         // Whole runs of samples inside the band are skipped at once.
+#if defined(__SSE2__)
+        // A sample is outside when its distance above the band's first value
+        // exceeds the span: the saturating difference with the span is not zero.
+        const __m128i from = _mm_set1_epi16(static_cast<short>(bandFirst));
+        const __m128i span = _mm_set1_epi16(static_cast<short>(bandSpan));
+        const auto outside = [&](const uint16_t *p) {
+            return _mm_subs_epu16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), from), span);
+        };
+        for (; first <= last && i + 32 <= n; i += 32) {
+            const uint16_t *p = x + i;
+            const __m128i out = _mm_or_si128(_mm_or_si128(outside(p), outside(p + 8)),
+                                             _mm_or_si128(outside(p + 16), outside(p + 24)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(out, _mm_setzero_si128())) != 0xffff)
+                break;
+        }
+#else
         for (; first <= last && i + 32 <= n; i += 32) {
             uint16_t out = 0;
             for (int j = 0; j < 32; ++j) {
@@ -347,6 +366,7 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
             if (out)
                 break;
         }
+#endif
         while (i < n && std::abs(x[i] - base) < disc)
             ++i;
         return i;

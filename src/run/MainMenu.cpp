@@ -12,6 +12,7 @@
 #include "core/Prompt.h"
 #include "core/UpdateTime.h"
 #include "core/Utility.h"
+#include "core/WindowFit.h"
 #include "core/WindowStacking.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -105,7 +106,7 @@ std::vector<TMenuItem> BuildItems()
              WriteRunLog(f);
          }},
         {"View1", "LogsMenu", "Logs", Sub},
-        {"LogsMenu", "Viewerrorlog1", "&Error log...", S},
+        {"LogsMenu", "Viewerrorlog1", "&Error log...", S, {&F::ErrorLogOpen, "E&rror log...", 9, true, true}},
         {"LogsMenu", "Notes1", "All &Notes...", M, {}, {}, WriteNotes},
         {"LogsMenu", "Runlog1", "&Run log...", M, {}, {}, WriteRunLog},
         {"LogsMenu", "Cellnotes1", "&Cell/sample notes...", M},
@@ -140,7 +141,8 @@ std::vector<TMenuItem> BuildItems()
         {"Method1", "Login1", "User login...", 0, {}, [](F &f) { f.Login1Click(); }},
         {"Method1", "Rotorsetup1", "&Rotor setup...", 0, {}, [](F &f) { f.RotorBtnClick(); }, {}, {},
          "Rotorsetup1", "RtrBtn"},
-        {"Method1", "Experimentalmethod1", "Experimental &method...", S, {}, {}, {}, {}, nullptr, "ShowStepsBtn"},
+        {"Method1", "Experimentalmethod1", "Experimental &method...", S,
+         {&F::ShowStepsOpen, "Steps in this &method...", 11, true}, {}, {}, {}, nullptr, "ShowStepsBtn"},
         {"Method1", "Experimentalsetup1", "Edit &experiment name...", 0, {},
          [](F &f) { f.Experimentalsetup1Click(); }, {}, {}, "Experimentalsetup1", "ExpBtn2"},
         {"Method1", "Fileoutputpath2", "Set &File output path...", P, {},
@@ -196,8 +198,9 @@ std::vector<TMenuItem> BuildItems()
                  Machine->LogStatus = f.MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
          }},
         {"Administration1", "Removeexperiments1", "Remove experiments...", M | U},
-        {"Administration1", "Purgeerrorlog1", "Purge error log...", S},
-        {"Administration1", "Serversocket1", "Server socket...", S},
+        {"Administration1", "Purgeerrorlog1", "Purge error log...", S, {&F::ErrorLogOpen, nullptr, 0, true, true}},
+        {"Administration1", "Serversocket1", "Server socket...", S,
+         {&F::ServerSocketOpen, "Simple ZEV Soc&ket...", 10, true, true}},
         {"Administration1", "Databaseutilities1", "Database utilities...", M},
         {"Administration1", "SetSimulationParams", "&Simulation parameters...", M, {}, {}, {},
          RebuildSimulatedSamples},
@@ -415,7 +418,7 @@ void TMainForm::RunMenuItem(const QString &name)
             laser->ResetIdleTime();
     // An S window already open is only brought to the front.
     const auto openFlag = (flags & MenuShown) ? item->Open.Flag : nullptr;
-    if (openFlag && this->*openFlag) {
+    if (openFlag && this->*openFlag && !item->Open.EveryUse) {
         BringToFront(openFlag);
         return;
     }
@@ -451,9 +454,13 @@ QWidget *TMainForm::OpenMenuWindow(const QString &name, bool TMainForm::*openFla
         return nullptr;
     QWidget *window = open(this);
     if (window && openFlag) {
-        // The window is listed under Bring to front until it is gone.
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        ListOpenWindow(openFlag, window, true);
+        // The window is listed under Bring to front until it is gone; the
+        // program's own is listed while it is shown.
+        const TMenuItem *item = FindMainMenuItem(name);
+        const bool kept = item && item->Open.Kept;
+        if (!kept)
+            window->setAttribute(Qt::WA_DeleteOnClose);
+        ListOpenWindow(openFlag, window, !kept);
         if (openFlag == &TMainForm::ReportFormOpen)
             ReportForm = window;
     }
@@ -581,15 +588,17 @@ void TMainForm::DataGraphsPlace(const QString &item)
         NamePanel->hide();
         GraphPanel->show();
     } else if (item == QLatin1String("Undocked1")) {
-        // A free window with its system menu, minimise and maximise icons,
-        // where it was last or else below the tool bars; listed under Window >
-        // Bring to front while it is shown.
+        // A tool window of the main window (kept above it) with its system
+        // menu, minimise and maximise icons, where it was last or else below
+        // the tool bars, inside the screen with its frame; listed under
+        // Window > Bring to front while it is shown.
         if (!DataGraphs->isWindow()) {
-            DataGraphs->setParent(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                                               | Qt::WindowCloseButtonHint);
+            DataGraphs->setParent(this, ToolWindowFlags());
             const QRect place = FDataGraphsPlace.isValid() ? FDataGraphsPlace : UndockedDataGraphsPlace();
             DataGraphs->move(place.topLeft());
             DataGraphs->resize(place.size());
+            if (!FDataGraphsPlace.isValid())
+                TWindowFit::PlaceInside(DataGraphs, ToolWindowRoom(this));
         }
         DataGraphs->showNormal();
         DataGraphs->raise();

@@ -21,12 +21,19 @@ enum TMenuFlag : unsigned {
 
 // The window an item keeps open: its window-open flag on the main window,
 // and the caption and place (first 1) of its entry under Window > "Bring to
-// front", which is shown while the window is open.
+// front", which is shown while the window is shown.
 struct TMenuOpenWindow
 {
     bool TMainForm::*Flag = nullptr;
-    const char *Caption = nullptr;
+    const char *Caption = nullptr; // none: the entry of another row with the flag
     int Place = 0;
+    // The opener runs at every use rather than the open window being brought
+    // to the front: a new window each time (the newest is listed), or the
+    // program's own window shown again.
+    bool EveryUse = false;
+    // The program's own window (a global): closing only hides it, and it is
+    // never deleted by the list.
+    bool Kept = false;
 };
 
 // One row of the menu: the menu it is in (an objectName), its objectName,

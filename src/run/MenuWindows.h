@@ -1,6 +1,23 @@
 #pragma once
 #include "core/MenuRegistry.h"
 
+#include <qnamespace.h>
+
+class QRect;
+class QWidget;
+
+// Where a tool window of the main window opens: the screen's free area below
+// the main window's menu and tool bars.
+QRect ToolWindowRoom(const QWidget *mainWindow);
+// Window flags of a tool window with its title, system menu and the three
+// border icons.
+Qt::WindowFlags ToolWindowFlags();
+// Shows a window as a tool window of the main window: owned by it, so that
+// it stays above it however the main window is used, and placed inside
+// ToolWindowRoom when it is not shown yet; one shown already is brought to
+// the front.
+void ShowToolWindow(QWidget *window, QWidget *mainWindow);
+
 // Registers every group once (later calls do nothing).
 void RegisterAllMenuWindows();
 

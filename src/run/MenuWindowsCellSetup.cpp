@@ -6,6 +6,9 @@
 #include "acquisition/StepperStatFrm.h"
 #include "acquisition/WatchScanLogicals.h"
 #include "core/Prompt.h"
+#include "core/WindowFit.h"
+
+#include <QScreen>
 
 namespace {
 template <class TForm> TMenuOpen Modal()
@@ -31,7 +34,18 @@ template <class TForm> TMenuOpen Shown()
 // The openers of the main-menu items for cell set-up, gains, laser status, monitors.
 void RegisterCellSetupWindows()
 {
-    RegisterMenuWindow(QStringLiteral("CellBtn"), Modal<TFloCellSetupFrm>());
+    // Centred on the screen with some air around its frame: at its design
+    // height it would fill an 800-pixel screen to the edge.
+    RegisterMenuWindow(QStringLiteral("CellBtn"), [](QWidget *parent) -> QWidget * {
+        TFloCellSetupFrm form(parent);
+        if (const QScreen *screen = form.screen()) {
+            constexpr int Air = 8;
+            TWindowFit::PlaceInside(&form, screen->availableGeometry().adjusted(Air, Air, -Air, -Air),
+                                    TWindowFit::Centre);
+        }
+        TPrompt::Current().Exec(&form);
+        return nullptr;
+    });
     RegisterMenuWindow(QStringLiteral("Monitorlaserstatus1"), Modal<TFloLaserStatusFrm>());
     RegisterMenuWindow(QStringLiteral("Monitorsignaljitter1"), Modal<TSigMonFrm>());
     RegisterMenuWindow(QStringLiteral("Monitorstepperstatus1"), Shown<TStepperStatFrm>());

@@ -54,15 +54,16 @@ template <typename T> TMenuOpen Modal()
     return Modal<T>([](QWidget *parent) { return new T(parent); });
 }
 
-// The error log's window, with or without its purge button.
+// The error log's window, with or without its purge button: a tool window
+// of the main window, kept for the program's life.
 TMenuOpen ErrorLogWindow(bool purge)
 {
-    return [purge](QWidget *) -> QWidget * {
+    return [purge](QWidget *parent) -> QWidget * {
         if (!ErrorLog)
             return nullptr;
         ErrorLog->AllowPurge = purge;
-        TPrompt::Current().Show(ErrorLog);
-        return nullptr;
+        ShowToolWindow(ErrorLog, parent);
+        return ErrorLog;
     };
 }
 
@@ -145,10 +146,10 @@ void RegisterMainWindows()
         TPrompt::Current().Show(window);
         return window;
     });
-    RegisterMenuWindow(QStringLiteral("Serversocket1"), [](QWidget *) -> QWidget * {
+    RegisterMenuWindow(QStringLiteral("Serversocket1"), [](QWidget *parent) -> QWidget * {
         if (SimpleZEVSocket)
-            TPrompt::Current().Show(SimpleZEVSocket);
-        return nullptr;
+            ShowToolWindow(SimpleZEVSocket, parent);
+        return SimpleZEVSocket;
     });
 
     // The drive's settings and the service reminders: handlers of the main window.

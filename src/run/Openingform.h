@@ -72,6 +72,11 @@ public:
     bool MachineFlagsOpen = false;
     // The data graphs while they are a window of their own.
     bool DataGraphsOpen = false;
+    // The error log's and the remote server's windows once shown, and the
+    // newest step viewer.
+    bool ErrorLogOpen = false;
+    bool ServerSocketOpen = false;
+    bool ShowStepsOpen = false;
     // Menus of the menu bar; their items come with the menus of the window.
     QMenu *File1 = nullptr;
     QMenu *View1 = nullptr;

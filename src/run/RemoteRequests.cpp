@@ -26,7 +26,7 @@ using R = const TRemoteRequest &;
 using TControl = TRemoteQueries::TControl;
 
 constexpr bool Listed = true, Unlisted = false;
-constexpr int Read = -1;
+constexpr int Read = TRemoteRow::Read, Writes = TRemoteRow::Writes;
 constexpr int Operator = TXLUser::OperatorAccount;
 
 // A step index from a client: the argument as a whole number, 0 when it is none.
@@ -155,7 +155,7 @@ using M = TMachine &;
 
 // clang-format off
 const TRemoteRow Rows[] = {
-    // target, name as sent, in the command list, press level, handler
+    // target, name as sent, in the command list, press level (Read, Writes), handler
     {"ZEV", "Get Command List", Listed, Read, ZEVCommandList},
     {"ZEV", "Get Systems", Listed, Read, [](R r) { r.ReplyList(RemoteTargets()); }},
     {"ZEV", "Get ZEV Version", Listed, Read, [](R r) { r.Reply(Utility::GetProductVersion()); }},
@@ -164,7 +164,7 @@ const TRemoteRow Rows[] = {
     {"ZEV", "Get Operating Mode", Listed, Read,
      [](R r) { r.Reply(QByteArray(Options && Options->Testing ? "Testing" : "Tesk")); }},
     {"ZEV", "Get Connection List", Listed, Read, ConnectionList},
-    {"ZEV", "Write Status Bar", Listed, Read, StatusBarText},
+    {"ZEV", "Write Status Bar", Listed, Writes, StatusBarText},
     {"ZEV", "Get ZEV Status", Listed, Read, ZEVStatus},
 
     {"Machine", "Get Command List", Listed, Read, MachineCommandList},
@@ -220,7 +220,7 @@ const TRemoteRow Rows[] = {
     {"Experiment", "Get Method Repeats", Listed, Read, CurrentStepRead<&TSteps::CurrentRepetitions>},
     {"Experiment", "Get Method Repeats Step", Listed, Read, StepRead<&TSteps::GetRepetitions>},
     {"Experiment", "Get Data Path", Listed, Read, [](R r) { if (Experiment) r.Reply(Experiment->GetDataPath()); }},
-    {"Experiment", "Add Experimental Note", Listed, Read, AddNote},
+    {"Experiment", "Add Experimental Note", Listed, Writes, AddNote},
     {"Experiment", "Is Experiment Started", Listed, Read, ExperimentFlag<&TExperiment::ExperimentStarted>},
     {"Experiment", "Is Protocol Started", Listed, Read, ExperimentFlag<&TExperiment::ProtocolStarted>},
     {"Experiment", "Is Experiment Paused", Listed, Read, ExperimentFlag<&TExperiment::ExperimentPaused>},

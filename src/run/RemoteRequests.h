@@ -44,15 +44,23 @@ using TRemoteHandler = void (*)(const TRemoteRequest &request);
 
 // A row of the request table: a request as the client sends it, whether the
 // target's "Get Command List" names it, the lowest access level that may
-// press (-1 for a request that only reads), and its handler.
+// press (or Read, or Writes), and its handler.
 struct TRemoteRow
 {
+    // A request that only reads, answered at once even during the program's
+    // fixed waits; one that writes (the status line, a note) but presses
+    // nothing. Either takes no level.
+    static constexpr int Read = -1;
+    static constexpr int Writes = -2;
+
     const char *Target;
     const char *Name;
     bool Listed;
     int PressLevel;
     TRemoteHandler Handler;
     bool IsPress() const { return PressLevel >= 0; }
+    // Presses and writes wait for the end of a fixed wait.
+    bool Acts() const { return PressLevel != Read; }
 };
 
 // Every request the server answers, by target in the order of "Get

@@ -2,8 +2,10 @@
 // request table (RemoteRequests.cpp), the answers and the presses.
 #include "run/ZEVsocket.h"
 
+#include "core/LiveWait.h"
 #include "run/RemoteRequests.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace {
@@ -21,6 +23,16 @@ void TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMess
         const TRemoteRow *row = FindRemoteRequest(message.Target, message.Command);
         if (!row)
             continue;
+        // During a fixed wait of the program reads are answered at once; what
+        // acts waits for the wait's end, as the operator's input does.
+        if (row->Acts()) {
+            const QPointer<QIODevice> from(socket);
+            if (TLiveWait::RunAfterWait(this, [this, from, message] {
+                    if (from)
+                        Dispatch(from, {message});
+                }))
+                continue;
+        }
         const TConnection &connection = FConnections[size_t(index)];
         const TRemoteRequest request{*this,          *row,      socket,   message, connection.Name,
                                      connection.AccessID, FQueries, FControls};

@@ -91,6 +91,58 @@ TEST(ScanFileSource, RowsOfTheWriterAndMalformedRows)
     }
 }
 
+// A file read in chunks gives every row a line-by-line read would: the two
+// header lines, rows across the chunks' seams, lines at and past the length
+// bound (passed over, yet counted), and a last row without its line end.
+TEST(ScanFileSource, AFileReadsAsItsLinesWhateverTheirLengthAndPlace)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("A00001.FI1");
+    QByteArray text = "header 0 0 1 0 1\r\nheader 0 0 2 0 2\n";
+    QList<QPointF> expected;
+    auto row = [&](int k, qsizetype length = 0) {
+        QByteArray line = "0 0 0 " + QByteArray::number(k) + " 0 " + QByteArray::number(2 * k) + ".5";
+        if (length > line.size())
+            line += ' ' + QByteArray(length - line.size() - 1, 'x');
+        return line;
+    };
+    const qsizetype longest = TScanFileSource::MaxLineLength - 2;
+    for (int k = 0; k < 6000; ++k) {
+        if (k == 100) {
+            text += row(k, longest) + "\n"; // the longest line read
+            expected << QPointF(k, 2 * k + 0.5);
+        } else if (k == 200) {
+            text += row(k, longest + 1) + "\r\n"; // one past it
+        } else if (k == 300) {
+            text += row(k, 200000) + "\n"; // over several chunks
+        } else {
+            text += row(k) + (k % 2 ? "\r\n" : "\n");
+            expected << QPointF(k, 2 * k + 0.5);
+        }
+    }
+    text += row(6000);
+    expected << QPointF(6000, 12000.5);
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QList<QPointF> points;
+    ASSERT_TRUE(TScanFileSource::Read(name, points));
+    EXPECT_EQ(points, expected);
+
+    // A last line past the bound is passed over; a file of headers only has no points.
+    for (const QByteArray &tail : {QByteArray("h\nh\n") + row(1, longest + 1), QByteArray("h\nh\n"), QByteArray()}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(tail);
+        f.close();
+        ASSERT_TRUE(TScanFileSource::Read(name, points));
+        EXPECT_TRUE(points.isEmpty()) << tail.size();
+    }
+    EXPECT_FALSE(TScanFileSource::Read(dir.filePath("none.FI1"), points));
+}
+
 // A rotor set-up whose cells have written scan data files, and the window on it.
 class DataGraphsTest : public OpticsTest
 {

@@ -1,7 +1,8 @@
 // A fixed wait under the real clock, run from the event loop as the program
 // runs it: the window paints and its busy bar moves meanwhile, while the
-// program's own work (a timer, a socket's data, a deferred deletion) waits
-// until the wait is over.
+// program's own work (a timer, a link's data, a deferred deletion) waits
+// until the wait is over; a TCP connection is served, and the work it asks
+// for waits too.
 #include "core/BusyBar.h"
 #include "core/Clock.h"
 #include "core/LiveWait.h"
@@ -9,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -67,16 +70,17 @@ TEST(LiveWait, TheWindowPaintsWhileTimersSocketsAndDeletionsWaitTheirTurn)
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] { ticked = true; });
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    // A link that is no TCP connection (as the serial lines are).
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(QStringLiteral("zev-livewait-%1").arg(QCoreApplication::applicationPid())));
+    QLocalSocket client;
+    client.connectToServer(server.fullServerName());
     ASSERT_TRUE(client.waitForConnected(5000));
     ASSERT_TRUE(server.waitForNewConnection(5000));
-    QTcpSocket *peer = server.nextPendingConnection();
+    QLocalSocket *peer = server.nextPendingConnection();
     ASSERT_NE(peer, nullptr);
     bool read = false;
-    QObject::connect(peer, &QTcpSocket::readyRead, [&] { read = true; });
+    QObject::connect(peer, &QLocalSocket::readyRead, [&] { read = true; });
     QPointer<QObject> doomed = new QObject;
 
     struct TDuringWait {
@@ -124,4 +128,53 @@ TEST(LiveWait, OutsideTheEventLoopAWaitIsAPlainSleep)
     EXPECT_FALSE(ticked); // nothing ran meanwhile
     QCoreApplication::processEvents();
     EXPECT_TRUE(ticked);
+}
+
+// A TCP connection's data is read during the wait and its reads answered;
+// work it asks for is kept, and runs after the wait from the event loop, in
+// its order, each piece on a pass of its own.
+TEST(LiveWait, ATcpClientIsServedDuringTheWaitAndWhatItAsksForRunsAfterIt)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket *peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    QStringList done;
+    QObject context;
+    auto gone = std::make_unique<QObject>();
+    QObject::connect(peer, &QTcpSocket::readyRead, [&] {
+        const QByteArray asked = peer->readAll();
+        peer->write("answer to " + asked);
+        peer->flush();
+        for (QObject *owner : {&context, gone.get(), &context}) {
+            const bool kept = TLiveWait::RunAfterWait(owner, [&done, asked] {
+                done << QString::fromLatin1(asked) + (TLiveWait::Active() ? " inside" : " outside");
+            });
+            EXPECT_TRUE(kept);
+        }
+    });
+    QByteArray answered;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] {
+        if (TLiveWait::Active())
+            answered += client.readAll();
+    });
+    QStringList doneDuring;
+    FromTheEventLoop([&] {
+        client.write("ask");
+        ASSERT_TRUE(client.waitForBytesWritten(5000));
+        TClock::Current().Sleep(WaitMs);
+        doneDuring = done;
+        gone.reset();
+    });
+    EXPECT_EQ(answered, "answer to ask");
+    EXPECT_TRUE(doneDuring.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.size() == 2; }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(done, QStringList({"ask outside", "ask outside"}));
+    // With no wait running, the caller does the work itself.
+    EXPECT_FALSE(TLiveWait::RunAfterWait(&context, [] {}));
 }

@@ -4,10 +4,12 @@
 #include "core/UpdateTime.h"
 #include "core/WindowFit.h"
 #include "instrument/MachineFlagFrm.h"
+#include "support/OnDisplay.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -63,4 +65,26 @@ TEST(WindowFit, AWindowPastTheScreensEdgeIsBroughtInside)
     TWindowFit::KeepOnScreen(&tall);
     EXPECT_TRUE(room.contains(tall.frameGeometry())) << tall.frameGeometry().height() << " in " << room.height();
     EXPECT_EQ(tall.width(), room.width() - (tall.frameGeometry().width() - tall.width()));
+}
+
+// Under a window manager the frame counts: once it has framed a window too
+// tall for the screen, the window and its frame are brought inside the free
+// area.
+TEST(WindowFit, AFramedWindowPastTheScreensEdgeIsBroughtInsideOnDisplay)
+{
+    if (const std::string why = NoDisplay(); !why.empty())
+        GTEST_SKIP() << why;
+    QWidget tall;
+    tall.setWindowTitle(QStringLiteral("Tall"));
+    const QRect room = tall.screen()->availableGeometry();
+    tall.setGeometry(room.left() + 20, room.top() + 40, room.width() - 100, room.height() + 20);
+    tall.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tall, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tall.frameGeometry().height() > tall.height(); }, 5000))
+        << "no window manager framed the window";
+    TWindowFit::KeepOnScreen(&tall);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(tall.frameGeometry()); }, 5000))
+        << tall.frameGeometry().top() << ".." << tall.frameGeometry().bottom() << " in " << room.top() << ".."
+        << room.bottom();
+    EXPECT_GT(tall.frameGeometry().height(), tall.height());
 }

@@ -128,3 +128,97 @@ TEST_F(WindowStackingTest, EveryModalWindowOpensAboveAStayOnTopOneOnDisplay)
         EXPECT_TRUE(QTest::qWaitFor([this] { return Above(Report, Main); }, 5000));
     }
 }
+
+namespace {
+// Answers the next modal box once it is up, after checking what holds while it is.
+void AnswerWhenUp(std::function<void(QWidget *)> check)
+{
+    auto *watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, [watch, check] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        watch->stop();
+        watch->deleteLater();
+        check(modal);
+        TCloseSignals::DismissModal();
+    });
+    watch->start(100);
+}
+} // namespace
+
+// A box answered while a window brought to front holds the stay-on-top one
+// down: the box ends its own suspension, the hold's lasts until the window
+// it lifted is left.
+TEST_F(WindowStackingTest, NestedSuspensionsLastUntilTheLastEndsOnDisplay)
+{
+    WindowStacking::BringToFront(&Tool);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Tool));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Above(Tool, Report); }, 5000));
+
+    bool boxOnTop = false;
+    bool suspendedMeanwhile = false;
+    AnswerWhenUp([&](QWidget *box) {
+        boxOnTop = QTest::qWaitFor([&] { return Above(*box, Report); }, 5000);
+        suspendedMeanwhile = TTopMostSuspension::Suspended(&Report);
+    });
+    TWidgetPrompt().Message(TPrompt::Question, "Question", "Go on?", QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No);
+    EXPECT_TRUE(boxOnTop);
+    EXPECT_TRUE(suspendedMeanwhile);
+
+    // Back in the window brought to front: the stay-on-top one stays below it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Tool));
+    QTest::qWait(300);
+    EXPECT_TRUE(TTopMostSuspension::Suspended(&Report));
+    EXPECT_TRUE(Above(Tool, Report));
+
+    Main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !TTopMostSuspension::Suspended(&Report); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Above(Report, Tool); }, 5000));
+}
+
+// A stay-on-top window brought to front keeps its own top-most state; only
+// the others give theirs up.
+TEST_F(WindowStackingTest, AStayOnTopWindowBroughtToFrontStaysOnTopOnDisplay)
+{
+    QWidget flags;
+    flags.setWindowTitle(QStringLiteral("Flags"));
+    flags.setWindowFlag(Qt::WindowStaysOnTopHint);
+    flags.setGeometry(600, 100, 300, 300);
+    flags.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flags));
+    Main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+
+    WindowStacking::BringToFront(&Report);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Report));
+    EXPECT_FALSE(TTopMostSuspension::Suspended(&Report));
+    EXPECT_TRUE(Report.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(TTopMostSuspension::Suspended(&flags));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Above(Report, flags) && Above(Report, Main); }, 5000));
+
+    // Left for the main window, the report is still above it.
+    Main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !TTopMostSuspension::Suspended(&flags); }, 5000));
+    QTest::qWait(300);
+    EXPECT_TRUE(Above(Report, Main));
+}
+
+// Brought to front while it is the active window already, a window is not
+// activated anew: its hold still ends when another window is activated.
+TEST_F(WindowStackingTest, TheActiveWindowBroughtToFrontLetsGoWhenLeftOnDisplay)
+{
+    Tool.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Tool));
+    WindowStacking::BringToFront(&Tool);
+    EXPECT_TRUE(TTopMostSuspension::Suspended(&Report));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Above(Tool, Report); }, 5000));
+
+    Main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !TTopMostSuspension::Suspended(&Report); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Above(Report, Tool); }, 5000));
+}

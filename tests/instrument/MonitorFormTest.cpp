@@ -184,10 +184,7 @@ TEST_F(MonitorTest, MarkersFollowTheRunOnEveryChart)
     for (int c = 0; c < TMonitorForm::ChartCount; ++c) {
         const TMonitorChart &chart = Form->Charts[c];
         ASSERT_EQ(chart.Marker->Markers().size(), 1) << c;
-        const TMarkerSeries::TMarker &m = chart.Marker->Markers()[0];
-        EXPECT_EQ(m.X, 60);
-        EXPECT_DOUBLE_EQ(m.Height, (chart.AxisY->max() - chart.AxisY->min()) * 0.5) << c;
-        EXPECT_GT(m.Height, 0) << c;
+        EXPECT_EQ(chart.Marker->Markers()[0].X, 60);
     }
 
     Exp->ExperimentPaused = true;
@@ -272,20 +269,26 @@ TEST_F(MonitorTest, AxisLabelsFitTheirNumbersAtTheStripsSize)
     EXPECT_GE(Form->Charts[TMonitorForm::Rpm].AxisY->max(), 60000);
 }
 
-// Start, pause and done a minute apart in a long run stand side by side: their
-// labels are stacked rather than drawn over one another.
-TEST_F(MonitorTest, EventLabelsThatWouldMeetAreStacked)
+// "Start" marked at rest, then pause and done a minute apart in a long run at
+// speed: every bar spans the plot however far the axis has grown since it was
+// made, and the labels stand inside the plot, stacked rather than drawn over
+// one another or pushed up into the chart's title.
+TEST_F(MonitorTest, EventMarkersSpanThePlotAndTheirLabelsStayInside)
 {
     Form->resize(1268, 170);
     Form->show();
     StartDrive();
-    for (int i = 0; i < 60; ++i) {
-        Minutes(1);
-        Form->AddMonitorPoint();
-    }
+    SetDrive(200, "0", "0", 1000);
+    Minutes(1);
+    Form->AddMonitorPoint();
     Exp->ExperimentStarted = true;
     Minutes(1);
     Form->AddMonitorPoint();
+    for (int i = 0; i < 60; ++i) {
+        SetDrive(200 + i % 5, "24012", i < 5 ? "3000" : "60000", std::max(0, 900 - 100 * i));
+        Minutes(1);
+        Form->AddMonitorPoint();
+    }
     Exp->ExperimentPaused = true;
     Minutes(1);
     Form->AddMonitorPoint();
@@ -295,17 +298,56 @@ TEST_F(MonitorTest, EventLabelsThatWouldMeetAreStacked)
     for (int k = 0; k < 4; ++k)
         QApplication::processEvents();
     for (int c = 0; c < TMonitorForm::ChartCount; ++c) {
-        ASSERT_EQ(Labels(c), QStringList({"Start", "Pause", "Done"})) << c;
-        const QList<QRectF> rects = Form->Charts[c].Marker->LabelRects();
+        SCOPED_TRACE(c);
+        ASSERT_EQ(Labels(c), QStringList({"Start", "Pause", "Done"}));
+        const TMonitorChart &chart = Form->Charts[c];
+        const QRectF plot = chart.Chart->plotArea();
+        const QList<QRectF> bars = chart.Marker->BarRects();
+        const QList<QRectF> rects = chart.Marker->LabelRects();
+        ASSERT_EQ(bars.size(), 3);
         ASSERT_EQ(rects.size(), 3);
-        const QRectF chart = Form->Charts[c].Chart->rect();
         for (int a = 0; a < 3; ++a) {
-            EXPECT_FALSE(rects[a].isNull()) << c << " " << a;
-            EXPECT_TRUE(chart.contains(rects[a])) << c << " " << a;
+            EXPECT_NEAR(bars[a].top(), plot.top(), 0.5) << a;
+            EXPECT_NEAR(bars[a].bottom(), plot.bottom(), 0.5) << a;
+            EXPECT_FALSE(rects[a].isNull()) << a;
+            EXPECT_TRUE(plot.contains(rects[a])) << a << ": " << rects[a].top() << " in " << plot.top();
             for (int b = a + 1; b < 3; ++b)
-                EXPECT_FALSE(rects[a].intersects(rects[b])) << c << ": " << a << " and " << b;
+                EXPECT_FALSE(rects[a].intersects(rects[b])) << a << " and " << b;
         }
     }
+}
+
+// Pressure, speed and the limiting s cannot be negative: their axes start at
+// 0 from a reading of 0, however the range is padded and rounded (the
+// report's picture fits its axes by the same rule). A temperature may go
+// below 0.
+TEST_F(MonitorTest, QuantitiesThatCannotBeNegativeStartAtZero)
+{
+    StartDrive();
+    const struct {
+        const char *Rpm;
+        int Vacuum;
+    } readings[] = {{"0", 0}, {"0", 1000}, {"2500", 900}, {"12000", 300}, {"60000", 0}, {"60000", 0}};
+    for (const auto &r : readings) {
+        SetDrive(0, "24012", r.Rpm, r.Vacuum);
+        Minutes(1);
+        Form->AddMonitorPoint();
+        for (int c : {TMonitorForm::Vac, TMonitorForm::Rpm}) {
+            EXPECT_EQ(Form->Charts[c].AxisY->min(), 0) << c << " at " << r.Rpm << " rpm, " << r.Vacuum << " microns";
+            EXPECT_GT(Form->Charts[c].AxisY->max(), 0) << c;
+        }
+    }
+    EXPECT_GE(Form->Charts[TMonitorForm::S].AxisY->min(), 0);
+    // The limiting s falls from a huge first value toward 0.
+    Form->Charts[TMonitorForm::S].Data->clear();
+    for (const char *w2t : {"10000", "50000", "90000", "24012"}) {
+        SetDrive(0, w2t, "60000", 0);
+        Minutes(1);
+        Form->AddMonitorPoint();
+        EXPECT_GE(Form->Charts[TMonitorForm::S].AxisY->min(), 0) << w2t;
+    }
+    EXPECT_LT(Form->Charts[TMonitorForm::Temp].AxisY->min(), 0);
+    EXPECT_GT(Form->Charts[TMonitorForm::Temp].AxisY->max(), 0);
 }
 
 // The drive started again counts its time from zero: the new run's points are

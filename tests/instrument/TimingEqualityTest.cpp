@@ -6,7 +6,9 @@
 
 #include "instrument/TimingMath.h"
 
+#include <algorithm>
 #include <bit>
+#include <string>
 #include <vector>
 
 namespace {
@@ -187,6 +189,81 @@ TEST_P(TimingEquality, PulsesSpeedAndWindowsAsBefore)
     PresentTiming::FindPulses(timing.data(), n, c.revolutions, opt, q, wantTrace.data());
     EXPECT_EQ(Timing->FindPulses(timing.data(), trace.data()), q.PulseCount);
     EXPECT_EQ(trace, wantTrace);
+}
+
+namespace {
+// FNV-1a over bytes: a block's samples, or the results' bits.
+struct TDigest {
+    uint64_t Value = 0xcbf29ce484222325ull;
+    template <typename T>
+    void Add(const T *p, size_t n)
+    {
+        const auto *b = reinterpret_cast<const unsigned char *>(p);
+        for (size_t i = 0; i < n * sizeof(T); ++i)
+            Value = (Value ^ b[i]) * 0x100000001b3ull;
+    }
+    template <typename T>
+    void Add(T v) { Add(&v, 1); }
+};
+
+struct TRecorded {
+    const char *Name;
+    uint64_t Block, Results;
+};
+
+// Each block's digest and the digest of what rotor timing made of it (the
+// speed, the pulses and every window's count, signal, noise, means and
+// spreads), as recorded before the split, the smoothing and the windows were
+// made faster.
+const TRecorded Recorded[] = {
+    {"Board3000x5", 0x984be7ae4665d069ull, 0x87666b84b6035bf2ull},
+    {"Board3000x10", 0xfa4c2439509b756eull, 0x88e01abd7cc7ab20ull},
+    {"Board20000x5", 0xd32080c36aeb1a5aull, 0x856fc08b741ebbcdull},
+    {"Board20000x10", 0x8b3eb10e857350d0ull, 0xe2d4e77174c55e54ull},
+    {"Board60000x5", 0xcb8c842a0c33dd1cull, 0x56d1c6038e7d783dull},
+    {"Board60000x10", 0x987fb2faf2a6dce3ull, 0xbbc5f5633bfa86cull},
+    {"BoardMissingPulse", 0xb1a157d0676e6febull, 0xbf155c197f68bc0aull},
+    {"BoardClippedPulses", 0x2b61a72dac0e5187ull, 0xe2ce03dad8fa0343ull},
+    {"BoardClippedPulses3000", 0x3e9cbc225c649992ull, 0x7902f76da529456eull},
+    {"Simulated3000x5", 0x836bcc3ba1397656ull, 0xe39acc8de9020ca1ull},
+    {"Simulated20000x10", 0x1141d26d8392437dull, 0x496bb4a718d9a400ull},
+    {"Simulated60000x5", 0x7569502f8354e5fcull, 0xecc0c969ab6d1e00ull},
+    {"SimulatedMissingPulse", 0x8dab6b58d7f96871ull, 0x21a063c26579195full},
+};
+}
+
+TEST_P(TimingEquality, ResultsAsRecordedOnTheSameBlocks)
+{
+    const BlockCase &c = GetParam();
+    Measure();
+    if (HasFatalFailure())
+        return;
+    TDigest block, results;
+    block.Add(Block.data(), Block.size());
+    results.Add(Timing->Rpm);
+    results.Add(Timing->SamplesPerRevolution);
+    results.Add(Timing->PulseCount);
+    results.Add(Timing->PulsePositions.data(), static_cast<size_t>(Timing->PulseCount));
+    for (const WindowCase &w : Windows()) {
+        int count = -1;
+        double signal = -1, noise = -1;
+        const bool ok = Timing->GetSignalAndNoise(count, signal, w.speedFactor, w.detectorType, w.width, w.angle, noise);
+        results.Add(ok);
+        if (!ok)
+            continue;
+        results.Add(count);
+        results.Add(signal);
+        results.Add(noise);
+        const int samples = Timing->AngleToSample(w.width);
+        results.Add(Timing->AngleMeans.data(), static_cast<size_t>(std::max(1, samples)));
+        results.Add(Timing->AngleStdDevs.data(), static_cast<size_t>(std::max(1, samples)));
+    }
+    const auto *recorded = std::find_if(std::begin(Recorded), std::end(Recorded),
+                                        [&](const TRecorded &r) { return std::string(r.Name) == c.name; });
+    ASSERT_NE(recorded, std::end(Recorded)) << "{\"" << c.name << "\", 0x" << std::hex << block.Value << "ull, 0x"
+                                            << results.Value << "ull},";
+    EXPECT_EQ(block.Value, recorded->Block) << "not the recorded block";
+    EXPECT_EQ(results.Value, recorded->Results);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, TimingEquality,

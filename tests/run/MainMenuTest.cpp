@@ -39,9 +39,19 @@
 #include <QToolButton>
 #include <QtCharts/QChartView>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace {
+
+// The row whose entry under Window > Bring to front lists a window-open flag.
+const TMenuItem *EntryOf(bool TMainForm::*flag)
+{
+    for (const TMenuItem &item : MainMenuItems())
+        if (item.Open.Flag == flag && item.Open.Caption)
+            return &item;
+    return nullptr;
+}
 
 class MainMenuTest : public ::testing::Test
 {
@@ -117,9 +127,10 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
         if (!opener.isEmpty()) {
             EXPECT_TRUE(FindMenuWindow(opener)) << name.toStdString() << " opens " << opener.toStdString();
         }
-        // A window kept open is an S window with its flag, or the undocked graphs.
+        // A window kept open is an S window with its flag, or the undocked
+        // graphs; a row without the entry's caption shares another's entry.
         if (item.Open.Flag) {
-            EXPECT_TRUE(item.Open.Caption) << name.toStdString();
+            EXPECT_TRUE(item.Open.Caption || EntryOf(item.Open.Flag)) << name.toStdString();
             EXPECT_TRUE((item.Flags & MenuShown) || item.Action) << name.toStdString();
         }
     }
@@ -137,31 +148,45 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
         listed << entry->objectName();
     EXPECT_EQ(listed,
               (QStringList{"Experimentreport1", "Stepperstatus1", "Selectcellstoscanandaddnotes1", "Setgains1",
-                           "Operatinglogicals1", "Scanlogicals1", "Machineflags1", "Datagraphs1", "Noneavailable1"}));
+                           "Operatinglogicals1", "Scanlogicals1", "Machineflags1", "Datagraphs1", "Errorlog1",
+                           "SimpleZEVSocket1", "Stepsinthismethod1", "Noneavailable1"}));
     front.sort();
     listed.removeLast();
     listed.sort();
     EXPECT_EQ(listed, front); // every entry from a row
 
-    // Each S window opened from its row is listed, alone, until it closes.
+    // Each S window opened from its row is listed, alone, while it is shown;
+    // the program's own windows stay listed once hidden, their entries hidden.
     for (const TMenuItem &item : MainMenuItems()) {
         if (!(item.Flags & MenuShown) || !item.Open.Flag)
             continue;
         SCOPED_TRACE(item.ObjectName().toStdString());
+        const QString entry = EntryOf(item.Open.Flag)->FrontName();
         Form->RunMenuItem(item.ObjectName());
         QPointer<QWidget> window = Form->OpenWindow(item.Open.Flag);
         ASSERT_FALSE(window.isNull());
-        Form->RunMenuItem(item.ObjectName()); // not made again: shown in front
-        EXPECT_EQ(Form->OpenWindow(item.Open.Flag), window.data());
+        window->show(); // the scripted prompt shows nothing
+        Form->RunMenuItem(item.ObjectName());
+        QPointer<QWidget> first = window;
+        if (item.Open.EveryUse && !item.Open.Kept) { // a new one, which is listed
+            window = Form->OpenWindow(item.Open.Flag);
+            ASSERT_FALSE(window.isNull());
+            EXPECT_NE(window.data(), first.data());
+            window->show();
+            first->close();
+        } else { // not made again: brought to the front, or shown again
+            EXPECT_EQ(Form->OpenWindow(item.Open.Flag), window.data());
+        }
         Form->FillBringToFront();
-        for (const QString &entry : front)
-            EXPECT_EQ(Item(entry)->isVisible(), entry == item.FrontName()) << entry.toStdString();
+        for (const QString &listed : front)
+            EXPECT_EQ(Item(listed)->isVisible(), listed == entry) << listed.toStdString();
         EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE((*Form).*(item.Open.Flag));
+        EXPECT_EQ(window.isNull(), !item.Open.Kept);
+        EXPECT_EQ((*Form).*(item.Open.Flag), item.Open.Kept);
         Form->FillBringToFront();
-        EXPECT_FALSE(Item(item.FrontName())->isVisible());
+        EXPECT_FALSE(Item(entry)->isVisible());
         EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
     }
 }
@@ -567,12 +592,41 @@ TEST_F(MainMenuAccess, EveryItemAndButtonAtTheServiceLevel)
         Form->UpdateControlStates();
     }
     EXPECT_GT(ran, 40);
-    for (QToolButton *b : {Form->WizBtn, Form->RtrBtn, Form->CellBtn, Form->MetBtn, Form->ExpBtn2, Form->ShowStepsBtn})
-        if (b->isEnabled()) {
-            SCOPED_TRACE(b->objectName().toStdString());
-            b->click();
-            closeShown();
+    // Each tool button opens its own window, and a button of a row the same
+    // as its row.
+    const auto opened = [&](const std::function<void()> &run) {
+        const qsizetype executed = Prompt.Prompt.Executed.size(), shown = Prompt.Prompt.Shown.size();
+        run();
+        QStringList names = Prompt.Prompt.Executed.mid(executed);
+        for (qsizetype i = shown; i < Prompt.Prompt.Shown.size(); ++i)
+            names << Prompt.Prompt.Shown[i]->objectName();
+        closeShown();
+        return names;
+    };
+    const struct {
+        QToolButton *Button;
+        const char *Row; // none for a button without a row
+        QStringList Windows;
+    } buttons[] = {
+        {Form->WizBtn, "Experimentsetupwizard1", {"ExpWizard"}},
+        {Form->RtrBtn, "Rotorsetup1", {"RotorFrm"}},
+        {Form->ExpBtn2, "Experimentalsetup1", {"ExpEdFrm"}},
+        {Form->ShowStepsBtn, "Experimentalmethod1", {"ShowSteps"}},
+        {Form->MetBtn, nullptr, {"MetDB2Frm"}},
+        {Form->CellBtn, nullptr, {"FloCellSetupFrm"}},
+    };
+    Machine->bRotorSpinning = true; // the cells are set up only then
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.Button->objectName().toStdString());
+        ASSERT_TRUE(b.Button->isEnabled());
+        EXPECT_EQ(opened([&] { b.Button->click(); }), b.Windows);
+        const TMenuItem *row = FindButtonMenuItem(b.Button->objectName());
+        EXPECT_EQ(row ? row->ObjectName() : QString(), QString::fromLatin1(b.Row));
+        if (b.Row) {
+            EXPECT_EQ(opened([&] { Item(QLatin1String(b.Row))->trigger(); }), b.Windows) << b.Row;
         }
+    }
+    Machine->bRotorSpinning = false;
     // Exit asks first; the answer No keeps the program.
     bool asked = false;
     Prompt.Prompt.OnExec = [&asked](QDialog *dialog) {
