@@ -150,6 +150,12 @@ public:
     bool bFocusMoveDone = false;
     std::array<double, AutoFocusPoints> AutoFocusHeights{};
     std::array<double, AutoFocusPoints> AutoFocusResolutions{};
+    // The first and (in last) the final index of the run of equal smallest
+    // resolutions that starts at the first smallest.
+    static int SharpestRun(const std::array<double, AutoFocusPoints> &resolutions, int &last);
+    // "Auto Focus: scan 1 of N" at the start, then "n of N scans done" with the time left.
+    QString AutoFocusProgress(int done) const;
+    QString ResolutionText(double resolution) const;
 
     // --- Handlers ---
     void FormShow();
@@ -279,6 +285,7 @@ private:
 
     bool FShown = false;
     bool FClosed = false;
+    uint32_t FAutoFocusStart = 0; // the clock's tick when the auto focus began
     bool FRadialResultValid = false;
     std::unique_ptr<TDetectorState> FDetectorAtOpen;
 };

@@ -5,6 +5,7 @@
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/Clock.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
@@ -454,6 +455,8 @@ void TFocusSys::AutoFocusClick()
             } else {
                 DisableControlsExcept(QStringLiteral("AutoFocus"));
                 SetCaption(AutoFocus, QStringLiteral("Stop Scan"));
+                FAutoFocusStart = TClock::Current().TickCount();
+                AddMessage(AutoFocusProgress(0));
             }
         }
     }
@@ -506,9 +509,9 @@ void TFocusSys::AutoFocusTick()
         return;
     }
     AutoFocusResolutions[i] = ComputeResolution(LastSignals, IsCalibrationCell(), RadialStep, Derivative);
-    AddMessage(QStringLiteral("Scan #") + QString::number(i));
+    AddMessage(AutoFocusProgress(i + 1));
     AddMessage(QStringLiteral("Vertical Position = ") + Whole(AutoFocusTarget) + QStringLiteral(" um"));
-    AddMessage(QStringLiteral("Resolution = ") + Whole(AutoFocusResolutions[i]) + QStringLiteral(" um"));
+    AddMessage(QStringLiteral("Resolution = ") + ResolutionText(AutoFocusResolutions[i]));
     BottomAxis->setRange(5.5, 7.5);
     BottomAxis->setTickCount(7);
     BottomAxis->setMinorTickCount(5);
@@ -543,18 +546,59 @@ void TFocusSys::AutoFocusTick()
     UpdatePositionDisplays();
 }
 
+QString TFocusSys::AutoFocusProgress(int done) const
+{
+    if (done <= 0)
+        return QStringLiteral("Auto Focus: scan 1 of %1").arg(AutoFocusPoints);
+    QString text = QStringLiteral("Auto Focus: %1 of %2 scans done").arg(done).arg(AutoFocusPoints);
+    if (done < AutoFocusPoints) {
+        // The scans so far tell how long one takes.
+        const double each = double(uint32_t(TClock::Current().TickCount() - FAutoFocusStart)) / done;
+        const int seconds = int(std::lround(each * (AutoFocusPoints - done) / 1000.0));
+        text += QStringLiteral(", about ") +
+                (seconds >= 60 ? QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60)
+                               : QStringLiteral("%1 s").arg(seconds)) +
+                QStringLiteral(" left");
+    }
+    return text;
+}
+
+QString TFocusSys::ResolutionText(double resolution) const
+{
+    // The edge's width is counted in whole radial steps inside its half
+    // height: 0 or less means no step lay inside, not a width of nothing.
+    if (resolution <= 0)
+        return QStringLiteral("under ") + QString::number(RadialStep) + QStringLiteral(" um (sharper than one radial step)");
+    return Whole(resolution) + QStringLiteral(" um");
+}
+
+int TFocusSys::SharpestRun(const std::array<double, AutoFocusPoints> &resolutions, int &last)
+{
+    int first = 0;
+    for (int k = 1; k < AutoFocusPoints; ++k)
+        if (resolutions[k] < resolutions[first])
+            first = k;
+    last = first;
+    while (last + 1 < AutoFocusPoints && resolutions[last + 1] == resolutions[first])
+        ++last;
+    return first;
+}
+
 void TFocusSys::AutoFocusFinished()
 {
-    int best = 0;
-    for (int k = 1; k < AutoFocusPoints; ++k)
-        if (AutoFocusResolutions[k] < AutoFocusResolutions[best])
-            best = k;
+    // The edge is equally sharp over a run of heights when the steps are
+    // finer than the scan can tell apart: the focus is the run's middle,
+    // not its first height.
+    int last = 0;
+    const int first = SharpestRun(AutoFocusResolutions, last);
     FocusMessages->clear();
-    if (best == 0 || best == AutoFocusPoints - 1) {
+    AddMessage(AutoFocusProgress(AutoFocusPoints));
+    if (first == 0 || last == AutoFocusPoints - 1) {
         AddMessage(QStringLiteral("AutoFocus at begining or end of region scanned"));
     } else {
-        AddMessage(QStringLiteral("New Focus: ") + Whole(AutoFocusHeights[best]) + QStringLiteral(" um"));
-        AddMessage(QStringLiteral("Resolution: ") + Whole(AutoFocusResolutions[best]) + QStringLiteral(" um"));
+        AddMessage(QStringLiteral("New Focus: ") + Whole((AutoFocusHeights[first] + AutoFocusHeights[last]) / 2) +
+                   QStringLiteral(" um"));
+        AddMessage(QStringLiteral("Resolution: ") + ResolutionText(AutoFocusResolutions[first]));
     }
     SetCaption(AutoFocus, QStringLiteral("Auto Focus"));
     EnableControls();

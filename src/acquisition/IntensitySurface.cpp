@@ -269,6 +269,24 @@ void TIntensitySurface::SetPoints(const QList<TCalPoint> &points, bool log)
             IntensityAxis->setFormatter(new TIntensityFormatter);
         }
     }
+    // Left to itself the axis would span the readings only, often inside one
+    // decade, where a log axis has no label at all.
+    const bool ownRange = IntensityAxis->isAutoAdjustRange() ||
+                          (FDecades.second > 0 && IntensityAxis->min() == float(FDecades.first) &&
+                           IntensityAxis->max() == float(FDecades.second));
+    if (ownRange) {
+        if (log) {
+            double high = 0;
+            for (const TCalPoint &p : points)
+                high = std::max(high, p.Signal);
+            FDecades = LogDecades(floor, std::max(high, floor));
+            IntensityAxis->setRange(float(FDecades.first), float(FDecades.second));
+        } else if (FDecades.second > 0) {
+            IntensityAxis->setAutoAdjustRange(true);
+        }
+    }
+    if (!log || !ownRange)
+        FDecades = {0, 0};
     // A whole new array each time, on the GUI thread where the graph also
     // renders: the proxy takes it and deletes the old one, and the renderer
     // copies what it draws at its next frame, so no row is shared or changed
@@ -294,6 +312,18 @@ int TIntensitySurface::LabelDecimals(double step)
     if (std::abs(scaled - std::round(scaled)) > 1e-4 * scaled)
         ++decimals;
     return std::min(decimals, 6);
+}
+
+std::pair<double, double> TIntensitySurface::LogDecades(double low, double high)
+{
+    if (!(low > 0) || !(high >= low))
+        return {1, 10000};
+    // A hair inside, so that a reading of exactly 1000 is not taken to 10000.
+    const double first = std::floor(std::log10(low) + 1e-9);
+    double last = std::ceil(std::log10(high) - 1e-9);
+    if (last <= first)
+        last = first + 1;
+    return {std::pow(10.0, first), std::pow(10.0, last)};
 }
 
 QImage TIntensitySurface::Render(const QSize &size)

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QVector3D>
 #include <QWidget>
+#include <utility>
 
 class QLabel;
 class Q3DSurface;
@@ -47,6 +48,10 @@ public:
     static TGrid Grid(const QList<TCalPoint> &points, bool log, double floor);
     // The decimals of intensity labels that lie the step apart.
     static int LabelDecimals(double step);
+    // The whole decades around readings from low to high (both above 0):
+    // a log axis labels its powers of ten only, so at least two of them lie
+    // on it.
+    static std::pair<double, double> LogDecades(double low, double high);
 
     bool Available() const { return Graph != nullptr; }
     void SetPoints(const QList<TCalPoint> &points, bool log);
@@ -65,4 +70,7 @@ public:
 
 private:
     bool FLog = false;
+    // The decades this set on the log axis while its range is its own; a
+    // range the chart editor set is left alone.
+    std::pair<double, double> FDecades{0, 0};
 };

@@ -349,6 +349,8 @@ void TIntensityCalForm::DetectorCntlClick()
     } else {
         OpticalSystems->PMTOffFor(OpticalSystem);
     }
+    if (Scanning)
+        ShowPosition();
 }
 
 void TIntensityCalForm::PMTVoltageChange()
@@ -391,6 +393,8 @@ void TIntensityCalForm::ScanCALClick()
         Scanning = false;
         ScanTimer->stop();
         SweepTimer->stop();
+        // The channel's own voltage back, as at the end of a sweep.
+        LoadChannel(Utility::CellIndexToLetter(CurrentChannel));
         return;
     }
     if (!CanScan())
@@ -418,8 +422,7 @@ void TIntensityCalForm::ScanNextChannel()
     }
     LoadChannel(Utility::CellIndexToLetter(CurrentChannel));
     CurrentChannelTxt->setText(ChannelLetter);
-    const double radius = ChannelBottom - (ChannelBottom - ChannelTop) * 0.5;
-    StatusBar1->showMessage(QStringLiteral("Radial Position = ") + QString::number(radius) + QStringLiteral(" cm"));
+    ShowPosition();
     if (!Reader->SetChannel(CalCell, CurrentChannel, OpticalSystem, Positioner)) {
         StatusBar1->showMessage(QStringLiteral("No radial positioner for channel ") + ChannelLetter);
         ScanCAL->setText(QStringLiteral("Scan"));
@@ -428,6 +431,16 @@ void TIntensityCalForm::ScanNextChannel()
     }
     Reader->CenterOnChannel();
     ScanTimer->start();
+}
+
+void TIntensityCalForm::ShowPosition()
+{
+    const double radius = ChannelBottom - (ChannelBottom - ChannelTop) * 0.5;
+    QString text = QStringLiteral("Radial Position = ") + QString::number(radius) + QStringLiteral(" cm");
+    // Else the sweep reads only the dark noise, with nothing to say why.
+    if (!DetectorCntl->isChecked())
+        text += QStringLiteral("   The detector is off: tick \"Detector On/Off\" to read the signal");
+    StatusBar1->showMessage(text);
 }
 
 namespace {
@@ -558,11 +571,15 @@ void TIntensityCalForm::SetIntensityAxis()
         any = true;
     }
     const auto setRange = [&](QAbstractAxis *axis) {
-        if (auto *l = qobject_cast<QLogValueAxis *>(axis))
-            l->setRange(any ? low / 2 : 1, any ? high * 2 : 10000);
-        else if (auto *v = qobject_cast<QValueAxis *>(axis)) {
+        if (auto *l = qobject_cast<QLogValueAxis *>(axis)) {
+            const auto [first, last] = TIntensitySurface::LogDecades(any ? low : 1, any ? high : 10000);
+            l->setRange(first, last);
+        } else if (auto *v = qobject_cast<QValueAxis *>(axis)) {
             v->setRange(0, any && high > 0 ? high * 1.1 : 4096);
             v->applyNiceNumbers();
+            const double step = (v->max() - v->min()) / std::max(v->tickCount() - 1, 1);
+            v->setLabelFormat(QStringLiteral("%.") + QString::number(TIntensitySurface::LabelDecimals(step)) +
+                              QStringLiteral("f"));
         }
     };
     QAbstractAxis *old = Chart1->axes(Qt::Vertical).value(0);
@@ -583,9 +600,7 @@ void TIntensityCalForm::SetIntensityAxis()
         l->setLabelFormat(QStringLiteral("%g"));
         axis = l;
     } else {
-        auto *v = new QValueAxis;
-        v->setLabelFormat(QStringLiteral("%g")); // "%.0f" reads "0 0 1 1" on a small range
-        axis = v;
+        axis = new QValueAxis; // its labels get the decimals of their step with the range
     }
     setRange(axis);
     axis->setObjectName(QStringLiteral("IntensityAxis"));

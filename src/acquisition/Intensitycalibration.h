@@ -108,6 +108,8 @@ public:
 private:
     void WritePMTVoltage();
     void ShowVolts();
+    // The channel centre in the status line, and that the detector is off.
+    void ShowPosition();
     void ClearChart();
     QLineSeries *Curve(int channel);
     void SetIntensityAxis();

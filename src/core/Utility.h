@@ -141,8 +141,15 @@ public:
     static QString GetXMLNodeString(const QDomNode &parent, const QString &name);
     static QString GetXMLNodeAttribute(const QDomNode &node, const QString &attributeName);
 
-    // Loads and parses a file; on failure shows "Cannot parse ..." and returns false.
-    static bool LoadXMLFile(QDomDocument &document, const QString &fileName);
+    // Loads and parses a file; on failure shows "Cannot parse ..." (unless
+    // told not to) and returns false, with the reason in *reason when asked
+    // for. A file larger or more deeply nested than any of the program's XML
+    // files is refused unparsed: the document reader's time grows steeply
+    // with the nesting.
+    static bool LoadXMLFile(QDomDocument &document, const QString &fileName, QString *reason = nullptr,
+                            bool tell = true);
+    static constexpr qint64 MaxXMLFileSize = 1024 * 1024;
+    static constexpr int MaxXMLDepth = 64;
     // The program's XML folder, with its trailing "/".
     static QString XMLFolder();
     static void ShowXMLTree(QTreeWidget *tree, const QDomDocument &document);

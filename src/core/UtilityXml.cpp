@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 #include <vector>
 
 namespace {
@@ -265,20 +266,61 @@ QString Utility::GetXMLNodeAttribute(const QDomNode &node, const QString &attrib
 
 // --- Files and folders ---
 
-bool Utility::LoadXMLFile(QDomDocument &document, const QString &fileName)
+namespace {
+// Why the text is refused unparsed; empty when it is not. Read with the stream reader, whose time and memory do not grow with
+// the nesting.
+QString RefusedXML(const QByteArray &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > Utility::MaxXMLDepth)
+            return QStringLiteral("it is nested more than %1 levels deep").arg(Utility::MaxXMLDepth);
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    // A text that does not parse is the document reader's to tell.
+    return QString();
+}
+}
+
+bool Utility::LoadXMLFile(QDomDocument &document, const QString &fileName, QString *reason, bool tell)
 {
     document.clear();
     QFile file(fileName);
-    // External entities are never fetched and no DTD is processed beyond what
-    // the parser does by itself.
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) {
-        document.clear();
-        TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Error"),
-                                   QStringLiteral("Cannot parse ") + fileName + QStringLiteral(" as an XML Document"),
-                                   QMessageBox::Ok);
-        return false;
+    QString why;
+    QByteArray text;
+    bool refused = true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        refused = false;
+    } else if (file.size() > MaxXMLFileSize)
+        why = QStringLiteral("it is larger than %1 bytes").arg(MaxXMLFileSize);
+    else if (text = file.read(MaxXMLFileSize + 1); text.size() > MaxXMLFileSize)
+        why = QStringLiteral("it is larger than %1 bytes").arg(MaxXMLFileSize);
+    else if (why = RefusedXML(text); why.isEmpty()) {
+        // External entities are never fetched and no DTD is processed beyond
+        // what the parser does by itself.
+        QString error;
+        int line = 0;
+        if (document.setContent(text, &error, &line))
+            return true;
+        why = QStringLiteral("line %1: %2").arg(line).arg(error);
+        refused = false;
     }
-    return true;
+    document.clear();
+    if (reason)
+        *reason = why;
+    if (!tell)
+        return false;
+    // What no file of the program holds is named; a file that does not parse is
+    // told as always (its reason goes to the caller's log).
+    TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Error"),
+                               QStringLiteral("Cannot parse ") + fileName + QStringLiteral(" as an XML Document") +
+                                   (refused ? QStringLiteral(": ") + why : QString()),
+                               QMessageBox::Ok);
+    return false;
 }
 
 QString Utility::XMLFolder()

@@ -48,12 +48,14 @@ int UpdateADFunction(const QDomElement &element, const QString &source)
     return q.numRowsAffected();
 }
 
-int UpdateADFunction(const QString &fileName)
+int UpdateADFunction(const QString &fileName, bool tell)
 {
     const QString path = Utility::XMLFolder() + fileName;
     QDomDocument document;
-    if (!Utility::LoadXMLFile(document, path)) {
-        AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" UpdateADFunction"));
+    QString reason;
+    if (!Utility::LoadXMLFile(document, path, &reason, tell)) {
+        if (tell)
+            AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" UpdateADFunction: ") + reason);
         return -1;
     }
     return UpdateADFunction(document.documentElement(), fileName);

@@ -243,6 +243,20 @@ void Sample::DeleteNotes()
                        {CurrentExperimentNumber(), TNotes::SampleNoteType(CellIndex), int(prefix.size()), prefix});
 }
 
+void Sample::ChangeConcentration(int32_t i, const QString &text)
+{
+    if (!IsValidIndex(i) || FConcentrations[i] == text)
+        return;
+    const QString old = NoteText(i);
+    FConcentrations[i] = text;
+    if (!XLMTables || CurrentExperimentNumber() <= 0)
+        return;
+    XLMTables->Notes->Close();
+    XLMTables->ExecSQL(QStringLiteral("DELETE FROM ExperimentNotes WHERE ExperimentNumber = ? AND NoteType = ? AND Note = ?"),
+                       {CurrentExperimentNumber(), TNotes::SampleNoteType(CellIndex), old});
+    AppendNotes(i, i, true);
+}
+
 bool Sample::ReadDB(int32_t experimentNumber)
 {
     FConcentrations.clear();
@@ -349,7 +363,9 @@ void Samples::SetCalibrationSeries()
         Sample *s = Find(hole, c);
         if (!s)
             break;
-        s->SetConcentration(2, FloatText(value));
+        // The rows the test components wrote carry the first list: the
+        // notes show the series the report and the simulator use.
+        s->ChangeConcentration(2, FloatText(value));
         value *= 0.5;
     }
 }

@@ -43,6 +43,9 @@ public:
     void WriteNotes();
     // Empties the lists and removes this channel's rows of the current experiment.
     void DeleteNotes();
+    // Sets component i's concentration and puts its stored note row (of the
+    // current experiment) right, so that the notes and the report agree.
+    void ChangeConcentration(int32_t i, const QString &text);
     // The components stored for this channel under that experiment.
     bool ReadDB(int32_t experimentNumber);
 

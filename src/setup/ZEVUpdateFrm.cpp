@@ -81,10 +81,28 @@ bool TZEVUpdateFrm::StartupUpdate()
 
 bool TZEVUpdateFrm::GetUpdateZEVXML(const QString &path)
 {
-    if (Utility::LoadXMLFile(XMLDocument1, path))
+    QString reason;
+    if (Utility::LoadXMLFile(XMLDocument1, path, &reason))
         return true;
-    AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::GetUpdateZEVXML"));
+    AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::GetUpdateZEVXML: ") + reason);
     return false;
+}
+
+QString TZEVUpdateFrm::RefusedUpdate() const
+{
+    const QDomElement root = XMLDocument1.documentElement();
+    if (root.tagName() != QLatin1String("ZEVUpdate"))
+        return QStringLiteral("its root element is <") + root.tagName() + QStringLiteral(">, not <ZEVUpdate>");
+    int versions = 0;
+    for (QDomElement e = root.firstChildElement(QStringLiteral("ZEVVersion")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("ZEVVersion"))) {
+        if (e.attribute(QStringLiteral("VersionNumber")).trimmed().isEmpty())
+            return QStringLiteral("a <ZEVVersion> has no VersionNumber");
+        ++versions;
+    }
+    if (versions == 0)
+        return QStringLiteral("it names no version (no <ZEVVersion> with a VersionNumber)");
+    return QString();
 }
 
 void TZEVUpdateFrm::FillVersionList()
@@ -97,11 +115,23 @@ void TZEVUpdateFrm::FillVersionList()
 
 bool TZEVUpdateFrm::LoadUpdateFile()
 {
-    const bool loaded = GetUpdateZEVXML(OpenDialog1FileName);
+    bool loaded = GetUpdateZEVXML(OpenDialog1FileName);
     Utility::ShowXMLTree(tree, XMLDocument1);
     if (tree->topLevelItemCount() > 0)
         tree->expandToDepth(1);
-    FillVersionList();
+    Versions.clear();
+    // A file that parses but is no update is shown, and nothing of it runs.
+    if (const QString reason = loaded ? RefusedUpdate() : QString(); !reason.isEmpty()) {
+        loaded = false;
+        AddError(QStringLiteral("TZEVUpdateFrm::GetUpdateZEVXML, ") + OpenDialog1FileName +
+                 QStringLiteral(" is not an update file: ") + reason);
+        TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Error"),
+                                   OpenDialog1FileName + QStringLiteral(" is not an update file: ") + reason +
+                                       QStringLiteral(". Nothing of it is applied."),
+                                   QMessageBox::Ok);
+    }
+    if (loaded)
+        FillVersionList();
     if (!Versions.isEmpty())
         VerTxt->setText(Versions.last().attribute(QStringLiteral("VersionNumber")));
     return loaded;
@@ -140,8 +170,9 @@ void TZEVUpdateFrm::RunCommand(const QString &commandType, const QString &fileNa
 {
     if (commandType == QLatin1String("AddCell"))
         AddCell(fileName);
-    else if (commandType == QLatin1String("UpdateADFunction") && IsBareFileName(fileName))
-        UpdateADFunction(fileName);
+    else if (commandType == QLatin1String("UpdateADFunction") && IsBareFileName(fileName) &&
+             UpdateADFunction(fileName, FErrors < MaxErrorsPerFile) < 0)
+        ++FErrors; // logged there while under the cap
 }
 
 bool TZEVUpdateFrm::IsBareFileName(const QString &name)
@@ -153,39 +184,64 @@ bool TZEVUpdateFrm::IsBareFileName(const QString &name)
 void TZEVUpdateFrm::AddCell(const QString &fileName)
 {
     if (!IsBareFileName(fileName)) {
-        AddError(QStringLiteral("TZEVUpdateFrm::AddCell, refused the file name ") + fileName
-                 + QStringLiteral(": a cell file is a file of the XML folder"));
+        Report(QStringLiteral("TZEVUpdateFrm::AddCell, refused the file name ") + fileName
+               + QStringLiteral(": a cell file is a file of the XML folder"));
         return;
     }
     const QString path = Utility::XMLFolder() + fileName;
-    if (!Utility::LoadXMLFile(XMLDocument2, path)) {
-        AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::AddCell"));
+    QString reason;
+    if (!Utility::LoadXMLFile(XMLDocument2, path, &reason, FErrors < MaxErrorsPerFile)) {
+        Report(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::AddCell: ") + reason);
         return;
     }
     const QDomElement root = XMLDocument2.documentElement();
     if (root.tagName() != QLatin1String("Cell")) {
-        AddError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" holds no cell"));
+        Report(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" holds no cell"));
         return;
     }
     CellData cell;
     if (!cell.ReadXML(root)) {
-        AddError(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" was not stored"));
+        Report(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" was not stored"));
         return;
     }
     cell.WriteCellType(cell.GetCellTypeID());
 }
 
+void TZEVUpdateFrm::Report(const QString &text)
+{
+    if (++FErrors <= MaxErrorsPerFile)
+        AddError(text);
+}
+
+void TZEVUpdateFrm::BeginRun()
+{
+    FErrors = 0;
+}
+
+void TZEVUpdateFrm::EndRun()
+{
+    if (FErrors > MaxErrorsPerFile)
+        AddError(QStringLiteral("TZEVUpdateFrm: %1 more errors in ").arg(FErrors - MaxErrorsPerFile) +
+                 OpenDialog1FileName + QStringLiteral(" were not logged"));
+    FErrors = 0;
+}
+
 void TZEVUpdateFrm::UpdateAllClick()
 {
+    BeginRun();
     for (const QDomElement &version : std::as_const(Versions))
         ProcessNode(version);
+    EndRun();
 }
 
 void TZEVUpdateFrm::SpeedButton2Click()
 {
     const QDomElement version = FindVersion(VerTxt->text());
-    if (!version.isNull())
-        ProcessNode(version);
+    if (version.isNull())
+        return;
+    BeginRun();
+    ProcessNode(version);
+    EndRun();
 }
 
 void TZEVUpdateFrm::treeClick(QTreeWidgetItem *item)

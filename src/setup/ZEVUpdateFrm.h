@@ -23,12 +23,20 @@ public:
     explicit TZEVUpdateFrm(QWidget *owner = nullptr);
     ~TZEVUpdateFrm() override;
 
+    // The errors logged (and boxes shown) for one run over a file; the rest
+    // are counted in one line at its end.
+    static constexpr int MaxErrorsPerFile = 20;
+
     // The start-up run: every version's commands, with no window shown.
-    // False when the update file can't be read, so that it is tried again.
+    // False when the update file can't be read or is refused, so that it is
+    // tried again at the next start.
     static bool StartupUpdate();
 
     // Loads the file into XMLDocument1; false (logged) when it can't be parsed.
     bool GetUpdateZEVXML(const QString &path);
+    // Why the loaded document is not an update file: its root is not
+    // "ZEVUpdate", or it names no version with a VersionNumber. Empty when it is.
+    QString RefusedUpdate() const;
     // The document element's first "ZEVVersion" child and every element after it.
     void FillVersionList();
     // The update file named by the dialog's file name: tree, versions, version text.
@@ -68,6 +76,12 @@ protected:
 private:
     // Whether a name from the update file is a bare file name of the XML folder.
     static bool IsBareFileName(const QString &name);
+    // Logs the first MaxErrorsPerFile errors of a run; counts the rest.
+    void Report(const QString &text);
+    void BeginRun();
+    void EndRun();
+
+    int FErrors = 0;
 
     QString OpenDialog1FileName;
     QList<QDomElement> Versions;

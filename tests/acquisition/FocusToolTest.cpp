@@ -596,15 +596,17 @@ TEST_F(FocusToolTest, HelpIsShownOnceAndGoesWithTheWindow)
 
 // Ten radial scans of a strip at heights 100 µm apart from 500 µm below the
 // focus: testing mode blurs each the further its height is from the stored
-// focus, so the sharpest lie within 200 µm of it and the first of them wins;
-// a range that never comes near it is sharpest at its first point.
+// focus, so the sharpest lie within 100 µm of it, equally sharp, and the
+// middle of that run is the focus (not its first height, 100 µm off); a
+// range that never comes near it is sharpest at its first point. Each scan
+// tells how many are done and the time left.
 TEST_F(FocusToolTest, AutoFocusProposesTheSharpestHeight)
 {
     const struct {
         double Start;
         QStringList Result;
-    } cases[] = {{3000, {"New Focus: 2800 um", "Resolution: 160 um"}},
-                 {4500, {"AutoFocus at begining or end of region scanned"}}};
+    } cases[] = {{3000, {"Auto Focus: 10 of 10 scans done", "New Focus: 3000 um", "Resolution: 160 um"}},
+                 {4500, {"Auto Focus: 10 of 10 scans done", "AutoFocus at begining or end of region scanned"}}};
     const std::vector<double> radii = Range(5.95, 0.002, 201);
     std::vector<double> strip;
     for (double r : radii)
@@ -616,6 +618,7 @@ TEST_F(FocusToolTest, AutoFocusProposesTheSharpestHeight)
         Form->AutoFocusClick();
         ASSERT_EQ(Form->AutoFocusCounter, 10);
         EXPECT_EQ(Form->AutoFocus->text(), "Stop Scan");
+        EXPECT_EQ(Messages().value(0), "Auto Focus: scan 1 of 10");
         EXPECT_FALSE(Form->VertScan->isEnabled());
         QList<double> heights;
         for (int point = 0; point < 10; ++point) {
@@ -627,8 +630,19 @@ TEST_F(FocusToolTest, AutoFocusProposesTheSharpestHeight)
             heights << Focus->GetPosition();
             Form->RadialReader->Finish(); // the sweep itself is the radial scan's test
             StorePoints(Form->RadialReader->GetChannel(), radii, strip);
+            Clock.Clock.Advance(50000); // a scan of 50 s
             Form->DVMTimerTimer();
             EXPECT_EQ(Form->Series[point]->count(), 201);
+            // Each scan takes 50 s and a little for the lens's moves.
+            if (point == 0) {
+                EXPECT_TRUE(Messages().value(0).startsWith("Auto Focus: 1 of 10 scans done, about 7 min "))
+                    << Messages().value(0).toStdString();
+            } else if (point == 8) {
+                EXPECT_TRUE(QRegularExpression("^Auto Focus: 9 of 10 scans done, about 5\\d s left$")
+                                .match(Messages().value(0))
+                                .hasMatch())
+                    << Messages().value(0).toStdString();
+            }
         }
         EXPECT_EQ(heights.first(), c.Start - 500);
         EXPECT_EQ(heights.last(), c.Start + 400);
@@ -661,3 +675,29 @@ TEST(FocusToolMenu, MainWindowItemRunsTheWindow)
     }
     XLMTables = nullptr;
 }
+
+// An edge sharper than one radial step measures 0 (or less) steps wide: it is
+// told as under one step, not as a width of 0 um. A run of equal smallest
+// values gives its first and last index.
+TEST_F(FocusToolTest, AutoFocusTellsAnEdgeSharperThanOneStep)
+{
+    Open();
+    Form->RadialStep = 20;
+    EXPECT_EQ(Form->ResolutionText(0), "under 20 um (sharper than one radial step)");
+    EXPECT_EQ(Form->ResolutionText(-20), "under 20 um (sharper than one radial step)");
+    EXPECT_EQ(Form->ResolutionText(160), "160 um");
+    const struct {
+        std::array<double, TFocusSys::AutoFocusPoints> Resolutions;
+        int First, Last;
+    } runs[] = {{{80, 60, 40, 0, 0, 0, 20, 40, 60, 80}, 3, 5},
+                {{80, 60, 0, 20, 0, 0, 20, 40, 60, 80}, 2, 2},
+                {{0, 0, 20, 20, 20, 20, 20, 20, 20, 20}, 0, 1},
+                {{90, 80, 70, 60, 50, 40, 30, 20, 10, 10}, 8, 9}};
+    for (const auto &r : runs) {
+        int last = -1;
+        EXPECT_EQ(TFocusSys::SharpestRun(r.Resolutions, last), r.First);
+        EXPECT_EQ(last, r.Last);
+    }
+    Close();
+}
+

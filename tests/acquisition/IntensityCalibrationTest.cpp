@@ -9,13 +9,17 @@
 #include "acquisition/Intensitycalibration.h"
 #include "acquisition/SurfaceEditor.h"
 #include "acquisition/Pga.h"
+#include "core/Options.h"
+#include "core/Utility.h"
 #include "instrument/ADSetting.h"
 #include "run/MenuWindows.h"
+#include "setup/Samples.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDomDocument>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -26,9 +30,11 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 #include <QtDataVisualization/Q3DCamera>
 #include <QtDataVisualization/Q3DScene>
 #include <QtDataVisualization/Q3DSurface>
@@ -572,4 +578,154 @@ TEST_F(IntensityCalTest, WithoutCalibrationCellTheFirstCellIsUsed)
     ASSERT_TRUE(FindMenuWindow("IntensityCal"));
     EXPECT_EQ(FindMenuWindow("IntensityCal")(nullptr), nullptr);
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"IntensityCalForm"});
+}
+
+// A scan started with the detector off says so in the status line (the
+// readings are the dark noise); ticking it takes the hint away.
+TEST_F(IntensityCalTest, ScanWithTheDetectorOffSaysSo)
+{
+    TIntensityCalForm f;
+    ASSERT_FALSE(f.DetectorCntl->isChecked());
+    f.ScanCALClick();
+    EXPECT_TRUE(f.StatusBar1->currentMessage().startsWith("Radial Position = 6 cm"));
+    EXPECT_TRUE(f.StatusBar1->currentMessage().contains("The detector is off")) << qPrintable(f.StatusBar1->currentMessage());
+    f.DetectorCntl->setChecked(true);
+    f.DetectorCntlClick();
+    EXPECT_EQ(f.StatusBar1->currentMessage(), "Radial Position = 6 cm");
+    f.ScanCALClick();
+    f.ScanCALClick();
+    EXPECT_FALSE(f.StatusBar1->currentMessage().contains("The detector is off"));
+}
+
+// "Stop" in the middle of a channel's voltage steps puts the channel's own
+// voltage back, as the end of a sweep does.
+TEST_F(IntensityCalTest, StopPutsTheChannelsVoltageBack)
+{
+    TIntensityCalForm f;
+    f.DetectorCntl->setChecked(true);
+    f.DetectorCntlClick();
+    f.ScanCALClick();
+    for (int i = 0; i < 200 && f.Points.size() < 5; ++i)
+        Run(f, 1);
+    ASSERT_TRUE(f.SweepTimer->isActive());
+    ASSERT_NE(Simulator().Voltage[3], 2000);
+    f.ScanCALClick();
+    EXPECT_EQ(Simulator().Voltage[3], 2000);
+    EXPECT_EQ(f.PMTVoltage->value(), 2000);
+    EXPECT_EQ(f.PMTCount, 2000);
+}
+
+// A log axis spans whole decades, so that its powers of ten are labelled
+// even when every reading lies inside one decade.
+TEST(IntensityAxisRange, LogAxisSpansWholeDecades)
+{
+    const struct {
+        double Low, High, First, Last;
+    } cases[] = {{30, 45, 10, 100}, {14, 16, 10, 100}, {7, 320, 1, 1000}, {1000, 1000, 1000, 10000},
+                 {0.4, 0.6, 0.1, 1}, {0, 5, 1, 10000}};
+    for (const auto &c : cases) {
+        const auto [first, last] = TIntensitySurface::LogDecades(c.Low, c.High);
+        EXPECT_DOUBLE_EQ(first, c.First) << c.Low << " " << c.High;
+        EXPECT_DOUBLE_EQ(last, c.Last) << c.Low << " " << c.High;
+    }
+}
+
+// Readings inside one decade on a log axis: the surface and the curves keep
+// labels. The curves' linear labels carry the decimals of their step, as the
+// surface's do.
+TEST_F(IntensityCalTest, IntensityAxisKeepsItsLabels)
+{
+    TIntensitySurface::NoOpenGL = true;
+    TIntensityCalForm f;
+    f.DetectorCntl->setChecked(true);
+    f.DetectorCntlClick();
+    f.Points = {{0, 10, 30}, {0, 90, 45}, {1, 10, 32}, {1, 90, 44}};
+    f.LogAxisSelect->setChecked(true);
+    f.LogAxisSelectClick();
+    auto *log = qobject_cast<QLogValueAxis *>(f.Chart1->axes(Qt::Vertical).value(0));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->min(), 10);
+    EXPECT_EQ(log->max(), 100);
+    ASSERT_FALSE(f.Surface->IntensityAxis->isAutoAdjustRange());
+    EXPECT_EQ(f.Surface->IntensityAxis->min(), 10);
+    EXPECT_EQ(f.Surface->IntensityAxis->max(), 100);
+    QStringList labels = f.Surface->IntensityAxis->labels();
+    labels.removeAll(QString());
+    EXPECT_GE(labels.size(), 2) << qPrintable(f.Surface->IntensityAxis->labels().join(' '));
+    // Back to linear: the surface's range is its own again.
+    f.LogAxisSelect->setChecked(false);
+    f.LogAxisSelectClick();
+    EXPECT_TRUE(f.Surface->IntensityAxis->isAutoAdjustRange());
+}
+
+TEST_F(IntensityCalTest, CurveLabelsCarryTheDecimalsOfTheirStep)
+{
+    TIntensitySurface::NoOpenGL = true;
+    TIntensityCalForm f;
+    const struct {
+        double High;
+        const char *Format;
+    } ranges[] = {{1.0, "%.1f"}, {45, "%.0f"}, {0.05, "%.2f"}};
+    for (const auto &c : ranges) {
+        f.Points = {{0, 10, 0}, {0, 90, c.High}};
+        f.LogAxisSelectClick();
+        auto *linear = qobject_cast<QValueAxis *>(f.Chart1->axes(Qt::Vertical).value(0));
+        ASSERT_NE(linear, nullptr);
+        EXPECT_EQ(linear->labelFormat(), c.Format) << c.High << " " << linear->max() << " " << linear->tickCount();
+    }
+}
+
+// The shipped calibration cell in testing mode: no two of its sectors
+// overlap, so each channel reads its own sample (the strip its fixed 1000,
+// B to D their dilution series 100, 50 and 25 nM at the signal the samples
+// give), and past the cell's bottom every channel reads the baseline only.
+TEST_F(IntensityCalTest, TheShippedCalibrationCellReadsItsDilutionSeries)
+{
+    QDomDocument doc;
+    ASSERT_TRUE(Utility::LoadXMLFile(doc, Utility::XMLFolder() + "CellType10.XML"));
+    CellData *cal = Rotor->GetCell(3);
+    ASSERT_TRUE(cal->ReadXML(doc.documentElement()));
+    ASSERT_EQ(cal->GetNumberOfChannels(), 4);
+    for (int k = 0; k < 4; ++k)
+        for (int j = k + 1; j < 4; ++j) {
+            const ChannelData *a = cal->GetChannel(k), *b = cal->GetChannel(j);
+            EXPECT_GE(std::abs(a->GetSectorOffset() - b->GetSectorOffset()),
+                      (a->GetSectorWidth() + b->GetSectorWidth()) / 2 + 0.5)
+                << "channels " << k << " and " << j << " overlap";
+            EXPECT_EQ(a->GetBottom(), b->GetBottom()) << k << " " << j;
+        }
+    Rotor->GetCell(0)->CellName = "Velocity";
+    Rotor->SetCellAngles();
+    Rotor->HasCalibrationCell = true;
+    TOptions options;
+    options.Testing = true;
+    TOptions *kept = Options;
+    Options = &options;
+    Samples samples;
+    Options = kept;
+    TheSamples = &samples;
+    samples.SetCalibrationSeries();
+    const int count = 2000;
+    cal->GetGainSettings(2)->Voltage = count;
+    cal->GetGainSettings(2)->Gain = 1;
+    Simulator().Setup();
+    {
+        TIntensityCalForm f;
+        f.DetectorCntl->setChecked(true);
+        f.DetectorCntlClick();
+        const double scale = std::exp(count * 10.0 / 4095.0 - 10.0);
+        const double expected[] = {1000, 100000 * scale, 50000 * scale, 25000 * scale};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_TRUE(f.Reader->SetChannel(3, k, 2, f.Positioner));
+            for (double radius : {6.5, 7.15}) {
+                Axis->SetPosition(Pos(radius));
+                double signal = 0, noise = 0, ratio = 0;
+                ASSERT_TRUE(f.Reader->GetSignalAndNoise(signal, noise, ratio));
+                const double baseline = 15;
+                const double want = radius < 7.1 ? expected[k] + baseline : baseline;
+                EXPECT_NEAR(signal, want, 0.1 * want) << "channel " << k << " at " << radius << " cm";
+            }
+        }
+    }
+    TheSamples = nullptr;
 }

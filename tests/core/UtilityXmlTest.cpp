@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -195,6 +196,63 @@ TEST(UtilityXml, LoadFileAndFolder)
 
     TEnvironmentScope program("ZEV_PROGRAM_DIR", dir.path().toUtf8());
     EXPECT_EQ(Utility::XMLFolder(), dir.path() + "/XML/");
+}
+
+// What no file of the program holds is refused unparsed, at once and with
+// its reason: nesting deeper than the limit (the document reader took
+// a minute at 40,000 levels) and files larger than the limit. At the limits
+// a file loads.
+TEST(UtilityXml, LoadRefusesFilesBeyondTheLimitsAtOnce)
+{
+    TScriptedPromptScope prompt;
+    QTemporaryDir dir;
+    const auto nested = [](int depth) {
+        return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    };
+    const auto flat = [](qint64 size) {
+        QByteArray text = "<a>" + QByteArray(size - 7, 'x') + "</a>";
+        return text;
+    };
+    const struct {
+        const char *Name;
+        QByteArray Text;
+        const char *Reason; // empty: loads
+    } cases[] = {{"deepest.xml", nested(Utility::MaxXMLDepth), ""},
+                 {"deeper.xml", nested(Utility::MaxXMLDepth + 1), "it is nested more than 64 levels deep"},
+                 {"deep.xml", nested(100000), "it is nested more than 64 levels deep"},
+                 {"largest.xml", flat(Utility::MaxXMLFileSize), ""},
+                 {"large.xml", flat(Utility::MaxXMLFileSize + 1), "it is larger than 1048576 bytes"}};
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(c.Name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Text);
+        }
+        prompt.Prompt.Messages.clear();
+        QDomDocument doc;
+        QString reason;
+        QElapsedTimer time;
+        time.start();
+        const bool loaded = Utility::LoadXMLFile(doc, file, &reason);
+        EXPECT_LT(time.elapsed(), 5000) << c.Name;
+        if (!*c.Reason) {
+            EXPECT_TRUE(loaded) << c.Name << " " << qPrintable(reason);
+            EXPECT_TRUE(prompt.Prompt.Messages.isEmpty()) << c.Name;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << c.Name;
+        EXPECT_TRUE(doc.documentElement().isNull());
+        EXPECT_EQ(reason, c.Reason);
+        ASSERT_EQ(prompt.Prompt.Messages.size(), 1) << c.Name;
+        EXPECT_EQ(prompt.Prompt.Messages[0].text, "Cannot parse " + file + " as an XML Document: " + c.Reason);
+        // Told not to, it shows nothing and still gives the reason.
+        prompt.Prompt.Messages.clear();
+        reason.clear();
+        EXPECT_FALSE(Utility::LoadXMLFile(doc, file, &reason, false));
+        EXPECT_EQ(reason, c.Reason);
+        EXPECT_TRUE(prompt.Prompt.Messages.isEmpty());
+    }
 }
 
 TEST(UtilityXml, TreeShowsNamesAttributesAndTexts)

@@ -161,43 +161,53 @@ TEST(Program, ASecondStartOnTheSameMachineFolderEnds)
 }
 
 // A close signal while a start-up box waits for an answer (the first start
-// on a fresh machine folder with a broken update file): the box is dismissed
-// as its Cancel would and the program closes in order within seconds.
+// on a fresh machine folder with a broken update file, or one nested deeper
+// than any update file, which the document reader took minutes over): the
+// box comes within seconds, is dismissed as its Cancel would and the program
+// closes in order within seconds.
 TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
 {
-    TOwnMachineFolder folder;
-    QTemporaryDir programFiles;
-    ASSERT_TRUE(QDir(programFiles.path()).mkpath(QStringLiteral("XML")));
-    {
-        QFile update(programFiles.filePath(QStringLiteral("XML/ZEVUpdate.xml")));
-        ASSERT_TRUE(update.open(QIODevice::WriteOnly));
-        update.write("<ZEVUpdate><ZEVVersion");
-    }
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZEV_SOURCE_RESOURCES "/CAL_PARM.CAL"),
-                            programFiles.filePath(QStringLiteral("CAL_PARM.CAL"))));
-    const QString modals = programFiles.filePath(QStringLiteral("modals"));
-    QProcess zev;
-    StartProgram(zev, {{QStringLiteral("ZEV_PROGRAM_DIR"), programFiles.path()},
-                       {QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
-                       {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
-                       {QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), modals}});
-    ASSERT_TRUE(zev.waitForStarted(10000));
-    const auto seen = [&] {
-        QFile file(modals);
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Cannot parse");
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen() || zev.state() != QProcess::Running; }, 180000));
-    ASSERT_EQ(zev.state(), QProcess::Running);
+    const struct {
+        const char *Name;
+        QByteArray Text;
+    } cases[] = {{"truncated", "<ZEVUpdate><ZEVVersion"},
+                 {"nested 200,000 deep", "<ZEVUpdate>" + QByteArray("<a>").repeated(200000)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwnMachineFolder folder;
+        QTemporaryDir programFiles;
+        ASSERT_TRUE(QDir(programFiles.path()).mkpath(QStringLiteral("XML")));
+        {
+            QFile update(programFiles.filePath(QStringLiteral("XML/ZEVUpdate.xml")));
+            ASSERT_TRUE(update.open(QIODevice::WriteOnly));
+            update.write(c.Text);
+        }
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZEV_SOURCE_RESOURCES "/CAL_PARM.CAL"),
+                                programFiles.filePath(QStringLiteral("CAL_PARM.CAL"))));
+        const QString modals = programFiles.filePath(QStringLiteral("modals"));
+        QProcess zev;
+        StartProgram(zev, {{QStringLiteral("ZEV_PROGRAM_DIR"), programFiles.path()},
+                           {QStringLiteral("LD_PRELOAD"), QStringLiteral(ZEV_TEST_OPERATOR)},
+                           {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0")},
+                           {QStringLiteral("ZEV_TEST_OPERATOR_MODALS"), modals}});
+        ASSERT_TRUE(zev.waitForStarted(10000));
+        const auto seen = [&] {
+            QFile file(modals);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("Cannot parse");
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen() || zev.state() != QProcess::Running; }, 180000));
+        ASSERT_EQ(zev.state(), QProcess::Running);
 
-    QElapsedTimer closing;
-    closing.start();
-    ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
-    ASSERT_TRUE(zev.waitForFinished(60000));
-    EXPECT_LT(closing.elapsed(), 10000);
-    EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(zev.exitCode(), 0);
-    // Closed in order: what the start-up noted was written.
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
+        QElapsedTimer closing;
+        closing.start();
+        ASSERT_EQ(::kill(pid_t(zev.processId()), SIGTERM), 0);
+        ASSERT_TRUE(zev.waitForFinished(60000));
+        EXPECT_LT(closing.elapsed(), 10000);
+        EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(zev.exitCode(), 0);
+        // Closed in order: what the start-up noted was written.
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
+    }
 }
 
 // A machine database that can't be opened, on a real display: its box waits

@@ -1,11 +1,13 @@
 #include "RecordsFixture.h"
 
+#include "core/Utility.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/ZEVUpdateFrm.h"
 #include "support/ColumnsFit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -18,7 +20,7 @@ class DatabaseUpdateTest : public RecordsTest
 protected:
     void TearDown() override
     {
-        if (!FProgramDir.isEmpty())
+        if (FSaved)
             qputenv("ZEV_PROGRAM_DIR", FProgramDir);
         RecordsTest::TearDown();
     }
@@ -26,7 +28,9 @@ protected:
     void UseXmlFolder(const QMap<QString, QString> &files)
     {
         ASSERT_TRUE(Program.isValid());
-        FProgramDir = qgetenv("ZEV_PROGRAM_DIR");
+        if (!FSaved) // the folder as the test found it, however often this runs
+            FProgramDir = qgetenv("ZEV_PROGRAM_DIR");
+        FSaved = true;
         qputenv("ZEV_PROGRAM_DIR", Program.path().toUtf8());
         QDir().mkpath(Program.filePath("XML"));
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -62,6 +66,7 @@ protected:
 
     QTemporaryDir Program;
     QByteArray FProgramDir;
+    bool FSaved = false;
 };
 
 } // namespace
@@ -93,13 +98,13 @@ TEST_F(DatabaseUpdateTest, TheShippedFileInstallsItsCellTypesWithoutAWindow)
 
 TEST_F(DatabaseUpdateTest, CommandsRunOnceEachInDocumentOrderAtAnyDepth)
 {
-    UseXmlFolder({{"ZEVUpdate.xml", "<Updates><Note/>"
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><Note/>"
                                     "<ZEVVersion VersionNumber=\"1.0\">" + Command("a.xml") + "<Group>" +
                                         Command("b.xml") + "</Group></ZEVVersion>"
                                     "<ZEVVersion VersionNumber=\"1.1\"><Command CommandType=\"AddCell\"/>" +
                                         Command("0") + Command("c.xml", "DropTable") + "</ZEVVersion>"
                                     "<ZEVVersion VersionNumber=\"1.2\"/>"
-                                    "<Later VersionNumber=\"2.0\">" + Command("d.xml") + "</Later></Updates>"},
+                                    "<Later VersionNumber=\"2.0\">" + Command("d.xml") + "</Later></ZEVUpdate>"},
                   {"a.xml", Cell(30, "First")},
                   {"b.xml", Cell(30, "Second")},
                   {"c.xml", Cell(31, "Never")},
@@ -130,9 +135,9 @@ TEST_F(DatabaseUpdateTest, TheWindowShowsEveryCommandWhole)
 
 TEST_F(DatabaseUpdateTest, TheApplyButtonRunsTheLaterOfTwoEqualVersions)
 {
-    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion VersionNumber=\"1.0\">" + Command("a.xml") +
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1.0\">" + Command("a.xml") +
                                         "</ZEVVersion><ZEVVersion VersionNumber=\"1.0\">" + Command("b.xml") +
-                                        "</ZEVVersion><ZEVVersion VersionNumber=\"3.0\"/></U>"},
+                                        "</ZEVVersion><ZEVVersion VersionNumber=\"3.0\"/></ZEVUpdate>"},
                   {"a.xml", Cell(40, "Early")},
                   {"b.xml", Cell(41, "Late")}});
     TZEVUpdateFrm window;
@@ -148,10 +153,10 @@ TEST_F(DatabaseUpdateTest, TheApplyButtonRunsTheLaterOfTwoEqualVersions)
 
 TEST_F(DatabaseUpdateTest, OnlyBareFileNamesOfTheXmlFolderAreRead)
 {
-    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion VersionNumber=\"1\">" + Command("../outside.xml") +
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("../outside.xml") +
                                         Command(Program.filePath("outside.xml")) + Command("sub/inner.xml") +
                                         Command("..\\outside.xml") + Command("..") + Command("good.xml") +
-                                        "</ZEVVersion></U>"},
+                                        "</ZEVVersion></ZEVUpdate>"},
                   {"sub/inner.xml", Cell(50, "Inner")},
                   {"good.xml", Cell(51, "Good")}});
     QFile outside(Program.filePath("outside.xml"));
@@ -167,9 +172,9 @@ TEST_F(DatabaseUpdateTest, OnlyBareFileNamesOfTheXmlFolderAreRead)
 
 TEST_F(DatabaseUpdateTest, CellFilesThatCantBeUsedAreLoggedAndTheNextCommandRuns)
 {
-    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion VersionNumber=\"1\">" + Command("missing.xml") +
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("missing.xml") +
                                         Command("broken.xml") + Command("setup.xml") + Command("huge.xml") +
-                                        Command("good.xml") + "</ZEVVersion></U>"},
+                                        Command("good.xml") + "</ZEVVersion></ZEVUpdate>"},
                   {"broken.xml", "<Cell><CellTypeID>60"},
                   {"setup.xml", "<Setup><CellTypeID>61</CellTypeID></Setup>"},
                   {"huge.xml", Cell(62, "Huge", 100000)},
@@ -198,8 +203,8 @@ TEST_F(DatabaseUpdateTest, AMissingUpdateFileIsReportedAndTriedAgainLater)
 
 TEST_F(DatabaseUpdateTest, ClickingAVersionItemShowsItsVersionNumber)
 {
-    UseXmlFolder({{"ZEVUpdate.xml", "<U><ZEVVersion Author=\"x\" VersionNumber=\"1.2.3\">" + Command("a.xml") +
-                                        "</ZEVVersion><ZEVVersion VersionNumber=\"4.5\"/></U>"}});
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion Author=\"x\" VersionNumber=\"1.2.3\">" + Command("a.xml") +
+                                        "</ZEVVersion><ZEVVersion VersionNumber=\"4.5\"/></ZEVUpdate>"}});
     TZEVUpdateFrm window;
     window.LoadUpdateFile();
     EXPECT_EQ(window.VerTxt->text(), "4.5");
@@ -227,3 +232,80 @@ TEST_F(DatabaseUpdateTest, TheVersionCheckAppliesTheUpdateOnceThenStoresTheVersi
     EXPECT_EQ(Count("SELECT count(*) FROM CellTypes"), 6);
     XLMTables->DatabaseUpdate = nullptr;
 }
+
+// A file that parses but is no update (another root, no version, a version
+// without its number) is refused with the reason: nothing of it runs, the
+// version is not stored, and the next start tries again and applies the
+// right file.
+TEST_F(DatabaseUpdateTest, AFileThatIsNoUpdateIsRefusedAndTriedAgainAtTheNextStart)
+{
+    const QString version = "<ZEVVersion VersionNumber=\"1\">" + Command("a.xml") + "</ZEVVersion>";
+    const struct {
+        QString Text;
+        const char *Reason;
+    } cases[] = {{"<Foo><Bar/>" + version + "</Foo>", "its root element is <Foo>, not <ZEVUpdate>"},
+                 {"<ZEVUpdate><Note/></ZEVUpdate>", "it names no version (no <ZEVVersion> with a VersionNumber)"},
+                 {"<ZEVUpdate><ZEVVersion>" + Command("a.xml") + "</ZEVVersion></ZEVUpdate>",
+                  "a <ZEVVersion> has no VersionNumber"}};
+    XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
+    const QString stored = "SELECT count(*) FROM Versions WHERE WhatItem = 'OperatingSoftware' AND Version = ?";
+    for (const auto &c : cases) {
+        UseXmlFolder({{"ZEVUpdate.xml", c.Text}, {"a.xml", Cell(70, "Seventy")}});
+        Logged.clear();
+        Prompt.Prompt.Messages.clear();
+        ASSERT_TRUE(XLMTables->CheckDatabaseVersion()) << c.Reason;
+        EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID = 70"), 0) << c.Reason;
+        EXPECT_EQ(Count(stored, {TXLMTables::ProgramVersion()}), 0) << c.Reason;
+        const QString file = Program.filePath("XML/ZEVUpdate.xml");
+        EXPECT_EQ(Errors(file + " is not an update file: " + c.Reason).size(), 1) << c.Reason;
+        EXPECT_EQ(Errors("the database update was not applied; it is tried again at the next start").size(), 1);
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.Reason;
+        EXPECT_TRUE(Prompt.Prompt.Messages[0].text.contains(c.Reason)) << qPrintable(Prompt.Prompt.Messages[0].text);
+    }
+    // The right file at the next start.
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate>" + version + "</ZEVUpdate>"}, {"a.xml", Cell(70, "Seventy")}});
+    ASSERT_TRUE(XLMTables->CheckDatabaseVersion());
+    EXPECT_EQ(TypeName(70), "Seventy");
+    EXPECT_EQ(Count(stored, {TXLMTables::ProgramVersion()}), 1);
+    XLMTables->DatabaseUpdate = nullptr;
+}
+
+// Update and cell files beyond what any real one holds are refused at once
+// with the reason, and the start goes on: nesting, size, and a flood of
+// failing commands, whose errors are logged up to a cap and then counted.
+TEST_F(DatabaseUpdateTest, FilesBeyondTheLimitsAreRefusedAndErrorsCapped)
+{
+    const QByteArray deep = "<ZEVUpdate>" + QByteArray("<ZEVVersion VersionNumber=\"1\">").repeated(30000);
+    QString refused, missing;
+    for (int i = 0; i < 5000; ++i)
+        refused += Command("../x" + QString::number(i) + ".xml");
+    for (int i = 0; i < 30; ++i)
+        missing += Command("missing" + QString::number(i) + ".xml");
+    UseXmlFolder({{"ZEVUpdate.xml", QString::fromLatin1(deep)},
+                  {"deepcell.xml", QString("<Cell>").repeated(100000)},
+                  {"big.xml", "<Cell>" + QString(Utility::MaxXMLFileSize, ' ') + "</Cell>"}});
+    QElapsedTimer time;
+    time.start();
+    EXPECT_FALSE(TZEVUpdateFrm::StartupUpdate());
+    EXPECT_LT(time.elapsed(), 5000);
+    EXPECT_EQ(Errors("ZEVUpdate.xml TZEVUpdateFrm::GetUpdateZEVXML: it is nested more than 64 levels deep").size(), 1);
+
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("deepcell.xml") +
+                                        Command("big.xml") + refused + missing + Command("good.xml") +
+                                        "</ZEVVersion></ZEVUpdate>"},
+                  {"good.xml", Cell(71, "Good")}});
+    Logged.clear();
+    Prompt.Prompt.Messages.clear();
+    time.start();
+    EXPECT_TRUE(TZEVUpdateFrm::StartupUpdate());
+    EXPECT_LT(time.elapsed(), 10000);
+    EXPECT_EQ(Errors("deepcell.xml TZEVUpdateFrm::AddCell: it is nested more than 64 levels deep").size(), 1);
+    EXPECT_EQ(Errors("big.xml TZEVUpdateFrm::AddCell: it is larger than 1048576 bytes").size(), 1);
+    EXPECT_EQ(Errors("refused the file name").size(), TZEVUpdateFrm::MaxErrorsPerFile - 2);
+    EXPECT_EQ(Errors("missing").size(), 0);
+    EXPECT_EQ(Errors(QString("TZEVUpdateFrm: %1 more errors in ").arg(5032 - TZEVUpdateFrm::MaxErrorsPerFile)).size(), 1)
+        << qPrintable(Logged.join('\n').right(400));
+    EXPECT_EQ(Prompt.Prompt.Messages.size(), 2); // the two refused cell files; the rest unshown
+    EXPECT_EQ(TypeName(71), "Good");
+}
+

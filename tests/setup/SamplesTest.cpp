@@ -165,4 +165,11 @@ TEST_F(SamplesTest, CalibrationCellGetsADilutionSeries)
     EXPECT_EQ(all.Find(1, 2)->GetConcentration(2), "50");
     EXPECT_EQ(all.Find(1, 3)->GetConcentration(2), "25");
     EXPECT_EQ(all.Find(0, 1)->GetConcentration(2), "500"); // other cells keep theirs
+    // The notes the test components wrote show the same series, once.
+    QStringList dyes = StoredNotes(31).filter(" nM Dye ");
+    for (QString &d : dyes)
+        d = d.section(' ', 0, 2);
+    EXPECT_EQ(dyes, (QStringList{"Channel A: 500", "Channel B: 100", "Channel C: 50", "Channel D: 25"}));
+    all.SetCalibrationSeries(); // again: nothing changes
+    EXPECT_EQ(StoredNotes(31).filter(" nM Dye ").size(), 4);
 }
