@@ -102,6 +102,22 @@ int main(int argc, char **argv)
         XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
         if (!XLMTables->Open())
             status = Fatal(XLMTables->OpenError());
+        // The quick check goes on beside the start-up; a damaged file ends
+        // the program as a refused open does, with nothing written to it
+        // (said from the event loop, also when a write has waited for the
+        // check while the window was being made).
+        QObject::connect(
+            XLMTables, &TXLMTables::CheckEnded, &app,
+            [&](bool sound) {
+                if (sound)
+                    return;
+                closeAsked = true;
+                if (mainWindow)
+                    mainWindow->hide();
+                Fatal(XLMTables->OpenError());
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
         if (status == 0 && !closeAsked) {
             // The main window builds the service objects; its first activation
             // starts the deferred start-up.

@@ -498,18 +498,43 @@ QLineSeries *TDataGraphs::MakeTextSource()
     curve->attachAxis(FAxisX);
     curve->attachAxis(FAxisY);
     FCurves << curve;
+    FPens << curve->pen();
     return curve;
+}
+
+bool TDataGraphs::KeepSeries(int channels, int scansToShow)
+{
+    // Making and dropping a chart series costs more than a curve of a long
+    // scan takes to draw: the same channels and number of scans keep their
+    // curves, handed back as new ones come (empty, shown, in the chart's
+    // colours). Curves of files chosen by hand go with a new set.
+    if (FCurves.size() != qsizetype(channels) * scansToShow || FGroups.size() != channels)
+        return false;
+    for (const QList<QLineSeries *> &group : std::as_const(FGroups))
+        if (group.size() != scansToShow)
+            return false;
+    for (qsizetype i = 0; i < FCurves.size(); ++i) {
+        QLineSeries *curve = FCurves[i];
+        curve->clear();
+        if (curve->pen() != FPens[i])
+            curve->setPen(FPens[i]);
+        curve->setVisible(true);
+    }
+    return true;
 }
 
 void TDataGraphs::BuildSeries()
 {
+    CellData *cell = SelectedCell(CellIndex);
+    const int n = GetScansToShow();
+    if (cell && KeepSeries(cell->GetNumberOfChannels(), n))
+        return;
     Chart1->removeAllSeries();
     FCurves.clear();
+    FPens.clear();
     FGroups.clear();
-    CellData *cell = SelectedCell(CellIndex);
     if (!cell)
         return;
-    const int n = GetScansToShow();
     for (int c = 0; c < cell->GetNumberOfChannels(); ++c) {
         QList<QLineSeries *> &group = FGroups[c];
         for (int j = 0; j < n; ++j) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QMap>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -130,10 +131,15 @@ protected:
 
 private:
     QLineSeries *MakeTextSource();
+    // Readies the curves there are for another load when they are the set
+    // BuildSeries would make; false when a new set is needed.
+    bool KeepSeries(int channels, int scansToShow);
     // The axes over every curve's points and the points about to be shown.
     void FitAxes(const QList<QList<QPointF>> &coming = {});
 
     QList<QLineSeries *> FCurves;
+    // Each curve's pen as the chart gave it.
+    QList<QPen> FPens;
     QMap<int, QList<QLineSeries *>> FGroups;
     QValueAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;

@@ -5,6 +5,8 @@
 #include "core/MachineFolder.h"
 #include "core/Utility.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +98,7 @@ TXLMTables::TXLMTables(QObject *parent) : QObject(parent)
 
 TXLMTables::~TXLMTables()
 {
+    FCheck.Stop();
     CloseAllTables();
     FTableList.clear();
     FTables.clear();
@@ -113,6 +116,7 @@ TXLMTables::~TXLMTables()
 TXLTable *TXLMTables::AddTable(const QString &name, const QString &table)
 {
     FTables.push_back(std::make_unique<TXLTable>(name, table, QString::fromLatin1(ConnectionName)));
+    FTables.back()->SetWriteGate([this] { return WaitForCheck(); });
     FTableList.push_back(FTables.back().get());
     return FTables.back().get();
 }
@@ -189,40 +193,50 @@ bool TXLMTables::CheckColumns(QSqlDatabase &db, QString &missing, QString &error
     return true;
 }
 
-QString TXLMTables::Damage(QSqlDatabase &db)
-{
-    // SQLite's quick check reads every page of every table and index; what
-    // it finds first is reason enough, and a check that can't run at all
-    // tells its own reason.
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(3)")))
-        return q.lastError().databaseText();
-    QStringList found;
-    while (q.next())
-        for (const QString &line : q.value(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (!line.startsWith(QLatin1String("***")))
-                found << line;
-    if (q.lastError().isValid())
-        found << q.lastError().databaseText();
-    if (found == QStringList{QStringLiteral("ok")})
-        return QString();
-    return found.isEmpty() ? QStringLiteral("the check gave no answer") : found.join(QStringLiteral("; "));
-}
-
 bool TXLMTables::CanWrite(QSqlDatabase &db, QString &error)
 {
+    // SQLite refuses the write lock on a file it opened read-only; taking it
+    // writes nothing, so a file not yet checked stays as it is.
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         error = q.lastError().text();
         return false;
     }
-    const int version = q.value(0).toInt();
-    q.finish();
-    if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version))) {
-        error = q.lastError().text();
-        return false;
-    }
+    q.exec(QStringLiteral("ROLLBACK"));
     return true;
+}
+
+void TXLMTables::FinishCheck()
+{
+    if (!FCheckPending)
+        return;
+    FCheck.Wait();
+    FCheckPending = false;
+    const QString damage = FCheck.Damage();
+    if (damage.isEmpty()) {
+        QSqlQuery q(Mdb());
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+            qWarning().noquote() << "The machine database stays in its journal mode:" << q.lastError().text();
+        q.finish();
+        Q_EMIT CheckEnded(true);
+        return;
+    }
+    const QFileInfo info(FFileName);
+    // The shell's .dump writes what can still be read and ends in a
+    // ROLLBACK when it met damage; turned into a COMMIT, that is the repair.
+    CloseAllTables();
+    Fail(QStringLiteral("The machine database \"%1\" is damaged (%2). It has been left unchanged. Repair it with the SQLite tools, "
+                        "which copy what can still be read into a new file: sqlite3 \"%1\" .dump | "
+                        "sed '$s/^ROLLBACK;.*/COMMIT;/' | sqlite3 \"%3\"; then put the new file in its place.")
+             .arg(QDir::toNativeSeparators(FFileName), damage,
+                  QDir::toNativeSeparators(info.absolutePath() + QStringLiteral("/Repaired.sqlite"))));
+    Q_EMIT CheckEnded(false);
+}
+
+bool TXLMTables::WaitForCheck()
+{
+    FinishCheck();
+    return FConnected;
 }
 
 bool TXLMTables::CreateDatabase(QSqlDatabase &db)
@@ -270,9 +284,12 @@ bool TXLMTables::CreateDatabase(QSqlDatabase &db)
 
 bool TXLMTables::Open(const QString &fileName)
 {
+    FCheck.Stop();
+    FCheckPending = false;
     CloseAllTables();
     Fail(QString());
     FCreatedNew = false;
+    FOpenNotice.clear();
     FFileName = fileName.isEmpty() ? MachineFolder::File(QString::fromLatin1(FileName)) : fileName;
     const QString where = QStringLiteral("The machine database \"%1\"").arg(QDir::toNativeSeparators(FFileName));
 
@@ -280,12 +297,25 @@ bool TXLMTables::Open(const QString &fileName)
         Fail(where + QStringLiteral(" cannot be opened: the SQLite driver of Qt is not installed."));
         return false;
     }
-    const QFileInfo info(FFileName);
-    const bool existed = info.exists();
-    if (existed && !info.isFile()) {
+    QFileInfo info(FFileName);
+    if (info.exists() && !info.isFile()) {
         Fail(where + QStringLiteral(" is not a file."));
         return false;
     }
+    if (info.exists() && info.size() == 0) {
+        // An empty file is no first start: said, and kept aside as it was.
+        const QString aside = FFileName + QStringLiteral(".empty-") +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(FFileName, aside)) {
+            Fail(where + QStringLiteral(" is an empty file that could not be put aside as \"%1\". It has been left unchanged.")
+                             .arg(QDir::toNativeSeparators(aside)));
+            return false;
+        }
+        FOpenNotice = where + QStringLiteral(" was an empty file (0 bytes): it has been kept as \"%1\" and a new machine database has been made.")
+                                  .arg(QDir::toNativeSeparators(aside));
+        info.refresh();
+    }
+    const bool existed = info.exists();
 
     bool fresh = !existed;
     if (existed) {
@@ -294,7 +324,6 @@ bool TXLMTables::Open(const QString &fileName)
         QString error;
         QString missing;
         QString columns;
-        QString damage;
         int tables = 0;
         {
             QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
@@ -306,8 +335,6 @@ bool TXLMTables::Open(const QString &fileName)
                      CheckColumns(probe, columns, error)) {
                 if (!columns.isEmpty())
                     missing = columns;
-                else
-                    damage = Damage(probe);
             }
             probe.close();
         }
@@ -330,15 +357,6 @@ bool TXLMTables::Open(const QString &fileName)
         } else if (!missing.isEmpty()) {
             Fail(where + QStringLiteral(" is not a machine database (it lacks the tables %1). It has been left unchanged.").arg(missing));
             return false;
-        } else if (!damage.isEmpty()) {
-            // The shell's .dump writes what can still be read and ends in a
-            // ROLLBACK when it met damage; turned into a COMMIT, that is the repair.
-            Fail(where + QStringLiteral(" is damaged (%1). It has been left unchanged. Repair it with the SQLite tools, "
-                                        "which copy what can still be read into a new file: sqlite3 \"%2\" .dump | "
-                                        "sed '$s/^ROLLBACK;.*/COMMIT;/' | sqlite3 \"%3\"; then put the new file in its place.")
-                             .arg(damage, QDir::toNativeSeparators(FFileName),
-                                  QDir::toNativeSeparators(info.absolutePath() + QStringLiteral("/Repaired.sqlite"))));
-            return false;
         }
     } else {
         QDir().mkpath(info.absolutePath());
@@ -358,8 +376,10 @@ bool TXLMTables::Open(const QString &fileName)
             else
                 error = where + QStringLiteral(" cannot be written (%1). The program needs to write it; it has been left unchanged.").arg(reason);
         } else {
+            // An existing file goes over to the WAL journal once its check has passed.
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
+            if ((!(existed && !fresh) && !q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) ||
+                !q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
                 error = where + QStringLiteral(" cannot be opened (%1).").arg(q.lastError().text());
             q.finish();
             if (error.isEmpty() && fresh && !CreateDatabase(db))
@@ -376,6 +396,10 @@ bool TXLMTables::Open(const QString &fileName)
     FCreatedNew = fresh;
     FConnected = true;
     FOpenError.clear();
+    if (existed && !fresh) {
+        FCheckPending = true;
+        FCheck.Start(FFileName, [this] { QMetaObject::invokeMethod(this, [this] { FinishCheck(); }, Qt::QueuedConnection); });
+    }
     return true;
 }
 
@@ -495,6 +519,7 @@ bool TXLMTables::Checkpoint()
 
 bool TXLMTables::RunSQL(const QString &statement, const QVariantList &binds, QString *why)
 {
+    WaitForCheck();
     QSqlDatabase db = Mdb();
     if (!db.isOpen()) {
         *why = QStringLiteral("database not open");

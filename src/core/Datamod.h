@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DatabaseCheck.h"
 #include "core/XLTable.h"
 
 #include <QObject>
@@ -17,7 +18,10 @@
 // "MachineDB", WAL journal). A missing file is created with the schema and the
 // seed rows in one transaction; an existing file that is not a machine
 // database is never written: Open() fails and OpenError() holds the message
-// the program shows before it ends.
+// the program shows before it ends. The quick check of every page of an
+// existing file runs beside the start-up; until it has passed, nothing is
+// written (a write waits for it), and a damaged file ends the connection
+// (CheckEnded(false), with the message in OpenError()).
 class TXLMTables : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,14 @@ public:
     QString OpenError() const { return FOpenError; }
     // Whether the last Open() created a fresh database.
     bool CreatedNew() const { return FCreatedNew; }
+    // What the last Open() did that the operator is told at the start (an
+    // empty file kept aside); empty when there is nothing to tell.
+    QString OpenNotice() const { return FOpenNotice; }
+    // Whether the quick check of the file is still under way.
+    bool CheckPending() const { return FCheckPending; }
+    // Waits for the end of the quick check; true when the file is sound and
+    // open. Every write goes through it.
+    bool WaitForCheck();
     QString DatabaseFile() const { return FFileName; }
     // Closing the connection closes every dataset; opening it again opens the
     // same file (the datasets stay closed until used).
@@ -147,16 +159,22 @@ public:
     TXLTable *Boards = nullptr;
     TXLTable *AccessDefinitions = nullptr;
 
+Q_SIGNALS:
+    // The quick check of the opened file has ended: sound, or damaged (the
+    // connection is then closed and OpenError() says what was found).
+    void CheckEnded(bool sound);
+
 private:
     TXLTable *AddTable(const QString &name, const QString &table);
     bool CreateDatabase(QSqlDatabase &db);
     bool CheckTables(QSqlDatabase &db, QString &missing, int &tables, QString &error);
     // The schema's columns that the file's tables lack, as "Table (A, B)".
     bool CheckColumns(QSqlDatabase &db, QString &missing, QString &error);
-    // What SQLite's quick check finds wrong with the file; empty when it is sound.
-    static QString Damage(QSqlDatabase &db);
-    // Whether the file takes a write (a header write that changes nothing).
+    // Whether the file takes a write: the write lock taken and given back,
+    // nothing written.
     static bool CanWrite(QSqlDatabase &db, QString &error);
+    // The quick check has ended (on its thread's word or on a wait).
+    void FinishCheck();
     void Fail(const QString &message);
     void RepairFloFocus();
     bool Locate(TXLTable *table, const QString &field, const QVariant &value);
@@ -167,6 +185,9 @@ private:
     std::vector<TXLTable *> FTableList;
     bool FConnected = false;
     bool FCreatedNew = false;
+    bool FCheckPending = false;
+    TDatabaseCheck FCheck;
+    QString FOpenNotice;
     QString FOpenError;
     QString FFileName;
 };

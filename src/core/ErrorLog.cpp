@@ -4,6 +4,7 @@
 #include "core/Datamod.h"
 #include "core/Errorfrm.h"
 #include "core/ExperimentPicker.h"
+#include "core/FindReplaceDialog.h"
 #include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
@@ -19,11 +20,8 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -65,50 +63,6 @@ constexpr int ErrorFieldSize = 240;
 bool NextOrderDescending = false;
 
 }
-
-// The find and replace dialog of the text area.
-class TFindReplaceDialog : public QDialog
-{
-public:
-    explicit TFindReplaceDialog(TErrorLog *log) : QDialog(log)
-    {
-        setObjectName(QStringLiteral("FindDialog1"));
-        FindText = new QLineEdit(this);
-        FindText->setObjectName(QStringLiteral("FindText"));
-        ReplaceText = new QLineEdit(this);
-        ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
-        ReplaceLabel = new QLabel(QStringLiteral("Replace with:"), this);
-        auto *findNext = new QPushButton(QStringLiteral("&Find Next"), this);
-        findNext->setDefault(true);
-        ReplaceBtn = new QPushButton(QStringLiteral("&Replace"), this);
-        auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-        auto *grid = new QGridLayout(this);
-        grid->addWidget(new QLabel(QStringLiteral("Find what:"), this), 0, 0);
-        grid->addWidget(FindText, 0, 1);
-        grid->addWidget(findNext, 0, 2);
-        grid->addWidget(ReplaceLabel, 1, 0);
-        grid->addWidget(ReplaceText, 1, 1);
-        grid->addWidget(ReplaceBtn, 1, 2);
-        grid->addWidget(cancel, 2, 2);
-        connect(findNext, &QPushButton::clicked, this, [this, log] { log->FindNext(FindText->text()); });
-        connect(ReplaceBtn, &QPushButton::clicked, this,
-                [this, log] { log->ReplaceFirst(FindText->text(), ReplaceText->text()); });
-        connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
-    }
-
-    void SetReplacing(bool on)
-    {
-        setWindowTitle(on ? QStringLiteral("Replace") : QStringLiteral("Find"));
-        ReplaceLabel->setVisible(on);
-        ReplaceText->setVisible(on);
-        ReplaceBtn->setVisible(on);
-    }
-
-    QLineEdit *FindText = nullptr;
-    QLineEdit *ReplaceText = nullptr;
-    QLabel *ReplaceLabel = nullptr;
-    QPushButton *ReplaceBtn = nullptr;
-};
 
 TErrorLog::TErrorLog(QWidget *parent) : QMainWindow(parent)
 {
@@ -281,13 +235,17 @@ void TErrorLog::FileStartUpErrors(int experimentNumber)
                            {experimentNumber, FStartMark});
 }
 
-void TErrorLog::AppendLine(const QString &line)
+void TErrorLog::AppendLines(const QString &lines)
 {
+    // One edit for the whole listing: the pane lays itself out once, not at
+    // every line.
     QTextCursor cursor(RichEdit1->document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!RichEdit1->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.insertText(lines);
+    cursor.endEditBlock();
 }
 
 QStringList TErrorLog::Lines() const
@@ -321,8 +279,11 @@ void TErrorLog::ShowErrors()
         qWarning().noquote() << "ErrorLog::ShowErrors:" << rows.lastError().text();
         return;
     }
+    QStringList lines;
     while (rows.next())
-        AppendLine(rows.value(0).toString() + QStringLiteral(":   ") + rows.value(1).toString());
+        lines << rows.value(0).toString() + QStringLiteral(":   ") + rows.value(1).toString();
+    if (!lines.isEmpty())
+        AppendLines(lines.join(QLatin1Char('\n')));
 
     QSqlQuery grid(XLMTables->Mdb());
     if (run(grid, false)) {
@@ -489,24 +450,24 @@ bool TErrorLog::ReplaceFirst(const QString &text, const QString &replacement)
     return true;
 }
 
+TFindReplaceDialog *TErrorLog::FindDialog()
+{
+    if (!FFindDialog) {
+        FFindDialog = new TFindReplaceDialog(this);
+        FFindDialog->OnFindNext = [this](const QString &text) { FindNext(text); };
+        FFindDialog->OnReplace = [this](const QString &text, const QString &replacement) { ReplaceFirst(text, replacement); };
+    }
+    return FFindDialog;
+}
+
 void TErrorLog::Find1Click()
 {
-    if (!FFindDialog)
-        FFindDialog = new TFindReplaceDialog(this);
-    FFindDialog->SetReplacing(false);
-    // At the text area's top right corner.
-    const QPoint corner = RichEdit1->mapToGlobal(QPoint(RichEdit1->width(), 0));
-    FFindDialog->adjustSize();
-    FFindDialog->move(corner.x() - FFindDialog->width(), corner.y());
-    TPrompt::Current().Show(FFindDialog);
+    FindDialog()->ShowAt(RichEdit1, false);
 }
 
 void TErrorLog::Replace1Click()
 {
-    if (!FFindDialog)
-        FFindDialog = new TFindReplaceDialog(this);
-    FFindDialog->SetReplacing(true);
-    TPrompt::Current().Show(FFindDialog);
+    FindDialog()->ShowAt(RichEdit1, true);
 }
 
 void TErrorLog::Font1Click()

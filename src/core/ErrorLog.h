@@ -108,8 +108,10 @@ protected:
 
 private:
     void SelectExperiment(int number);
-    void AppendLine(const QString &line);
+    // Lines separated by '\n' below the text shown.
+    void AppendLines(const QString &lines);
     QPrinter &Printer();
+    TFindReplaceDialog *FindDialog();
 
     // The selection and order of the viewer's query. Only this class sets
     // them, from fixed texts: the experiment number goes in as a bound value

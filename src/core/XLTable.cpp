@@ -266,6 +266,69 @@ bool TXLTable::Load(qint64 keepRowId)
     return true;
 }
 
+bool TXLTable::LoadPart(const QString &tail, const QVariantList &binds)
+{
+    FRows.clear();
+    FCur = -1;
+    FEof = FBof = true;
+    FLoaded = true;
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!Run(q, db, SelectText() + tail, binds, "Open"))
+        return false;
+    while (q.next())
+        FRows << RowOf(q);
+    if (!FRows.isEmpty()) {
+        FCur = 0;
+        FEof = false;
+    }
+    return true;
+}
+
+bool TXLTable::OpenLast()
+{
+    Close();
+    if (!Open())
+        return false;
+    QVariantList binds;
+    const QString where = Where(binds);
+    return LoadPart((where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
+                        QStringLiteral(" ORDER BY rowid DESC LIMIT 1"),
+                    binds);
+}
+
+bool TXLTable::OpenOn(const QString &field, const QVariant &value)
+{
+    Close();
+    SetFiltered(false);
+    const int index = FDef ? FDef->FieldIndex(field) : -1;
+    if (index < 0 || !Open()) {
+        FLastError = QStringLiteral("unknown field %1").arg(field);
+        Close();
+        return false;
+    }
+    const bool text = FDef->Fields[index].Type == TFieldType::String;
+    const QString name = DBSchema::Quote(FDef->Fields[index].Name);
+    if (!LoadPart(QStringLiteral(" WHERE ") + name + (text ? QStringLiteral(" = ? COLLATE NOCASE") : QStringLiteral(" = ?")) +
+                      QStringLiteral(" ORDER BY rowid"),
+                  {value}) ||
+        FRows.isEmpty()) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool TXLTable::WriteAllowed()
+{
+    if (!FWriteGate || FWriteGate())
+        return true;
+    FLastError = QStringLiteral("the machine database is not open for writing");
+    ReportError(QStringLiteral("XLTable::Post- Table %1 %2").arg(FName, FLastError));
+    return false;
+}
+
 bool TXLTable::EnsureLoaded() const
 {
     if (!Active())
@@ -560,10 +623,16 @@ bool TXLTable::Post()
         // Text longer than its field is cut to the field's size.
         if (f.Type == TFieldType::String && !v.isNull() && f.Size > 0 && v.toString().size() > f.Size)
             v = QVariant(v.toString().left(f.Size));
+        // An edit that leaves a field as stored writes nothing for it.
+        if (FState == dsEdit && FCur >= 0 && FCur < FRows.size() && FRows[FCur].RowId == FBuffer.RowId &&
+            v.isNull() == FRows[FCur].Values[i].isNull() && v == FRows[FCur].Values[i])
+            continue;
         cols << DBSchema::Quote(f.Name);
         binds << v;
     }
 
+    if (!(FState == dsEdit && cols.isEmpty()) && !WriteAllowed())
+        return false;
     QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     QSqlQuery q(db);
     QString sql;
@@ -632,6 +701,8 @@ bool TXLTable::Delete()
         FLastError = QStringLiteral("no current row");
         return false;
     }
+    if (!WriteAllowed())
+        return false;
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
     bool ok = q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(DBSchema::Quote(FTableName)));
     if (ok) {

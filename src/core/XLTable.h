@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -71,6 +72,14 @@ public:
     TState State() const { return FState; }
     // Re-reads the rows, staying on the same row when it still passes.
     bool Refresh();
+    // Open on the last row that passes the filter, read alone (a growing
+    // table is not read whole for it); empty when no row passes.
+    bool OpenLast();
+    // Open, unfiltered, on the rows whose field equals the value (text
+    // ignoring case), read alone; on the first of them. False when none.
+    bool OpenOn(const QString &field, const QVariant &value);
+    // Asked before each write: a write goes ahead only when it answers true.
+    void SetWriteGate(std::function<bool()> gate) { FWriteGate = std::move(gate); }
 
     QString Filter() const { return FFilter; }
     // On an open dataset a new filter or filtering state applies at once (back to the first row).
@@ -140,6 +149,9 @@ private:
 
     bool EnsureLoaded() const;
     bool Load(qint64 keepRowId);
+    // Reads the rows a statement's tail (after the select) gives, in place of the rows.
+    bool LoadPart(const QString &tail, const QVariantList &binds);
+    bool WriteAllowed();
     bool Refilter();
     void CheckBrowseMode();
     bool ReadRow(qint64 rowId, TRow &row);
@@ -176,4 +188,5 @@ private:
     TRow FBuffer;
     QList<bool> FAssigned;
     QString FLastError;
+    std::function<bool()> FWriteGate;
 };

@@ -86,7 +86,9 @@ void TMachineTimingEnvironment::StoreTestingRow(bool testing)
     if (!options->Open())
         return;
     options->First();
-    if (options->Edit()) {
+    // Written only when it changes: the start-up writes nothing until the
+    // machine database's check has passed.
+    if (options->FieldByName(DBField::Options::Testing).AsBoolean() != testing && options->Edit()) {
         options->FieldByName(DBField::Options::Testing).SetAsBoolean(testing);
         options->Post();
     }

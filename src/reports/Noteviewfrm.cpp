@@ -2,38 +2,39 @@
 
 #include "core/Datamod.h"
 #include "core/ExperimentPicker.h"
+#include "core/FindReplaceDialog.h"
 #include "core/Prompt.h"
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
 #include "core/Utility.h"
+#include "reports/BulletPane.h"
+#include "reports/LogListing.h"
+#include "reports/LogRows.h"
 #include "setup/Experiment.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextEdit>
-#include <QTextList>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
 
     SubExpQuery = new QSqlQueryModel(this);
     SubExpQuery->setObjectName(QStringLiteral("SubExpQuery"));
-    NoteQuery = new QSqlQueryModel(this);
+    NoteQuery = new TLogRows(this);
     NoteQuery->setObjectName(QStringLiteral("NoteQuery"));
 
     DBGrid2 = new QTableView(this);
@@ -78,9 +79,8 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
     Panel3->setAlignment(Qt::AlignCenter);
     Panel3->setFrameShape(QFrame::Panel);
     Panel3->setFrameShadow(QFrame::Raised);
-    RichEdit1 = new QTextEdit(this);
+    RichEdit1 = new TBulletPane(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setAcceptRichText(false);
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
 
@@ -96,9 +96,9 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
     file->addAction(QStringLiteral("&Exit"), this, &QDialog::accept)->setObjectName(QStringLiteral("Exit1"));
     QMenu *edit = menu->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("Clea&r list"), this, &TLogViewFrm::ClearList)->setObjectName(QStringLiteral("Clearlist1"));
-    edit->addAction(QStringLiteral("C&ut"), RichEdit1, &QTextEdit::cut)->setObjectName(QStringLiteral("Cut1"));
-    edit->addAction(QStringLiteral("&Copy"), RichEdit1, &QTextEdit::copy)->setObjectName(QStringLiteral("Copy1"));
-    edit->addAction(QStringLiteral("&Paste"), RichEdit1, &QTextEdit::paste)->setObjectName(QStringLiteral("Paste1"));
+    edit->addAction(QStringLiteral("C&ut"), RichEdit1, &QPlainTextEdit::cut)->setObjectName(QStringLiteral("Cut1"));
+    edit->addAction(QStringLiteral("&Copy"), RichEdit1, &QPlainTextEdit::copy)->setObjectName(QStringLiteral("Copy1"));
+    edit->addAction(QStringLiteral("&Paste"), RichEdit1, &QPlainTextEdit::paste)->setObjectName(QStringLiteral("Paste1"));
     edit->addSeparator();
     edit->addAction(QStringLiteral("&Find..."), this, &TLogViewFrm::Find1Click)->setObjectName(QStringLiteral("Find1"));
     edit->addAction(QStringLiteral("&Replace..."), this, &TLogViewFrm::Replace1Click)->setObjectName(QStringLiteral("Replace1"));
@@ -153,28 +153,14 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
     resize(900, 620);
 
     // The find and replace dialog, at the pane's top right corner when shown.
-    FindDialog1 = new QDialog(this);
-    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
-    FindText = new QLineEdit(FindDialog1);
-    FindText->setObjectName(QStringLiteral("FindText"));
-    ReplaceText = new QLineEdit(FindDialog1);
-    ReplaceText->setObjectName(QStringLiteral("ReplaceText"));
-    FReplaceLabel = new QLabel(QStringLiteral("Replace with:"), FindDialog1);
-    auto *findNext = new QPushButton(QStringLiteral("&Find Next"), FindDialog1);
-    findNext->setDefault(true);
-    FReplaceBtn = new QPushButton(QStringLiteral("&Replace"), FindDialog1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), FindDialog1);
-    auto *grid = new QGridLayout(FindDialog1);
-    grid->addWidget(new QLabel(QStringLiteral("Find what:"), FindDialog1), 0, 0);
-    grid->addWidget(FindText, 0, 1);
-    grid->addWidget(findNext, 0, 2);
-    grid->addWidget(FReplaceLabel, 1, 0);
-    grid->addWidget(ReplaceText, 1, 1);
-    grid->addWidget(FReplaceBtn, 1, 2);
-    grid->addWidget(cancel, 2, 2);
-    connect(findNext, &QPushButton::clicked, this, [this] { FindNext(FindText->text()); });
-    connect(FReplaceBtn, &QPushButton::clicked, this, [this] { ReplaceFirst(FindText->text(), ReplaceText->text()); });
-    connect(cancel, &QPushButton::clicked, FindDialog1, &QDialog::hide);
+    FindDialog1 = new TFindReplaceDialog(this);
+    FindDialog1->OnFindNext = [this](const QString &text) { FindNext(text); };
+    FindDialog1->OnReplace = [this](const QString &text, const QString &replacement) { ReplaceFirst(text, replacement); };
+
+    FListing = std::make_unique<TLogListing>();
+    FListingTimer = new QTimer(this);
+    FListingTimer->setInterval(5);
+    connect(FListingTimer, &QTimer::timeout, this, &TLogViewFrm::TakeRows);
 
     connect(ShowCurrent, &QPushButton::clicked, this, [this] { ShowCurrentClick(); });
     connect(ShowAll, &QPushButton::clicked, this, &TLogViewFrm::ShowAllClick);
@@ -183,21 +169,9 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TLogViewFrm::DBGrid1TitleClick);
 }
 
-TLogViewFrm::~TLogViewFrm() = default;
-
-void TLogViewFrm::AppendLine(const QString &line)
+TLogViewFrm::~TLogViewFrm()
 {
-    QTextDocument *doc = RichEdit1->document();
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    if (!doc->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(line);
-    if (!cursor.currentList()) {
-        QTextListFormat bullets;
-        bullets.setStyle(QTextListFormat::ListDisc);
-        cursor.createList(bullets);
-    }
+    FListing->Stop();
 }
 
 QStringList TLogViewFrm::Lines() const
@@ -215,39 +189,54 @@ void TLogViewFrm::RunNoteQuery()
     if (SortColumn >= 0 && SortColumn < order.size())
         statement += order[SortColumn] + (SortDescending ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
     statement += RowOrder();
-    auto run = [&](QSqlQuery &query) {
-        if (!query.prepare(statement))
-            return false;
-        if (!FAll)
-            query.addBindValue(SelectedExperiment);
-        return query.exec();
-    };
 
-    NoteQuery->clear();
+    FListing->Stop();
+    FListingTimer->stop();
+    NoteQuery->SetColumns(GridTitles());
+    FGridSized = false;
     if (!Accumulate)
         RichEdit1->clear();
     if (!XLMTables || !XLMTables->Connected())
         return;
-    QSqlQuery rows(XLMTables->Mdb());
-    rows.setForwardOnly(true);
-    if (!run(rows)) {
-        qWarning().noquote() << windowTitle() << rows.lastError().text();
-        return;
+    TLogListing::TRequest request;
+    request.File = XLMTables->DatabaseFile();
+    request.Statement = statement;
+    if (!FAll)
+        request.Bind = SelectedExperiment;
+    request.LineColumns = LineColumns();
+    FListing->Start(request);
+    FListingTimer->start();
+}
+
+bool TLogViewFrm::Listing() const
+{
+    return FListingTimer->isActive();
+}
+
+void TLogViewFrm::WaitForListing()
+{
+    while (Listing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void TLogViewFrm::TakeRows()
+{
+    // A slice short enough that the window never stops answering.
+    QElapsedTimer slice;
+    slice.start();
+    TLogListing::TChunk chunk;
+    while (slice.elapsed() < 20 && FListing->Take(chunk)) {
+        RichEdit1->AppendLines(chunk.Lines);
+        NoteQuery->Append(chunk.Rows);
+        if (!FGridSized) {
+            DBGrid1->resizeColumnsToContents();
+            FGridSized = true;
+        }
     }
-    const int columns = rows.record().count();
-    while (rows.next()) {
-        QStringList values;
-        for (int i = 0; i < columns; ++i)
-            values << rows.value(i).toString();
-        AppendLine(LineOf(values));
-    }
-    QSqlQuery grid(XLMTables->Mdb());
-    if (run(grid)) {
-        NoteQuery->setQuery(std::move(grid));
-        DBGrid1->resizeColumnsToContents();
-        const QStringList titles = GridTitles();
-        for (int i = 0; i < titles.size(); ++i)
-            NoteQuery->setHeaderData(i, Qt::Horizontal, titles[i]);
+    if (FListing->Done()) {
+        FListingTimer->stop();
+        if (const QString error = FListing->Error(); !error.isEmpty())
+            qWarning().noquote() << windowTitle() << error;
     }
 }
 
@@ -292,7 +281,7 @@ void TLogViewFrm::Save1Click()
     if (name.isEmpty())
         return;
     QString error;
-    if (!TRtfWriter::WriteFile(RichEdit1->document(), name, &error))
+    if (!TRtfWriter::WriteFile(RichEdit1->BulletedDocument().get(), name, &error))
         TPrompt::Error(QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + error);
 }
 
@@ -329,7 +318,7 @@ void TLogViewFrm::Print1Click()
         return;
     QPrinter &printer = Printer();
     printer.setDocName(QString::fromLatin1(FTexts.PrintTitle));
-    RichEdit1->print(&printer);
+    RichEdit1->BulletedDocument()->print(&printer);
 }
 
 bool TLogViewFrm::FindNext(const QString &text)
@@ -358,31 +347,19 @@ bool TLogViewFrm::ReplaceFirst(const QString &text, const QString &replacement)
     return true;
 }
 
-void TLogViewFrm::ShowFindDialog(bool replacing)
-{
-    FindDialog1->setWindowTitle(replacing ? QStringLiteral("Replace") : QStringLiteral("Find"));
-    FReplaceLabel->setVisible(replacing);
-    ReplaceText->setVisible(replacing);
-    FReplaceBtn->setVisible(replacing);
-    FindDialog1->adjustSize();
-    const QPoint corner = RichEdit1->mapToGlobal(QPoint(RichEdit1->width(), 0));
-    FindDialog1->move(corner.x() - FindDialog1->width(), corner.y());
-    TPrompt::Current().Show(FindDialog1);
-}
-
 void TLogViewFrm::Find1Click()
 {
-    ShowFindDialog(false);
+    FindDialog1->ShowAt(RichEdit1, false);
 }
 
 void TLogViewFrm::Replace1Click()
 {
-    ShowFindDialog(true);
+    FindDialog1->ShowAt(RichEdit1, true);
 }
 
 void TLogViewFrm::Font1Click()
 {
-    QFontDialog dialog(RichEdit1->currentFont(), this);
+    QFontDialog dialog(RichEdit1->currentCharFormat().font(), this);
     dialog.setObjectName(QStringLiteral("FontDialog1"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (auto *box = dialog.findChild<QDialogButtonBox *>()) {
@@ -399,6 +376,8 @@ void TLogViewFrm::Font1Click()
 
 void TLogViewFrm::ClearList()
 {
+    FListing->Stop();
+    FListingTimer->stop();
     RichEdit1->clear();
 }
 
@@ -427,7 +406,9 @@ void TLogViewFrm::showEvent(QShowEvent *event)
 
 void TLogViewFrm::closeEvent(QCloseEvent *event)
 {
-    NoteQuery->clear();
+    FListing->Stop();
+    FListingTimer->stop();
+    NoteQuery->Clear();
     SubExpQuery->clear();
     QDialog::closeEvent(event);
 }
@@ -479,11 +460,6 @@ QStringList TNoteView::GridTitles() const
     return {QStringLiteral("Date/Time"), QStringLiteral("Note"), QStringLiteral("NoteType")};
 }
 
-QString TNoteView::LineOf(const QStringList &values) const
-{
-    return values[0] + QStringLiteral("   ") + values[2] + QStringLiteral(":   ") + values[1];
-}
-
 // ---- run log
 
 TRunLogFrm::TRunLogFrm(QWidget *parent)
@@ -522,9 +498,4 @@ QStringList TRunLogFrm::OrderFields() const
 QStringList TRunLogFrm::GridTitles() const
 {
     return {QStringLiteral("Step"), QStringLiteral("Time"), QStringLiteral("Event")};
-}
-
-QString TRunLogFrm::LineOf(const QStringList &values) const
-{
-    return values[1] + QStringLiteral("   ") + values[0] + QStringLiteral(":   ") + values[2];
 }

@@ -2,23 +2,28 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QModelIndex;
 class QPrinter;
 class QPushButton;
 class QSqlQueryModel;
 class QTableView;
-class QTextEdit;
+class QTimer;
 class QToolBar;
+class TBulletPane;
+class TFindReplaceDialog;
+class TLogListing;
+class TLogRows;
 
 // What the note and run-log viewers share: an experiment list, a sortable
 // grid of the listed rows, and the same rows as bulleted lines in a text pane
 // that can be searched, edited, printed, saved and replaced by a rich-text
-// file. Each viewer gives its query, its line format and its texts.
+// file. Each viewer gives its query, its line format and its texts. The rows
+// are read beside the window and shown as they arrive.
 class TLogViewFrm : public QDialog
 {
     Q_OBJECT
@@ -26,8 +31,13 @@ public:
     ~TLogViewFrm() override;
 
     // Lists the rows of the selection in the order chosen. Without
-    // accumulation the pane is emptied first.
+    // accumulation the pane is emptied first. The rows arrive while the
+    // window goes on answering; Listing() tells whether some are still on
+    // their way.
     void RunNoteQuery();
+    bool Listing() const;
+    // Waits (answering meanwhile) until the listing has arrived.
+    void WaitForListing();
     // The lines of the pane (none when it is empty).
     QStringList Lines() const;
 
@@ -48,21 +58,19 @@ public:
     QTableView *DBGrid2 = nullptr;
     QTableView *DBGrid1 = nullptr;
     QSqlQueryModel *SubExpQuery = nullptr;
-    QSqlQueryModel *NoteQuery = nullptr;
+    TLogRows *NoteQuery = nullptr;
     QPushButton *ShowCurrent = nullptr;
     QPushButton *ShowAll = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QLabel *StaticText3 = nullptr;
     QLabel *StaticText1 = nullptr;
     QLabel *Panel3 = nullptr;
-    QTextEdit *RichEdit1 = nullptr;
+    TBulletPane *RichEdit1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QAction *EraseBtn = nullptr;
     QAction *PrintBtn = nullptr;
     QAction *AccumulateItem = nullptr;
-    QDialog *FindDialog1 = nullptr;
-    QLineEdit *FindText = nullptr;
-    QLineEdit *ReplaceText = nullptr;
+    TFindReplaceDialog *FindDialog1 = nullptr;
 
 public Q_SLOTS:
     virtual void ShowCurrentClick() = 0;
@@ -99,7 +107,8 @@ protected:
     virtual QString RowOrder() const = 0;
     virtual QStringList OrderFields() const = 0;
     virtual QStringList GridTitles() const = 0;
-    virtual QString LineOf(const QStringList &values) const = 0;
+    // The fields of a line, in the order the line shows them.
+    virtual std::array<int, 3> LineColumns() const = 0;
     // The class's sort direction toggle, kept for the program run.
     virtual bool &DirectionToggle() const = 0;
 
@@ -107,15 +116,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void AppendLine(const QString &line);
-    void ShowFindDialog(bool replacing);
+    // Takes what the listing has read, for a slice of time at most.
+    void TakeRows();
     QPrinter &Printer();
 
     TTexts FTexts;
     bool FAll = false;
     std::unique_ptr<QPrinter> FPrinter;
-    QPushButton *FReplaceBtn = nullptr;
-    QLabel *FReplaceLabel = nullptr;
+    std::unique_ptr<TLogListing> FListing;
+    QTimer *FListingTimer = nullptr;
+    bool FGridSized = false;
 };
 
 // The notes of the current experiment, of a chosen one, or of all.
@@ -141,7 +151,7 @@ protected:
     QString RowOrder() const override;
     QStringList OrderFields() const override;
     QStringList GridTitles() const override;
-    QString LineOf(const QStringList &values) const override;
+    std::array<int, 3> LineColumns() const override { return {0, 2, 1}; }
     bool &DirectionToggle() const override { return Descending; }
 
 private:
@@ -165,6 +175,6 @@ protected:
     QString RowOrder() const override;
     QStringList OrderFields() const override;
     QStringList GridTitles() const override;
-    QString LineOf(const QStringList &values) const override;
+    std::array<int, 3> LineColumns() const override { return {1, 0, 2}; }
     bool &DirectionToggle() const override { return Descending; }
 };

@@ -201,6 +201,18 @@ void TServices::RunStartUp()
 {
     if (FStartUpRunning || StopStartUp)
         return;
+    // Nothing is written to the machine database before its check has
+    // passed: the window shows and answers meanwhile, and the start-up goes
+    // on at the watch's next tick after the check.
+    if (XLMTables && XLMTables->CheckPending()) {
+        if (!FCheckShown)
+            Q_EMIT Status(QStringLiteral("Checking the machine database"));
+        FCheckShown = true;
+        return;
+    }
+    // A damaged file has ended the connection; the program ends with its box.
+    if (XLMTables && !XLMTables->Connected())
+        return;
     FStartUpRunning = true;
     // A close asked for meanwhile (a close signal) stops the start-up after
     // the step that ran then: the program closes with what has been made.
@@ -220,6 +232,10 @@ void TServices::RunStartUp()
     ReadVersions();
 
     Notes->AddNote(QStringLiteral("Program started. ") + Utility::StampText(), TNotes::GeneralNote);
+    if (const QString notice = XLMTables->OpenNotice(); !notice.isEmpty()) {
+        Notes->AddNote(notice, TNotes::GeneralNote);
+        AddError(notice);
+    }
     if (XLMTables->CheckDatabaseVersion())
         Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
                            + QStringLiteral(" to: ") + ProgramVersion,

@@ -126,6 +126,7 @@ private:
     // The board library the board scan uses; it outlives ADBoard.
     TBoardLibrarySelection *FBoardLibrary = nullptr;
     bool FStartUpRunning = false;
+    bool FCheckShown = false;
     // The machine-start timer's own values, kept for the life of the program.
     bool FMachineStartCalled = false;
     double FMachineStartFirst = 0.0;

@@ -97,12 +97,12 @@ bool TExperiment::ReadLast()
 {
     bool ok = XLMTables != nullptr;
     if (ok) {
+        // The last row alone: the table grows by a row with every start.
         TXLTable *t = XLMTables->Experiments;
         t->Close();
         t->SetFiltered(false);
-        ok = t->Open();
+        ok = t->OpenLast();
         if (ok && !t->IsEmpty()) {
-            t->Last();
             DataPath = StoredDataPath(t->FieldByName(DBField::Experiment::DataPath).AsString());
             UserID = t->FieldByName(DBField::Experiment::UserID).AsInteger();
             if (IsShared()) {
@@ -134,7 +134,7 @@ bool TExperiment::ReadExperiment(int32_t number)
         return true;
     }
     TXLTable *t = XLMTables->Experiments;
-    if (XLMTables->LocateTableEntry(t, KNumber, number)) {
+    if (t->OpenOn(KNumber, number)) {
         DataPath = StoredDataPath(t->FieldByName(DBField::Experiment::DataPath).AsString());
         UserID = t->FieldByName(DBField::Experiment::UserID).AsInteger();
         ExperimentDate = t->FieldByName(DBField::Experiment::ExperimentDate).AsString();
@@ -156,9 +156,10 @@ void TExperiment::StartForUser()
 {
     if (XLMTables) {
         TXLTable *t = XLMTables->Experiments;
-        XLMTables->SetTableFilter(t, QStringLiteral("UserID =%1").arg(UserID));
-        if (!t->IsEmpty()) {
-            t->Last();
+        t->Close();
+        t->SetFilter(QStringLiteral("UserID =%1").arg(UserID));
+        t->SetFiltered(true);
+        if (t->OpenLast() && !t->IsEmpty()) {
             const int32_t last = t->FieldByName(KNumber).AsInteger();
             ReadExperiment(last);
         }
@@ -227,7 +228,7 @@ bool TExperiment::UpdateRecord(int32_t number)
         return false;
     }
     TXLTable *t = XLMTables->Experiments;
-    if (!XLMTables->LocateTableEntry(t, KNumber, number)) {
+    if (!t->OpenOn(KNumber, number)) {
         t->Close();
         return AppendNew();
     }
@@ -403,7 +404,7 @@ int32_t TExperiment::ReadField(int32_t number, const QString &field, const QStri
     }
     TXLTable *t = XLMTables->Experiments;
     int32_t value = 0;
-    if (XLMTables->LocateTableEntry(t, KNumber, number))
+    if (t->OpenOn(KNumber, number))
         value = t->FieldByName(field).AsInteger();
     t->Close();
     return value;

@@ -265,9 +265,8 @@ bool TMethodCatalog::StoreMethodInLastExperiment(int32_t id)
     TXLTable *t = XLMTables->Experiments;
     t->Close();
     t->SetFiltered(false);
-    bool ok = t->Open() && !t->IsEmpty();
+    bool ok = t->OpenLast() && !t->IsEmpty();
     if (ok) {
-        t->Last();
         ok = t->Edit() && t->FieldByName(DBField::Experiment::MethodIndex).SetAsInteger(id) && t->Post();
         if (!ok)
             t->Cancel();

@@ -334,3 +334,53 @@ TEST_F(DataGraphsTest, FilesChosenByHandAreDrawnOnCurvesOfTheirOwn)
 }
 
 } // namespace
+
+// A reload keeps the chart's curves when the channels and the number of scans
+// stay: they come back as a new set would, and hold only what the reload reads.
+TEST_F(DataGraphsTest, AReloadHandsBackTheCurvesAsANewSetWouldBe)
+{
+    Rotor->SetNumberOfHoles(8);
+    WriteScans(0, 3);
+    Open();
+    QList<QPen> fresh;
+    for (const QLineSeries *curve : Graphs->Curves())
+        fresh << curve->pen();
+    ASSERT_EQ(fresh.size(), 20);
+    const QList<QLineSeries *> kept = Graphs->Curves();
+    const auto asNew = [&](const char *step) {
+        ASSERT_EQ(Graphs->Curves().size(), 20) << step;
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(Graphs->Curves()[i]->pen(), fresh[i]) << step << i;
+            EXPECT_TRUE(Graphs->Curves()[i]->isVisible()) << step << i;
+        }
+    };
+
+    // Changed curves, then a cell without files: nothing is left drawn.
+    Graphs->Curves()[0]->setColor(Qt::black);
+    Graphs->Curves()[1]->setVisible(false);
+    Graphs->CellNum->setValue(3);
+    EXPECT_EQ(Graphs->Chart1->title(), "No data available");
+    EXPECT_EQ(Graphs->Curves(), kept);
+    EXPECT_TRUE(Drawn(0, 20).isEmpty());
+    asNew("empty cell");
+    Graphs->Curves()[2]->setColor(Qt::black);
+    Graphs->CellNum->setValue(1);
+    EXPECT_EQ(Drawn(0, 10), QList<double>({0, 1, 2}));
+    asNew("back");
+
+    // Curves of files chosen by hand go with a new set.
+    TScriptedPromptScope prompt;
+    prompt.Prompt.FileAnswers << Rotor->GetCell(0)->GetChannel(1)->GetScanFiles().join('\n');
+    Graphs->SelFileBtnClick();
+    ASSERT_EQ(Graphs->Curves().size(), 23);
+    Graphs->Reload();
+    EXPECT_EQ(Drawn(0, 20), QList<double>({0, 1, 2}));
+    asNew("after files by hand");
+
+    // So does another number of scans.
+    Graphs->NumEdEnter(Graphs->NumEd);
+    Graphs->NumEd->setText("2");
+    Q_EMIT Graphs->NumEd->returnPressed();
+    ASSERT_EQ(Graphs->Curves().size(), 4);
+    EXPECT_EQ(Drawn(0, 2), QList<double>({1, 2}));
+}

@@ -2,13 +2,17 @@
 
 #include "core/DBSchema.h"
 #include "core/DBSeed.h"
+#include "core/DatabaseCheck.h"
 #include "core/Datamod.h"
 #include "support/ReadOnlyFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -171,7 +175,9 @@ TEST(DatamodOpen, FileThatIsNotAMachineDatabaseIsLeftUnchanged)
 }
 
 // A machine database the program can't write, whose tables lack a column of
-// the schema, or with a damaged page, is refused at the start and left as it is.
+// the schema, or with a damaged page, is refused at the start and left as it
+// is. The damage is found by the check beside the start-up: a write asked for
+// meanwhile waits for it and is refused.
 TEST(DatamodOpen, ReadOnlyIncompleteOrDamagedDatabaseIsRefused)
 {
     TLogCapture log;
@@ -235,13 +241,76 @@ TEST(DatamodOpen, ReadOnlyIncompleteOrDamagedDatabaseIsRefused)
         f.close();
 
         TXLMTables db;
-        EXPECT_FALSE(db.Open(file));
+        bool ended = false, sound = true;
+        QObject::connect(&db, &TXLMTables::CheckEnded, [&](bool passed) {
+            ended = true;
+            sound = passed;
+        });
+        const bool damaged = QLatin1String(c.Name) == QLatin1String("a damaged page");
+        EXPECT_EQ(db.Open(file), damaged);
+        if (damaged) {
+            EXPECT_FALSE(db.ExecSQL("UPDATE Options SET LastMethod = 7"));
+            EXPECT_FALSE(db.WaitForCheck());
+            EXPECT_TRUE(ended);
+            EXPECT_FALSE(sound);
+        }
         EXPECT_FALSE(db.Connected());
         EXPECT_TRUE(db.OpenError().contains(QLatin1String(c.Expected))) << db.OpenError().toStdString();
         EXPECT_TRUE(db.OpenError().contains("left unchanged")) << db.OpenError().toStdString();
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
     }
+}
+
+// The check says a file is sound only when SQLite's check says so: one that
+// cannot run at all (here a check of a table the file lacks) or cannot
+// open the file gives its reason, and a damaged page is named.
+TEST(DatamodOpen, TheQuickCheckPassesOnlyWhatItFoundSound)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("MachineDB.sqlite");
+    {
+        TXLMTables fresh;
+        ASSERT_TRUE(fresh.Open(file)) << fresh.OpenError().toStdString();
+    }
+    EXPECT_EQ(TDatabaseCheck::Run(file), QString());
+    EXPECT_TRUE(TDatabaseCheck::Run(file, nullptr, "PRAGMA quick_check(NoSuchTable)").contains("could not run"));
+    EXPECT_TRUE(TDatabaseCheck::Run(dir.filePath("none.sqlite")).contains("could not open"));
+    QFile junk(dir.filePath("junk.sqlite"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_FALSE(TDatabaseCheck::Run(junk.fileName()).isEmpty());
+    // Stopped before its end, it has not passed.
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(TDatabaseCheck::Run(file, &stop).isEmpty());
+}
+
+// A zero-length file is no first start: it is kept aside, renamed, a new
+// database is made in its place, and the open says so.
+TEST(DatamodOpen, AnEmptyFileIsKeptAsideAndSaid)
+{
+    TLogCapture log;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("MachineDB.sqlite");
+    {
+        QFile empty(file);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    TXLMTables db;
+    ASSERT_TRUE(db.Open(file)) << db.OpenError().toStdString();
+    EXPECT_TRUE(db.CreatedNew());
+    EXPECT_TRUE(db.WaitForCheck());
+    const QStringList aside = QDir(dir.path()).entryList({"MachineDB.sqlite.empty-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(dir.filePath(aside[0])).size(), 0);
+    EXPECT_TRUE(db.OpenNotice().contains("was an empty file")) << db.OpenNotice().toStdString();
+    EXPECT_TRUE(db.OpenNotice().contains(aside[0])) << db.OpenNotice().toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 0);
+
+    TXLMTables again;
+    ASSERT_TRUE(again.Open(file));
+    EXPECT_TRUE(again.OpenNotice().isEmpty());
 }
 
 // A machine database in a folder that refuses every write (a read-only
@@ -384,6 +453,45 @@ TEST_F(DatamodTest, EmptyResultReadsEmptyValuesAndSecondFilterReplacesFirst)
     Db->CloseAllTables();
     for (TXLTable *t : Db->AllTables())
         EXPECT_FALSE(t->Active()) << t->Name().toStdString();
+}
+
+// The last row of a growing table, or the rows of one key, read alone: the
+// dataset holds those rows only, and an edit of them reaches the table.
+TEST_F(DatamodTest, TheLastRowOrTheRowsOfOneKeyAreReadAlone)
+{
+    ASSERT_TRUE(Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                     "INSERT INTO Experiment (ExperimentName, UserID) SELECT 'Run ' || i, i % 3 FROM n"));
+    TXLTable *t = Db->Experiments;
+    ASSERT_TRUE(t->OpenLast());
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->FieldByName("ExperimentName").AsString(), "Run 500");
+    t->SetFilter("UserID = 1");
+    t->SetFiltered(true);
+    ASSERT_TRUE(t->OpenLast());
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->FieldByName("ExperimentName").AsString(), "Run 499");
+    Db->ClearTableFilter(t);
+
+    ASSERT_TRUE(t->OpenOn("ExperimentName", "run 250")); // text ignores case
+    EXPECT_EQ(t->RecordCount(), 1);
+    const int number = t->FieldByName("ExperimentNumber").AsInteger();
+    ASSERT_TRUE(t->Edit() && t->FieldByName("ExperimentName").SetAsString("Renamed") && t->Post());
+    EXPECT_EQ(Count(QString("SELECT COUNT(*) FROM Experiment WHERE ExperimentName = 'Renamed' AND ExperimentNumber = %1").arg(number)), 1);
+    ASSERT_TRUE(t->OpenOn("ExperimentNumber", number));
+    EXPECT_EQ(t->FieldByName("ExperimentName").AsString(), "Renamed");
+    // An edit that changes nothing writes nothing (a start-up's such edits
+    // need not wait for the database's check).
+    const int changes = Count("SELECT total_changes()");
+    ASSERT_TRUE(t->Edit() && t->FieldByName("ExperimentName").SetAsString("Renamed") && t->Post());
+    EXPECT_EQ(Count("SELECT total_changes()"), changes);
+    EXPECT_FALSE(t->OpenOn("ExperimentNumber", 100000));
+    EXPECT_FALSE(t->Active());
+    EXPECT_FALSE(t->OpenOn("NoSuchField", 1));
+
+    ASSERT_TRUE(Exec("DELETE FROM Experiment"));
+    ASSERT_TRUE(t->OpenLast());
+    EXPECT_TRUE(t->IsEmpty());
+    t->Close();
 }
 
 TEST_F(DatamodTest, LocateFindsByIntegerTextAndCompositeKeys)

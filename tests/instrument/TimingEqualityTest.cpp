@@ -125,6 +125,9 @@ protected:
         Timing->MeasureSpeed();
     }
 
+    // The digests of the block and of every result against the recorded ones.
+    void ExpectResultsAsRecorded();
+
     std::vector<uint16_t> Block;
 };
 
@@ -234,10 +237,27 @@ const TRecorded Recorded[] = {
 
 TEST_P(TimingEquality, ResultsAsRecordedOnTheSameBlocks)
 {
-    const BlockCase &c = GetParam();
     Measure();
     if (HasFatalFailure())
         return;
+    ExpectResultsAsRecorded();
+}
+
+// The same with the pulse search and smoothing in 128-bit registers, as on a
+// processor without 256-bit ones.
+TEST_P(TimingEquality, ResultsAsRecordedWithNarrowVectors)
+{
+    const bool wide = RotorTiming::WideVectors;
+    RotorTiming::WideVectors = false;
+    Measure();
+    if (!HasFatalFailure())
+        ExpectResultsAsRecorded();
+    RotorTiming::WideVectors = wide;
+}
+
+void TimingEquality::ExpectResultsAsRecorded()
+{
+    const BlockCase &c = GetParam();
     TDigest block, results;
     block.Add(Block.data(), Block.size());
     results.Add(Timing->Rpm);

@@ -7,6 +7,7 @@
 // once the operator has started the server, and clients that leave while
 // their press waits for the operator.
 #include "RunFixture.h"
+#include "core/Datamod.h"
 #include "core/MachineFolder.h"
 #include "core/Registryfrm.h"
 #include "support/ReadOnlyFolder.h"
@@ -210,19 +211,43 @@ TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
     }
 }
 
-// A machine database that can't be opened, on a real display: its box waits
-// for an answer before the main window exists. A close signal dismisses it
-// and the program ends within seconds.
+// A machine database with a damaged page, on a real display: the check beside
+// the start-up finds it and its box waits for an answer. A close signal
+// dismisses it and the program ends within seconds, the file as it was.
 TEST(Program, ASignalWhileTheDamagedDatabaseBoxIsOpenEndsItOnDisplay)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs a display: on the offscreen platform the program shows no box";
     TOwnMachineFolder folder;
     ASSERT_TRUE(QDir().mkpath(MachineFolder::Path()));
+    const QString file = MachineFolder::File(QStringLiteral("MachineDB.sqlite"));
     {
-        QFile damaged(MachineFolder::File(QStringLiteral("MachineDB.sqlite")));
-        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-        damaged.write(QByteArray(4096, 'x'));
+        TXLMTables fresh;
+        ASSERT_TRUE(fresh.Open(file)) << fresh.OpenError().toStdString();
+    }
+    // One page of a table overwritten, the schema and header intact.
+    int page = 0, pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("spoil"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Options'")) && q.next());
+        page = q.value(0).toInt();
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+        pageSize = q.value(0).toInt();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("spoil"));
+    QByteArray before;
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(damaged.seek(qint64(page - 1) * pageSize));
+        ASSERT_EQ(damaged.write(QByteArray(pageSize, char(0x5a))), pageSize);
+        ASSERT_TRUE(damaged.seek(0));
+        before = damaged.readAll();
     }
     QTemporaryDir scratch;
     const QString modals = scratch.filePath(QStringLiteral("modals"));
@@ -234,7 +259,7 @@ TEST(Program, ASignalWhileTheDamagedDatabaseBoxIsOpenEndsItOnDisplay)
     ASSERT_TRUE(zev.waitForStarted(10000));
     const auto open = [&] {
         QFile file(modals);
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains("is not a database that can be opened");
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("is damaged");
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return open() || zev.state() != QProcess::Running; }, 120000));
     ASSERT_EQ(zev.state(), QProcess::Running) << "ended without its box";
@@ -245,6 +270,9 @@ TEST(Program, ASignalWhileTheDamagedDatabaseBoxIsOpenEndsItOnDisplay)
     ASSERT_TRUE(zev.waitForFinished(60000)) << "still running with its box open";
     EXPECT_LT(closing.elapsed(), 10000);
     EXPECT_EQ(zev.exitStatus(), QProcess::NormalExit);
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == before) << "the damaged file was written";
 }
 
 // A second close signal while a dialog of the close is open (here one the

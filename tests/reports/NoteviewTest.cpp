@@ -3,16 +3,28 @@
 // window class, accumulation, find and replace, and Exit.
 #include "core/MachineDbFixture.h"
 
+#include "core/ErrorLog.h"
+#include "core/FindReplaceDialog.h"
 #include "core/Prompt.h"
+#include "reports/BulletPane.h"
+#include "reports/LogRows.h"
 #include "reports/Noteviewfrm.h"
 #include "run/MenuWindows.h"
 #include "setup/Experiment.h"
 
 #include <QAction>
-#include <QSqlQueryModel>
-#include <QTableView>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextList>
+#include <QTimer>
 #include <memory>
 
 class NoteViewTest : public MachineDbTest
@@ -46,17 +58,23 @@ TEST_F(NoteViewTest, NotesOfOneExperimentThenAll)
     TNoteView view;
     view.SetExperimentNumber(12);
     view.ShowCurrentClick();
+    view.WaitForListing();
     const QStringList twelve = {"2024-01-02 10:00:05   Program:   Run started.", "2024-01-02 10:05:00   Cell 1:   Bubble",
                                 "2024-01-02 10:05:00   Cell 1:   Bubble"};
     EXPECT_EQ(view.Lines(), twelve);
     EXPECT_EQ(view.NoteQuery->rowCount(), 3);
-    ASSERT_NE(view.RichEdit1->document()->begin().textList(), nullptr);
-    EXPECT_EQ(view.RichEdit1->document()->begin().textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(view.NoteQuery->Field(2, 1), "Bubble");
+    // Saved and printed, every line is a bulleted paragraph.
+    const std::unique_ptr<QTextDocument> bulleted = view.RichEdit1->BulletedDocument();
+    ASSERT_NE(bulleted->begin().textList(), nullptr);
+    EXPECT_EQ(bulleted->begin().textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(bulleted->begin().textList()->count(), 3);
 
     // With accumulation, "All experiments" goes below; the long note is whole.
     view.AccumulateClick();
     EXPECT_TRUE(view.AccumulateItem->isChecked());
     view.ShowAllClick();
+    view.WaitForListing();
     ASSERT_EQ(view.Lines().size(), 7);
     EXPECT_EQ(view.Lines().mid(0, 3), twelve);
     EXPECT_EQ(view.Lines()[6], "2024-01-01 09:00:00   Program:   " + LongNote);
@@ -65,6 +83,7 @@ TEST_F(NoteViewTest, NotesOfOneExperimentThenAll)
     view.AccumulateClick();
     view.SetExperimentNumber(99);
     view.ShowCurrentClick();
+    view.WaitForListing();
     EXPECT_TRUE(view.Lines().isEmpty());
 }
 
@@ -77,6 +96,7 @@ TEST_F(NoteViewTest, NotesInTimeOrderWhateverOrderTheyWereStoredIn)
     TNoteView view;
     view.SetExperimentNumber(14);
     view.ShowCurrentClick();
+    view.WaitForListing();
     EXPECT_EQ(view.Lines(), (QStringList{"2024-01-03 08:00:02   Program:   Program started.",
                                          "2024-01-03 08:00:09   Cell 1:   Channel A: Dye"}));
 }
@@ -89,19 +109,25 @@ TEST_F(NoteViewTest, RunLogLinesAndTheSortToggleOfTheClass)
     {
         TRunLogFrm view;
         view.ShowCurrentClick();
+        view.WaitForListing();
         EXPECT_EQ(view.Lines(), QStringList({"2024-01-02 11:00:00   2:   Scan done", "2024-01-02 10:00:00   1:   Step started"}));
         view.DBGrid1TitleClick(0); // Step, ascending
+        view.WaitForListing();
         EXPECT_EQ(view.Lines().first(), "2024-01-02 10:00:00   1:   Step started");
         view.DBGrid1TitleClick(0); // descending
+        view.WaitForListing();
         EXPECT_EQ(view.Lines().first(), "2024-01-02 11:00:00   2:   Scan done");
         view.DBGrid1TitleClick(2); // another column: ascending again (Event)
+        view.WaitForListing();
         EXPECT_EQ(view.Lines().first(), "2024-01-02 11:00:00   2:   Scan done");
         EXPECT_EQ(view.NoteQuery->headerData(2, Qt::Horizontal).toString(), "Event");
     }
     {
         TRunLogFrm next; // goes on from the class's toggle: descending
         next.ShowCurrentClick();
+        next.WaitForListing();
         next.DBGrid1TitleClick(1);
+        next.WaitForListing();
         EXPECT_EQ(next.Lines().first(), "2024-01-02 11:00:00   2:   Scan done");
         EXPECT_FALSE(TRunLogFrm::Descending);
     }
@@ -109,7 +135,9 @@ TEST_F(NoteViewTest, RunLogLinesAndTheSortToggleOfTheClass)
     TNoteView notes;
     notes.SetExperimentNumber(12);
     notes.ShowCurrentClick();
+    notes.WaitForListing();
     notes.DBGrid1TitleClick(1);
+    notes.WaitForListing();
     EXPECT_EQ(notes.Lines().first(), "2024-01-02 10:05:00   Cell 1:   Bubble");
     Experiment = nullptr;
 }
@@ -119,6 +147,7 @@ TEST_F(NoteViewTest, FindFromTheSelectionAndReplaceTheFirst)
     TNoteView view;
     view.SetExperimentNumber(12);
     view.ShowCurrentClick();
+    view.WaitForListing();
     ASSERT_TRUE(view.FindNext("Bubble"));
     const int first = view.RichEdit1->textCursor().selectionStart();
     ASSERT_TRUE(view.FindNext("Bubble"));
@@ -143,6 +172,7 @@ TEST_F(NoteViewTest, OpenedFromTheMenuAndClosedByExit)
         if (!view)
             return int(QDialog::Rejected);
         view->show();
+        view->WaitForListing();
         seen << view->Lines().value(0);
         view->findChild<QAction *>("Exit1")->trigger();
         seen << (view->isVisible() ? "open" : "closed");
@@ -156,4 +186,121 @@ TEST_F(NoteViewTest, OpenedFromTheMenuAndClosedByExit)
     EXPECT_EQ(seen, QStringList({"2024-01-02 10:00:05   Program:   Run started.", "closed",
                                  "2024-01-02 11:00:00   2:   Scan done", "closed"}));
     Experiment = nullptr;
+}
+
+// "All experiments" over many notes: the click returns at once, the window
+// answers while the lines arrive (a timer keeps ticking), and every note
+// arrives in order, in the pane and in the grid.
+TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
+{
+    constexpr int Many = 5000;
+    Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+         "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) "
+         "SELECT 20 + i / 100, 902, 'Scan ' || i, '2024-02-01 10:00:00' FROM n",
+         {Many});
+    TNoteView view;
+    view.resize(900, 620);
+    view.show();
+    view.WaitForListing();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticks.start();
+    view.ShowAllClick();
+    EXPECT_LT(clock.elapsed(), 250) << "the click waited for the rows";
+    view.WaitForListing();
+    longest = std::max(longest, clock.elapsed() - last);
+    EXPECT_LT(longest, 250) << "the window stopped answering";
+    const QStringList lines = view.Lines();
+    ASSERT_EQ(lines.size(), Many + 4);
+    EXPECT_EQ(lines[4], "2024-02-01 10:00:00   Cell 1:   Scan 1");
+    EXPECT_EQ(lines.last(), "2024-02-01 10:00:00   Cell 1:   Scan 5000");
+    EXPECT_EQ(view.NoteQuery->rowCount(), Many + 4);
+    EXPECT_EQ(view.NoteQuery->Field(Many + 3, 1), "Scan 5000");
+}
+
+// The viewers and the error log share one find and replace dialog: shown at
+// the pane's top right corner, its buttons search and replace in that pane.
+TEST_F(NoteViewTest, FindAndReplaceThroughTheDialogOfEachPane)
+{
+    TScriptedPromptScope prompt;
+    TNoteView notes;
+    notes.SetExperimentNumber(12);
+    notes.show();
+    notes.WaitForListing();
+    TErrorLog log;
+    log.show(); // lists the stored errors: none
+    log.RichEdit1->setPlainText("alpha Bubble\nBubble gamma");
+    struct TCase
+    {
+        QWidget *Window;
+        QWidget *Pane;
+        std::function<QString()> Text;
+        std::function<int()> SelectionStart;
+    };
+    const TCase cases[] = {
+        {&notes, notes.RichEdit1, [&] { return notes.RichEdit1->toPlainText(); },
+         [&] { return notes.RichEdit1->textCursor().selectionStart(); }},
+        {&log, log.RichEdit1, [&] { return log.RichEdit1->toPlainText(); },
+         [&] { return log.RichEdit1->textCursor().selectionStart(); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Window->objectName().toStdString());
+        c.Window->findChild<QAction *>("Find1")->trigger();
+        auto *dialog = c.Window->findChild<TFindReplaceDialog *>("FindDialog1");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(prompt.Prompt.Shown.contains(dialog));
+        EXPECT_EQ(dialog->windowTitle(), "Find");
+        EXPECT_FALSE(dialog->ReplaceBtn->isVisibleTo(dialog));
+        const QPoint corner = c.Pane->mapToGlobal(QPoint(c.Pane->width(), 0));
+        EXPECT_EQ(dialog->x() + dialog->width(), corner.x());
+        dialog->FindText->setText("Bubble");
+        dialog->FindNextBtn->click();
+        EXPECT_EQ(c.Text().mid(c.SelectionStart(), 6), "Bubble");
+        const int first = c.SelectionStart();
+        dialog->FindNextBtn->click();
+        EXPECT_GT(c.SelectionStart(), first);
+
+        c.Window->findChild<QAction *>("Replace1")->trigger();
+        EXPECT_EQ(dialog->windowTitle(), "Replace");
+        EXPECT_EQ(dialog->x() + dialog->width(), corner.x());
+        dialog->ReplaceText->setText("Dust");
+        dialog->ReplaceBtn->click();
+        EXPECT_EQ(c.Text().count("Dust"), 1);
+        EXPECT_LT(c.Text().indexOf("Dust"), c.Text().indexOf("Bubble"));
+    }
+}
+
+// Saved as rich text, the pane's lines are bulleted paragraphs; opened again,
+// the file gives the same lines back in the pane.
+TEST_F(NoteViewTest, SavedAndOpenedAgainTheLinesAreTheSame)
+{
+    TScriptedPromptScope prompt;
+    TNoteView view;
+    view.SetExperimentNumber(12);
+    view.ShowCurrentClick();
+    view.WaitForListing();
+    const QStringList lines = view.Lines();
+    ASSERT_EQ(lines.size(), 3);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Notes.rtf");
+    prompt.Prompt.FileAnswers = {file, file};
+    view.Save1Click();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray rtf = saved.readAll();
+    EXPECT_TRUE(rtf.contains("Run started.")) << rtf.left(400).constData();
+    EXPECT_EQ(rtf.count("\\pnlvlblt"), 3); // a bullet to each line
+    view.ClearList();
+    EXPECT_TRUE(view.Lines().isEmpty());
+    view.Open1Click();
+    EXPECT_EQ(view.Lines(), lines);
+    EXPECT_TRUE(prompt.Prompt.Messages.isEmpty());
 }

@@ -59,6 +59,7 @@
 #include <QStatusBar>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QMenu>
@@ -159,6 +160,30 @@ QList<QObject *> ServicesInOrder(TMainForm *form, const QList<QObject *> &servic
         if (services.contains(child))
             order << child;
     return order;
+}
+
+// A machine database that was an empty file: the start-up says so in its
+// notes and in the error log (the file itself is kept aside by the open).
+TEST_F(MainFormTest, TheStartUpTellsOfAnEmptyDatabaseFileKeptAside)
+{
+    Form.reset();
+    XLMTables = nullptr;
+    Db.reset();
+    const QString file = Dir.filePath(QStringLiteral("MachineDB.sqlite"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    {
+        QFile empty(file);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    Db = std::make_unique<TXLMTables>();
+    ASSERT_TRUE(Db->Open(file)) << Db->OpenError().toStdString();
+    XLMTables = Db.get();
+    Form = std::make_unique<TMainForm>();
+    StartUp();
+    Notes->WriteDB();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE '%was an empty file (0 bytes)%'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ErrorLog WHERE Error LIKE '%was an empty file (0 bytes)%'")), 1);
 }
 
 TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)

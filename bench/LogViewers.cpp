@@ -1,0 +1,105 @@
+// "All experiments" in the notes viewer and the run-log viewer over 100,000
+// and 1,000,000 rows: the time from the click until the last line is in the
+// pane, the longest the window went without answering meanwhile (a 5 ms
+// timer's longest gap) and the memory the listing took. Targets: 1 s and
+// 5 s, no gap over 100 ms.
+#include "BenchMain.h"
+#include "core/Datamod.h"
+#include "reports/Noteviewfrm.h"
+
+#include <benchmark/benchmark.h>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <unistd.h>
+
+namespace {
+
+double ResidentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+template <class TView>
+void ShowAll(benchmark::State &state, const char *fill)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    TXLMTables db;
+    XLMTables = &db;
+    if (!db.Open(dir.filePath(QStringLiteral("MachineDB.sqlite")))) {
+        state.SkipWithError("no machine database");
+        return;
+    }
+    QSqlQuery q(db.Mdb());
+    q.prepare(QString::fromLatin1(fill));
+    q.addBindValue(rows);
+    if (!q.exec()) {
+        state.SkipWithError("no rows");
+        return;
+    }
+    q.finish();
+    double longest = 0, mb = 0;
+    for (auto _ : state) {
+        TView view;
+        view.resize(900, 620);
+        view.show();
+        view.WaitForListing();
+        const double before = ResidentMB();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, gap = 0;
+        QTimer ticks;
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            gap = std::max(gap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ticks.start();
+        view.ShowAllClick();
+        view.WaitForListing();
+        QCoreApplication::processEvents(); // the first paint of the full pane
+        gap = std::max(gap, clock.elapsed() - last);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        longest = std::max(longest, double(gap));
+        mb = ResidentMB() - before;
+        if (view.Lines().size() < rows)
+            state.SkipWithError("lines missing");
+    }
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["listing_MB"] = mb;
+    state.counters["bytes_per_row"] = mb * 1048576.0 / rows;
+    XLMTables = nullptr;
+}
+
+void Notes(benchmark::State &state)
+{
+    ShowAll<TNoteView>(state, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                              "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) "
+                              "SELECT 1 + i / 100, 8 + i % 4, 'Channel A: 0.5 mg/ml protein in buffer, scan ' || i || "
+                              "' done at 3000 rpm', '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00' FROM n");
+}
+
+void RunLog(benchmark::State &state)
+{
+    ShowAll<TRunLogFrm>(state, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                               "INSERT INTO RunLog (ExperimentNumber, StepNumber, TimeStamp, NotesType) "
+                               "SELECT 1 + i / 20, 1 + i % 5, '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00', "
+                               "26 + i % 8 FROM n");
+}
+
+} // namespace
+
+BENCHMARK(Notes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(RunLog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+
+int main(int argc, char **argv)
+{
+    return RunOffscreenBenchmarks(argc, argv);
+}
