@@ -3,7 +3,7 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Options.h"
-#include "run/RemoteControls.h"
+#include "../tests/support/FakeRemote.h"
 #include "run/RemoteFraming.h"
 #include "run/ZEVsocket.h"
 
@@ -19,21 +19,24 @@
 
 namespace {
 
-class TIdleControls : public TRemoteControls
+// Nothing pressable; the banner of a run.
+TFakeRemote &Controls()
 {
-public:
-    bool IsControlEnabled(TControl, int) override { return false; }
-    void PressControl(TControl, QObject *) override {}
-    QString RunBannerText() override { return QStringLiteral("Experiment in progress"); }
-    bool IsAtSpeed(int) override { return true; }
-};
+    static TFakeRemote controls = [] {
+        TFakeRemote c;
+        c.Banner = QStringLiteral("Experiment in progress");
+        c.AnySpeed = true;
+        return c;
+    }();
+    return controls;
+}
 
-TIdleControls Controls;
 
 std::unique_ptr<TSimpleZEVSocket> StartedServer()
 {
     auto window = std::make_unique<TSimpleZEVSocket>();
-    window->SetControls(&Controls);
+    window->SetQueries(&Controls());
+    window->SetControls(&Controls());
     window->ServerAddress->setText(QStringLiteral("127.0.0.1"));
     window->ServerPort->setText(QStringLiteral("0"));
     window->StartButtonClick();

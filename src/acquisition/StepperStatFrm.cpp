@@ -8,8 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,12 +40,10 @@ QString Flag(bool on)
 }
 } // namespace
 
-TStepperStatFrm::TStepperStatFrm(QWidget *owner) : QDialog(owner)
+TStepperStatFrm::TStepperStatFrm(QWidget *owner)
+    : TWatchDialog(owner, "StepperStatFrm", QStringLiteral("Monitor stepper status"), 100)
 {
-    setObjectName(QStringLiteral("StepperStatFrm"));
-    setWindowTitle(QStringLiteral("Monitor stepper status"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(this);
+    QVBoxLayout *layout = Contents();
     auto *grid = new QGridLayout;
     int index = 0;
     for (const TAxisPanel &panel : Panels) {
@@ -81,23 +77,7 @@ TStepperStatFrm::TStepperStatFrm(QWidget *owner) : QDialog(owner)
     lastRow->addWidget(new QLabel(QStringLiteral("ms"), last));
     lastRow->addStretch(1);
     layout->addWidget(last);
-
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("BitBtn1"));
-    layout->addWidget(close, 0, Qt::AlignHCenter);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-}
-
-void TStepperStatFrm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    Timer1Timer();
-    Timer1->start();
+    AddCloseButton();
 }
 
 void TStepperStatFrm::Timer1Timer()

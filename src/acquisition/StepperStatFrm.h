@@ -1,13 +1,12 @@
 #pragma once
-#include <QDialog>
+#include "core/WatchDialog.h"
 
 class QLabel;
-class QTimer;
 
 // "Monitor stepper status": the six stepper axes (unit, position, busy and
 // position-changed flags) and the last frame sent to the controller with the
 // time since, every 100 ms. It frees itself when closed.
-class TStepperStatFrm : public QDialog
+class TStepperStatFrm : public TWatchDialog
 {
     Q_OBJECT
 public:
@@ -16,10 +15,6 @@ public:
     QLabel *LastUnit = nullptr;
     QLabel *LastCommand = nullptr;
     QLabel *DTime = nullptr;
-    QTimer *Timer1 = nullptr;
 
-    void Timer1Timer();
-
-protected:
-    void showEvent(QShowEvent *event) override;
+    void Timer1Timer() override;
 };

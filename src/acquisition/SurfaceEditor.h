@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "core/ChartEditorFrame.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -9,14 +9,12 @@ class TIntensitySurface;
 
 // The chart editor of the intensity surface: its title, the titles of its
 // three axes, and the intensity axis's range (automatic, or fixed by hand).
-// OK applies the changes; Cancel leaves the surface as it was.
-class TSurfaceEditor : public QDialog
+class TSurfaceEditor : public TChartEditorFrame
 {
     Q_OBJECT
 public:
     explicit TSurfaceEditor(TIntensitySurface *surface, QWidget *parent = nullptr);
 
-    QLineEdit *TitleEd = nullptr;
     QLineEdit *ChannelTitle = nullptr;
     QLineEdit *PMTTitle = nullptr;
     QLineEdit *IntensityTitle = nullptr;
@@ -24,7 +22,7 @@ public:
     QDoubleSpinBox *Min = nullptr;
     QDoubleSpinBox *Max = nullptr;
 
-    void Apply();
+    void Apply() override;
 
 private:
     TIntensitySurface *FSurface;

@@ -30,12 +30,10 @@ QString Flag(const std::vector<uint8_t> &flags, int index)
 }
 } // namespace
 
-TWatchScanLogicals::TWatchScanLogicals(QWidget *owner) : QDialog(owner)
+TWatchScanLogicals::TWatchScanLogicals(QWidget *owner)
+    : TWatchDialog(owner, "WatchScanLogicals", QStringLiteral("Scan logicals"), 1000)
 {
-    setObjectName(QStringLiteral("WatchScanLogicals"));
-    setWindowTitle(QStringLiteral("Scan logicals"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(this);
+    QVBoxLayout *layout = Contents();
     auto *boxes = new QGridLayout;
     bScanning = Box(QStringLiteral("bScanning"), "bScanning", this);
     bAllDone = Box(QStringLiteral("bAllGainsDone"), "bAllDone", this);
@@ -54,22 +52,7 @@ TWatchScanLogicals::TWatchScanLogicals(QWidget *owner) : QDialog(owner)
     Sg->horizontalHeader()->hide();
     Sg->setMinimumSize(420, 330);
     layout->addWidget(Sg, 1);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("BitBtn1"));
-    layout->addWidget(close, 0, Qt::AlignHCenter);
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-}
-
-void TWatchScanLogicals::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-    Timer1->start();
+    AddCloseButton();
 }
 
 void TWatchScanLogicals::FormShow()

@@ -1,14 +1,13 @@
 #pragma once
-#include <QDialog>
+#include "core/WatchDialog.h"
 
 class QCheckBox;
 class QTableWidget;
-class QTimer;
 
 // "Scan logicals": the fluorescence system's scan flags, and per rotor cell
 // whether it needs a scan, shares the pass's gain and has been scanned,
 // every second. It only reads.
-class TWatchScanLogicals : public QDialog
+class TWatchScanLogicals : public TWatchDialog
 {
     Q_OBJECT
 public:
@@ -21,11 +20,8 @@ public:
     QCheckBox *LEDOn = nullptr;
     QCheckBox *bCarriageReturn = nullptr;
     QTableWidget *Sg = nullptr;
-    QTimer *Timer1 = nullptr;
 
-    void FormShow();
-    void Timer1Timer();
-
-protected:
-    void showEvent(QShowEvent *event) override;
+    // The table's rows for the rotor's cells, then the first reading.
+    void FormShow() override;
+    void Timer1Timer() override;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "core/ChartEditorFrame.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;
@@ -10,15 +10,13 @@ class QValueAxis;
 QT_END_NAMESPACE
 
 // The chart editor of the program's charts: the title, and for the bottom and
-// left axes their titles and ranges (automatic, or fixed by hand). OK applies
-// the changes to the chart; Cancel leaves it as it was.
-class TChartEditor : public QDialog
+// left axes their titles and ranges.
+class TChartEditor : public TChartEditorFrame
 {
     Q_OBJECT
 public:
     explicit TChartEditor(QChart *chart, QWidget *parent = nullptr);
 
-    QLineEdit *TitleEd = nullptr;
     struct TAxisRow {
         QValueAxis *Axis = nullptr;
         QLineEdit *Title = nullptr;
@@ -28,7 +26,7 @@ public:
     TAxisRow Bottom;
     TAxisRow Left;
 
-    void Apply();
+    void Apply() override;
 
 private:
     QChart *FChart;

@@ -3,7 +3,7 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
-#include "setup/DbTransaction.h"
+#include "core/DbTransaction.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"

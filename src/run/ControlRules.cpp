@@ -83,8 +83,10 @@ void AccessLevelRules(TControlStates &c, const TControlState &s, int accessId)
 {
     switch (accessId) {
     case TXLUser::RemoteAccount:
+        // A watching account: it reads, and presses nothing.
         Set(c, MainMenus(), false);
         Set(c, ToolButtons(), false);
+        Set(c, OtherControls(), false);
         Set(c, {"View1", "Help1", "N14"}, true);
         break;
     case TXLUser::OperatorAccount:
@@ -165,24 +167,24 @@ TControlStates TControlRules::States(const TControlState &s, int accessId)
     return c;
 }
 
-bool TControlRules::Enabled(TRemoteControls::TControl control, const TControlState &s, int accessId)
+bool TControlRules::Enabled(TRemoteQueries::TControl control, const TControlState &s, int accessId)
 {
     const TControlStates c = States(s, accessId);
     const auto on = [&c](const char *name) { return c.value(QString::fromLatin1(name)); };
     switch (control) {
-    case TRemoteControls::TBtn:
+    case TRemoteQueries::TBtn:
         return on("TBtn");
-    case TRemoteControls::RpmBtn:
+    case TRemoteQueries::RpmBtn:
         return on("RpmBtn");
-    case TRemoteControls::RtrBtn:
+    case TRemoteQueries::RtrBtn:
         return on("ToolBar1") && on("RtrBtn");
-    case TRemoteControls::MetBtn:
+    case TRemoteQueries::MetBtn:
         return on("ToolBar1") && on("MetBtn");
-    case TRemoteControls::StartBtn:
+    case TRemoteQueries::StartBtn:
         return on("ToolBar1") && on("StartBtn");
-    case TRemoteControls::StopBtn:
+    case TRemoteQueries::StopBtn:
         return on("ToolBar1") && on("StopBtn");
-    case TRemoteControls::Login1:
+    case TRemoteQueries::Login1:
         return on("Method1");
     }
     return false;

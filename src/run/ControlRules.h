@@ -1,5 +1,5 @@
 #pragma once
-#include "run/RemoteControls.h"
+#include "run/RemoteQueries.h"
 
 #include <QHash>
 #include <QString>
@@ -50,5 +50,5 @@ public:
     static TControlStates States(const TControlState &state, int accessId);
     // One control of the remote presses, by the same rules; a control on
     // the tool bar needs the tool bar enabled.
-    static bool Enabled(TRemoteControls::TControl control, const TControlState &state, int accessId);
+    static bool Enabled(TRemoteQueries::TControl control, const TControlState &state, int accessId);
 };

@@ -443,7 +443,7 @@ void TMainForm::ShowDelay()
         DelayTxt->setText(Utility::SecondsToHMS(delay));
         return;
     }
-    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(Run->State.StepSpeed, 100) && IsAtSpeed(Run->State.StepSpeed);
+    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(Run->State.StepSpeed, 100) && Run->IsAtSpeed(Run->State.StepSpeed);
     if (!atSpeed || XLData::TextToInt(Machine->RequestedSpeed) != Run->State.StepSpeed) {
         SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
         SysInfTxt2->setText(DelayReasonText());

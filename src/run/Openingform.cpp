@@ -98,7 +98,7 @@ TMainForm::TMainForm(QWidget *parent)
     ShowStartUpLook();
 
     Services->CreateServices(ProgramStatusTxt);
-    Services->ConnectServices(this);
+    Services->ConnectServices(this, Run);
     // The program shows the window once it is made (tests make it hidden).
 }
 
@@ -551,37 +551,6 @@ void TMainForm::HideBusyClip()
 }
 
 // ---------------------------------------------------------------- remote control
-
-bool TMainForm::IsControlEnabled(TControl control, int accessId)
-{
-    if (!Machine || !Experiment)
-        return false;
-    // A client may not log the instrument's user in or out: the login is
-    // the operator's at the instrument.
-    if (control == TRemoteControls::Login1)
-        return false;
-    if (control == TRemoteControls::RtrBtn && !ButtonAvailable(QStringLiteral("RtrBtn")))
-        return false;
-    if (control == TRemoteControls::MetBtn && !ButtonAvailable(QStringLiteral("MetBtn")))
-        return false;
-    return TControlRules::Enabled(control, ControlState(), accessId);
-}
-
-void TMainForm::PressControl(TControl control, QObject *)
-{
-    if (control == TRemoteControls::StartBtn)
-        StartBtnClick();
-    else if (control == TRemoteControls::StopBtn)
-        StopBtnClick();
-    else if (control == TRemoteControls::TBtn)
-        Temperature1Click();
-    else if (control == TRemoteControls::RpmBtn)
-        Rotorspeed1Click();
-    else if (control == TRemoteControls::RtrBtn)
-        RunMenuItem(QStringLiteral("Rotorsetup1"));
-    else if (control == TRemoteControls::MetBtn)
-        Showavailablemethods1Click();
-}
 
 QString TMainForm::RunBannerText()
 {

@@ -40,9 +40,10 @@ class QGroupBox;
 // Closing the window switches the optics off, parks the steppers and writes
 // what is buffered.
 //
-// Handlers keep the names of their controls and events (UpdateTimerTimer,
-// MachineStartTimer); tests call them directly, and the run's steps by the
-// same names through one-line forwarders.
+// Handlers keep the names of their controls and events; the run's steps and
+// the timers' handlers are run control's, the watch's and the services' (Run,
+// Watch, Services), and only those that the window's own code calls by name
+// have a one-line forwarder here.
 class TMainForm : public QMainWindow,
                   public TRemoteControls,
                   public TStartUpHost,
@@ -242,8 +243,6 @@ public:
 
     // Handlers.
     void FormActivate();
-    void UpdateTimerTimer() { Watch->UpdateTimerTimer(); }
-    void MachineStartTimer() { Services->MachineStartTimer(); }
     // True when the close may go on.
     bool FormCloseQuery();
     void FormClose();
@@ -258,28 +257,16 @@ public:
 
     // Start-up and shut-down.
     void ShowStartUpLook();
-    void RunStartUp() { Services->RunStartUp(); }
-    void BeginMachineStart() { Watch->BeginMachineStart(); }
     void MachineStartBegun() override;
     void ShowProgramStatus(const QString &text) override;
     void UpdateRunBanner() override;
     void HideRunBanner() override;
     void ShowDataPath() override;
-    void SetupExperiment() { Run->SetupExperiment(); }
-    void ApplyMethodSettings() { Watch->ApplyMethodSettings(); }
-    void LoadLastSettings() { Run->LoadLastSettings(); }
     void ShowRequestedTemperature() override;
-    void RequestStepTemperature() { Watch->RequestStepTemperature(); }
     bool StartUpLogin() override { return RunLogin(true); }
-    bool SetFloFocus() { return Services->SetFloFocus(); }
     void ApplyLogPreferences();
 
     // The polling chain (the machine watch's) and its displays.
-    bool CheckRotorTiming() { return Watch->CheckRotorTiming(); }
-    void UpdateStatus() { Watch->UpdateStatus(); }
-    bool CheckTemperatureSpec() { return Watch->CheckTemperatureSpec(); }
-    void ShowVacuum() { Watch->ShowVacuum(); }
-    void PollMachine() { Watch->PollMachine(); }
     void UpdateStatusLights() override;
     void UpdateLamps() override;
     void ShowSpeed() override;
@@ -331,20 +318,9 @@ public:
     void ShowMagnetAngleLamp(const QString &color) override;
 
     // The run's steps and commands by their names (run control's).
-    void ScanTimerTimer() { Run->ScanTimerTimer(); }
-    bool NextMethodStep() { return Run->NextMethodStep(); }
-    void ProtocolDone() { Run->ProtocolDone(); }
     void SaveExperimentReport() { Run->SaveExperimentReport(); }
     void StartMagnetAngle() { Run->StartMagnetAngle(); }
-    void AbortRun(const QString &reason) { Run->AbortRun(reason); }
-    void StartBtnClick() { Run->StartBtnClick(); }
-    void StopBtnClick() { Run->StopBtnClick(); }
-    void OneFScanBtnClick() { Run->OneFScanBtnClick(); }
     void PauseMethod() { Run->PauseMethod(); }
-    void MachineStarted() { Run->MachineStarted(); }
-    void ZeroSpeedCheck() { Run->ZeroSpeedCheck(); }
-    bool ResumeOrRestart() { return Run->ResumeOrRestart(); }
-    void CheckRotorLimit() { Run->CheckRotorLimit(); }
     void Rotorspeed1Click() { Run->Rotorspeed1Click(); }
     void Temperature1Click() { Run->Temperature1Click(); }
     void Runtime1Click() { Run->Runtime1Click(); }
@@ -362,10 +338,7 @@ public:
 
     // The remote control's side.
     TControlState ControlState() const { return Run->ControlState(); }
-    bool IsControlEnabled(TControl control, int accessId) override;
-    void PressControl(TControl control, QObject *sender) override;
     QString RunBannerText() override;
-    bool IsAtSpeed(int rpm) override { return Run->IsAtSpeed(rpm); }
 
     // The start-up's window steps.
     void StartUpBegins() override;

@@ -5,6 +5,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Magnetangle.h"
 #include "core/LiveWait.h"
+#include "core/MenuRegistry.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
 #include "core/Options.h"
@@ -175,6 +176,54 @@ bool TRunControl::IsAtSpeed(int rpm) const
 {
     return Machine && Machine->VacuumSystem->bVacuumOK && Machine->TemperatureSystem->bTemperatureOK
         && TheRotorTiming && TheRotorTiming->NearRpm(rpm, 100);
+}
+
+bool TRunControl::IsControlEnabled(TControl control, int accessId) const
+{
+    if (!Machine || !Experiment)
+        return false;
+    // The login is the operator's at the instrument: no client logs a user
+    // in or out.
+    if (control == Login1)
+        return false;
+    // The set-up buttons need their windows.
+    if (control == RtrBtn && !FindMenuWindow(QStringLiteral("Rotorsetup1")))
+        return false;
+    if (control == MetBtn && !FindMenuWindow(QStringLiteral("MetBtn")))
+        return false;
+    return TControlRules::Enabled(control, ControlState(), accessId);
+}
+
+void TRunControl::PressControl(TControl control)
+{
+    switch (control) {
+    case StartBtn:
+        StartBtnClick();
+        break;
+    case StopBtn:
+        StopBtnClick();
+        break;
+    case TBtn:
+        Temperature1Click();
+        break;
+    case RpmBtn:
+        Rotorspeed1Click();
+        break;
+    case RtrBtn:
+        // As the rotor set-up's menu row runs it.
+        if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Rotorsetup1"))) {
+            if (TFloLaser *laser = Laser())
+                laser->ResetIdleTime();
+            SetUpRotor([&] { open(FWindow); });
+        }
+        break;
+    case MetBtn:
+        if (FindMenuWindow(QStringLiteral("MetBtn")))
+            ChooseMethod();
+        break;
+    case Login1:
+        break;
+    }
 }
 
 void TRunControl::ShowRequestedSpeed()

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RunState.h"
 #include "run/ControlRules.h"
+#include "run/RemoteQueries.h"
 
 #include "run/MachineWatch.h"
 
@@ -23,7 +24,7 @@ class TServices;
 // window show what it decides through TRunDisplay. The drive's polling timer
 // is the machine watch's (TMachineWatch); run control pauses it
 // (TPollingPause) while a command or a window runs.
-class TRunControl : public QObject
+class TRunControl : public QObject, public TRemoteQueries
 {
     Q_OBJECT
 public:
@@ -60,7 +61,12 @@ public:
 
     // What the control rules decide from.
     TControlState ControlState() const;
-    bool IsAtSpeed(int rpm) const;
+    bool IsAtSpeed(int rpm) const override;
+
+    // The remote server's questions and presses.
+    const TRunState &RunState() const override { return State; }
+    bool IsControlEnabled(TControl control, int accessId) const override;
+    void PressControl(TControl control) override;
 
     // The experiment's set-up: the last experiment, the method it names, the
     // rotor, cells, samples, speed factors and the simulator.

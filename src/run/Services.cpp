@@ -118,7 +118,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("SimpleZEVSocket", SimpleZEVSocket, new TSimpleZEVSocket(owner));
 }
 
-void TServices::ConnectServices(TRemoteControls *controls)
+void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
 {
     // The drive model tells the run log, the remote clients and the optics.
     TMachine::RunLogAdd = [](int code) {
@@ -150,6 +150,7 @@ void TServices::ConnectServices(TRemoteControls *controls)
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
     SimpleZEVSocket->SetControls(controls);
+    SimpleZEVSocket->SetQueries(queries);
 }
 
 void TServices::DisconnectServices()

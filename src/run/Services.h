@@ -11,6 +11,7 @@ class QTimer;
 class QWidget;
 class TBoardLibrarySelection;
 class TRemoteControls;
+class TRemoteQueries;
 class TRunControl;
 
 // What the deferred start-up and the machine start show on the main window,
@@ -78,7 +79,7 @@ public:
     // environment is installed first, for the board made here.
     void CreateServices(QLabel *statusLine);
     // Ties the drive model, the optics and the remote control together.
-    void ConnectServices(TRemoteControls *controls);
+    void ConnectServices(TRemoteControls *controls, TRemoteQueries *queries);
     void DisconnectServices();
     // Frees every service in the reverse order of making and clears its global.
     void FreeServices();

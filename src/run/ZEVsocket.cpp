@@ -89,8 +89,6 @@ void TSimpleZEVSocket::FormCreate()
     FLoginTimer->setInterval(1000);
     connect(FLoginTimer, &QTimer::timeout, this, &TSimpleZEVSocket::LoginTimerTimer);
 
-    RegisterCommands();
-
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
 
@@ -263,19 +261,12 @@ void TSimpleZEVSocket::ServerNewConnection()
 {
     while (QTcpSocket *socket = ZEVServer->nextPendingConnection()) {
         socket->setParent(this);
-        // A full list makes room by closing its oldest connection that has not
-        // logged in, so that silent ones never keep out a client that would;
-        // only logged-in connections hold their places.
-        if (int(FConnections.size()) >= MaxConnections) {
-            const auto unlogged = std::find_if(FConnections.begin(), FConnections.end(),
-                                               [](const TConnection &c) { return !c.LoggedIn; });
-            if (unlogged == FConnections.end()) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            CloseConnection(int(unlogged - FConnections.begin()));
-        }
+        // Silent connections never keep out a client that would log in: the
+        // oldest of them makes room. Whether a login finds a place is decided
+        // when it comes (HandleLogin).
+        const auto waiting = [](const TConnection &c) { return !c.LoggedIn; };
+        if (std::count_if(FConnections.begin(), FConnections.end(), waiting) >= MaxWaitingConnections)
+            CloseConnection(int(std::find_if(FConnections.begin(), FConnections.end(), waiting) - FConnections.begin()));
         socket->setReadBufferSize(MaxPendingInput);
         connect(socket, &QTcpSocket::readyRead, this, &TSimpleZEVSocket::SocketReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &TSimpleZEVSocket::SocketDisconnected);
@@ -335,6 +326,7 @@ void TSimpleZEVSocket::ZEVServerClientConnect(QIODevice *socket, const QString &
     connection.Name = address;
     connection.Address = address;
     connection.ConnectedAt = TClock::Current().TickCount();
+    connection.LastActive = connection.ConnectedAt;
     FConnections.push_back(std::move(connection));
     if (!FLoginTimer->isActive())
         FLoginTimer->start();
@@ -366,9 +358,15 @@ void TSimpleZEVSocket::ZEVServerClientRead(QIODevice *socket, QByteArrayView tex
         AddToList(ServerReceived, QString::fromUtf8(text.first(qMin<qsizetype>(text.size(), MaxListText * 4))));
 
     TRemoteFraming::TRead read;
+    FConnections[size_t(index)].LastActive = TClock::Current().TickCount();
     FConnections[size_t(index)].Framing.FeedInto(text, read);
-    if (read.HasLogin)
+    if (read.HasLogin) {
         HandleLogin(index, read.LoginName);
+        // A refused login closes the connection.
+        index = FindConnection(socket);
+        if (index < 0)
+            return;
+    }
     if (!FConnections[size_t(index)].LoggedIn || read.Messages.empty())
         return;
     Dispatch(socket, read.Messages);
@@ -462,6 +460,22 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
     const int access = AccountAccessID(name);
     if (access < 0)
         return;
+    QIODevice *socket = FConnections[size_t(index)].Socket.data();
+    if (!FConnections[size_t(index)].LoggedIn && LoggedInCount() >= MaxConnections) {
+        if (!MakeRoomForLogin(socket, name, access)) {
+            const QString text = QStringLiteral("%1 refused: all %2 places are taken by accounts of the same or a "
+                                                "higher access level.")
+                                     .arg(name)
+                                     .arg(MaxConnections);
+            SendTo(text, index);
+            ShowStatus(text);
+            CloseConnection(index);
+            return;
+        }
+        index = FindConnection(socket);
+        if (index < 0)
+            return;
+    }
     TConnection &connection = FConnections[size_t(index)];
     connection.Name = name;
     connection.LoggedIn = true;
@@ -469,6 +483,36 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
     const QString text = name + QStringLiteral(" has connected.");
     SendTo(text, index);
     ShowStatus(text);
+}
+
+int TSimpleZEVSocket::LoggedInCount() const
+{
+    return int(std::count_if(FConnections.begin(), FConnections.end(),
+                             [](const TConnection &c) { return c.LoggedIn && !c.Closing; }));
+}
+
+bool TSimpleZEVSocket::MakeRoomForLogin(QIODevice *socket, const QString &name, int access)
+{
+    int victim = -1;
+    for (int i = 0; i < ConnectionCount(); ++i) {
+        const TConnection &c = FConnections[size_t(i)];
+        if (!c.LoggedIn || c.Closing || c.Socket.data() == socket || c.AccessID >= access)
+            continue;
+        if (victim < 0)
+            victim = i;
+        const TConnection &v = FConnections[size_t(victim)];
+        // The lowest level first, then the one idle the longest (ticks wrap).
+        const uint32_t now = TClock::Current().TickCount();
+        if (c.AccessID < v.AccessID || (c.AccessID == v.AccessID && now - c.LastActive > now - v.LastActive))
+            victim = i;
+    }
+    if (victim < 0)
+        return false;
+    const QString text = QStringLiteral("%1 disconnected: its place went to %2, an account of a higher access level.")
+                             .arg(FConnections[size_t(victim)].Name, name);
+    SendTo(text, victim);
+    CloseConnection(victim);
+    return true;
 }
 
 QString TSimpleZEVSocket::GetTarget(const QByteArray &message)

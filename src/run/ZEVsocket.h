@@ -1,6 +1,7 @@
 #pragma once
 #include "run/RemoteControls.h"
 #include "run/RemoteFraming.h"
+#include "run/RemoteQueries.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class QTcpSocket;
 class QTimer;
 class QToolButton;
 class QStatusBar;
+struct TRemoteRequest;
 
 // The remote-control window "Simple ZEV Socket": the TCP server through which
 // client programs monitor and steer the instrument, its connection list and
@@ -34,16 +36,20 @@ class QStatusBar;
 // account's access level.
 //
 // ZEVsocket.cpp holds the window, the connections, their framing and login
-// and the sending; ZEVsocketCommands.cpp the targets' commands, the press
-// commands and the list replies.
+// and the sending; ZEVsocketCommands.cpp the dispatch to the request table
+// (RemoteRequests.cpp), which holds every request the server answers.
 class TSimpleZEVSocket : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Bounds on what clients can make the server hold. A connection beyond
-    // the last place takes that of the oldest one not logged in; with every
-    // place logged in, it is closed at once.
+    // Bounds on what clients can make the server hold. MaxConnections places
+    // for logged-in connections, and MaxWaitingConnections for those not yet
+    // logged in (one beyond takes the place of the oldest of them). A login
+    // with every place taken is served when some connection is of a lower
+    // access level: the longest idle of the lowest level gives way. Otherwise
+    // it is refused; either connection is told why before it is closed.
     static constexpr int MaxConnections = 8;
+    static constexpr int MaxWaitingConnections = 8;
     // Bytes read from one socket and not yet cut (the socket's read buffer).
     static constexpr qint64 MaxPendingInput = 16384;
     // Bytes waiting to go out to one client; a client that lets more pile up
@@ -64,9 +70,10 @@ public:
     explicit TSimpleZEVSocket(QWidget *parent = nullptr);
     ~TSimpleZEVSocket() override;
 
-    // The main window's side of the press commands and run-state reads; not owned.
+    // Run control's side of the questions and the presses, and what only the
+    // window knows; not owned. Until they are set, presses answer "False".
+    void SetQueries(TRemoteQueries *queries) { FQueries = queries; }
     void SetControls(TRemoteControls *controls) { FControls = controls; }
-    TRemoteControls *Controls() const { return FControls; }
 
     // Pushes one framed text to every logged-in connection, in list order,
     // while serving; otherwise nothing. Not recorded in the sent list.
@@ -105,13 +112,6 @@ public:
     QStringList ServerSent;
     QStringList ClientReceived;
     QStringList ClientSent;
-    // The targets and their commands, in the order "Get Systems" and
-    // "Get Command List" answer them.
-    QStringList TargetList;
-    QStringList ZEVCommands;
-    QStringList MachineCommands;
-    QStringList ExperimentCommands;
-    QStringList OpticsCommands;
 
     // The server's side of one connection, for a socket (or any device) that
     // the caller owns: added at connect, fed each read, removed at disconnect.
@@ -122,15 +122,6 @@ public:
     // in (by the program clock); run every second while any is waiting.
     void LoginTimerTimer();
 
-    // The target handlers, for logged-in connections.
-    void HandleZEV(QIODevice *socket, const TRemoteMessage &message);
-    void HandleMachine(QIODevice *socket, const TRemoteMessage &message);
-    void HandleExperiment(QIODevice *socket, const TRemoteMessage &message);
-    void HandleOptics(QIODevice *socket, const TRemoteMessage &message);
-    // The list replies: one "<" target ", " entry ">" per entry.
-    void SendCommandList(QIODevice *socket, const QString &target);
-    void SendSystems(QIODevice *socket, const QString &target);
-    void SendConnectionList(QIODevice *socket, const QString &target);
 
     QLineEdit *ServerAddress = nullptr;
     QLineEdit *ServerPort = nullptr;
@@ -182,20 +173,23 @@ private:
         // Set once the connection is on its way out: nothing more is sent.
         bool Closing = false;
         uint32_t ConnectedAt = 0; // the clock's tick count
+        uint32_t LastActive = 0;  // the tick count of its last read
         TRemoteFraming Framing;
     };
 
+    friend struct TRemoteRequest;
+
     void FormCreate();
-    // The target list and the four command lists (ZEVsocketCommands.cpp).
-    void RegisterCommands();
     void ServerNewConnection();
     void SocketReadyRead();
     void SocketDisconnected();
     void HandleLogin(int index, const QByteArray &name);
+    // Makes room for a login of that access level when every place is
+    // taken; false when no connection gives way.
+    bool MakeRoomForLogin(QIODevice *socket, const QString &name, int access);
+    int LoggedInCount() const;
     void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
-    void Press(QIODevice *socket, const TRemoteMessage &message, TRemoteControls::TControl control);
-    void SendList(QIODevice *socket, const QString &target, const QStringList &entries);
-    void SendBool(QIODevice *socket, const TRemoteMessage &message, bool value);
+    void Press(const TRemoteRequest &request, TRemoteQueries::TControl control);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
     // Frees a server socket once no read of it is running: one that goes
@@ -211,6 +205,7 @@ private:
     static quint16 PortNumber(const QString &text);
 
     std::vector<TConnection> FConnections;
+    TRemoteQueries *FQueries = nullptr;
     TRemoteControls *FControls = nullptr;
     // While a press runs its handler (and its dialogs), no other press starts,
     // as no local click reaches the main window behind a modal dialog.

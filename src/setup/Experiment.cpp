@@ -9,7 +9,7 @@
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
 #include "setup/Averaging.h"
-#include "setup/DbTransaction.h"
+#include "core/DbTransaction.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"

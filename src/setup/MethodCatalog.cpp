@@ -4,7 +4,7 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "setup/Averaging.h"
-#include "setup/DbTransaction.h"
+#include "core/DbTransaction.h"
 #include "setup/Experiment.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Steps.h"

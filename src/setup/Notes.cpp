@@ -4,7 +4,7 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
-#include "setup/DbTransaction.h"
+#include "core/DbTransaction.h"
 #include "setup/Experiment.h"
 
 TNotes *Notes = nullptr;

@@ -7,7 +7,7 @@
 #include "core/Utility.h"
 #include "core/XLUser.h"
 #include "setup/Celldata.h"
-#include "setup/DbTransaction.h"
+#include "core/DbTransaction.h"
 #include "setup/Drawcell.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"

@@ -6,7 +6,7 @@
 #include "core/Options.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
-#include "setup/DbTransaction.h"
+#include "core/DbTransaction.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Celldata.h"

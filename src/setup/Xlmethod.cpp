@@ -7,7 +7,7 @@
 #include "core/XLUser.h"
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
-#include "setup/DbTransaction.h"
+#include "core/DbTransaction.h"
 #include "setup/Experiment.h"
 #include "setup/Flowavelength.h"
 #include "setup/RadialIncrements.h"

@@ -283,7 +283,7 @@ TEST(DetectorSignalsMenu, MainWindowItemRunsTheWindow)
     {
         TMainForm form;
         clock.Clock.Advance(2500);
-        form.UpdateTimerTimer();
+        form.Watch->UpdateTimerTimer();
         QAction *action = form.findChild<QAction *>("Detectors1");
         ASSERT_NE(action, nullptr);
         form.Service1Click();

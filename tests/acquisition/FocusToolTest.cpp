@@ -666,7 +666,7 @@ TEST(FocusToolMenu, MainWindowItemRunsTheWindow)
     {
         TMainForm form;
         clock.Clock.Advance(2500);
-        form.UpdateTimerTimer();
+        form.Watch->UpdateTimerTimer();
         // The item itself is enabled by the rotor's state; its window is there.
         ASSERT_NE(form.findChild<QAction *>("Fluorescencefocusing1"), nullptr);
         ASSERT_TRUE(form.MenuItemAvailable("Fluorescencefocusing1"));

@@ -13,7 +13,8 @@
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "instrument/Machine.h"
-#include "run/RemoteControls.h"
+#include "../support/FakeRemote.h"
+#include "run/RemoteRequests.h"
 #include "run/RemoteFraming.h"
 #include "run/ZEVsocket.h"
 #include "setup/Experiment.h"
@@ -30,18 +31,9 @@
 
 namespace {
 
-class TAllEnabled : public TRemoteControls
-{
-public:
-    bool IsControlEnabled(TControl, int) override { return true; }
-    void PressControl(TControl, QObject *) override {}
-    QString RunBannerText() override { return QStringLiteral("Experiment in progress"); }
-    bool IsAtSpeed(int rpm) override { return rpm > 0; }
-};
-
 TSimpleZEVSocket *Window = nullptr;
 QBuffer *Client = nullptr;
-TAllEnabled Controls;
+TFakeRemote Controls;
 QSet<QByteArray> Targets;
 QSet<QByteArray> Commands;
 
@@ -68,19 +60,20 @@ void SetUp()
 
     Window = new TSimpleZEVSocket;
     SimpleZEVSocket = Window;
+    Controls.EnableAll(0);
+    Controls.Banner = QStringLiteral("Experiment in progress");
+    Controls.AnySpeed = true;
+    Window->SetQueries(&Controls);
     Window->SetControls(&Controls);
     Window->ServerAddress->setText(QStringLiteral("127.0.0.1"));
     Window->ServerPort->setText(QStringLiteral("0"));
     Window->StartButtonClick();
     if (!Window->ListeningPort())
         std::abort();
-    for (const QString &t : Window->TargetList)
-        Targets.insert(t.toUtf8());
-    for (const QStringList *list : {&Window->ZEVCommands, &Window->MachineCommands, &Window->ExperimentCommands,
-                                    &Window->OpticsCommands})
-        for (const QString &c : *list)
-            Commands.insert(c.toUtf8());
-    Commands.insert("Get Method ID");
+    for (const TRemoteRow &row : RemoteRequestTable()) {
+        Targets.insert(row.Target);
+        Commands.insert(row.Name);
+    }
     Client = new QBuffer;
 }
 

@@ -2,20 +2,13 @@
 #include "support/EnvironmentScope.h"
 #include "core/Options.h"
 #include "instrument/baXLComm.h"
+#include "support/DriveFrames.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-// A finished frame with its checksum, the way the drive sends it.
-QByteArray Frame(const QByteArray &body)
-{
-    unsigned sum = 2;
-    for (char c : body)
-        sum += static_cast<unsigned char>(c);
-    return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
-}
 
 QByteArray CalibrationLine()
 {
@@ -32,7 +25,7 @@ TEST(DriveProtocol, CommandFrames)
         {"CX", "\x02" "CX57\x03"},
         {"CL", "\x02" "CLA10\x03"},
         {"RI", "\x02RI57\x03"},
-        {"CCQ", Frame("CCQ")},
+        {"CCQ", DriveFrame("CCQ")},
         {"RA", "\x02" "02\x03"},
         {"SA", ""},
         {"Q", ""},
@@ -68,7 +61,7 @@ TEST(DriveProtocol, SettingsFrames)
         d.SetDeceleration(c.Dec);
         d.SetAnDeceleration(c.AnDec);
         const QByteArray frame = drive.BuildFrame("SS");
-        EXPECT_EQ(frame, Frame(c.Body.left(23))) << c.Body.constData();
+        EXPECT_EQ(frame, DriveFrame(c.Body.left(23))) << c.Body.constData();
         EXPECT_EQ(frame.size(), 27);
     }
     baXLComm drive;
@@ -79,7 +72,7 @@ TEST(DriveProtocol, StatusReply)
 {
     TErrorCapture errors;
     baXLComm drive;
-    drive.DecodeMessage(Frame("SXS300001302001231299"));
+    drive.DecodeMessage(DriveFrame("SXS300001302001231299"));
     const XLData &a = *drive.Actual;
     EXPECT_TRUE(a.GetActualReceived());
     EXPECT_EQ(a.GetStatusCode(), 2);
@@ -100,7 +93,7 @@ TEST(DriveProtocol, StatusLettersAndLogging)
         TErrorCapture errors;
         baXLComm drive;
         drive.LogStatus = true;
-        const QByteArray frame = Frame(QByteArray("SX") + letter + "00000000200XXXXX00");
+        const QByteArray frame = DriveFrame(QByteArray("SX") + letter + "00000000200XXXXX00");
         drive.DecodeMessage(frame);
         if (letter == 'X') {
             EXPECT_FALSE(drive.Actual->GetActualReceived());
@@ -117,7 +110,7 @@ TEST(DriveProtocol, SettingsEcho)
     TErrorCapture errors;
     baXLComm drive;
     drive.Desired->SendPending = false;
-    drive.DecodeMessage(Frame("SS450002050401231295"));
+    drive.DecodeMessage(DriveFrame("SS450002050401231295"));
     XLData &d = *drive.Desired;
     EXPECT_EQ(d.GetSpeed(), "45000");
     EXPECT_EQ(d.GetRunTime(), "02:05");
@@ -131,7 +124,7 @@ TEST(DriveProtocol, SettingsEcho)
     // the echoed ω²t goes back to the drive as it came
     EXPECT_EQ(drive.BuildFrame("SS").mid(14, 5), "12312");
 
-    drive.DecodeMessage(Frame("SS03000000200XXXXX00"));
+    drive.DecodeMessage(DriveFrame("SS03000000200XXXXX00"));
     EXPECT_EQ(d.GetSpeed(), "3000");
     EXPECT_EQ(d.GetRunTime(), "hold");
     EXPECT_EQ(d.GetTemperature(), "200");
@@ -147,31 +140,31 @@ TEST(DriveProtocol, ReceivedFramesThatAreLogged)
         QByteArray Frame;
         QStringList Lines;
     };
-    const QByteArray e30 = Frame("E30");
+    const QByteArray e30 = DriveFrame("E30");
     const QList<Case> cases = {
-        {"E07", Frame("E07"), {"Machine: Incident ranging failure."}},
-        {"E01", Frame("E01"), {"Machine: Wavelength out of range."}},
-        {"E54", Frame("E54"), {"Machine: Intensity too low."}},
-        {"E69", Frame("E69"), {"Machine: DAB->XL com failure"}},
-        {"E70", Frame("E70"), {"Machine: XL com failure"}},
+        {"E07", DriveFrame("E07"), {"Machine: Incident ranging failure."}},
+        {"E01", DriveFrame("E01"), {"Machine: Wavelength out of range."}},
+        {"E54", DriveFrame("E54"), {"Machine: Intensity too low."}},
+        {"E69", DriveFrame("E69"), {"Machine: DAB->XL com failure"}},
+        {"E70", DriveFrame("E70"), {"Machine: XL com failure"}},
         {"E30 carries the frame", e30, {"Machine: Illegal PC->DAB command (" + QString::fromLatin1(e30) + ")."}},
-        {"E60 unknown", Frame("E60"), {"Machine: Unknown error number 60."}},
-        {"D99", Frame("D99"), {prefix + "Drive DATA not supported.", "Machine: XL shutdown condition occurred"}},
-        {"D96", Frame("D96"), {prefix + "Drive DATA not supported.", "Machine: DAB->XL parameter out of range"}},
-        {"D12", Frame("D12"), {prefix + "Drive DATA not supported.", "Machine: XL diagnostic 12 occurred"}},
-        {"DX", Frame("DX"), {prefix + "Drive DATA not supported.", "Machine: Data requested, but no data available"}},
-        {"D05", Frame("D05"), {prefix + "Drive DATA not supported."}},
-        {"RQ", Frame("RQ"), {"Machine: Unrecognized request"}},
-        {"A", Frame("A12"), {prefix + "FieldService not supported."}},
-        {"I", Frame("I0"), {}},
-        {"unknown letter", Frame("Q1"), {}},
+        {"E60 unknown", DriveFrame("E60"), {"Machine: Unknown error number 60."}},
+        {"D99", DriveFrame("D99"), {prefix + "Drive DATA not supported.", "Machine: XL shutdown condition occurred"}},
+        {"D96", DriveFrame("D96"), {prefix + "Drive DATA not supported.", "Machine: DAB->XL parameter out of range"}},
+        {"D12", DriveFrame("D12"), {prefix + "Drive DATA not supported.", "Machine: XL diagnostic 12 occurred"}},
+        {"DX", DriveFrame("DX"), {prefix + "Drive DATA not supported.", "Machine: Data requested, but no data available"}},
+        {"D05", DriveFrame("D05"), {prefix + "Drive DATA not supported."}},
+        {"RQ", DriveFrame("RQ"), {"Machine: Unrecognized request"}},
+        {"A", DriveFrame("A12"), {prefix + "FieldService not supported."}},
+        {"I", DriveFrame("I0"), {}},
+        {"unknown letter", DriveFrame("Q1"), {}},
         {"4 bytes", "\x02" "02\x03", {prefix + "Invalid input message length."}},
         {"bad checksum", "\x02RX73\x03", {prefix + "Incorrect check sum."}},
         {"checksum not digits", "\x02SXS3000013020012312zz\x03", {prefix + "Incorrect check sum."}},
-        {"short status", Frame("SXS3000"), {prefix + "Invalid input message length."}},
-        {"short echo", Frame("SS0300"), {prefix + "Invalid input message length."}},
-        {"short error", Frame("E0"), {prefix + "Invalid input message length."}},
-        {"one-digit diagnostic", Frame("D9"), {prefix + "Drive DATA not supported.", prefix + "Invalid input message length."}},
+        {"short status", DriveFrame("SXS3000"), {prefix + "Invalid input message length."}},
+        {"short echo", DriveFrame("SS0300"), {prefix + "Invalid input message length."}},
+        {"short error", DriveFrame("E0"), {prefix + "Invalid input message length."}},
+        {"one-digit diagnostic", DriveFrame("D9"), {prefix + "Drive DATA not supported.", prefix + "Invalid input message length."}},
         {"zero byte ends the frame", QByteArray("\x02SXS30\0", 7) + "0001302001231299\x03", {prefix + "Incorrect check sum."}},
     };
     for (const Case &c : cases) {
@@ -192,8 +185,8 @@ TEST(DriveProtocol, CalibrationRequestSendsTheFirstLine)
     baXLComm drive;
     const QByteArray line = CalibrationLine();
     ASSERT_FALSE(line.isEmpty());
-    EXPECT_EQ(drive.BuildFrame("Z"), Frame("SC" + line));
-    drive.DecodeMessage(Frame("RC"));
+    EXPECT_EQ(drive.BuildFrame("Z"), DriveFrame("SC" + line));
+    drive.DecodeMessage(DriveFrame("RC"));
     EXPECT_EQ(drive.LastWriteCount, 4 + 2 + line.size());
     EXPECT_TRUE(errors.Lines.isEmpty());
 }
@@ -208,7 +201,7 @@ TEST(DriveProtocol, CalibrationLineIsCutTo249)
     TEnvironmentScope program("ZEV_PROGRAM_DIR", dir.path().toUtf8());
     baXLComm drive;
     const QByteArray frame = drive.BuildFrame("Z");
-    EXPECT_EQ(frame, Frame("SC" + QByteArray(249, '7')));
+    EXPECT_EQ(frame, DriveFrame("SC" + QByteArray(249, '7')));
     EXPECT_LT(frame.size(), baXLComm::FrameBufferSize);
 }
 
@@ -225,7 +218,7 @@ TEST(DriveProtocol, MissingOrEmptyCalibrationFileSendsNothingAndLogsOnce)
         baXLComm drive;
         drive.LastWriteCount = -1;
         EXPECT_TRUE(drive.SendCommand("Z"));
-        drive.DecodeMessage(Frame("RC"));
+        drive.DecodeMessage(DriveFrame("RC"));
         EXPECT_EQ(drive.LastWriteCount, -1);
         ASSERT_EQ(errors.Lines.size(), 1);
         EXPECT_TRUE(errors.Lines[0].startsWith("Machine: Calibration parameters not sent")) << qPrintable(errors.Lines[0]);

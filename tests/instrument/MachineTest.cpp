@@ -3,6 +3,7 @@
 #include "core/Notices.h"
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
+#include "support/DriveFrames.h"
 
 #include <QSqlQuery>
 
@@ -50,15 +51,6 @@ protected:
     QList<int> LaserOffs;
     std::unique_ptr<TMachine> M;
 };
-
-// A finished frame with its checksum, the way the drive sends it.
-QByteArray DriveFrame(const QByteArray &body)
-{
-    unsigned sum = 2;
-    for (char c : body)
-        sum += static_cast<unsigned char>(c);
-    return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
-}
 
 // The machine start's waits (the steppers' 5.5 s, the focus move's 3 s) send
 // nothing and hold the replies: only the time around them is silence.

@@ -411,7 +411,7 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
     ASSERT_TRUE(shown);
     ScriptPrompt();
 
-    Form->OneFScanBtnClick();
+    Form->Run->OneFScanBtnClick();
     ASSERT_TRUE(Pump.RunUntil([this] { return !Form->Run->ManualScanTimer->isActive(); }, 600000));
     const QDir data(Experiment->GetDataPath());
     const QStringList files = data.entryList({QStringLiteral("*.FI2")}, QDir::Files, QDir::Time);

@@ -86,7 +86,7 @@ TEST_F(ComediRun, AMethodRunsToTheEndOnTheBoardsAsTheirDriversLayThemOut)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; },
                                 30000));
     Form->Watch->UpdateTimer->setInterval(1000);
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Form->Run->State.TakeScans);
     // While it scans, the rotor timing reads the drive's speed: the rate the
     // board ran is the rate it was handed.

@@ -103,7 +103,7 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
 {
     ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
     ASSERT_TRUE(Machine->CommunicationsOK());
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     EXPECT_FALSE(Form->Run->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
@@ -197,7 +197,7 @@ TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
     // The fastest drive polling the operator can set (Display updates): each
     // tick is a real-time step of the start.
     Form->Watch->UpdateTimer->setInterval(1000);
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Form->Run->State.TakeScans);
     const QString file = QDir(Experiment->GetDataPath()).filePath(QStringLiteral("A00001.FI2"));
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(file); }, 60000))

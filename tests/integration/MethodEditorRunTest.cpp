@@ -51,7 +51,7 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
     };
     ASSERT_TRUE(RunMethodEditor(Form.get()));
     ScriptPrompt();
-    Form->ApplyMethodSettings();
+    Form->Watch->ApplyMethodSettings();
     EXPECT_EQ(name, QStringLiteral("Made in the editor"));
     EXPECT_EQ(XLMethod->MethodName, name);
     EXPECT_FALSE(XLMethod->WaitForTemp);
@@ -64,7 +64,7 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(0).toInt(), XLMethod->MethodID);
 
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); }, 2 * 3600 * 1000));
@@ -137,7 +137,7 @@ TEST_F(MethodRun, ACancelledNewMethodLeavesTheOldMethodToRun)
 
     ScriptPrompt();
     DriveFrames.clear();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     // The speed field of the drive's settings frames.
     QList<QByteArray> speeds;

@@ -26,7 +26,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ASSERT_TRUE(StartUp());
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
     const QString data = Experiment->GetDataPath();
@@ -169,7 +169,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     // Hole 3 at twice the gain: every scan takes two passes.
     TheRotorData->GetCell(2)->GetWavelengths()->GetCurrent()->Gain = 2;
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     // Into the second pass of the first scan, after the first pass wrote its files.
     ASSERT_TRUE(Pump.RunUntil(
@@ -177,7 +177,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
         3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Form->StopBtnClick();
+    Form->Run->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
     EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_FALSE(FluorescenceSystem->bScanning);
@@ -187,7 +187,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     EXPECT_FALSE(Form->Run->ScanTimer->isActive());
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     EXPECT_TRUE(Form->Run->ScanTimer->isActive());
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
@@ -232,7 +232,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
@@ -256,14 +256,14 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
 
     // Resume with the folder still unwritable: still paused, and told so.
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
     EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
 
     ASSERT_TRUE(QFile::remove(data));
     ASSERT_TRUE(QDir().rename(away, data));
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
@@ -298,7 +298,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
@@ -335,14 +335,14 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Form->StopBtnClick();
+    Form->Run->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentDone);
     Notes->WriteDB();
     const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved in "));
@@ -358,7 +358,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     ASSERT_TRUE(StartUp());
     TRegFrm().SetCalStripThreshold(1e9); // no strip is that bright
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
     EXPECT_TRUE(Form->StartBtn->isEnabled());
     EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
@@ -368,7 +368,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
 
     TRegFrm().SetCalStripThreshold(500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")); }, 3600 * 1000));
@@ -380,17 +380,17 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     const QString first = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && FluorescenceSystem->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Form->StopBtnClick();
+    Form->Run->StopBtnClick();
     ASSERT_TRUE(Experiment->ExperimentPaused);
 
     Clock.Clock.Advance(2000); // a new time folder
     Answers["Restart"] = QMessageBox::Retry; // Restart
     Answers["ZeroSpeed"] = QMessageBox::No;  // the method sets the speed
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
@@ -398,7 +398,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     EXPECT_EQ(Steps->Current, 0);
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Form->StopBtnClick();
+    Form->Run->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
@@ -424,7 +424,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 {
     Exec("UPDATE Method SET WaitForTemp = 1");
     ASSERT_TRUE(StartUp());
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
@@ -450,7 +450,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Prompt.Prompt.Messages.clear();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
         EXPECT_NE(m.title, QStringLiteral("Cannot start protocol!")) << m.text.toStdString();
@@ -461,7 +461,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 TEST_F(MethodRun, ASingleScanPausesTheMethod)
 {
     ASSERT_TRUE(StartUp());
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Form->Run->State.WaitingBetweenScans; }, 60000));
@@ -473,7 +473,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
         return int(std::count_if(events.begin(), events.end(), [](const TEvent &e) { return e.Code == 4; }));
     };
     const int scans = scansEnded();
-    Form->OneFScanBtnClick();
+    Form->Run->OneFScanBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
     EXPECT_TRUE(Form->Run->ManualScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
@@ -492,7 +492,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));

@@ -115,4 +115,23 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     EXPECT_TRUE(Form->StartBtn->isEnabled());
 }
 
+// While the run spins the rotor, the remote account's speed and temperature
+// requests are refused: no dialog opens at the instrument, nothing is asked
+// of the drive, and the connection goes on being answered.
+TEST_F(RemoteRun, ARemoteAccountSetsNeitherSpeedNorTemperatureDuringARun)
+{
+    ASSERT_TRUE(StartUp());
+    Form->Run->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000));
+    ConnectClient("Remote");
+    Prompt.Prompt.Executed.clear();
+    const QString speed = Machine->RequestedSpeed, temperature = Machine->RequestedTemperature;
+    EXPECT_EQ(Ask("<Machine,Set Desired Rotor Speed,60000>"), "<Machine,Set Desired Rotor Speed,False>");
+    EXPECT_EQ(Ask("<Machine,Set Desired Temperature,40>"), "<Machine,Set Desired Temperature,False>");
+    EXPECT_EQ(Ask("<Machine,Is Rotor Spinning>"), "<Machine,Is Rotor Spinning,True>");
+    EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()) << Prompt.Prompt.Executed.join(u',').toStdString();
+    EXPECT_EQ(Machine->RequestedSpeed, speed);
+    EXPECT_EQ(Machine->RequestedTemperature, temperature);
+}
+
 } // namespace

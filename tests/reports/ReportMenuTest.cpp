@@ -25,9 +25,9 @@ TEST(ReportMenu, ItemsOpenTheirWindows)
     {
         TMainForm form;
         clock.Clock.Advance(2500);
-        form.UpdateTimerTimer();
+        form.Watch->UpdateTimerTimer();
         clock.Clock.Advance(500);
-        form.MachineStartTimer();
+        form.Services->MachineStartTimer();
 
         const struct {
             const char *item;

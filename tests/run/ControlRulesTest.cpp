@@ -7,7 +7,7 @@
 
 namespace {
 
-using TControl = TRemoteControls::TControl;
+using TControl = TRemoteQueries::TControl;
 
 // The states of a run the rules tell apart.
 TControlState Idle() // drive started and answering, no experiment
@@ -85,6 +85,9 @@ TEST(ControlRules, EnabledByControlLevelAndState)
         {"temperature, equilibrium run", TControl::TBtn, User, Running(false), true},
         {"temperature, velocity run", TControl::TBtn, Service, Running(true), false},
         {"temperature, not started", TControl::TBtn, Admin, NotStarted(), false},
+        {"speed, remote", TControl::RpmBtn, Remote, Idle(), false},
+        {"speed, remote, running", TControl::RpmBtn, Remote, Running(), false},
+        {"temperature, remote", TControl::TBtn, Remote, Idle(), false},
         // Set-up and method buttons: an operator only before the experiment.
         {"set-up, operator before", TControl::RtrBtn, Operator, Idle(), true},
         {"set-up, operator during", TControl::RtrBtn, Operator, Running(), false},

@@ -113,7 +113,7 @@ protected:
     void StartUp()
     {
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
     }
 
     // Start-up and the machine start (testing mode: the drive counts as answered).
@@ -121,7 +121,7 @@ protected:
     {
         StartUp();
         Clock.Clock.Advance(500);
-        Form->MachineStartTimer();
+        Form->Services->MachineStartTimer();
         ASSERT_FALSE(Form->Services->MachineStartPending);
     }
 
@@ -291,7 +291,7 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     QMap<int, QString> sent;
     for (int tick = 1; tick <= 41; ++tick) {
         const qsizetype before = Drive.size();
-        Form->MachineStartTimer();
+        Form->Services->MachineStartTimer();
         if (Drive.size() > before)
             sent[tick] = Drive.mid(before).join(QLatin1Char(','));
         Clock.Clock.Advance(500);
@@ -314,7 +314,7 @@ TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTake
     Steps->Temperature[0] = 25;
     Drive.clear();
     const double before = Utility::GetSeconds();
-    Form->MachineStartTimer();
+    Form->Services->MachineStartTimer();
     const double after = Utility::GetSeconds();
     EXPECT_FALSE(Form->Services->MachineStart->isActive());
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
@@ -343,7 +343,7 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
     for (int tick = 1; tick <= 8; ++tick) {
         Clock.Clock.Advance(2500);
         const qsizetype before = Drive.size();
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
     }
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RS", "RX", "RX", "RX", "RS"}));
@@ -355,7 +355,7 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
     for (int tick = 1; tick <= 6; ++tick) {
         Clock.Clock.Advance(900);
         const qsizetype before = Drive.size();
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
     }
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
@@ -364,7 +364,7 @@ TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween
     FluorescenceSystem->bScanning = true;
     Form->Run->State.LastRSTime = 0;
     Drive.clear();
-    Form->PollMachine();
+    Form->Watch->PollMachine();
     EXPECT_EQ(Drive, QStringList{"RX"});
     FluorescenceSystem->bScanning = false;
     EXPECT_EQ(Form->StatusTxt->text(), Machine->StateText());
@@ -391,7 +391,7 @@ TEST_F(MainFormTest, SettingsAreSentAgainWhenTheRotorIsOffItsRequest)
         TheRotorTiming->Busy = true; // keep the measurement of the case
         Drive.clear();
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         EXPECT_EQ(Drive.contains(QStringLiteral("SS")), c.sent) << c.measured;
     }
     EXPECT_EQ(Machine->Desired->GetSpeedValue(), 20000);
@@ -419,7 +419,7 @@ TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNote
     Machine->RequestedTemperature = QStringLiteral("25"); // 5 C from the actual 20.0
     for (int tick = 0; tick < 4; ++tick) {
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
     }
     EXPECT_EQ(noted(out), 1);
     EXPECT_EQ(events(24), 1);
@@ -428,7 +428,7 @@ TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNote
     Machine->RequestedTemperature = Machine->GetActualTemperatureText();
     for (int tick = 0; tick < 4; ++tick) {
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
     }
     EXPECT_EQ(noted(back), 1);
     EXPECT_EQ(events(24), 1);
@@ -447,11 +447,11 @@ TEST_F(MainFormTest, NotesAndRunLogReachTheDatabaseWithinAFewSeconds)
         Notes->AddNote(QStringLiteral("tick"), TNotes::GeneralNote);
         RunLog->Add(24);
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         EXPECT_EQ(Count(notes), tick) << tick;
         EXPECT_EQ(Count(events), tick) << tick;
     }
@@ -590,7 +590,7 @@ TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
     EXPECT_EQ(Statuses.last(), QStringLiteral("Parking stepping motors"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started.%'")), 1);
     // Nothing of the start-up runs again.
-    Form->UpdateTimerTimer();
+    Form->Watch->UpdateTimerTimer();
     EXPECT_EQ(OpticalSystems, nullptr);
 }
 
@@ -695,7 +695,7 @@ TEST_F(MainFormTest, TheRotorAtRestZeroesTheRevolutionsCounted)
     TheRotorTiming->Rpm = 0;
     TheRotorTiming->PulseCount = 7;
     Machine->bRotorSpinning = true;
-    Form->CheckRotorTiming();
+    Form->Watch->CheckRotorTiming();
     EXPECT_EQ(TheRotorTiming->PulseCount, 0);
     EXPECT_FALSE(Machine->bRotorSpinning);
     EXPECT_EQ(RunLog->EventCodes.count(23), 1);
@@ -705,20 +705,20 @@ TEST_F(MainFormTest, TheRotorAtRestZeroesTheRevolutionsCounted)
 TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheStatusLineAndTheMachineDisplay)
 {
     StartUpAndHandOver();
-    Form->UpdateTimerTimer();
+    Form->Watch->UpdateTimerTimer();
     ASSERT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
     // As if a drive had answered, then fallen silent.
     Options->Testing = false;
     Machine->StartSilenceClock();
     Clock.Clock.Advance(TMachine::SilenceLimitMs);
-    Form->UpdateTimerTimer();
+    Form->Watch->UpdateTimerTimer();
     EXPECT_EQ(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
     EXPECT_TRUE(Statuses.contains(
         QStringLiteral("No reply from the centrifuge drive for more than 10 s: check its cable and power")));
     // Replies again: the line is cleared.
     Machine->StartSilenceClock();
     Statuses.clear();
-    Form->UpdateTimerTimer();
+    Form->Watch->UpdateTimerTimer();
     EXPECT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
     EXPECT_TRUE(Statuses.contains(QStringLiteral(" ")));
     Options->Testing = true;
@@ -827,7 +827,7 @@ TEST_F(MainFormTest, TheStatusBarShowsTheStateByItsCaptionAndAUnitOnlyAfterANumb
     Form->resize(1280, 800);
     Form->show();
     StartUpAndHandOver();
-    Form->UpdateTimerTimer();
+    Form->Watch->UpdateTimerTimer();
     QCoreApplication::processEvents();
     const auto unit = [this](const char *value) { return Form->findChild<QLabel *>(QLatin1String(value) + "Unit"); };
     ASSERT_NE(unit("VacTxt"), nullptr);
@@ -845,7 +845,7 @@ TEST_F(MainFormTest, TheStatusBarShowsTheStateByItsCaptionAndAUnitOnlyAfterANumb
     // Pumped down, the vacuum is a number of microns.
     Machine->StartPumpDown();
     Clock.Clock.Advance(100000);
-    Form->UpdateTimerTimer();
+    Form->Watch->UpdateTimerTimer();
     EXPECT_TRUE(unit("VacTxt")->isVisible()) << Form->VacTxt->text().toStdString();
 }
 

@@ -20,6 +20,7 @@
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
+#include "support/DriveFrames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,9 +66,9 @@ protected:
         Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
         Form = std::make_unique<TMainForm>();
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         Clock.Clock.Advance(500);
-        Form->MachineStartTimer();
+        Form->Services->MachineStartTimer();
         ASSERT_FALSE(Form->Services->MachineStartPending);
     }
 
@@ -477,7 +478,7 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
 {
     const TAccessCase cases[] = {
         // level    exp    mach   File   View   Exp    Admin  Serv   Hard   Tool   Rotor  Speed  Time
-        {Remote, false, true, false, true, false, false, false, false, false, false, true, true},
+        {Remote, false, true, false, true, false, false, false, false, false, false, false, false},
         {Remote, true, false, false, true, false, false, false, false, false, false, false, false},
         {Operator, false, true, true, true, false, false, false, false, true, true, true, true},
         {Operator, true, true, true, true, false, false, false, false, true, false, true, false},
@@ -507,9 +508,9 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
         EXPECT_EQ(Form->RpmBtn->isEnabled(), c.Speed) << what;
         EXPECT_EQ(Form->TimeBtn2->isEnabled(), c.RunTime) << what;
         // The remote presses follow the same rules; the login never.
-        EXPECT_EQ(Form->IsControlEnabled(TRemoteControls::RpmBtn, c.Access), c.Speed) << what;
-        EXPECT_EQ(Form->IsControlEnabled(TRemoteControls::RtrBtn, c.Access), c.Rotor && c.ToolBar) << what;
-        EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::Login1, c.Access)) << what;
+        EXPECT_EQ(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, c.Access), c.Speed) << what;
+        EXPECT_EQ(Form->Run->IsControlEnabled(TRemoteQueries::RtrBtn, c.Access), c.Rotor && c.ToolBar) << what;
+        EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::Login1, c.Access)) << what;
     }
     Experiment->ExperimentStarted = false;
 }
@@ -640,14 +641,6 @@ TEST_F(MainMenuAccess, EveryItemAndButtonAtTheServiceLevel)
 } // namespace
 
 namespace {
-
-QByteArray DriveFrame(const QByteArray &body)
-{
-    unsigned sum = 2;
-    for (char c : body)
-        sum += static_cast<unsigned char>(c);
-    return QByteArray("\x02") + body + QByteArray::number(sum % 100).rightJustified(2, '0') + "\x03";
-}
 
 TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
 {

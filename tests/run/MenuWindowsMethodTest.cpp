@@ -49,9 +49,9 @@ TEST(MenuWindowsMethod, TheMainMenuItemsOpenTheWindows)
     {
         TMainForm form;
         clock.Clock.Advance(2500);
-        form.UpdateTimerTimer();
+        form.Watch->UpdateTimerTimer();
         clock.Clock.Advance(500);
-        form.MachineStartTimer();
+        form.Services->MachineStartTimer();
         const struct {
             const char *Item, *Window;
         } items[] = {{"Machinedatabaseview1", "ViewRelationships"},  {"Previousexperiments1", "ListExperiments"},

@@ -21,7 +21,7 @@
 
 namespace {
 
-using TControl = TRemoteControls::TControl;
+using TControl = TRemoteQueries::TControl;
 using Steady = std::chrono::steady_clock;
 
 // A client of its own thread, on a plain socket: logs in, then asks a read

@@ -1,14 +1,15 @@
 #pragma once
 // The remote-control window on a fresh machine database, listening on an
-// ephemeral loopback port, with a fake main window behind its press commands
-// and in-memory connections that record what the server sends them.
+// ephemeral loopback port, with a fake of run control and the main window
+// behind its questions and presses, and in-memory connections that record
+// what the server sends them.
 #include "../core/LogCapture.h"
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/XLStatusBar.h"
-#include "run/RemoteControls.h"
+#include "support/FakeRemote.h"
 #include "run/ZEVsocket.h"
 
 #include <QBuffer>
@@ -21,40 +22,6 @@
 #include <string>
 #include <memory>
 #include <vector>
-
-class TFakeControls : public TRemoteControls
-{
-public:
-    bool IsControlEnabled(TControl control, int accessId) override
-    {
-        Asked.push_back({control, accessId});
-        const auto it = Enabled.find(control);
-        return it != Enabled.end() && accessId >= it->second;
-    }
-    void PressControl(TControl control, QObject *sender) override
-    {
-        Pressed.push_back(control);
-        Sender = sender;
-        if (OnPress)
-            OnPress(control);
-    }
-    QString RunBannerText() override { return Banner; }
-    bool IsAtSpeed(int rpm) override
-    {
-        SpeedsAsked.push_back(rpm);
-        return rpm == AtSpeed;
-    }
-
-    // A control is enabled for access levels from the given one up.
-    std::map<TControl, int> Enabled;
-    std::vector<std::pair<TControl, int>> Asked;
-    std::vector<TControl> Pressed;
-    QObject *Sender = nullptr;
-    std::function<void(TControl)> OnPress;
-    QString Banner;
-    int AtSpeed = -2;
-    std::vector<int> SpeedsAsked;
-};
 
 class RemoteTest : public ::testing::Test
 {
@@ -71,6 +38,7 @@ protected:
         XLStatusBar->SetStatusBar(&Status);
         Window = std::make_unique<TSimpleZEVSocket>();
         SimpleZEVSocket = Window.get();
+        Window->SetQueries(&Controls);
         Window->SetControls(&Controls);
         Window->ServerAddress->setText(QStringLiteral("127.0.0.1"));
         Window->ServerPort->setText(QStringLiteral("0"));
@@ -142,7 +110,7 @@ protected:
     TLogCapture Log;
     std::unique_ptr<TXLMTables> Db;
     QLabel Status;
-    TFakeControls Controls;
+    TFakeRemote Controls;
     std::unique_ptr<TSimpleZEVSocket> Window;
     std::vector<std::unique_ptr<QBuffer>> Clients;
 };

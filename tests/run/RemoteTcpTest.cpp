@@ -11,7 +11,7 @@
 
 namespace {
 
-using TControl = TRemoteControls::TControl;
+using TControl = TRemoteQueries::TControl;
 
 class RemoteTcpTest : public RemoteTest
 {
@@ -178,17 +178,51 @@ TEST_F(RemoteTcpTest, SilentConnectionsGiveWayToAClientThatLogsIn)
         client.disconnectFromHost();
     }
 
-    // Every place logged in: one more is closed at once, and the others stay.
-    for (QTcpSocket *socket : silent)
-        socket->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == 0; }, 5000));
-    for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
-        OpenAs("Operator");
-    QTcpSocket *extra = Open(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, 5000));
+}
+
+// Eight idle logins keep out no one of a higher access level: the longest
+// idle of the lowest level gives way. A login of no higher level than any is
+// refused; both are told why.
+TEST_F(RemoteTcpTest, EveryPlaceLoggedInGivesWayOnlyToAHigherLevel)
+{
+    TVirtualClockScope clock;
+    std::vector<QTcpSocket *> remote;
+    for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i) {
+        remote.push_back(OpenAs("Remote"));
+        clock.Clock.Advance(1000);
+    }
+    // The first asks now: the second has been idle the longest.
+    remote[0]->write("<ZEV,Get DB Version>");
+    ASSERT_EQ(ReadUntil(remote[0], "1.0>"), "<ZEV,Get DB Version,1.0>");
+    clock.Clock.Advance(1000);
+
+    QTcpSocket *another = Open();
+    another->write("UserName=Remote");
+    EXPECT_EQ(ReadUntil(another, "has disconneted."),
+              "Remote refused: all 8 places are taken by accounts of the same or a higher access level."
+              "127.0.0.1 has disconneted.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return another->state() == QAbstractSocket::UnconnectedState; }, 5000));
+
+    QTcpSocket *operatorClient = OpenAs("Operator");
+    EXPECT_EQ(ReadUntil(remote[1], "has disconneted."),
+              "Remote disconnected: its place went to Operator, an account of a higher access level."
+              "Remote has disconneted.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return remote[1]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    operatorClient->write("<ZEV,Get DB Version>");
+    EXPECT_EQ(ReadUntil(operatorClient, "1.0>"), "<ZEV,Get DB Version,1.0>");
+    // A Service login takes the place of a Remote one, never the operator's.
+    OpenAs("Service");
+    EXPECT_EQ(ReadUntil(remote[2], "has disconneted.").endsWith("Remote has disconneted."), true);
     EXPECT_EQ(Window->ConnectionCount(), TSimpleZEVSocket::MaxConnections);
+    EXPECT_EQ(Quiet(remote[0], 50), "");
+    EXPECT_EQ(Quiet(operatorClient, 50), "");
     for (int i = 0; i < Window->ConnectionCount(); ++i)
         EXPECT_TRUE(Window->IsLoggedIn(i)) << i;
+
+    // A second login of one already in renames it and needs no place.
+    remote[0]->write("UserName=Administrator");
+    EXPECT_EQ(ReadUntil(remote[0], "has connected."), "Administrator has connected.");
+    EXPECT_EQ(Window->ConnectionCount(), TSimpleZEVSocket::MaxConnections);
 }
 
 TEST_F(RemoteTcpTest, ConnectionsThatNeverLogInAreClosedAfterTheTimeOut)

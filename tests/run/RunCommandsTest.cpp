@@ -144,7 +144,7 @@ TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
     Form->Rotorspeed1Click();
     ASSERT_EQ(Form->RpmSetTxt->text(), QStringLiteral("9000"));
 
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_TRUE(Machine->bMachineStarted);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000"));
@@ -169,7 +169,7 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
             }
             return int(QDialog::Accepted);
         };
-        Form->ZeroSpeedCheck();
+        Form->Run->ZeroSpeedCheck();
         EXPECT_TRUE(Form->Run->State.WaitingForZeroRpm);
         EXPECT_TRUE(Form->Run->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
@@ -204,7 +204,7 @@ TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
         Machine->UpdateTemperature();
         ASSERT_TRUE(Notes->WriteDB());
         Exec(QStringLiteral("DELETE FROM ExperimentNotes"));
-        Form->ZeroSpeedCheck();
+        Form->Run->ZeroSpeedCheck();
         EXPECT_FALSE(Form->Run->State.WaitingForZeroRpm);
         EXPECT_EQ(Form->Run->State.TemperatureOverride, c.Override);
         EXPECT_EQ(Form->Run->State.TempEquilibrated, c.Override);
@@ -266,7 +266,7 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
             asked = Form->ExpInProgTxt->text();
         return int(QMessageBox::Yes);
     };
-    Form->ZeroSpeedCheck();
+    Form->Run->ZeroSpeedCheck();
     EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
     Experiment->ExperimentStarted = false;
 }
@@ -303,7 +303,7 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
         OpticalSystems->FluorescenceLaser()->bLightStable = true;
         Prompt.Prompt.Messages.clear();
 
-        EXPECT_FALSE(Form->ResumeOrRestart());
+        EXPECT_FALSE(Form->Run->ResumeOrRestart());
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
         const TScriptedPrompt::Asked &m = Prompt.Prompt.Messages[0];
         EXPECT_EQ(m.title, QStringLiteral("Cannot start protocol!"));
@@ -354,7 +354,7 @@ TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Form->Run->State.TempReachedTime = Utility::GetSeconds();
     Form->ShowWaitStatus();
     ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
-    EXPECT_FALSE(Form->ResumeOrRestart());
+    EXPECT_FALSE(Form->Run->ResumeOrRestart());
     ASSERT_FALSE(Experiment->ExperimentStarted);
     Form->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
@@ -375,7 +375,7 @@ TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
 
     // A run's end leaves no temperature wait up.
     Experiment->ExperimentStarted = true;
-    Form->ProtocolDone();
+    Form->Run->ProtocolDone();
     Machine->TemperatureSystem->bTemperatureOK = false;
     Form->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
@@ -395,7 +395,7 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
          "0, 1)");
     ASSERT_EQ(XLMethod->MethodID, 1);
 
-    Form->ProtocolDone();
+    Form->Run->ProtocolDone();
     EXPECT_EQ(XLMethod->MethodID, 1);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
     EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Two steps"));
@@ -403,7 +403,7 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
 
     Exec("DELETE FROM Steps WHERE MethodID = 1");
     Exec("DELETE FROM Method WHERE MethodID = 1");
-    Form->SetupExperiment();
+    Form->Run->SetupExperiment();
     EXPECT_EQ(XLMethod->MethodID, 2);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 2);
     EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Newest"));
@@ -459,11 +459,11 @@ TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
 {
     // The request is never outside the drive's range, from the start-up on.
     EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
-    Form->ApplyMethodSettings();
+    Form->Watch->ApplyMethodSettings();
     EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
     const int experiment = Experiment->GetExperimentID();
 
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_FALSE(Experiment->ExperimentDone);
     EXPECT_FALSE(Machine->bMachineStarted);
@@ -496,7 +496,7 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         Experiment->UserDataDirectory = c.Folder;
         Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
 
-        Form->StartBtnClick();
+        Form->Run->StartBtnClick();
         EXPECT_FALSE(Experiment->ExperimentStarted);
         EXPECT_FALSE(Machine->bMachineStarted);
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();

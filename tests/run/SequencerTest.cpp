@@ -54,10 +54,10 @@ protected:
     void BringToRunning()
     {
         ASSERT_TRUE(StartUp());
-        Form->StartBtnClick();
+        Form->Run->StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
         FluorescenceSystem->Stop();
-        ASSERT_TRUE(Form->IsAtSpeed(3000));
+        ASSERT_TRUE(Form->Run->IsAtSpeed(3000));
     }
 
     int Count28()
@@ -121,7 +121,7 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         Apply(c);
         const int events = RunLog->PendingCount();
         const int ended28 = Count28() + int(RunLog->EventCodes.count(28));
-        Form->ScanTimerTimer();
+        Form->Run->ScanTimerTimer();
         EXPECT_EQ(Experiment->ExperimentDone, c.ExpFinishedRun);
         if (c.ExpFinishedRun) {
             EXPECT_FALSE(Form->Run->ScanTimer->isActive());
@@ -160,7 +160,7 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     Form->Run->State.StepDelayPending = false;
     Form->Run->State.WaitingBetweenScans = false;
     const int passes = int(RunLog->EventCodes.count(3));
-    Form->ScanTimerTimer();
+    Form->Run->ScanTimerTimer();
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     Pump.RunFor(30000);
@@ -185,7 +185,7 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     BringToRunning();
     const int experiment = Experiment->GetExperimentID();
     Steps->Current = 7;
-    EXPECT_FALSE(Form->NextMethodStep());
+    EXPECT_FALSE(Form->Run->NextMethodStep());
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Form->Run->ScanTimer->isActive());
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
@@ -238,12 +238,12 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
         }
         Apply(state);
         if (c.End == PassFailed) {
-            Form->AbortRun(QStringLiteral("Fluorescence scan could not start"));
+            Form->Run->AbortRun(QStringLiteral("Fluorescence scan could not start"));
         } else if (c.End == DriveShutDown) {
             Machine->Shutdown = true;
-            Form->UpdateStatus();
+            Form->Watch->UpdateStatus();
         } else {
-            Form->ScanTimerTimer();
+            Form->Run->ScanTimerTimer();
         }
         ASSERT_TRUE(Experiment->ExperimentDone);
         EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
@@ -284,7 +284,7 @@ TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     Experiment->SetDataPath(blocker.fileName()); // a file where the folder should be
     Prompt.Prompt.FileAnswers.clear();
     XLMethod->ShutDownAtEnd = true;
-    Form->ProtocolDone();
+    Form->Run->ProtocolDone();
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());

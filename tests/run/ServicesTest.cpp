@@ -62,7 +62,7 @@ protected:
         Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
         Form = std::make_unique<TMainForm>();
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer(); // the deferred start-up
+        Form->Watch->UpdateTimerTimer(); // the deferred start-up
         ASSERT_FALSE(Form->Services->StartUpPending);
     }
 

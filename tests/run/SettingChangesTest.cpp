@@ -284,7 +284,7 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0001:00")); });
     Form->Runtime1Click();
     DriveFrames.clear();
-    Form->MachineStarted();
+    Form->Run->MachineStarted();
     EXPECT_EQ(Form->TimeSetTxt->text(), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 }
@@ -361,16 +361,18 @@ TEST_F(SettingChangesTest, ManualStartIsForUsersWhileTheRunWaits)
 TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
 {
     Machine->bMachineStarted = true;
-    EXPECT_TRUE(Form->IsControlEnabled(TRemoteControls::RpmBtn, TXLUser::ServiceAccount));
-    EXPECT_TRUE(Form->IsControlEnabled(TRemoteControls::TBtn, TXLUser::RemoteAccount));
+    EXPECT_TRUE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::ServiceAccount));
+    EXPECT_TRUE(Form->Run->IsControlEnabled(TRemoteQueries::TBtn, TXLUser::OperatorAccount));
+    EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::TBtn, TXLUser::RemoteAccount));
+    EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::RemoteAccount));
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 6000; });
-    Form->PressControl(TRemoteControls::RpmBtn, nullptr);
+    Form->Run->PressControl(TRemoteQueries::RpmBtn);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("6000"));
     Answer<TTempSetFrm>([](TTempSetFrm *f) { f->TrackBar1->setValue(18); });
-    Form->PressControl(TRemoteControls::TBtn, nullptr);
+    Form->Run->PressControl(TRemoteQueries::TBtn);
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
     Machine->bMachineStarted = false;
-    EXPECT_FALSE(Form->IsControlEnabled(TRemoteControls::RpmBtn, TXLUser::ServiceAccount));
+    EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::ServiceAccount));
 }
 
 TEST_F(SettingChangesTest, MenuItemsOpenTheirWindows)

@@ -61,9 +61,9 @@ protected:
         TPrompt::Install(&Prompt);
         Form = std::make_unique<TMainForm>();
         Clock.Clock.Advance(2500);
-        Form->UpdateTimerTimer();
+        Form->Watch->UpdateTimerTimer();
         Clock.Clock.Advance(500);
-        Form->MachineStartTimer();
+        Form->Services->MachineStartTimer();
         Form->showMaximized();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Form->frameGeometry().height() > Form->height(); }, 5000));

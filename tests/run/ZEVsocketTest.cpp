@@ -20,7 +20,7 @@
 
 namespace {
 
-using TControl = TRemoteControls::TControl;
+using TControl = TRemoteQueries::TControl;
 
 struct TReplyCase
 {
@@ -122,7 +122,6 @@ TEST_F(RemoteTest, PressesRunTheControlOnlyWhereTheAccountsLevelWouldEnableIt)
         EXPECT_EQ(Controls.Pressed, std::vector<TControl>{c.Control});
         EXPECT_EQ(Controls.Asked.back(), std::make_pair(c.Control, 2));
     }
-    EXPECT_EQ(Controls.Sender, Window.get());
 }
 
 TEST_F(RemoteTest, NoSecondPressWhileAPressRunsItsDialogs)
