@@ -522,7 +522,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     QStringList folders;
     for (int run = 0; run < 2; ++run) {
         runs << Experiment->GetExperimentID();
-        Form->StartBtnClick();
+        Form->Run->StartBtnClick();
         ASSERT_TRUE(Experiment->ExperimentStarted);
         folders << Experiment->GetDataPath();
         ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
@@ -530,10 +530,10 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
         Clock.Clock.Advance(2000); // the next run's own time folder
     }
     runs << Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Form->StopBtnClick();
+    Form->Run->StopBtnClick();
     ASSERT_TRUE(Experiment->ExperimentDone);
     runs << Experiment->GetExperimentID(); // the next run's record, made at the stop
     ASSERT_EQ(QSet<int>(runs.begin(), runs.end()).size(), 4);
@@ -603,7 +603,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
         Steps->ReadDB(1);
         Prompt.Prompt.Messages.clear();
         DriveFrames.clear();
-        Form->StartBtnClick();
+        Form->Run->StartBtnClick();
         EXPECT_FALSE(Experiment->ExperimentStarted) << c.refusal.toStdString();
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.refusal.toStdString();
         EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
@@ -619,7 +619,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
     Exec("UPDATE Steps SET RotorSpeed = 3000 WHERE RotorSpeed = 52000");
     Steps->ReadDB(1);
     Prompt.Prompt.Messages.clear();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     EXPECT_TRUE(Experiment->ExperimentStarted);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(Steps->Current, 1);
@@ -632,7 +632,7 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     Steps->RotorSpeed[1] = -3000;
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentDone; }, 2 * 3600 * 1000));
@@ -673,7 +673,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ASSERT_TRUE(StartUp());
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
-    Form->StartBtnClick();
+    Form->Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
     RunLog->WriteDB();

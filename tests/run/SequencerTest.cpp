@@ -221,7 +221,7 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         if (!started) {
-            Form->StartBtnClick();
+            Form->Run->StartBtnClick();
             ASSERT_TRUE(Experiment->ExperimentStarted);
         }
         started = false;

@@ -178,7 +178,7 @@ TEST_F(ServicesTest, NoMethodDefaultsAreWrittenForAMethodThatDoesNotExist)
     Form.reset(); // the second start
     Form = std::make_unique<TMainForm>();
     Clock.Clock.Advance(2500);
-    Form->UpdateTimerTimer();
+    Form->Watch->UpdateTimerTimer();
     ASSERT_FALSE(Form->Services->StartUpPending);
     EXPECT_EQ(count("DefaultAveraging"), 0);
     EXPECT_EQ(count("DefaultRadialIncrement"), 0);
