@@ -1,6 +1,7 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/Prompt.h"
+#include "support/ShowingPrompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,18 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records like the scripted prompt and really shows the window, so that the
-// pop-up's own show and timer run.
-class TShowingPrompt : public TScriptedPrompt
-{
-public:
-    void Show(QWidget *window) override
-    {
-        TScriptedPrompt::Show(window);
-        window->show();
-    }
-};
 
 class ErrorFormTest : public ::testing::Test
 {

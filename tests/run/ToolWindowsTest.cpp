@@ -15,6 +15,7 @@
 #include "run/ZEVsocket.h"
 #include "support/OnDisplay.h"
 #include "support/WindowManagerStacking.h"
+#include "support/ShowingPrompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,18 +35,6 @@
 #include <memory>
 
 namespace {
-
-// Shown windows are shown as the program shows them; modal ones are closed
-// as soon as they open.
-class TShowingPrompt : public TScriptedPrompt
-{
-public:
-    void Show(QWidget *window) override
-    {
-        TScriptedPrompt::Show(window);
-        window->show();
-    }
-};
 
 class ToolWindowsTest : public ::testing::Test
 {
