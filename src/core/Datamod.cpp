@@ -1,5 +1,6 @@
 #include "core/Datamod.h"
 
+#include "core/Clock.h"
 #include "core/DBFields.h"
 #include "core/DBSeed.h"
 #include "core/ErrorLog.h"
@@ -307,7 +308,7 @@ bool TXLMTables::Open(const QString &fileName)
     if (info.exists() && info.size() == 0) {
         // An empty file is no first start: said, and kept aside as it was.
         const QString aside = FFileName + QStringLiteral(".empty-") +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+                              TClock::Current().Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (!QFile::rename(FFileName, aside)) {
             Fail(where + QStringLiteral(" is an empty file that could not be put aside as \"%1\". It has been left unchanged.")
                              .arg(QDir::toNativeSeparators(aside)));
