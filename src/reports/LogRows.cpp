@@ -29,7 +29,6 @@ void TLogRows::Append(const TBlock &block)
     beginInsertRows(QModelIndex(), first, first + rows - 1);
     const qint64 base = FData.size();
     FData += block.Data;
-    FEnds.reserve(FEnds.size() + qsizetype(rows) * columns);
     for (qsizetype i = 0; i < qsizetype(rows) * columns; ++i)
         FEnds << base + block.Ends[i];
     endInsertRows();
