@@ -6,7 +6,6 @@
 #include "core/Prompt.h"
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
-#include "core/Utility.h"
 #include "reports/BulletPane.h"
 #include "reports/LogListing.h"
 #include "reports/LogRows.h"
@@ -176,7 +175,7 @@ TLogViewFrm::~TLogViewFrm()
 
 QStringList TLogViewFrm::Lines() const
 {
-    return Utility::DocumentLines(RichEdit1->document());
+    return RichEdit1->Lines();
 }
 
 void TLogViewFrm::RunNoteQuery()
@@ -226,8 +225,15 @@ void TLogViewFrm::TakeRows()
     slice.start();
     TLogListing::TChunk chunk;
     while (slice.elapsed() < 20 && FListing->Take(chunk)) {
-        RichEdit1->AppendLines(chunk.Lines);
+        // A few blocks to the pane at once: it lays out its last lines again
+        // after every edit.
+        QString lines = std::move(chunk.Lines);
         NoteQuery->Append(chunk.Rows);
+        for (int more = 1; more < BlocksPerEdit && FListing->Take(chunk); ++more) {
+            lines += QLatin1Char('\n') + chunk.Lines;
+            NoteQuery->Append(chunk.Rows);
+        }
+        RichEdit1->AppendLines(std::move(lines));
         if (!FGridSized) {
             DBGrid1->resizeColumnsToContents();
             FGridSized = true;

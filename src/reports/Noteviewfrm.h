@@ -118,6 +118,7 @@ protected:
 private:
     // Takes what the listing has read, for a slice of time at most.
     void TakeRows();
+    static constexpr int BlocksPerEdit = 8;
     QPrinter &Printer();
 
     TTexts FTexts;

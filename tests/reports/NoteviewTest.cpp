@@ -224,6 +224,15 @@ TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
     EXPECT_EQ(lines.last(), "2024-02-01 10:00:00   Cell 1:   Scan 5000");
     EXPECT_EQ(view.NoteQuery->rowCount(), Many + 4);
     EXPECT_EQ(view.NoteQuery->Field(Many + 3, 1), "Scan 5000");
+
+    // Found and replaced far down, whatever paragraph holds the line.
+    ASSERT_TRUE(view.FindNext("Scan 4999"));
+    EXPECT_EQ(view.RichEdit1->textCursor().selectedText(), "Scan 4999");
+    ASSERT_TRUE(view.ReplaceFirst("Scan 4321", "Dust"));
+    const QStringList replaced = view.Lines();
+    ASSERT_EQ(replaced.size(), Many + 4);
+    EXPECT_EQ(replaced[4324], "2024-02-01 10:00:00   Cell 1:   Dust");
+    EXPECT_EQ(replaced[4325], "2024-02-01 10:00:00   Cell 1:   Scan 4322");
 }
 
 // The viewers and the error log share one find and replace dialog: shown at
