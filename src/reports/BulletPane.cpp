@@ -1,5 +1,7 @@
 #include "reports/BulletPane.h"
 
+#include <cmath>
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QMouseEvent>
@@ -72,8 +74,8 @@ void TBulletPane::resizeEvent(QResizeEvent *event)
 void TBulletPane::paintEvent(QPaintEvent *event)
 {
     QPlainTextEdit::paintEvent(event);
-    // A selection over the end of a paragraph shows the width of a blank
-    // past its text; it shows the same past each line's end.
+    // A selection over the end of a paragraph shows about a blank's width
+    // past its text, to the same pixel; it shows the same past each line's end.
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return;
@@ -98,7 +100,7 @@ void TBulletPane::paintEvent(QPaintEvent *event)
                 continue;
             const QRectF line = row.naturalTextRect().translated(box.topLeft());
             QPainterPath path;
-            path.addRect(QRectF(line.right(), line.top(), blank, line.height()));
+            path.addRect(QRectF(line.right(), line.top(), std::floor(line.right()) + std::ceil(blank) - line.right(), line.height()));
             painter.drawPath(path);
         }
     }

@@ -163,3 +163,35 @@ TEST(BulletPaneTest, TheScrollBarSpansTheLinesAtAnyWidth)
     EXPECT_GE(top, LineStart(pane, 199));
     EXPECT_LE(top, LineStart(pane, 202));
 }
+
+// Selected over its end, a line shows the highlight past its text as far as
+// a paragraph's end does.
+TEST(BulletPaneTest, ASelectedLineEndShowsAsAParagraphEnd)
+{
+    TBulletPane pane;
+    pane.resize(400, 200);
+    pane.AppendLines(QStringLiteral("Scan 1\nScan 2"));
+    pane.AppendLines(QStringLiteral("Scan 3"));
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.setFocus();
+    QTextCursor all(pane.document());
+    all.setPosition(LineStart(pane, 2), QTextCursor::KeepAnchor);
+    pane.setTextCursor(all);
+    QApplication::processEvents();
+    const QImage image = pane.viewport()->grab().toImage();
+    const QColor highlight = pane.palette().color(QPalette::Active, QPalette::Highlight);
+    const auto lastHighlighted = [&](int line) {
+        QTextCursor at(pane.document());
+        at.setPosition(LineStart(pane, line));
+        const int y = pane.cursorRect(at).center().y();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == highlight)
+                last = x;
+        return last;
+    };
+    // The first line ends in its paragraph, the second ends the paragraph.
+    EXPECT_GT(lastHighlighted(0), 0);
+    EXPECT_EQ(lastHighlighted(0), lastHighlighted(1));
+}
