@@ -63,6 +63,9 @@ void TLogListing::Put(TChunk &chunk)
 {
     if (chunk.Count == 0)
         return;
+    // The grid keeps the block as it is: no room to spare.
+    chunk.Rows.Data.squeeze();
+    chunk.Rows.Ends.squeeze();
     std::lock_guard guard(FLock);
     FChunks.push_back(std::move(chunk));
     chunk = TChunk();

@@ -1,51 +1,59 @@
 #include "reports/LogRows.h"
 
+#include <algorithm>
+
 TLogRows::TLogRows(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TLogRows::SetColumns(const QStringList &titles)
 {
     beginResetModel();
     FTitles = titles;
-    FData.clear();
-    FEnds.clear();
+    FBlocks.clear();
+    FFirstRows.clear();
+    FRows = 0;
+    FBytes = 0;
     endResetModel();
 }
 
 void TLogRows::Clear()
 {
     beginResetModel();
-    FData = QByteArray();
-    FEnds = QList<qint64>();
+    FBlocks = QList<TBlock>();
+    FFirstRows = QList<int>();
+    FRows = 0;
+    FBytes = 0;
     endResetModel();
 }
 
-void TLogRows::Append(const TBlock &block)
+void TLogRows::Append(TBlock block)
 {
     const int columns = columnCount();
     if (columns == 0 || block.Ends.size() < columns)
         return;
     const int rows = int(block.Ends.size() / columns);
-    const int first = rowCount();
-    beginInsertRows(QModelIndex(), first, first + rows - 1);
-    const qint64 base = FData.size();
-    FData += block.Data;
-    for (qsizetype i = 0; i < qsizetype(rows) * columns; ++i)
-        FEnds << base + block.Ends[i];
+    beginInsertRows(QModelIndex(), FRows, FRows + rows - 1);
+    block.Ends.resize(qsizetype(rows) * columns);
+    FBytes += block.Data.capacity() + block.Ends.capacity() * qint64(sizeof(int));
+    FFirstRows << FRows;
+    FBlocks << std::move(block);
+    FRows += rows;
     endInsertRows();
 }
 
 QString TLogRows::Field(int row, int column) const
 {
-    const qsizetype i = qsizetype(row) * columnCount() + column;
-    if (row < 0 || column < 0 || column >= columnCount() || i >= FEnds.size())
+    if (row < 0 || row >= FRows || column < 0 || column >= columnCount())
         return QString();
-    const qint64 begin = i == 0 ? 0 : FEnds[i - 1];
-    return QString::fromUtf8(FData.constData() + begin, FEnds[i] - begin);
+    const qsizetype b = std::upper_bound(FFirstRows.cbegin(), FFirstRows.cend(), row) - FFirstRows.cbegin() - 1;
+    const TBlock &block = FBlocks[b];
+    const qsizetype i = qsizetype(row - FFirstRows[b]) * columnCount() + column;
+    const int begin = i == 0 ? 0 : block.Ends[i - 1];
+    return QString::fromUtf8(block.Data.constData() + begin, block.Ends[i] - begin);
 }
 
 int TLogRows::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || FTitles.isEmpty() ? 0 : int(FEnds.size() / FTitles.size());
+    return parent.isValid() ? 0 : FRows;
 }
 
 int TLogRows::columnCount(const QModelIndex &parent) const

@@ -5,7 +5,9 @@
 #include <QStringList>
 
 // The rows of a listing for its grid, kept compact (the text of every field
-// in one UTF-8 buffer) so that a million rows cost about what their text does.
+// of a block of rows in one UTF-8 buffer) so that a million rows cost about
+// what their text does. The blocks are kept as they came: taking one more
+// never copies the rows already held.
 class TLogRows : public QAbstractTableModel
 {
     Q_OBJECT
@@ -14,11 +16,11 @@ public:
     struct TBlock
     {
         QByteArray Data;
-        QList<qint64> Ends;
+        QList<int> Ends;
         void Add(const QString &field)
         {
             Data += field.toUtf8();
-            Ends << Data.size();
+            Ends << int(Data.size());
         }
     };
 
@@ -26,9 +28,9 @@ public:
 
     void SetColumns(const QStringList &titles);
     void Clear();
-    void Append(const TBlock &block);
+    void Append(TBlock block);
     QString Field(int row, int column) const;
-    qint64 Bytes() const { return FData.capacity() + FEnds.capacity() * qint64(sizeof(qint64)); }
+    qint64 Bytes() const { return FBytes; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -38,6 +40,9 @@ public:
 
 private:
     QStringList FTitles;
-    QByteArray FData;
-    QList<qint64> FEnds;
+    QList<TBlock> FBlocks;
+    // The number of the first row of each block.
+    QList<int> FFirstRows;
+    int FRows = 0;
+    qint64 FBytes = 0;
 };

@@ -228,10 +228,10 @@ void TLogViewFrm::TakeRows()
         // A few blocks to the pane at once: it lays out its last lines again
         // after every edit.
         QString lines = std::move(chunk.Lines);
-        NoteQuery->Append(chunk.Rows);
+        NoteQuery->Append(std::move(chunk.Rows));
         for (int more = 1; more < BlocksPerEdit && FListing->Take(chunk); ++more) {
             lines += QLatin1Char('\n') + chunk.Lines;
-            NoteQuery->Append(chunk.Rows);
+            NoteQuery->Append(std::move(chunk.Rows));
         }
         RichEdit1->AppendLines(std::move(lines));
         if (!FGridSized) {
