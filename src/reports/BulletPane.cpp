@@ -18,6 +18,7 @@
 namespace {
 
 constexpr QChar LineBreak = QChar::LineSeparator;
+constexpr int LinesPerList = 16;
 
 // The span of the line around a position: from its first character to the
 // separator (or the paragraph's end) after it.
@@ -209,6 +210,7 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
     std::unique_ptr<QTextDocument> copy(document()->clone());
     if (copy->isEmpty())
         return copy;
+    copy->setUndoRedoEnabled(false);
     // Every line its own paragraph, keeping the formats of its text.
     QList<int> breaks;
     for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
@@ -223,13 +225,23 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
         cursor.setPosition(breaks[i] + 1, QTextCursor::KeepAnchor);
         cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
     }
-    cursor.endEditBlock();
-    cursor.movePosition(QTextCursor::Start);
+    // Bulleted in short lists: each block a list takes marks all its blocks
+    // changed, so one long list would cost the square of its length. The
+    // bullets and the file are the same either way.
     QTextListFormat bullets;
     bullets.setStyle(QTextListFormat::ListDisc);
-    QTextList *list = cursor.createList(bullets);
-    for (QTextBlock block = copy->begin().next(); block.isValid(); block = block.next())
-        list->add(block);
+    QTextList *list = nullptr;
+    int inList = 0;
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        if (!list || inList == LinesPerList) {
+            list = QTextCursor(block).createList(bullets);
+            inList = 1;
+        } else {
+            list->add(block);
+            ++inList;
+        }
+    }
+    cursor.endEditBlock();
     return copy;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -55,12 +56,13 @@ TEST(BulletPaneTest, LinesAppendedStayLinesInTextSavingAndCopying)
     bold.mergeCharFormat(format);
     const std::unique_ptr<QTextDocument> bulleted = pane.BulletedDocument();
     ASSERT_EQ(bulleted->blockCount(), 75);
-    QTextList *list = bulleted->begin().textList();
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count(), 75);
     QStringList paragraphs;
-    for (QTextBlock block = bulleted->begin(); block.isValid(); block = block.next())
+    int bullets = 0;
+    for (QTextBlock block = bulleted->begin(); block.isValid(); block = block.next()) {
         paragraphs << block.text();
+        bullets += block.textList() && block.textList()->format().style() == QTextListFormat::ListDisc;
+    }
+    EXPECT_EQ(bullets, 75);
     EXPECT_EQ(paragraphs, first + second);
     const QTextBlock forty = bulleted->findBlockByNumber(40);
     EXPECT_EQ(forty.begin().fragment().charFormat().fontWeight(), QFont::Bold);
@@ -194,4 +196,21 @@ TEST(BulletPaneTest, ASelectedLineEndShowsAsAParagraphEnd)
     // The first line ends in its paragraph, the second ends the paragraph.
     EXPECT_GT(lastHighlighted(0), 0);
     EXPECT_EQ(lastHighlighted(0), lastHighlighted(1));
+}
+
+// Saved or printed, a long listing is bulleted in time in proportion to its
+// length, not its square.
+TEST(BulletPaneTest, ManyLinesAreBulletedForSavingAtOnce)
+{
+    TBulletPane pane;
+    constexpr int Many = 20000;
+    const QStringList lines = Numbered(1, Many);
+    pane.AppendLines(lines.join('\n'));
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<QTextDocument> bulleted = pane.BulletedDocument();
+    EXPECT_LT(clock.elapsed(), 4000);
+    ASSERT_EQ(bulleted->blockCount(), Many);
+    EXPECT_NE(bulleted->lastBlock().textList(), nullptr);
+    EXPECT_EQ(bulleted->lastBlock().text(), lines.last());
 }
