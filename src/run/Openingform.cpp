@@ -62,6 +62,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
+#include <vector>
 
 TMainForm *MainForm = nullptr;
 
@@ -92,7 +93,11 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     connect(Watch, &TMachineWatch::Status, this, &TMainForm::ShowProgramStatus);
-    BuildWindow();
+    BuildLayout(this);
+    Menus = new TMainMenuBar(*this);
+    Menus->Build();
+    Exit1 = Menus->MenuAction(QStringLiteral("Exit1"));
+    Hardware1 = Menus->MenuAction(QStringLiteral("Hardware1"));
     ConnectRunControls();
 
     ShowStartUpLook();
@@ -106,25 +111,28 @@ TMainForm::~TMainForm()
 {
     Watch->StopPolling();
     Run->StopTimers();
-    // The tool windows still open go first, while the services they show and
-    // the registry their destruction would update exist.
-    std::vector<TOpenWindow> open;
-    open.swap(FOpenWindows);
-    for (const TOpenWindow &w : open) {
-        this->*(w.Flag) = false;
-        if (w.Window) {
-            disconnect(w.Window, nullptr, this, nullptr);
-            if (w.Owned)
-                delete w.Window.data();
-        }
-    }
-    ReportForm = nullptr;
+    // The tool windows still open go first.
+    Menus->CloseOpenWindows();
     Services->FreeServices();
     Services->DisconnectServices();
     if (XLMTables)
         XLMTables->CloseAllTables();
     if (MainForm == this)
         MainForm = nullptr;
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (StartUpPanel) {
+        StartUpPanel->setGeometry(StartUpPanelArea());
+        StartUpPanel->raise();
+    }
+}
+
+double TMainForm::Now()
+{
+    return Utility::GetSeconds();
 }
 
 // ---------------------------------------------------------------- start-up
@@ -214,6 +222,15 @@ void TMainForm::ShowVersions()
         caption += QStringLiteral("  (TESTING MODE)");
     setWindowTitle(caption);
     Paint(this);
+}
+
+QRect TMainForm::StartUpPanelArea() const
+{
+    // The whole window but the status line, where the start-up's steps are told.
+    QRect area = rect();
+    if (statusBar() && statusBar()->isVisible())
+        area.setBottom(statusBar()->geometry().top() - 1);
+    return area;
 }
 
 void TMainForm::StartUpBegins()
@@ -482,10 +499,10 @@ void TMainForm::ApplyControlStates(const TControlStates &states)
         const QString &name = it.key();
         if (auto *menu = menuBar()->findChild<QMenu *>(name, Qt::FindDirectChildrenOnly))
             menu->menuAction()->setEnabled(it.value());
-        else if (MenuAction(name))
-            SetItemEnabled(name, it.value());
+        else if (Menus->MenuAction(name))
+            Menus->SetItemEnabled(name, it.value());
         else if (auto *widget = findChild<QWidget *>(name))
-            widget->setEnabled(it.value() && ButtonAvailable(name));
+            widget->setEnabled(it.value() && Menus->ButtonAvailable(name));
     }
     if (states.value(QStringLiteral("ToolBar1"))) {
         UpdateSingleScanButton();
@@ -514,21 +531,21 @@ void TMainForm::EnableSpeedControls(bool on)
 {
     RpmBtn->setEnabled(on);
     RpmBtn2->setEnabled(on);
-    SetItemEnabled(QStringLiteral("Rotorspeed1"), on);
+    Menus->SetItemEnabled(QStringLiteral("Rotorspeed1"), on);
 }
 
 void TMainForm::EnableTemperatureControls(bool on)
 {
     TBtn->setEnabled(on);
     TBtn2->setEnabled(on);
-    SetItemEnabled(QStringLiteral("Temperature1"), on);
+    Menus->SetItemEnabled(QStringLiteral("Temperature1"), on);
 }
 
 void TMainForm::EnableRunTimeControls(bool on)
 {
     TimeBtn->setEnabled(on);
     TimeBtn2->setEnabled(on);
-    SetItemEnabled(QStringLiteral("Runtime1"), on);
+    Menus->SetItemEnabled(QStringLiteral("Runtime1"), on);
 }
 
 void TMainForm::LoadClips()
