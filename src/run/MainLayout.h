@@ -18,8 +18,8 @@ class TElidedLabel;
 // bars, the machine display, the monitor's area, the experiment status
 // display, the area of the docked data graphs, the status line and the
 // start-up panel. The main window derives from it, so that every widget is
-// its member by its object name; BuildLayout makes them all, in the order of
-// their tab stops, and the menus' items are the menu bar's (TMainMenuBar).
+// its member by its object name; BuildLayout makes them all, in their tab
+// order. The menus' items are the menu bar's (TMainMenuBar).
 class TMainLayout
 {
 public:
@@ -33,7 +33,9 @@ public:
     QMenu *Service1 = nullptr;
     QMenu *N14 = nullptr; // Window
     QMenu *Help1 = nullptr;
-    QAction *Hardware1 = nullptr; // Service, Hardware settings
+    // Two items the window uses by name (the menu bar makes them):
+    // Service > Hardware settings, and File > Exit.
+    QAction *Hardware1 = nullptr;
     QAction *Exit1 = nullptr;
 
     // Tool bars.
@@ -147,6 +149,7 @@ public:
     static constexpr const char *UnitProperty = "unitLabel";
 
 protected:
+    ~TMainLayout() = default;
     void BuildLayout(QMainWindow *window);
     // The line of the scan's bar between its two radii, which the scan
     // display orders by the pass's direction.

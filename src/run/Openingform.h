@@ -1,4 +1,5 @@
 #pragma once
+#include "run/CloseSequence.h"
 #include "run/ControlRules.h"
 #include "run/MachineWatch.h"
 #include "run/MainLayout.h"
@@ -28,7 +29,7 @@ class QLabel;
 // and handlers that forward a click; its menu items are the menu bar's
 // (TMainMenuBar).
 // Closing the window switches the optics off, parks the steppers and writes
-// what is buffered.
+// what is buffered (TCloseSequence, and run control's close).
 //
 // Handlers keep the names of their controls and events; the run's steps and
 // the timers' handlers are run control's, the watch's and the services' (Run,
@@ -55,6 +56,8 @@ public:
     // The menu items, the tool buttons of their rows and the windows under
     // Window > Bring to front.
     TMainMenuBar *Menus = nullptr;
+    // The close: its question, the close the system asks for, and its end.
+    TCloseSequence *CloseSequence = nullptr;
 
     QWidget *ReportForm = nullptr;
     bool ReportFormOpen = false;
@@ -100,15 +103,6 @@ public:
 
     // Handlers.
     void FormActivate();
-    // True when the close may go on.
-    bool FormCloseQuery();
-    void FormClose();
-    // A close the system asks for (SIGTERM, SIGINT, SIGHUP: a log-out, a
-    // service stop): the close sequence without its questions, then the
-    // program ends with success. A box open meanwhile is dismissed as its
-    // Cancel would; a running start-up stops after its step, a close query
-    // is waited for.
-    void CloseOnSignal();
     // Restored from the task bar: the tool windows come back to the front.
     void RestoreToolWindows();
 
@@ -121,7 +115,6 @@ public:
     void ShowDataPath() override;
     void ShowRequestedTemperature() override;
     bool StartUpLogin() override { return RunLogin(true); }
-    void ApplyLogPreferences();
 
     // The polling chain (the machine watch's) and its displays.
     void UpdateStatusLights() override;
@@ -173,7 +166,6 @@ public:
     void ShowMagnetAngleLamp(const QString &color) override;
 
     // The run's steps and commands by their names (run control's).
-    void SaveExperimentReport() { Run->SaveExperimentReport(); }
     void StartMagnetAngle() { Run->StartMagnetAngle(); }
     void PauseMethod() { Run->PauseMethod(); }
     void Rotorspeed1Click() { Run->Rotorspeed1Click(); }
@@ -218,10 +210,6 @@ private:
     // Where the undocked data graphs were last, and where they go at first.
     QRect FDataGraphsPlace;
     QRect UndockedDataGraphsPlace() const;
-    bool FClosing = false;
-    bool FInCloseQuery = false;
-    bool FCloseUnasked = false;
-    bool FCloseOnSignalQueued = false;
     QRect StartUpPanelArea() const;
     // Whether the pass runs from the outer radius to the inner one.
     static bool ScanSweepsInward();
