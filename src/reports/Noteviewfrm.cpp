@@ -63,6 +63,9 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // A long note makes its column wider than the grid: a centred title would
+    // sit out of view.
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     DBGrid1->verticalHeader()->hide();
 
     ShowCurrent = new QPushButton(QStringLiteral("&Current"), this);

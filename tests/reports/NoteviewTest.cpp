@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -233,6 +235,27 @@ TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
     ASSERT_EQ(replaced.size(), Many + 4);
     EXPECT_EQ(replaced[4324], "2024-02-01 10:00:00   Cell 1:   Dust");
     EXPECT_EQ(replaced[4325], "2024-02-01 10:00:00   Cell 1:   Scan 4322");
+}
+
+// A note wider than the grid widens its column: the column's title stays
+// where the operator sees it, at the column's start.
+TEST_F(NoteViewTest, AWideColumnsTitleStaysInView)
+{
+    TNoteView view;
+    view.resize(900, 620);
+    view.show();
+    view.WaitForListing();
+    view.ShowAllClick();
+    view.WaitForListing();
+    QHeaderView *header = view.DBGrid1->horizontalHeader();
+    ASSERT_GT(header->sectionSize(1), header->width()) << "the long note should widen its column";
+    const QImage image = header->grab().toImage();
+    const int from = header->sectionViewportPosition(1) + 3;
+    int ink = 0;
+    for (int x = from; x < std::min(from + 60, image.width()); ++x)
+        for (int y = 2; y < image.height() - 2; ++y)
+            ink += qGray(image.pixel(x, y)) < 110;
+    EXPECT_GT(ink, 10) << "no title at the start of the note column";
 }
 
 // The viewers and the error log share one find and replace dialog: shown at
