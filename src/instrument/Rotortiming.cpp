@@ -86,7 +86,11 @@ int RotorTiming::GetRpm()
     if (Rate == 0)
         return 0;
     const TTimingOptions opt = FEnvironment.ReadOptions();
-    const uint16_t *samples = ADBoard->GetChannelBuffer(opt.RTPChan);
+    // The pulse search reads the timing channel where it lies in the block
+    // (one read of it); the edge search needs it split out.
+    const TADBoard::TChannelView view = ADBoard->GetChannelView(opt.RTPChan);
+    const bool inBlock = view.Samples && view.Stride == TADBoard::Channels && !opt.UseTTLRtp;
+    const uint16_t *samples = inBlock ? view.Samples : ADBoard->GetChannelBuffer(opt.RTPChan);
     if (!samples) {
         if (!FNullBufferLogged) {
             FEnvironment.AddError(QStringLiteral("No valid data available for GetRpm. NULL pointer ADValues."));
@@ -94,7 +98,7 @@ int RotorTiming::GetRpm()
         }
         return 0;
     }
-    if (!PulseSearchWithCheck(samples)) {
+    if (!PulseSearchWithCheck(samples, inBlock ? TADBoard::Channels : 1)) {
         SetSampleRate(0);
         Rpm = 0;
         return 0;
@@ -295,6 +299,30 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
                                  sumC[p] / static_cast<double>(m));
 }
 
+// to[j] = from[4 * j] for j < count: one channel of a stretch of the board's
+// block, eight samples a round (the low 16 bits of each group kept, exactly).
+void TakeEveryFourth(const uint16_t *from, int count, uint16_t *to)
+{
+    int j = 0;
+#if defined(__SSE2__)
+    // A round reads from[0 .. 31]; it stays before the stretch's last sample.
+    for (; j + 9 <= count; j += 8) {
+        const auto *p = reinterpret_cast<const __m128i *>(from + 4 * static_cast<ptrdiff_t>(j));
+        const auto firsts = [](__m128i a, __m128i b) {
+            // The 32-bit lanes 0 and 2 of each, whose low halves are the channel's samples.
+            const __m128i ab = _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)),
+                                                  _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0)));
+            return _mm_srai_epi32(_mm_slli_epi32(ab, 16), 16);
+        };
+        const __m128i low = firsts(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        const __m128i high = firsts(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + j), _mm_packs_epi32(low, high));
+    }
+#endif
+    for (; j < count; ++j)
+        to[j] = from[4 * static_cast<ptrdiff_t>(j)];
+}
+
 #if defined(ZEV_WIDE_VECTORS)
 // The same smoothing and search of extremes for one group of Lanes windows,
 // four to a 256-bit register where the processor has them: each lane does
@@ -443,21 +471,28 @@ constexpr int Quads = Lanes / 4;
     }
 }
 
-// From i on, the rounds of 64 samples that lie wholly inside the band (the
-// forward move's test, 16 samples to a register) skipped; the first round
-// holding a sample outside it, or too few samples left, ends the skip.
+// From i on, the rounds of 64 samples x[k * Stride] that lie wholly inside
+// the band (the forward move's test, 16 samples to a register) skipped; the
+// first round holding a sample outside it, or too few samples left, ends the
+// skip. With a stride of 4 the other channels' samples in the registers are
+// masked off; no register reaches past the last sample of the channel.
+template <int Stride>
 [[gnu::target("avx2")]] int SkipInBandWide(const uint16_t *x, int i, int n, uint16_t bandFirst, uint16_t bandSpan)
 {
+    static_assert(Stride == 1 || Stride == 4);
     const __m256i from = _mm256_set1_epi16(static_cast<short>(bandFirst));
     const __m256i span = _mm256_set1_epi16(static_cast<short>(bandSpan));
-    for (; i + 64 <= n; i += 64) {
-        const auto *p = reinterpret_cast<const __m256i *>(x + i);
-        const __m256i a = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p), from), span);
-        const __m256i b = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 1), from), span);
-        const __m256i c = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 2), from), span);
-        const __m256i d = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 3), from), span);
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-        if (!_mm256_testz_si256(out, out))
+    const __m256i mine = Stride == 1 ? _mm256_set1_epi16(-1) : _mm256_set1_epi64x(0xffff);
+    for (; i + 64 + (Stride > 1) <= n; i += 64) {
+        const auto *p = reinterpret_cast<const __m256i *>(x + static_cast<ptrdiff_t>(Stride) * i);
+        __m256i out[4];
+        for (int r = 0; r < 4; ++r)
+            out[r] = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + r), from), span);
+        for (int r = 4; r < 4 * Stride; ++r)
+            out[r % 4] = _mm256_or_si256(
+                out[r % 4], _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + r), from), span));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(out[0], out[1]), _mm256_or_si256(out[2], out[3]));
+        if (!_mm256_testz_si256(any, mine))
             break;
     }
     return i;
@@ -556,6 +591,17 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
 
 int RotorTiming::FindPulses(const uint16_t *x, int *trace)
 {
+    return FindPulsesIn<1>(x, trace);
+}
+
+// The search reads sample k at x[k * Stride]: the channel split out (1), or
+// where it lies in the board's interleaved block (4), which is then read
+// once, front to back, the windows' samples taken out on the way.
+template <int Stride>
+int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
+{
+    static_assert(Stride == 1 || Stride == TADBoard::Channels);
+    const auto at = [x](int i) { return static_cast<int>(x[static_cast<ptrdiff_t>(i) * Stride]); };
     const TTimingOptions opt = FEnvironment.ReadOptions();
     const int avg = Averages();
     const int n = SamplesPerChannel;
@@ -565,14 +611,23 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
 
     SearchStart = 0;
     for (int i = 0; i <= 2 * PulseWindow && i < n; ++i) {
-        if (std::abs(x[i] - Baseline) > opt.RtpDiscriminator) {
+        if (std::abs(at(i) - Baseline) > opt.RtpDiscriminator) {
             SearchStart = RevolutionEstimate / 2;
             break;
         }
     }
     SearchEnd = SearchStart + 2 * PulseWindow;
-    if (n > 0 && SearchStart < n)
-        Baseline = Utility::MeanOfSamples(std::span<const uint16_t>(x, n), SearchStart, std::min(SearchEnd, n - 1));
+    if (n > 0 && SearchStart < n) {
+        const int last = std::min(SearchEnd, n - 1);
+        if constexpr (Stride == 1) {
+            Baseline = Utility::MeanOfSamples(std::span<const uint16_t>(x, n), SearchStart, last);
+        } else {
+            int64_t sum = 0;
+            for (int i = SearchStart; i <= last; ++i)
+                sum += at(i);
+            Baseline = static_cast<int32_t>(sum / (static_cast<int64_t>(last) - SearchStart + 1));
+        }
+    }
 
     TClock &clock = TClock::Current();
     const uint32_t started = clock.TickCount();
@@ -605,29 +660,36 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
         const auto outside = [&](const uint16_t *p) {
             return _mm_subs_epu16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), from), span);
         };
+        // With a stride the other channels' samples are masked off, and no
+        // register reaches past the channel's last sample.
+        const __m128i mine = Stride == 1 ? _mm_set1_epi16(-1) : _mm_set1_epi64x(0xffff);
 #if defined(ZEV_WIDE_VECTORS)
         if (RotorTiming::WideVectors && first <= last)
-            i = SkipInBandWide(x, i, n, bandFirst, bandSpan);
+            i = SkipInBandWide<Stride>(x, i, n, bandFirst, bandSpan);
 #endif
-        for (; first <= last && i + 32 <= n; i += 32) {
-            const uint16_t *p = x + i;
-            const __m128i out = _mm_or_si128(_mm_or_si128(outside(p), outside(p + 8)),
-                                             _mm_or_si128(outside(p + 16), outside(p + 24)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(out, _mm_setzero_si128())) != 0xffff)
+        for (; first <= last && i + 32 + (Stride > 1) <= n; i += 32) {
+            const uint16_t *p = x + static_cast<ptrdiff_t>(Stride) * i;
+            __m128i out[4];
+            for (int r = 0; r < 4; ++r)
+                out[r] = outside(p + 8 * r);
+            for (int r = 4; r < 4 * Stride; ++r)
+                out[r % 4] = _mm_or_si128(out[r % 4], outside(p + 8 * r));
+            const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(out[0], out[1]), _mm_or_si128(out[2], out[3])), mine);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xffff)
                 break;
         }
 #else
         for (; first <= last && i + 32 <= n; i += 32) {
             uint16_t out = 0;
             for (int j = 0; j < 32; ++j) {
-                const uint16_t d = static_cast<uint16_t>(x[i + j] - bandFirst);
+                const uint16_t d = static_cast<uint16_t>(at(i + j) - bandFirst);
                 out |= static_cast<uint16_t>(d > bandSpan);
             }
             if (out)
                 break;
         }
 #endif
-        while (i < n && std::abs(x[i] - base) < disc)
+        while (i < n && std::abs(at(i) - base) < disc)
             ++i;
         return i;
     };
@@ -637,25 +699,48 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
         if (PulseWindow >= 2 && !opt.UseTTLRtp) {
             // The windows follow from the forward moves alone; they are smoothed together.
             FWindows.clear();
+            const int m = 4 * PulseWindow;
+            if constexpr (Stride > 1) {
+                // Each window moves the search on by m: no more than n / m of them.
+                const size_t most = (static_cast<size_t>(n / m) + 1) * static_cast<size_t>(m + 1);
+                if (FWindowSamples.size() < most)
+                    FWindowSamples.resize(most);
+                FWindowFirsts.clear();
+            }
             while (SearchEnd < n) {
                 SearchStart = forward(SearchStart);
-                SearchEnd = SearchStart + 4 * PulseWindow;
+                SearchEnd = SearchStart + m;
                 if (SearchEnd >= n)
                     break;
                 FWindows.push_back(SearchStart);
+                if constexpr (Stride > 1) {
+                    // The window's samples taken out while the read is there; they are smoothed from here.
+                    const int to = static_cast<int>(FWindowFirsts.size()) * (m + 1);
+                    FWindowFirsts.push_back(to);
+                    TakeEveryFourth(x + static_cast<ptrdiff_t>(Stride) * SearchStart, m + 1,
+                                    FWindowSamples.data() + to);
+                }
                 SearchStart = SearchEnd;
             }
             const int windows = static_cast<int>(FWindows.size());
             FMinima.resize(windows);
             FMaxima.resize(windows);
-            const int m = 4 * PulseWindow;
-            SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
+            if constexpr (Stride == 1) {
+                SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
+            } else {
+                SmoothedExtremes(FWindowSamples.data(), FWindowFirsts.data(), windows, m, FMinima.data(),
+                                 FMaxima.data());
+                for (int wi = 0; wi < windows; ++wi) {
+                    FMinima[wi] += FWindows[wi] - FWindowFirsts[wi];
+                    FMaxima[wi] += FWindows[wi] - FWindowFirsts[wi];
+                }
+            }
             for (int wi = 0; wi < windows; ++wi) {
                 const int start = FWindows[wi], end = start + m;
                 const int minIndex = FMinima[wi], maxIndex = FMaxima[wi];
                 if (minIndex != start && minIndex != end && maxIndex != start && maxIndex != end
-                    && std::abs(x[maxIndex] - base) > opt.XformDiscriminator
-                    && std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
+                    && std::abs(at(maxIndex) - base) > opt.XformDiscriminator
+                    && std::abs(at(minIndex) - base) > opt.XformDiscriminator) {
                     const int position = Utility::Round((maxIndex + minIndex) * 0.5);
                     if (count < MaxPulses)
                         PulsePositions[count++] = position;
@@ -669,30 +754,33 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
                 }
             }
         } else if (PulseWindow >= 2) {
-            while (SearchEnd < n) {
-                SearchStart = std::max(0, forward(SearchStart) - PulseWindow);
-                SearchEnd = SearchStart + 4 * PulseWindow;
-                if (SearchEnd >= n)
-                    break;
-                int edge = SearchStart;
-                const std::span<const uint16_t> block(x, static_cast<size_t>(n));
-                const bool found =
-                    opt.UsePlusEdgeRtp
-                        ? Utility::FindRisingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform)
-                        : Utility::FindFallingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform);
-                if (!found) {
-                    FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
-                                        QStringLiteral("Error in Xform"));
-                } else if (edge != SearchStart) {
-                    if (count < MaxPulses)
-                        PulsePositions[count++] = edge;
-                    if (trace) {
-                        for (int t = SearchStart; t < SearchEnd; ++t)
-                            traceAdd(t, disc);
-                        traceSet(edge, 4090);
+            // Edges are searched on the channel split out (GetRpm splits it for them).
+            if constexpr (Stride == 1) {
+                while (SearchEnd < n) {
+                    SearchStart = std::max(0, forward(SearchStart) - PulseWindow);
+                    SearchEnd = SearchStart + 4 * PulseWindow;
+                    if (SearchEnd >= n)
+                        break;
+                    int edge = SearchStart;
+                    const std::span<const uint16_t> block(x, static_cast<size_t>(n));
+                    const bool found =
+                        opt.UsePlusEdgeRtp
+                            ? Utility::FindRisingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform)
+                            : Utility::FindFallingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform);
+                    if (!found) {
+                        FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
+                                            QStringLiteral("Error in Xform"));
+                    } else if (edge != SearchStart) {
+                        if (count < MaxPulses)
+                            PulsePositions[count++] = edge;
+                        if (trace) {
+                            for (int t = SearchStart; t < SearchEnd; ++t)
+                                traceAdd(t, disc);
+                            traceSet(edge, 4090);
+                        }
                     }
+                    SearchStart = SearchEnd;
                 }
-                SearchStart = SearchEnd;
             }
         }
     };
@@ -727,9 +815,10 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     return PulseCount;
 }
 
-bool RotorTiming::PulseSearchWithCheck(const uint16_t *samples)
+bool RotorTiming::PulseSearchWithCheck(const uint16_t *samples, int stride)
 {
-    PulseCount = FindPulses(samples, nullptr);
+    PulseCount = stride == TADBoard::Channels ? FindPulsesIn<TADBoard::Channels>(samples, nullptr)
+                                              : FindPulsesIn<1>(samples, nullptr);
     if (FEnvironment.ReadOptions().Testing && LastGoodRpm != 0)
         return CheckPeaks(PulsePositions.data(), PulseCount, false);
     return true;

@@ -68,7 +68,10 @@ public:
 
 private:
     int Averages() const;
-    bool PulseSearchWithCheck(const uint16_t *samples);
+    // The search over samples[k * stride], k < SamplesPerChannel.
+    bool PulseSearchWithCheck(const uint16_t *samples, int stride = 1);
+    template <int Stride>
+    int FindPulsesIn(const uint16_t *samples, int *trace);
     bool CheckPeaks(const int *positions, int count, bool starts);
     int ChannelOf(int detectorType) const;
     bool SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex);
@@ -76,7 +79,8 @@ private:
     TTimingEnvironment &FEnvironment;
     bool FNullBufferLogged = false;
     std::vector<double> FSlopes;  // scratch of the peak search
-    std::vector<int> FWindows, FMinima, FMaxima;
+    std::vector<int> FWindows, FMinima, FMaxima, FWindowFirsts;
+    std::vector<uint16_t> FWindowSamples; // the windows' samples taken out of a board block
 };
 
 extern RotorTiming *TheRotorTiming;
