@@ -498,6 +498,51 @@ template <int Stride>
     return i;
 }
 
+// to[j] = from[4 * j] as doubles, four a round, from the board's block; no
+// load reaches the sample after the last. The samples done.
+[[gnu::target("avx2")]] int WindowFromBlockWide(const uint16_t *from, int count, double *to)
+{
+    const __m256i low = _mm256_set1_epi64x(0xffff);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    int j = 0;
+    for (; j + 5 <= count; j += 4) {
+        const __m256i groups = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 4 * static_cast<ptrdiff_t>(j))), low);
+        _mm256_storeu_pd(to + j,
+                         _mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(groups, evens))));
+    }
+    return j;
+}
+
+// Per position j, four at a time, the mean and population spread over the n
+// rows of w values (row r at v + r * w), as MeanAndStdDev makes them: the same
+// sums in the same order, the same correctly rounded divide and root, a
+// position's values zeroed where either is not finite. The positions done.
+[[gnu::target("avx2")]] int PositionStatisticsWide(const double *v, int n, int w, double *means, double *deviations)
+{
+    const __m256d count = _mm256_set1_pd(n), infinity = _mm256_set1_pd(HUGE_VAL);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+    int j = 0;
+    for (; j + 4 <= w; j += 4) {
+        __m256d mean = _mm256_setzero_pd();
+        for (int r = 0; r < n; ++r)
+            mean = _mm256_add_pd(mean, _mm256_loadu_pd(v + static_cast<size_t>(r) * w + j));
+        mean = _mm256_div_pd(mean, count);
+        __m256d spread = _mm256_setzero_pd();
+        for (int r = 0; r < n; ++r) {
+            const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(v + static_cast<size_t>(r) * w + j), mean);
+            spread = _mm256_add_pd(spread, _mm256_mul_pd(d, d));
+        }
+        const __m256d deviation = _mm256_sqrt_pd(_mm256_div_pd(spread, count));
+        const __m256d finite =
+            _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(mean, magnitude), infinity, _CMP_LT_OQ),
+                          _mm256_cmp_pd(_mm256_and_pd(deviation, magnitude), infinity, _CMP_LT_OQ));
+        _mm256_storeu_pd(means + j, _mm256_and_pd(mean, finite));
+        _mm256_storeu_pd(deviations + j, _mm256_and_pd(deviation, finite));
+    }
+    return j;
+}
+
 // Whether this processor has the 256-bit integer and double operations used above.
 bool WideVectorsAvailable()
 {
@@ -917,10 +962,15 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
         double *to = values + static_cast<size_t>(taken) * w;
         // The board's stride as a constant lets the copy run in vectors.
         const uint16_t *from = samples.Samples + first * samples.Stride;
-        if (samples.Stride == TADBoard::Channels)
-            for (int j = 0; j < w; ++j)
+        if (samples.Stride == TADBoard::Channels) {
+            int j = 0;
+#if defined(ZEV_WIDE_VECTORS)
+            if (WideVectors)
+                j = WindowFromBlockWide(from, w, to);
+#endif
+            for (; j < w; ++j)
                 to[j] = from[TADBoard::Channels * static_cast<int64_t>(j)];
-        else
+        } else
             for (int j = 0; j < w; ++j)
                 to[j] = from[samples.Stride * static_cast<int64_t>(j)];
         ++taken;
@@ -946,21 +996,26 @@ bool RotorTiming::MeanAndStdDev(int &revolutions, int &windowSamples, double spe
     // in the same order), here for all positions side by side.
     const int w = windowSamples, n = revolutions;
     const double *v = WindowSamples.data();
-    for (int j = 0; j < w; ++j)
+    int from = 0;
+#if defined(ZEV_WIDE_VECTORS)
+    if (WideVectors)
+        from = PositionStatisticsWide(v, n, w, means, deviations);
+#endif
+    for (int j = from; j < w; ++j)
         means[j] = 0.0;
     for (int r = 0; r < n; ++r)
-        for (int j = 0; j < w; ++j)
+        for (int j = from; j < w; ++j)
             means[j] += v[static_cast<size_t>(r) * w + j];
-    for (int j = 0; j < w; ++j) {
+    for (int j = from; j < w; ++j) {
         means[j] /= n;
         deviations[j] = 0.0;
     }
     for (int r = 0; r < n; ++r)
-        for (int j = 0; j < w; ++j) {
+        for (int j = from; j < w; ++j) {
             const double d = v[static_cast<size_t>(r) * w + j] - means[j];
             deviations[j] += d * d;
         }
-    int j = 0;
+    int j = from;
 #if defined(__SSE2__)
     // Two positions a round: the same correctly rounded divide and root.
     const __m128d count = _mm_set1_pd(n), infinity = _mm_set1_pd(HUGE_VAL);
