@@ -29,6 +29,8 @@ constexpr int BandLow = 10000;
 constexpr int BandHigh = 40000;
 constexpr int64_t MaxBoardRate = 10000000;
 constexpr double MaxBlock = 1000020.0;
+// How far ahead of the pulse search a board block's lines are asked for, in bytes.
+constexpr int ReadAhead = 8192;
 }
 
 RotorTiming::RotorTiming(QObject *owner, TTimingEnvironment *environment)
@@ -485,6 +487,10 @@ template <int Stride>
     const __m256i mine = Stride == 1 ? _mm256_set1_epi16(-1) : _mm256_set1_epi64x(0xffff);
     for (; i + 64 + (Stride > 1) <= n; i += 64) {
         const auto *p = reinterpret_cast<const __m256i *>(x + static_cast<ptrdiff_t>(Stride) * i);
+        // The block comes from memory: its lines are asked for well ahead of the read.
+        if (Stride > 1 && i + 64 + ReadAhead / (2 * Stride) < n)
+            for (int r = 0; r < 4 * Stride; r += 2)
+                _mm_prefetch(reinterpret_cast<const char *>(p + r) + ReadAhead, _MM_HINT_T0);
         __m256i out[4];
         for (int r = 0; r < 4; ++r)
             out[r] = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + r), from), span);
@@ -654,6 +660,12 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
     RevolutionEstimate = n / (avg + 2);
     PulseWindow = RevolutionEstimate / 25;
 
+#if defined(__SSE2__)
+    // The baseline's samples come from memory: their lines are all asked for at once.
+    if constexpr (Stride > 1)
+        for (int i = 0; i <= 2 * PulseWindow && i < n; i += 64 / (2 * Stride))
+            _mm_prefetch(reinterpret_cast<const char *>(x + static_cast<ptrdiff_t>(Stride) * i), _MM_HINT_T0);
+#endif
     SearchStart = 0;
     for (int i = 0; i <= 2 * PulseWindow && i < n; ++i) {
         if (std::abs(at(i) - Baseline) > opt.RtpDiscriminator) {
@@ -714,6 +726,9 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
 #endif
         for (; first <= last && i + 32 + (Stride > 1) <= n; i += 32) {
             const uint16_t *p = x + static_cast<ptrdiff_t>(Stride) * i;
+            if (Stride > 1 && i + 32 + ReadAhead / (2 * Stride) < n)
+                for (int r = 0; r < 4 * Stride; r += 4)
+                    _mm_prefetch(reinterpret_cast<const char *>(p + 8 * r) + ReadAhead, _MM_HINT_T0);
             __m128i out[4];
             for (int r = 0; r < 4; ++r)
                 out[r] = outside(p + 8 * r);
