@@ -335,7 +335,14 @@ using V4 = double __attribute__((vector_size(32)));
 using M4 = long long __attribute__((vector_size(32)));
 constexpr int Quads = Lanes / 4;
 
-[[gnu::target("avx2")]] void SmoothedExtremesWide(const uint16_t *x, const int *first, int m, double *s, int *minK,
+//
+// With Short the backward average carries twice its value, which takes a
+// multiply off its chain: 2 * ((2p + v) / 3) is exactly (2p + v) * (2 / 3),
+// and half of it exactly (2p + v) / 3, while (2p + v) / 3 is a normal number.
+// Where 2p + v comes nearer zero than that (a window whose slopes die away
+// over a thousand points of flat signal) false: smooth it without Short.
+template <bool Short>
+[[gnu::target("avx2")]] bool SmoothedExtremesWide(const uint16_t *x, const int *first, int m, double *s, int *minK,
                                                    int *maxK)
 {
     const uint16_t *o[Lanes];
@@ -410,13 +417,32 @@ constexpr int Quads = Lanes / 4;
             (V4{endSlope[4 * q], endSlope[4 * q + 1], endSlope[4 * q + 2], endSlope[4 * q + 3]} + previous[q]) * 0.5;
         _mm256_storeu_pd(s + m * Lanes + 4 * q, (__m256d)previous[q]);
     }
-    for (int i = m - 1; i >= 1; --i)
-        for (int q = 0; q < Quads; ++q) {
-            double *at = s + i * Lanes + 4 * q;
-            const V4 v = (V4)_mm256_loadu_pd(at);
-            previous[q] = (2.0 * previous[q] + v) * Third;
-            _mm256_storeu_pd(at, (__m256d)previous[q]);
-        }
+    if constexpr (Short) {
+        constexpr double TwoThirds = 2.0 * Third; // exactly twice Third
+        const M4 magnitude = M4{} + 0x7fffffffffffffffll;
+        V4 twice[Quads];
+        M4 near{0, 0, 0, 0};
+        for (int q = 0; q < Quads; ++q)
+            twice[q] = previous[q] + previous[q];
+        for (int i = m - 1; i >= 1; --i)
+            for (int q = 0; q < Quads; ++q) {
+                double *at = s + i * Lanes + 4 * q;
+                const V4 y = twice[q] + (V4)_mm256_loadu_pd(at);
+                twice[q] = y * TwoThirds;
+                _mm256_storeu_pd(at, (__m256d)(twice[q] * 0.5));
+                near |= ((V4)((M4)y & magnitude) < 0x1p-1020) & (y != 0.0);
+            }
+        if (_mm256_movemask_pd((__m256d)near) != 0)
+            return false;
+    } else {
+        for (int i = m - 1; i >= 1; --i)
+            for (int q = 0; q < Quads; ++q) {
+                double *at = s + i * Lanes + 4 * q;
+                const V4 v = (V4)_mm256_loadu_pd(at);
+                previous[q] = (2.0 * previous[q] + v) * Third;
+                _mm256_storeu_pd(at, (__m256d)previous[q]);
+            }
+    }
     for (int q = 0; q < Quads; ++q) {
         previous[q] = (V4)_mm256_loadu_pd(s + Lanes + 4 * q);
         c[q] = sumC[q] = previous[q];
@@ -471,6 +497,7 @@ constexpr int Quads = Lanes / 4;
         minK[k] = static_cast<int>(minIndex[k / 4][k % 4]);
         maxK[k] = static_cast<int>(maxIndex[k / 4][k % 4]);
     }
+    return true;
 }
 
 // From i on, the rounds of 64 samples x[k * Stride] that lie wholly inside
@@ -585,7 +612,8 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
 #if defined(ZEV_WIDE_VECTORS)
         if (WideVectors) {
             int minK[Lanes], maxK[Lanes];
-            SmoothedExtremesWide(samples, first, m, s, minK, maxK);
+            if (!SmoothedExtremesWide<true>(samples, first, m, s, minK, maxK))
+                SmoothedExtremesWide<false>(samples, first, m, s, minK, maxK);
             for (int k = 0; k < Lanes && w0 + k < count; ++k) {
                 minIndex[w0 + k] = first[k] + minK[k];
                 maxIndex[w0 + k] = first[k] + maxK[k];
