@@ -997,6 +997,20 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
     // Only revolutions whose whole window lies in the block are taken, so that
     // position j of every revolution is the same angle.
     const int wanted = std::min({below, Averages(), MaxWindowSamples / w});
+#if defined(__SSE2__)
+    // The windows' lines of the block are asked for all at once, not one revolution after the other.
+    for (int i = 0, asked = 0; i < startCount && asked < wanted; ++i) {
+        const int64_t first = static_cast<int64_t>(starts[i]) + delay;
+        if (first < 0 || first + w > n)
+            continue;
+        const char *line = reinterpret_cast<const char *>(samples.Samples + first * samples.Stride);
+        const char *last = reinterpret_cast<const char *>(samples.Samples + (first + w - 1) * samples.Stride);
+        for (; line <= last; line += 64)
+            _mm_prefetch(line, _MM_HINT_T0);
+        _mm_prefetch(last, _MM_HINT_T0);
+        ++asked;
+    }
+#endif
     int taken = 0;
     for (int i = 0; i < startCount && taken < wanted; ++i) {
         const int64_t first = static_cast<int64_t>(starts[i]) + delay;
