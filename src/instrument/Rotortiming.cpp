@@ -301,11 +301,37 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
                                  sumC[p] / static_cast<double>(m));
 }
 
+#if defined(ZEV_WIDE_VECTORS)
+// TakeEveryFourth's first samples, 16 a round in 256-bit registers: each
+// group's 64 bits masked to their low 16, packed twice and put in order. No
+// round reaches the sample after the last. The samples done.
+[[gnu::target("avx2")]] int TakeEveryFourthWide(const uint16_t *from, int count, uint16_t *to)
+{
+    const __m256i low = _mm256_set1_epi64x(0xffff);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int j = 0;
+    for (; j + 17 <= count; j += 16) {
+        const auto *p = reinterpret_cast<const __m256i *>(from + 4 * static_cast<ptrdiff_t>(j));
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(p), low);
+        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(p + 1), low);
+        const __m256i c = _mm256_and_si256(_mm256_loadu_si256(p + 2), low);
+        const __m256i d = _mm256_and_si256(_mm256_loadu_si256(p + 3), low);
+        const __m256i packed = _mm256_packus_epi32(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + j), _mm256_permutevar8x32_epi32(packed, order));
+    }
+    return j;
+}
+#endif
+
 // to[j] = from[4 * j] for j < count: one channel of a stretch of the board's
 // block, eight samples a round (the low 16 bits of each group kept, exactly).
 void TakeEveryFourth(const uint16_t *from, int count, uint16_t *to)
 {
     int j = 0;
+#if defined(ZEV_WIDE_VECTORS)
+    if (RotorTiming::WideVectors)
+        j = TakeEveryFourthWide(from, count, to);
+#endif
 #if defined(__SSE2__)
     // A round reads from[0 .. 31]; it stays before the stretch's last sample.
     for (; j + 9 <= count; j += 8) {
