@@ -38,8 +38,9 @@ public:
     bool GetSignalAndNoise(int &sampleCount, double &signal, double speedFactor, int detectorType, double width,
                            double angle, double &noise);
     bool AtSpeed() const;
-    // The pulse search and the smoothing of its windows use 256-bit registers
-    // (same results to the bit); on where the processor has them.
+    // The pulse search, the smoothing of its windows and the reads and
+    // statistics of angular windows use 256-bit registers (same results to
+    // the bit); on where the processor has them.
     static bool WideVectors;
     bool NearRpm(int rpm, int tolerance) const;
     int RpmDifference() const { return LastGoodRpm - Rpm; }
