@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -29,7 +30,11 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 TDataGraphs *DataGraphs = nullptr;
 
@@ -47,6 +52,41 @@ QLabel *Text(const QString &text, const char *name, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
+}
+
+// Reads every file of the loads, each into its own points, on a few threads
+// when there are several: a read touches nothing but its file and its load.
+void ReadFiles(QList<TDataGraphs::TLoad> &loads)
+{
+    auto read = [](TDataGraphs::TLoad &load) {
+        load.Read = load.Curve && QFileInfo::exists(load.FileName) && TScanFileSource::Read(load.FileName, load.Points);
+    };
+    const int threads = static_cast<int>(std::min<qsizetype>({loads.size(), QThread::idealThreadCount(), 8}));
+    if (threads < 2) {
+        for (TDataGraphs::TLoad &load : loads)
+            read(load);
+        return;
+    }
+    // Detached here, once: the threads only index into it.
+    TDataGraphs::TLoad *const each = loads.data();
+    const qsizetype count = loads.size();
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            read(each[i]);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(threads - 1));
+    for (int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // fewer threads: this one reads what the others leave
+        }
+    }
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
 }
 
 QToolButton *Button(const QString &text, const char *name, const QString &hint, QToolBar *bar)
@@ -471,12 +511,11 @@ int TDataGraphs::LoadSeriesFiles(QList<TLoad> &loads)
 {
     // Every file is read first and the axes fitted to what they hold, so
     // that the chart lays out each curve once, in its final scale.
+    ReadFiles(loads);
     QList<QList<QPointF>> read;
-    for (TLoad &load : loads) {
-        load.Read = load.Curve && QFileInfo::exists(load.FileName) && TScanFileSource::Read(load.FileName, load.Points);
+    for (const TLoad &load : std::as_const(loads))
         if (load.Read)
             read << load.Points;
-    }
     FitAxes(read);
     int loaded = 0;
     for (TLoad &load : loads) {

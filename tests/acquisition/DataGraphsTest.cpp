@@ -3,6 +3,7 @@
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/ScanFileSource.h"
 #include "core/Prompt.h"
+#include "core/Utility.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Rotordata.h"
@@ -331,6 +332,44 @@ TEST_F(DataGraphsTest, FilesChosenByHandAreDrawnOnCurvesOfTheirOwn)
     Graphs->SelFileBtnClick();
     ASSERT_EQ(Graphs->Curves().size(), before + 2);
     EXPECT_EQ(Drawn(before, before + 2), QList<double>({100, 101}));
+}
+
+// The files are read side by side: each curve still gets its own file, and a
+// file that is gone leaves its curve empty and uncounted.
+TEST_F(DataGraphsTest, EveryFileOfALoadGoesToItsOwnCurve)
+{
+    WriteScans(0, 25);
+    Open();
+    Graphs->NumEdEnter(Graphs->NumEd);
+    Graphs->NumEd->setText("25");
+    Q_EMIT Graphs->NumEd->returnPressed();
+    Utility::ClearAllSeries(Graphs->Chart1);
+    const QList<QLineSeries *> &curves = Graphs->Curves();
+    ASSERT_EQ(curves.size(), 50);
+    QStringList files;
+    for (ChannelData *channel : Rotor->GetCell(0)->GetChannelList())
+        files << channel->GetScanFiles();
+    ASSERT_EQ(files.size(), 50);
+    const QList<int> gone{0, 7, 31, 48};
+    for (int f : gone)
+        ASSERT_TRUE(QFile::remove(files[f]));
+    // Load f + 1 reads file f (signal f for channel A, 100 + f - 25 for B)
+    // into curve 49 - f; load 0 has no curve.
+    QList<TDataGraphs::TLoad> loads{{nullptr, files[1], {}, false}};
+    for (int f = 0; f < 50; ++f)
+        loads.append({curves[49 - f], files[f], {}, false});
+    EXPECT_EQ(Graphs->LoadSeriesFiles(loads), 50 - gone.size());
+    EXPECT_FALSE(loads[0].Read);
+    for (int f = 0; f < 50; ++f) {
+        const QLineSeries *curve = curves[49 - f];
+        EXPECT_EQ(loads[f + 1].Read, !gone.contains(f)) << f;
+        if (gone.contains(f)) {
+            EXPECT_EQ(curve->count(), 0) << f;
+            continue;
+        }
+        ASSERT_EQ(curve->count(), 3) << f;
+        EXPECT_EQ(curve->at(0).y(), f < 25 ? f : 100 + f - 25) << f;
+    }
 }
 
 } // namespace
