@@ -500,23 +500,40 @@ template <bool Short>
         smallest[q] = (V4)(((M4)largest[q] & lower) | ((M4)smallest[q] & ~lower));
         minIndex[q] = M4{m, m, m, m} & ~lower;
     }
-    for (int i = 1; i <= m; ++i) {
-        V4 y[Quads];
-        M4 any{0, 0, 0, 0};
-        for (int q = 0; q < Quads; ++q) {
-            const V4 v = (V4)_mm256_loadu_pd(s + i * Lanes + 4 * q);
-            y[q] = v + shifts[q];
-            any |= (y[q] > largest[q]) | (y[q] < smallest[q]);
+    // Four points a round are tested against the extremes so far: while none
+    // of them holds a new one, nothing changes; a round that holds one, and
+    // the last points, are taken point by point.
+    for (int i = 1; i <= m;) {
+        if (i + 4 <= m + 1) {
+            M4 any{0, 0, 0, 0};
+            for (int j = 0; j < 4; ++j)
+                for (int q = 0; q < Quads; ++q) {
+                    const V4 y = (V4)_mm256_loadu_pd(s + (i + j) * Lanes + 4 * q) + shifts[q];
+                    any |= (y > largest[q]) | (y < smallest[q]);
+                }
+            if (_mm256_movemask_pd((__m256d)any) == 0) {
+                i += 4;
+                continue;
+            }
         }
-        if (_mm256_movemask_pd((__m256d)any) == 0)
-            continue;
-        const M4 index{i, i, i, i};
-        for (int q = 0; q < Quads; ++q) {
-            const M4 above = y[q] > largest[q], below = y[q] < smallest[q];
-            largest[q] = (V4)(((M4)y[q] & above) | ((M4)largest[q] & ~above));
-            maxIndex[q] = (index & above) | (maxIndex[q] & ~above);
-            smallest[q] = (V4)(((M4)y[q] & below) | ((M4)smallest[q] & ~below));
-            minIndex[q] = (index & below) | (minIndex[q] & ~below);
+        for (const int end = std::min(i + 4, m + 1); i < end; ++i) {
+            V4 y[Quads];
+            M4 any{0, 0, 0, 0};
+            for (int q = 0; q < Quads; ++q) {
+                const V4 v = (V4)_mm256_loadu_pd(s + i * Lanes + 4 * q);
+                y[q] = v + shifts[q];
+                any |= (y[q] > largest[q]) | (y[q] < smallest[q]);
+            }
+            if (_mm256_movemask_pd((__m256d)any) == 0)
+                continue;
+            const M4 index{i, i, i, i};
+            for (int q = 0; q < Quads; ++q) {
+                const M4 above = y[q] > largest[q], below = y[q] < smallest[q];
+                largest[q] = (V4)(((M4)y[q] & above) | ((M4)largest[q] & ~above));
+                maxIndex[q] = (index & above) | (maxIndex[q] & ~above);
+                smallest[q] = (V4)(((M4)y[q] & below) | ((M4)smallest[q] & ~below));
+                minIndex[q] = (index & below) | (minIndex[q] & ~below);
+            }
         }
     }
     for (int k = 0; k < Lanes; ++k) {

@@ -403,3 +403,50 @@ TEST_F(TimingFixture, PulseSearchInTheBlockAsOnTheChannel)
     }
     RotorTiming::WideVectors = wide;
 }
+
+// Pulses of two bumps of nearly the same height: the smoothed curve's
+// extremes move between the bumps on a hair, wherever they fall among the
+// points the search tests together, and the search still finds the points
+// the yardstick finds.
+TEST_F(TimingFixture, PulseSearchFindsExtremesOnAHair)
+{
+    const bool wide = RotorTiming::WideVectors;
+    Create(false);
+    E.Settings.XformDiscriminator = 1500;
+    const int n = 70000, spacing = 10000, width = 200;
+    std::vector<uint16_t> x(n);
+    uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int block = 0; block < 40; ++block) {
+        std::fill(x.begin(), x.end(), uint16_t(2047));
+        for (int p = 0; p * spacing + 3000 + 4 * width < n; ++p) {
+            // Two bumps up and two down; the second of each a few counts higher or lower.
+            const int at = p * spacing + 3000, gap = width + next(200);
+            const int up = 1800 + next(100), down = 1800 + next(100);
+            for (int k = 0; k < width; ++k) {
+                const double shape = std::sin(k * M_PI / width);
+                x[at + k] = static_cast<uint16_t>(2047 + up * shape);
+                x[at + gap + k] = static_cast<uint16_t>(2047 + (up + next(7) - 3) * shape);
+                x[at + 2 * gap + k] = static_cast<uint16_t>(2047 - down * shape);
+                x[at + 3 * gap + k] = static_cast<uint16_t>(2047 - (down + next(7) - 3) * shape);
+            }
+        }
+        PresentTiming::TPulses p;
+        PresentTiming::FindPulses(x.data(), n, E.Revolutions, E.ReadOptions(), p);
+        for (const bool wideVectors : {true, false}) {
+            if (wideVectors && !wide)
+                continue;
+            RotorTiming::WideVectors = wideVectors;
+            SCOPED_TRACE(::testing::Message() << "block " << block << ", wide " << wideVectors);
+            Timing->Baseline = 2047;
+            Timing->SamplesPerChannel = n;
+            EXPECT_EQ(Timing->FindPulses(x.data()), p.PulseCount);
+            EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 10),
+                      std::vector<int>(p.Positions.begin(), p.Positions.begin() + 10));
+        }
+    }
+    RotorTiming::WideVectors = wide;
+}
