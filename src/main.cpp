@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     bool closeAsked = false;
     QObject::connect(&closeSignals, &TCloseSignals::CloseRequested, &app, [&] {
         if (mainWindow && !closeAsked) {
-            mainWindow->CloseOnSignal();
+            mainWindow->CloseSequence->OnSignal();
         } else {
             closeAsked = true;
             TCloseSignals::DismissModal();

@@ -2,15 +2,19 @@
 // up: login, options, the wizard, the method, the experiment, the rotor and
 // cell set-ups, the detectors, the mirror alignment, the focus and the
 // steppers. Each reaches its window through the menu windows' registry and
-// hands it to run control (SetupChanges.cpp); the login is the window's.
+// hands it to run control (SetupChanges.cpp); the login is the window's, and
+// so are the items that show, hide and place its displays and data graphs.
 #include "run/Openingform.h"
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/Errorfrm.h"
 #include "core/Login.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
+#include "core/UpdateTime.h"
+#include "core/WindowFit.h"
 #include "core/XLUser.h"
 #include "run/MenuWindows.h"
 #include "run/RunHelpers.h"
@@ -19,7 +23,11 @@
 #include "setup/Xlmethod.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QMessageBox>
@@ -146,6 +154,85 @@ void TMainForm::Fluorescencefocusing1Click()
 void TMainForm::Forcestepperinitialize1Click()
 {
     Run->InitializeSteppers();
+}
+
+// ---------------------------------------------------------------- the window's own items
+
+void TMainForm::ToggleDisplay(const QString &item)
+{
+    QWidget *panel = item == QLatin1String("Machinesettings1") ? MachineDisplayPanel
+                   : item == QLatin1String("Experiment1")      ? StatusPanel
+                                                               : MonitorPanel;
+    panel->setVisible(Menus->MenuAction(item)->isChecked());
+}
+
+void TMainForm::DataGraphsPlace(const QString &item)
+{
+    Menus->MenuAction(item)->setChecked(true);
+    if (!DataGraphs)
+        return;
+    if (DataGraphs->isWindow() && DataGraphs->isVisible())
+        FDataGraphsPlace = QRect(DataGraphs->pos(), DataGraphs->size());
+    if (item == QLatin1String("Docked1")) {
+        // Back into the client area, without border icons, the name panel hidden.
+        Menus->UnlistOpenWindow(&TMainForm::DataGraphsOpen);
+        DataGraphs->setParent(GraphPanel);
+        DataGraphs->setWindowFlags(Qt::Widget);
+        GraphPanel->layout()->addWidget(DataGraphs);
+        DataGraphs->showNormal();
+        NamePanel->hide();
+        GraphPanel->show();
+    } else if (item == QLatin1String("Undocked1")) {
+        // A tool window of the main window (kept above it) with its system
+        // menu, minimise and maximise icons, where it was last or else below
+        // the tool bars, inside the screen with its frame; listed under
+        // Window > Bring to front while it is shown.
+        if (!DataGraphs->isWindow()) {
+            DataGraphs->setParent(this, ToolWindowFlags());
+            const QRect place = FDataGraphsPlace.isValid() ? FDataGraphsPlace : UndockedDataGraphsPlace();
+            DataGraphs->move(place.topLeft());
+            DataGraphs->resize(place.size());
+            if (!FDataGraphsPlace.isValid())
+                TWindowFit::PlaceInside(DataGraphs, ToolWindowRoom(this));
+        }
+        DataGraphs->showNormal();
+        DataGraphs->raise();
+        Menus->ListOpenWindow(&TMainForm::DataGraphsOpen, DataGraphs, false);
+        NamePanel->show();
+    } else {
+        DataGraphs->hide();
+        NamePanel->show();
+    }
+}
+
+QRect TMainForm::UndockedDataGraphsPlace() const
+{
+    // Just below the tool bars, as wide as the client area and as high as the
+    // docked graphs were, kept on the screen.
+    QWidget *central = centralWidget();
+    const QPoint top = central->mapToGlobal(QPoint(0, 0));
+    QSize size(central->width(), std::max(GraphPanel->height(), DataGraphs->minimumSizeHint().height() + 200));
+    if (const QScreen *where = screen()) {
+        const QRect room = where->availableGeometry();
+        size = size.boundedTo(QSize(room.right() - top.x(), room.bottom() - top.y()));
+    }
+    return QRect(top, size.expandedTo(DataGraphs->minimumSizeHint()));
+}
+
+void TMainForm::Errordisplayvisible1Click()
+{
+    // Qt has toggled the mark already: ticked means the pop-up shows.
+    if (ErrorForm)
+        ErrorForm->HideBox = !Menus->MenuAction(QStringLiteral("Errordisplayvisible1"))->isChecked();
+}
+
+void TMainForm::Displayupdates1Click()
+{
+    TUpdateTime dialog(this);
+    dialog.SetInterval(Watch->UpdateTimer->interval());
+    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
+        // Never below a second: a faster tick leaves no time for the drive's replies.
+        Watch->UpdateTimer->setInterval(std::max(1000, dialog.GetInterval()));
 }
 
 // ---------------------------------------------------------------- the run's buttons

@@ -1,16 +1,16 @@
 // The main window's widgets: menus, tool bars, the machine and experiment
 // displays, the status line and the start-up panel; and its lamps.
-#include "run/Openingform.h"
+#include "run/MainLayout.h"
 
 #include "core/BusyBar.h"
 #include "core/ElidedLabel.h"
-#include "core/Utility.h"
 #include "run/RunHelpers.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -80,16 +80,16 @@ QProgressBar *NewClip(QWidget *parent, const char *name)
 }
 }
 
-void TMainForm::BuildWindow()
+void TMainLayout::BuildLayout(QMainWindow *window)
 {
-    resize(1280, 800);
-    BuildMenuBar();
-    BuildToolBar();
-    BuildExperimentBar();
+    window->resize(1280, 800);
+    BuildMenuBar(window);
+    BuildToolBar(window);
+    BuildExperimentBar(window);
 
-    auto *central = new QWidget(this);
+    auto *central = new QWidget(window);
     central->setObjectName(QStringLiteral("MainPanel"));
-    setCentralWidget(central);
+    window->setCentralWidget(central);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(6, 4, 6, 4);
     column->addWidget(BuildMachineDisplay(central));
@@ -97,14 +97,13 @@ void TMainForm::BuildWindow()
     column->addWidget(BuildStatusPanel(central));
     column->addWidget(BuildGraphArea(central), 1);
 
-    BuildStatusBar();
-    BuildStartUpPanel();
-    BuildMenus();
+    BuildStatusBar(window);
+    BuildStartUpPanel(window);
 }
 
-void TMainForm::BuildMenuBar()
+void TMainLayout::BuildMenuBar(QMainWindow *window)
 {
-    QMenuBar *bar = menuBar();
+    QMenuBar *bar = window->menuBar();
     auto menu = [bar](const char *name, const QString &title) {
         QMenu *m = bar->addMenu(title);
         m->setObjectName(QString::fromLatin1(name));
@@ -123,9 +122,9 @@ void TMainForm::BuildMenuBar()
 
 // The tool bar: set-up buttons, the drive's settings, the run commands and
 // at the right the run banner.
-void TMainForm::BuildToolBar()
+void TMainLayout::BuildToolBar(QMainWindow *window)
 {
-    ToolBar1 = addToolBar(QStringLiteral("Tools"));
+    ToolBar1 = window->addToolBar(QStringLiteral("Tools"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -171,10 +170,10 @@ void TMainForm::BuildToolBar()
 }
 
 // The experiment in use.
-void TMainForm::BuildExperimentBar()
+void TMainLayout::BuildExperimentBar(QMainWindow *window)
 {
-    addToolBarBreak();
-    ToolBar4 = addToolBar(QStringLiteral("Experiment"));
+    window->addToolBarBreak();
+    ToolBar4 = window->addToolBar(QStringLiteral("Experiment"));
     ToolBar4->setObjectName(QStringLiteral("ToolBar4"));
     ToolBar4->setMovable(false);
     ExpNameTxt = NewLabel(ToolBar4, "ExpNameTxt");
@@ -193,7 +192,7 @@ void TMainForm::BuildExperimentBar()
 }
 
 // The machine display: actual values, requested values, optical lamps.
-QWidget *TMainForm::BuildMachineDisplay(QWidget *parent)
+QWidget *TMainLayout::BuildMachineDisplay(QWidget *parent)
 {
     MachineDisplayPanel = new QWidget(parent);
     MachineDisplayPanel->setObjectName(QStringLiteral("MachineDisplayPanel"));
@@ -268,7 +267,7 @@ QWidget *TMainForm::BuildMachineDisplay(QWidget *parent)
 // height the monitor asks for. The displays share the window's height:
 // only the docked graphs grow, and they give up their room first when a
 // display is shown, so that the window never grows past the screen.
-QWidget *TMainForm::BuildMonitorArea(QWidget *parent)
+QWidget *TMainLayout::BuildMonitorArea(QWidget *parent)
 {
     MonitorPanel = new QWidget(parent);
     MonitorPanel->setObjectName(QStringLiteral("MonitorPanel"));
@@ -278,7 +277,7 @@ QWidget *TMainForm::BuildMonitorArea(QWidget *parent)
 }
 
 // The experiment status, shown while a run is on: the step and the scan.
-QWidget *TMainForm::BuildStatusPanel(QWidget *parent)
+QWidget *TMainLayout::BuildStatusPanel(QWidget *parent)
 {
     StatusPanel = new QWidget(parent);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
@@ -292,7 +291,7 @@ QWidget *TMainForm::BuildStatusPanel(QWidget *parent)
     return StatusPanel;
 }
 
-QGroupBox *TMainForm::BuildStepGroup()
+QGroupBox *TMainLayout::BuildStepGroup()
 {
     SysGrp = new QGroupBox(QStringLiteral("Experiment Status"), StatusPanel);
     SysGrp->setObjectName(QStringLiteral("SysGrp"));
@@ -365,7 +364,7 @@ QGroupBox *TMainForm::BuildStepGroup()
 }
 
 // The scan in progress, with the laser and magnet-angle lamps.
-QGroupBox *TMainForm::BuildScanGroup()
+QGroupBox *TMainLayout::BuildScanGroup()
 {
     FloGrp = new QGroupBox(QStringLiteral("Fluorescence"), StatusPanel);
     FloGrp->setObjectName(QStringLiteral("FloGrp"));
@@ -413,7 +412,7 @@ QGroupBox *TMainForm::BuildScanGroup()
 
 // The docked data graphs fill the rest; the program's name stands there
 // while they are not docked.
-QWidget *TMainForm::BuildGraphArea(QWidget *parent)
+QWidget *TMainLayout::BuildGraphArea(QWidget *parent)
 {
     GraphPanel = new QWidget(parent);
     GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
@@ -431,17 +430,17 @@ QWidget *TMainForm::BuildGraphArea(QWidget *parent)
 }
 
 // The status bar: the program's status left, the drive's at the right.
-void TMainForm::BuildStatusBar()
+void TMainLayout::BuildStatusBar(QMainWindow *window)
 {
-    ProgramStatusTxt = NewLabel(this, "ProgramStatusTxt", Blank);
-    StatusTxt = NewLabel(this, "StatusTxt", QStringLiteral("Initializing"));
-    VacTxt = NewLabel(this, "VacTxt");
-    BarRpmTxt = NewLabel(this, "BarRpmTxt");
-    BarTempTxt = NewLabel(this, "BarTempTxt");
-    statusBar()->setObjectName(QStringLiteral("Panel12"));
-    statusBar()->addWidget(ProgramStatusTxt, 1);
-    const auto permanent = [this](QWidget *w) { statusBar()->addPermanentWidget(w); };
-    const auto text = [this](const QString &t) { return new QLabel(t, this); };
+    ProgramStatusTxt = NewLabel(window, "ProgramStatusTxt", Blank);
+    StatusTxt = NewLabel(window, "StatusTxt", QStringLiteral("Initializing"));
+    VacTxt = NewLabel(window, "VacTxt");
+    BarRpmTxt = NewLabel(window, "BarRpmTxt");
+    BarTempTxt = NewLabel(window, "BarTempTxt");
+    window->statusBar()->setObjectName(QStringLiteral("Panel12"));
+    window->statusBar()->addWidget(ProgramStatusTxt, 1);
+    const auto permanent = [window](QWidget *w) { window->statusBar()->addPermanentWidget(w); };
+    const auto text = [window](const QString &t) { return new QLabel(t, window); };
     const auto withUnit = [&](QLabel *value, const QString &unit) {
         QLabel *label = text(unit);
         label->setObjectName(value->objectName() + QStringLiteral("Unit"));
@@ -462,9 +461,9 @@ void TMainForm::BuildStatusBar()
 }
 
 // Over the whole window while the start-up runs.
-void TMainForm::BuildStartUpPanel()
+void TMainLayout::BuildStartUpPanel(QMainWindow *window)
 {
-    StartUpPanel = new QWidget(this);
+    StartUpPanel = new QWidget(window);
     StartUpPanel->setObjectName(QStringLiteral("StartUpPanel"));
     StartUpPanel->setAutoFillBackground(true);
     auto *startUp = new QVBoxLayout(StartUpPanel);
@@ -481,30 +480,7 @@ void TMainForm::BuildStartUpPanel()
     startUp->addStretch();
 }
 
-void TMainForm::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    if (StartUpPanel) {
-        StartUpPanel->setGeometry(StartUpPanelArea());
-        StartUpPanel->raise();
-    }
-}
-
-QRect TMainForm::StartUpPanelArea() const
-{
-    // The whole window but the status line, where the start-up's steps are told.
-    QRect area = rect();
-    if (statusBar() && statusBar()->isVisible())
-        area.setBottom(statusBar()->geometry().top() - 1);
-    return area;
-}
-
-double TMainForm::Now()
-{
-    return Utility::GetSeconds();
-}
-
-void TMainForm::SetLamp(QLabel *lamp, const QString &color)
+void TMainLayout::SetLamp(QLabel *lamp, const QString &color)
 {
     if (color.isEmpty()) {
         lamp->setProperty("lampColor", QString());
@@ -516,7 +492,7 @@ void TMainForm::SetLamp(QLabel *lamp, const QString &color)
     lamp->setVisible(true);
 }
 
-QString TMainForm::LampColor(const QLabel *lamp)
+QString TMainLayout::LampColor(const QLabel *lamp)
 {
     return lamp->property("lampColor").toString();
 }

@@ -1,23 +1,16 @@
-// The main window's menu bar and tool buttons, built from one table of
-// items; the conventions of the items (pause, polling pause, laser reset,
-// Start/Stop refresh) and the registry of open windows.
+// The main window's menu table: a row for every item of the menu bar, with
+// its conventions (pause, polling pause, laser reset, Start/Stop refresh) and
+// its handler; the menu bar (MainMenuBar.cpp) makes the items from it.
 #include "run/MainMenu.h"
 
-#include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
-#include "core/Errorfrm.h"
+#include "core/MenuRegistry.h"
 #include "core/Options.h"
-#include "core/Prompt.h"
-#include "core/UpdateTime.h"
 #include "core/Utility.h"
-#include "core/WindowFit.h"
-#include "core/WindowStacking.h"
 #include "instrument/Machine.h"
-#include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
-#include "run/MenuWindows.h"
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
@@ -25,19 +18,8 @@
 #include "setup/Runlog.h"
 #include "setup/Samples.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QLayout>
-#include <QActionGroup>
 #include <QHash>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPointer>
-#include <QScreen>
-#include <QTimer>
-#include <QToolButton>
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -154,7 +136,7 @@ std::vector<TMenuItem> BuildItems()
         {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, {},
          [](F &f) {
              if (RunLog)
-                 RunLog->Enabled = f.MenuAction(QStringLiteral("KeepLog1"))->isChecked();
+                 RunLog->Enabled = f.Menus->MenuAction(QStringLiteral("KeepLog1"))->isChecked();
          }},
         // Fluorescence
         {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B,
@@ -188,14 +170,14 @@ std::vector<TMenuItem> BuildItems()
         // Administration
         {"Administration1", "Userloginrequired1", "User login required", NoReset | Check, {},
          [](F &f) {
-             Options->LoginRequired = f.MenuAction(QStringLiteral("Userloginrequired1"))->isChecked();
+             Options->LoginRequired = f.Menus->MenuAction(QStringLiteral("Userloginrequired1"))->isChecked();
              Options->Save();
          }},
         {"Administration1", "AccountManagment1", "Account Managment...", M, {}, {}, {}, PollingBackOn},
         {"Administration1", "Logstatusmessages1", "Log status messages", Check, {},
          [](F &f) {
              if (Machine)
-                 Machine->LogStatus = f.MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
+                 Machine->LogStatus = f.Menus->MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
          }},
         {"Administration1", "Removeexperiments1", "Remove experiments...", M | U},
         {"Administration1", "Purgeerrorlog1", "Purge error log...", S, {&F::ErrorLogOpen, nullptr, 0, true, true}},
@@ -296,355 +278,4 @@ const TMenuItem *FindButtonMenuItem(const QString &button)
         if (item.Button && button == QLatin1String(item.Button))
             return &item;
     return nullptr;
-}
-
-// ---------------------------------------------------------------- the window's side
-
-void TMainForm::BuildMenus()
-{
-    RegisterAllMenuWindows();
-    QHash<QString, QMenu *> menus;
-    for (QMenu *m : {File1, View1, Method1, Fluorescence1, Hardware2, Administration1, Service1, N14, Help1})
-        menus.insert(m->objectName(), m);
-    auto *graphPlaces = new QActionGroup(this);
-    for (const TMenuItem &item : MainMenuItems()) {
-        QMenu *in = menus.value(QString::fromLatin1(item.Menu));
-        if (!in)
-            continue;
-        const QString name = item.ObjectName();
-        const QString caption = QString::fromLatin1(item.Caption);
-        QAction *action = nullptr;
-        if (item.Flags & MenuSubmenu) {
-            QMenu *sub = in->addMenu(caption);
-            sub->setObjectName(name + QStringLiteral("Menu"));
-            menus.insert(name, sub);
-            action = sub->menuAction();
-        } else {
-            action = in->addAction(caption);
-            connect(action, &QAction::triggered, this, [this, name] { RunMenuItem(name); });
-        }
-        action->setObjectName(name);
-        action->setCheckable(item.Flags & MenuCheckable);
-        action->setChecked(item.Flags & MenuChecked);
-        if (QString::fromLatin1(item.Menu) == QLatin1String("Viewdatagraphs1"))
-            graphPlaces->addAction(action);
-        FMenuActions.insert(name, action);
-        if (!(item.Flags & MenuSubmenu))
-            action->setEnabled(MenuItemAvailable(name));
-    }
-    // Window > Bring to front: an entry for each row of a window with an
-    // open flag, in the entries' places, shown while that window is open.
-    if (QMenu *front = menus.value(QStringLiteral("Bringtofront1"))) {
-        for (const TMenuItem *row : FrontItems()) {
-            const TMenuItem &item = *row;
-            QAction *entry = front->addAction(QString::fromLatin1(item.Open.Caption));
-            entry->setObjectName(item.FrontName());
-            entry->setVisible(false);
-            const auto flag = item.Open.Flag;
-            connect(entry, &QAction::triggered, this, [this, flag] { BringToFront(flag); });
-            FMenuActions.insert(entry->objectName(), entry);
-        }
-        QAction *none = front->addAction(QStringLiteral("(None available)"));
-        none->setObjectName(QStringLiteral("Noneavailable1"));
-        none->setEnabled(false);
-        FMenuActions.insert(none->objectName(), none);
-        connect(front, &QMenu::aboutToShow, this, &TMainForm::FillBringToFront);
-    }
-    connect(View1, &QMenu::aboutToShow, this, &TMainForm::View1Click);
-    if (QMenu *graphs = menus.value(QStringLiteral("Viewdatagraphs1")))
-        connect(graphs, &QMenu::aboutToShow, this, &TMainForm::Viewdatagraphs1Click);
-    connect(Method1, &QMenu::aboutToShow, this, &TMainForm::Method1Click);
-    connect(Administration1, &QMenu::aboutToShow, this, &TMainForm::Administration1Click);
-    connect(Service1, &QMenu::aboutToShow, this, &TMainForm::Service1Click);
-    Exit1 = MenuAction(QStringLiteral("Exit1"));
-    Hardware1 = MenuAction(QStringLiteral("Hardware1"));
-
-    // The tool buttons of rows go through their items' handlers.
-    for (const TMenuItem &item : MainMenuItems()) {
-        if (!item.Button)
-            continue;
-        if (auto *b = findChild<QToolButton *>(QLatin1String(item.Button))) {
-            const QString name = item.ObjectName();
-            connect(b, &QToolButton::clicked, this, [this, name] { RunMenuItem(name); });
-        }
-    }
-    connect(MetBtn, &QToolButton::clicked, this, &TMainForm::Showavailablemethods1Click);
-    connect(CellBtn, &QToolButton::clicked, this, &TMainForm::Setupcells1Click);
-}
-
-QAction *TMainForm::MenuAction(const QString &name) const
-{
-    return FMenuActions.value(name);
-}
-
-bool TMainForm::ButtonAvailable(const QString &button) const
-{
-    // A tool button goes through its row's handler, or its own opener.
-    if (const TMenuItem *item = FindButtonMenuItem(button))
-        return MenuItemAvailable(item->ObjectName());
-    if (button == QLatin1String("MetBtn") || button == QLatin1String("CellBtn"))
-        return bool(FindMenuWindow(button));
-    return true;
-}
-
-bool TMainForm::MenuItemAvailable(const QString &name) const
-{
-    const TMenuItem *item = FindMainMenuItem(name);
-    if (!item)
-        return false;
-    if (item->Flags & MenuSubmenu)
-        return true;
-    if (item->Window)
-        return bool(FindMenuWindow(QString::fromLatin1(item->Window)));
-    if (item->Action)
-        return true;
-    return bool(FindMenuWindow(name));
-}
-
-void TMainForm::SetItemEnabled(const QString &name, bool on)
-{
-    if (QAction *action = MenuAction(name))
-        action->setEnabled(on && MenuItemAvailable(name));
-}
-
-void TMainForm::RunMenuItem(const QString &name)
-{
-    const TMenuItem *item = FindMainMenuItem(name);
-    if (!item || !MenuItemAvailable(name))
-        return;
-    const unsigned flags = item->Flags;
-    if (!(flags & MenuNoReset))
-        if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
-            laser->ResetIdleTime();
-    // An S window already open is only brought to the front.
-    const auto openFlag = (flags & MenuShown) ? item->Open.Flag : nullptr;
-    if (openFlag && this->*openFlag && !item->Open.EveryUse) {
-        BringToFront(openFlag);
-        return;
-    }
-    if ((flags & MenuPause) && Experiment && Experiment->IsActive())
-        PauseMethod();
-    if (item->Before)
-        item->Before(*this);
-    {
-        std::optional<TPollingPause> pause;
-        if (flags & MenuPollScan) {
-            pause.emplace(*Run, TPollingPause::PollingAndScan);
-            UpdateRunBanner();
-        } else if (flags & MenuPoll) {
-            pause.emplace(*Run, TPollingPause::Polling);
-        }
-        if (item->Action)
-            item->Action(*this);
-        else
-            OpenMenuWindow(name, openFlag);
-        if (flags & MenuPollScan)
-            UpdateRunBanner();
-    }
-    if (item->After)
-        item->After(*this);
-    if (flags & MenuButtons)
-        UpdateStartStopButtons();
-}
-
-QWidget *TMainForm::OpenMenuWindow(const QString &name, bool TMainForm::*openFlag)
-{
-    const TMenuOpen open = FindMenuWindow(name);
-    if (!open)
-        return nullptr;
-    QWidget *window = open(this);
-    if (window && openFlag) {
-        // The window is listed under Bring to front until it is gone; the
-        // program's own is listed while it is shown.
-        const TMenuItem *item = FindMainMenuItem(name);
-        const bool kept = item && item->Open.Kept;
-        if (!kept)
-            window->setAttribute(Qt::WA_DeleteOnClose);
-        ListOpenWindow(openFlag, window, !kept);
-        if (openFlag == &TMainForm::ReportFormOpen)
-            ReportForm = window;
-    }
-    return window;
-}
-
-void TMainForm::ListOpenWindow(bool TMainForm::*openFlag, QWidget *window, bool owned)
-{
-    if (OpenWindow(openFlag) == window)
-        return;
-    UnlistOpenWindow(openFlag);
-    this->*openFlag = true;
-    FOpenWindows.push_back({openFlag, window, owned});
-    connect(window, &QObject::destroyed, this, [this, openFlag, window] {
-        const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
-                                     [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
-        if (it == FOpenWindows.end() || it->Window != window)
-            return;
-        FOpenWindows.erase(it);
-        this->*openFlag = false;
-        if (openFlag == &TMainForm::ReportFormOpen)
-            ReportForm = nullptr;
-    });
-}
-
-void TMainForm::UnlistOpenWindow(bool TMainForm::*openFlag)
-{
-    const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
-                                 [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
-    if (it == FOpenWindows.end())
-        return;
-    if (it->Window)
-        disconnect(it->Window, &QObject::destroyed, this, nullptr);
-    FOpenWindows.erase(it);
-    this->*openFlag = false;
-}
-
-QWidget *TMainForm::OpenWindow(bool TMainForm::*openFlag) const
-{
-    for (const TOpenWindow &w : FOpenWindows)
-        if (w.Flag == openFlag)
-            return w.Window;
-    return nullptr;
-}
-
-void TMainForm::BringToFront(bool TMainForm::*openFlag)
-{
-    if (QWidget *window = OpenWindow(openFlag))
-        WindowStacking::BringToFront(window);
-}
-
-void TMainForm::FillBringToFront()
-{
-    bool any = false;
-    for (const TMenuItem &item : MainMenuItems()) {
-        if (!item.Open.Caption)
-            continue;
-        // A window hidden (the data graphs closed) is not open.
-        QWidget *window = this->*(item.Open.Flag) ? OpenWindow(item.Open.Flag) : nullptr;
-        const bool open = window && window->isVisible();
-        MenuAction(item.FrontName())->setVisible(open);
-        any = any || open;
-    }
-    MenuAction(QStringLiteral("Noneavailable1"))->setVisible(!any);
-}
-
-// ---------------------------------------------------------------- menu openings
-
-void TMainForm::View1Click()
-{
-    MenuAction(QStringLiteral("Machinesettings1"))->setChecked(!MachineDisplayPanel->isHidden());
-    MenuAction(QStringLiteral("Experiment1"))->setChecked(!StatusPanel->isHidden());
-    MenuAction(QStringLiteral("Monitor1"))->setChecked(!MonitorPanel->isHidden());
-}
-
-void TMainForm::Method1Click()
-{
-    const bool fluorescence = Options && Options->HasFluorescence;
-    SetItemEnabled(QStringLiteral("FloGains1"), fluorescence);
-    MenuAction(QStringLiteral("FloSelCells1"))->setVisible(fluorescence);
-}
-
-void TMainForm::Administration1Click()
-{
-    if (Options)
-        MenuAction(QStringLiteral("Userloginrequired1"))->setChecked(Options->LoginRequired);
-}
-
-void TMainForm::Service1Click()
-{
-    SetItemEnabled(QStringLiteral("Hardware1"), true);
-    SetItemEnabled(QStringLiteral("Detectors1"), true);
-    SetItemEnabled(QStringLiteral("Commport1"), true);
-    const bool spinning = Machine && Machine->bRotorSpinning;
-    const bool angleDone = MagnetAngle && MagnetAngle->bAngleChecked;
-    const bool started = Experiment && Experiment->ExperimentStarted;
-    SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
-    SetItemEnabled(QStringLiteral("ForceMagnetAngle1"), spinning);
-}
-
-// ---------------------------------------------------------------- the window's own items
-
-void TMainForm::ToggleDisplay(const QString &item)
-{
-    QWidget *panel = item == QLatin1String("Machinesettings1") ? MachineDisplayPanel
-                   : item == QLatin1String("Experiment1")      ? StatusPanel
-                                                               : MonitorPanel;
-    panel->setVisible(MenuAction(item)->isChecked());
-}
-
-void TMainForm::DataGraphsPlace(const QString &item)
-{
-    MenuAction(item)->setChecked(true);
-    if (!DataGraphs)
-        return;
-    if (DataGraphs->isWindow() && DataGraphs->isVisible())
-        FDataGraphsPlace = QRect(DataGraphs->pos(), DataGraphs->size());
-    if (item == QLatin1String("Docked1")) {
-        // Back into the client area, without border icons, the name panel hidden.
-        UnlistOpenWindow(&TMainForm::DataGraphsOpen);
-        DataGraphs->setParent(GraphPanel);
-        DataGraphs->setWindowFlags(Qt::Widget);
-        GraphPanel->layout()->addWidget(DataGraphs);
-        DataGraphs->showNormal();
-        NamePanel->hide();
-        GraphPanel->show();
-    } else if (item == QLatin1String("Undocked1")) {
-        // A tool window of the main window (kept above it) with its system
-        // menu, minimise and maximise icons, where it was last or else below
-        // the tool bars, inside the screen with its frame; listed under
-        // Window > Bring to front while it is shown.
-        if (!DataGraphs->isWindow()) {
-            DataGraphs->setParent(this, ToolWindowFlags());
-            const QRect place = FDataGraphsPlace.isValid() ? FDataGraphsPlace : UndockedDataGraphsPlace();
-            DataGraphs->move(place.topLeft());
-            DataGraphs->resize(place.size());
-            if (!FDataGraphsPlace.isValid())
-                TWindowFit::PlaceInside(DataGraphs, ToolWindowRoom(this));
-        }
-        DataGraphs->showNormal();
-        DataGraphs->raise();
-        ListOpenWindow(&TMainForm::DataGraphsOpen, DataGraphs, false);
-        NamePanel->show();
-    } else {
-        DataGraphs->hide();
-        NamePanel->show();
-    }
-}
-
-QRect TMainForm::UndockedDataGraphsPlace() const
-{
-    // Just below the tool bars, as wide as the client area and as high as the
-    // docked graphs were, kept on the screen.
-    QWidget *central = centralWidget();
-    const QPoint top = central->mapToGlobal(QPoint(0, 0));
-    QSize size(central->width(), std::max(GraphPanel->height(), DataGraphs->minimumSizeHint().height() + 200));
-    if (const QScreen *where = screen()) {
-        const QRect room = where->availableGeometry();
-        size = size.boundedTo(QSize(room.right() - top.x(), room.bottom() - top.y()));
-    }
-    return QRect(top, size.expandedTo(DataGraphs->minimumSizeHint()));
-}
-
-void TMainForm::Viewdatagraphs1Click()
-{
-    // The graphs closed or hidden elsewhere: the menu says so.
-    if (!DataGraphs || !DataGraphs->isVisible()) {
-        MenuAction(QStringLiteral("Hide1"))->setChecked(true);
-        NamePanel->show();
-    }
-}
-
-void TMainForm::Errordisplayvisible1Click()
-{
-    // Qt has toggled the mark already: ticked means the pop-up shows.
-    if (ErrorForm)
-        ErrorForm->HideBox = !MenuAction(QStringLiteral("Errordisplayvisible1"))->isChecked();
-}
-
-void TMainForm::Displayupdates1Click()
-{
-    TUpdateTime dialog(this);
-    dialog.SetInterval(Watch->UpdateTimer->interval());
-    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
-        // Never below a second: a faster tick leaves no time for the drive's replies.
-        Watch->UpdateTimer->setInterval(std::max(1000, dialog.GetInterval()));
 }

@@ -5,12 +5,10 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
-#include "core/CloseSignals.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
-#include "core/ExitYesNoFrm.h"
 #include "core/FlashBox.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
@@ -37,10 +35,7 @@
 #include "setup/Celldata.h"
 #include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
-#include "setup/LogOptionsFrm.h"
-#include "setup/Notes.h"
 #include "setup/Rotordata.h"
-#include "setup/Runlog.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
@@ -48,17 +43,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
@@ -92,7 +83,12 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     connect(Watch, &TMachineWatch::Status, this, &TMainForm::ShowProgramStatus);
-    BuildWindow();
+    CloseSequence = new TCloseSequence(*this);
+    BuildLayout(this);
+    Menus = new TMainMenuBar(*this);
+    Menus->Build();
+    Exit1 = Menus->MenuAction(QStringLiteral("Exit1"));
+    Hardware1 = Menus->MenuAction(QStringLiteral("Hardware1"));
     ConnectRunControls();
 
     ShowStartUpLook();
@@ -106,25 +102,28 @@ TMainForm::~TMainForm()
 {
     Watch->StopPolling();
     Run->StopTimers();
-    // The tool windows still open go first, while the services they show and
-    // the registry their destruction would update exist.
-    std::vector<TOpenWindow> open;
-    open.swap(FOpenWindows);
-    for (const TOpenWindow &w : open) {
-        this->*(w.Flag) = false;
-        if (w.Window) {
-            disconnect(w.Window, nullptr, this, nullptr);
-            if (w.Owned)
-                delete w.Window.data();
-        }
-    }
-    ReportForm = nullptr;
+    // The tool windows still open go first.
+    Menus->CloseOpenWindows();
     Services->FreeServices();
     Services->DisconnectServices();
     if (XLMTables)
         XLMTables->CloseAllTables();
     if (MainForm == this)
         MainForm = nullptr;
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (StartUpPanel) {
+        StartUpPanel->setGeometry(StartUpPanelArea());
+        StartUpPanel->raise();
+    }
+}
+
+double TMainForm::Now()
+{
+    return Utility::GetSeconds();
 }
 
 // ---------------------------------------------------------------- start-up
@@ -157,14 +156,14 @@ void TMainForm::ShowStartUpLook()
 void TMainForm::FormActivate()
 {
     // A window that has closed is not brought back, nor its polling.
-    if (FClosing)
+    if (CloseSequence->Closing())
         return;
     setVisible(true);
     TWindowFit::KeepOnScreen(this); // the start-up look is shown framed at its design size
     // Not while the start-up, the wait for the drive or the close query
     // runs: a tick then would run the start-up a second time, poll before the
     // drive has answered, or poll behind the close question.
-    if (Services->StartUpRunning() || Services->MachineStartWaiting() || FInCloseQuery)
+    if (Services->StartUpRunning() || Services->MachineStartWaiting() || CloseSequence->Querying())
         return;
     Watch->StartPolling();
 }
@@ -214,6 +213,15 @@ void TMainForm::ShowVersions()
         caption += QStringLiteral("  (TESTING MODE)");
     setWindowTitle(caption);
     Paint(this);
+}
+
+QRect TMainForm::StartUpPanelArea() const
+{
+    // The whole window but the status line, where the start-up's steps are told.
+    QRect area = rect();
+    if (statusBar() && statusBar()->isVisible())
+        area.setBottom(statusBar()->geometry().top() - 1);
+    return area;
 }
 
 void TMainForm::StartUpBegins()
@@ -334,128 +342,18 @@ void TMainForm::HideRunBanner()
 
 // ---------------------------------------------------------------- shut-down
 
-bool TMainForm::FormCloseQuery()
-{
-    // A failed login ends the program whatever state it is in.
-    if (Services->Terminating)
-        return true;
-    // During the start-up only a close signal closes, once it has stopped.
-    if (Services->StartUpPending && (!FCloseUnasked || Services->StartUpRunning()))
-        return false;
-    Run->CloseAsked();
-    FInCloseQuery = true;
-    UpdateRunBanner();
-
-    // A run that has put data in its folder (started, or ended before this
-    // close) gets its report when that folder holds none yet.
-    const QDir data(Experiment ? Experiment->GetDataPath() : QString());
-    if (Experiment && !Experiment->GetDataPath().isEmpty() && data.exists()
-        && !QFileInfo::exists(data.filePath(QStringLiteral("Report.rtf")))) {
-        ShowProgramStatus(QStringLiteral("Saving experiment report"));
-        SaveExperimentReport();
-    }
-
-    ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
-    if (FCloseUnasked) {
-        // No one is there to answer: everything is kept.
-        Notes->WriteDB();
-        RunLog->WriteDB();
-        FInCloseQuery = false;
-        Run->CloseAccepted();
-        return true;
-    }
-    if (XLUser && XLUser->AccessID > TXLUser::OperatorAccount) {
-        ApplyLogPreferences();
-    } else {
-        Notes->WriteDB();
-        RunLog->WriteDB();
-    }
-
-    // While the question is open its own timer keeps the laser's status update going.
-    TExitYesNoFrm confirm(this);
-    TExitYesNoFrm::UpdateStatusLights = [this] { UpdateStatusLights(); };
-    const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
-    TExitYesNoFrm::UpdateStatusLights = {};
-    FInCloseQuery = false;
-    if (!yes && !Services->Terminating) {
-        Run->CloseRefused();
-        UpdateRunBanner();
-        return false;
-    }
-    Run->CloseAccepted();
-    return true;
-}
-
-void TMainForm::ApplyLogPreferences()
-{
-    TLogOptionsFrm dialog(this);
-    TPrompt::Current().Exec(&dialog);
-    const int number = Experiment ? Experiment->GetExperimentID() : 0;
-    if (dialog.KeepNotes())
-        Notes->WriteDB();
-    else
-        Notes->DeleteExperimentNotes(number);
-    if (dialog.KeepRunLog())
-        RunLog->WriteDB();
-    else
-        RunLog->DeleteExperiment(number);
-    if (!dialog.KeepExperiment() && Experiment)
-        Experiment->RemoveAllRecords(number);
-}
-
-void TMainForm::CloseOnSignal()
-{
-    if (FClosing || FCloseOnSignalQueued)
-        return;
-    // No one may be there to answer: a box open now is dismissed as its
-    // Cancel would, a running start-up stops after its step, and the close
-    // goes on once the start-up or the close question has returned.
-    Services->StopStartUp = true;
-    const bool dismissed = TCloseSignals::DismissModal();
-    if (dismissed || Services->StartUpRunning() || FInCloseQuery) {
-        FCloseOnSignalQueued = true;
-        QTimer::singleShot(dismissed ? 200 : 500, this, [this] {
-            FCloseOnSignalQueued = false;
-            CloseOnSignal();
-        });
-        return;
-    }
-    FCloseUnasked = true;
-    close();
-    FCloseUnasked = false;
-}
-
-void TMainForm::FormClose()
-{
-    Run->CloseProgram();
-}
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (FClosing) {
+    if (CloseSequence->Closing()) {
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    if (!CloseSequence->Query()) {
         event->ignore();
         return;
     }
-    FClosing = true;
-    FormClose();
     event->accept();
-    // No timer of the program runs after its close.
-    Services->StopTimers();
-    Run->StopTimers();
-    // The tool windows go with it, and the program ends once this close has
-    // returned (the destruction then frees the services): a window left open
-    // does not keep it running.
-    std::vector<QPointer<QWidget>> others;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window != this && window->isVisible())
-            others.emplace_back(window);
-    for (const QPointer<QWidget> &window : others)
-        if (window)
-            window->close();
+    CloseSequence->Finish();
     Q_EMIT Closed();
 }
 
@@ -482,10 +380,10 @@ void TMainForm::ApplyControlStates(const TControlStates &states)
         const QString &name = it.key();
         if (auto *menu = menuBar()->findChild<QMenu *>(name, Qt::FindDirectChildrenOnly))
             menu->menuAction()->setEnabled(it.value());
-        else if (MenuAction(name))
-            SetItemEnabled(name, it.value());
+        else if (Menus->MenuAction(name))
+            Menus->SetItemEnabled(name, it.value());
         else if (auto *widget = findChild<QWidget *>(name))
-            widget->setEnabled(it.value() && ButtonAvailable(name));
+            widget->setEnabled(it.value() && Menus->ButtonAvailable(name));
     }
     if (states.value(QStringLiteral("ToolBar1"))) {
         UpdateSingleScanButton();
@@ -514,21 +412,21 @@ void TMainForm::EnableSpeedControls(bool on)
 {
     RpmBtn->setEnabled(on);
     RpmBtn2->setEnabled(on);
-    SetItemEnabled(QStringLiteral("Rotorspeed1"), on);
+    Menus->SetItemEnabled(QStringLiteral("Rotorspeed1"), on);
 }
 
 void TMainForm::EnableTemperatureControls(bool on)
 {
     TBtn->setEnabled(on);
     TBtn2->setEnabled(on);
-    SetItemEnabled(QStringLiteral("Temperature1"), on);
+    Menus->SetItemEnabled(QStringLiteral("Temperature1"), on);
 }
 
 void TMainForm::EnableRunTimeControls(bool on)
 {
     TimeBtn->setEnabled(on);
     TimeBtn2->setEnabled(on);
-    SetItemEnabled(QStringLiteral("Runtime1"), on);
+    Menus->SetItemEnabled(QStringLiteral("Runtime1"), on);
 }
 
 void TMainForm::LoadClips()

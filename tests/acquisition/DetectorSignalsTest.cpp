@@ -286,7 +286,7 @@ TEST(DetectorSignalsMenu, MainWindowItemRunsTheWindow)
         form.Watch->UpdateTimerTimer();
         QAction *action = form.findChild<QAction *>("Detectors1");
         ASSERT_NE(action, nullptr);
-        form.Service1Click();
+        form.Menus->Service1Click();
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
         EXPECT_TRUE(prompt.Prompt.Executed.contains("DetTest"));

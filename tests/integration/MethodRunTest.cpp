@@ -309,7 +309,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
                            Experiment->DateFolder + "-" + Experiment->TimeFolder;
     EXPECT_EQ(KeptScans::CloseFolder(), folder);
 
-    Form->CloseOnSignal();
+    Form->CloseSequence->OnSignal();
     ASSERT_FALSE(Form->isVisible());
     QStringList names;
     for (const QString &file : kept)

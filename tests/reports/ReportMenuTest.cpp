@@ -58,7 +58,7 @@ TEST(ReportMenu, ItemsOpenTheirWindows)
         ASSERT_NE(logicals, nullptr);
         logicals->trigger();
         EXPECT_TRUE(form.OpLogicalsOpen);
-        QWidget *shown = form.OpenWindow(&TMainForm::OpLogicalsOpen);
+        QWidget *shown = form.Menus->OpenWindow(&TMainForm::OpLogicalsOpen);
         ASSERT_NE(qobject_cast<TViewOpLogicalsFrm *>(shown), nullptr);
         shown->findChild<QPushButton *>("BitBtn1")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -554,7 +554,7 @@ TEST_F(MainFormTest, RestoringFromTheTaskBarBringsTheToolWindowsBack)
 TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
 {
     TCloseSignals handlers;
-    QObject::connect(&handlers, &TCloseSignals::CloseRequested, Form.get(), [this] { Form->CloseOnSignal(); });
+    QObject::connect(&handlers, &TCloseSignals::CloseRequested, Form.get(), [this] { Form->CloseSequence->OnSignal(); });
     StartUpAndHandOver();
     TFloLaser *laser = OpticalSystems->FluorescenceLaser();
     laser->bOn = true;
@@ -580,7 +580,7 @@ TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
     TMainForm::StatusObserver = [this](const QString &text) {
         Statuses << text;
         if (text == QLatin1String("Start the AD board"))
-            Form->CloseOnSignal();
+            Form->CloseSequence->OnSignal();
     };
     StartUp();
     EXPECT_FALSE(Statuses.contains(QStringLiteral("Get the last XL settings")));

@@ -95,7 +95,7 @@ TEST_F(MainMenuTest, EveryItemOfTheTableIsOnTheMenuWithItsCaption)
         ASSERT_NE(action, nullptr) << item.ObjectName().toStdString();
         EXPECT_EQ(action->text(), QString::fromLatin1(item.Caption)) << item.ObjectName().toStdString();
         // An item with neither handler nor window cannot be chosen.
-        if (!(item.Flags & MenuSubmenu) && !Form->MenuItemAvailable(item.ObjectName())) {
+        if (!(item.Flags & MenuSubmenu) && !Form->Menus->MenuItemAvailable(item.ObjectName())) {
             EXPECT_FALSE(action->isEnabled()) << item.ObjectName().toStdString();
         }
     }
@@ -162,22 +162,22 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
             continue;
         SCOPED_TRACE(item.ObjectName().toStdString());
         const QString entry = EntryOf(item.Open.Flag)->FrontName();
-        Form->RunMenuItem(item.ObjectName());
-        QPointer<QWidget> window = Form->OpenWindow(item.Open.Flag);
+        Form->Menus->RunMenuItem(item.ObjectName());
+        QPointer<QWidget> window = Form->Menus->OpenWindow(item.Open.Flag);
         ASSERT_FALSE(window.isNull());
         window->show(); // the scripted prompt shows nothing
-        Form->RunMenuItem(item.ObjectName());
+        Form->Menus->RunMenuItem(item.ObjectName());
         QPointer<QWidget> first = window;
         if (item.Open.EveryUse && !item.Open.Kept) { // a new one, which is listed
-            window = Form->OpenWindow(item.Open.Flag);
+            window = Form->Menus->OpenWindow(item.Open.Flag);
             ASSERT_FALSE(window.isNull());
             EXPECT_NE(window.data(), first.data());
             window->show();
             first->close();
         } else { // not made again: brought to the front, or shown again
-            EXPECT_EQ(Form->OpenWindow(item.Open.Flag), window.data());
+            EXPECT_EQ(Form->Menus->OpenWindow(item.Open.Flag), window.data());
         }
-        Form->FillBringToFront();
+        Form->Menus->FillBringToFront();
         for (const QString &listed : front)
             EXPECT_EQ(Item(listed)->isVisible(), listed == entry) << listed.toStdString();
         EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
@@ -185,7 +185,7 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window.isNull(), !item.Open.Kept);
         EXPECT_EQ((*Form).*(item.Open.Flag), item.Open.Kept);
-        Form->FillBringToFront();
+        Form->Menus->FillBringToFront();
         EXPECT_FALSE(Item(entry)->isVisible());
         EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
     }
@@ -194,14 +194,14 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
 TEST_F(MainMenuTest, AShownWindowOpensOnceAndLeavesBringToFrontWhenClosed)
 {
     const QString item = MenuItemName(QStringLiteral("Monitor machine flags..."));
-    Form->RunMenuItem(item);
+    Form->Menus->RunMenuItem(item);
     ASSERT_TRUE(Form->MachineFlagsOpen);
-    QPointer<QWidget> window = Form->OpenWindow(&TMainForm::MachineFlagsOpen);
+    QPointer<QWidget> window = Form->Menus->OpenWindow(&TMainForm::MachineFlagsOpen);
     ASSERT_FALSE(window.isNull());
-    Form->RunMenuItem(item); // brought to the front, not made again
-    EXPECT_EQ(Form->OpenWindow(&TMainForm::MachineFlagsOpen), window.data());
+    Form->Menus->RunMenuItem(item); // brought to the front, not made again
+    EXPECT_EQ(Form->Menus->OpenWindow(&TMainForm::MachineFlagsOpen), window.data());
 
-    Form->FillBringToFront();
+    Form->Menus->FillBringToFront();
     EXPECT_TRUE(Item(MenuItemName(QStringLiteral("&Machine flags...")))->isVisible());
     EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
 
@@ -209,7 +209,7 @@ TEST_F(MainMenuTest, AShownWindowOpensOnceAndLeavesBringToFrontWhenClosed)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(Form->MachineFlagsOpen);
-    Form->FillBringToFront();
+    Form->Menus->FillBringToFront();
     EXPECT_FALSE(Item(MenuItemName(QStringLiteral("&Machine flags...")))->isVisible());
     EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
 }
@@ -239,7 +239,7 @@ TEST_F(MainMenuTest, TheDisplayUpdateIntervalIsNeverBelowASecond)
                 bar->setValue(c.Position);
             return int(QDialog::Accepted);
         };
-        Form->RunMenuItem(QStringLiteral("Displayupdates1"));
+        Form->Menus->RunMenuItem(QStringLiteral("Displayupdates1"));
         EXPECT_EQ(Form->Watch->UpdateTimer->interval(), c.Expected) << c.Position;
     }
 }
@@ -256,7 +256,7 @@ TEST_F(MainMenuTest, ErrorDisplayVisibleDecidesThePopUp)
 
 TEST_F(MainMenuTest, ViewTogglesShowAndHideTheDisplays)
 {
-    Form->View1Click();
+    Form->Menus->View1Click();
     QAction *machine = Item(QStringLiteral("Machinesettings1"));
     ASSERT_TRUE(machine->isChecked());
     machine->trigger();
@@ -265,7 +265,7 @@ TEST_F(MainMenuTest, ViewTogglesShowAndHideTheDisplays)
     EXPECT_FALSE(Form->MachineDisplayPanel->isHidden());
     // The experiment status display waits for a run.
     EXPECT_TRUE(Form->StatusPanel->isHidden());
-    Form->View1Click();
+    Form->Menus->View1Click();
     EXPECT_FALSE(Item(QStringLiteral("Experiment1"))->isChecked());
 }
 
@@ -330,7 +330,7 @@ TEST_F(MainMenuTest, TheDataGraphsUndockAndDockAgainWithoutBorderIcons)
 
     // Hidden (or closed) elsewhere, the menu ticks "Hide" when it opens.
     DataGraphs->HideBtnClick();
-    Form->Viewdatagraphs1Click();
+    Form->Menus->Viewdatagraphs1Click();
     EXPECT_TRUE(Item(QStringLiteral("Hide1"))->isChecked());
     EXPECT_FALSE(Form->NamePanel->isHidden());
 }
@@ -364,7 +364,7 @@ TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
     QApplication::processEvents();
     QAction *listed = Item(MenuItemName(QStringLiteral("&Data graphs")));
     ASSERT_NE(listed, nullptr);
-    Form->FillBringToFront();
+    Form->Menus->FillBringToFront();
     EXPECT_FALSE(listed->isVisible()); // docked: part of the main window
 
     Item(QStringLiteral("Undocked1"))->trigger();
@@ -372,7 +372,7 @@ TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
     const int toolBarsEnd = Form->ToolBar4->mapToGlobal(QPoint(0, Form->ToolBar4->height())).y();
     EXPECT_GE(DataGraphs->frameGeometry().top(), toolBarsEnd);
     EXPECT_GE(DataGraphs->Chart1View->height(), 120);
-    Form->FillBringToFront();
+    Form->Menus->FillBringToFront();
     EXPECT_TRUE(listed->isVisible());
     EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
     DataGraphs->showMinimized();
@@ -383,7 +383,7 @@ TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
     // Closed, it is no longer listed; shown again, it is where it was.
     DataGraphs->move(300, 250);
     DataGraphs->close();
-    Form->FillBringToFront();
+    Form->Menus->FillBringToFront();
     EXPECT_FALSE(listed->isVisible());
     EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
     Item(QStringLiteral("Undocked1"))->trigger();
@@ -392,7 +392,7 @@ TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
     Item(QStringLiteral("Undocked1"))->trigger();
     EXPECT_EQ(DataGraphs->pos(), QPoint(300, 250));
     Item(QStringLiteral("Docked1"))->trigger();
-    Form->FillBringToFront();
+    Form->Menus->FillBringToFront();
     EXPECT_FALSE(listed->isVisible());
     Form->hide();
 }
@@ -549,7 +549,7 @@ TEST_F(MainMenuAccess, AFailedReloginKeepsTheUserAndTheProgram)
     const int level = XLUser->AccessID;
     const QString user = XLUser->GetUserNameByID();
     Options->LoginRequired = true;
-    Form->RunMenuItem(QStringLiteral("Login1")); // the login window is closed unanswered
+    Form->Menus->RunMenuItem(QStringLiteral("Login1")); // the login window is closed unanswered
     EXPECT_FALSE(Form->Services->Terminating);
     EXPECT_EQ(XLUser->AccessID, level);
     EXPECT_EQ(XLUser->GetUserNameByID(), user);

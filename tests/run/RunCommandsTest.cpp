@@ -232,7 +232,7 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
 {
     const QString blank = QStringLiteral(" ");
     Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
-    EXPECT_FALSE(Form->FormCloseQuery());
+    EXPECT_FALSE(Form->CloseSequence->Query());
     EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
 
     QString duringWizard, nameInWizard;

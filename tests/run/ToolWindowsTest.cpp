@@ -109,7 +109,7 @@ TEST_F(ToolWindowsTest, ToolWindowsStayAboveTheMainWindowOnDisplay)
         EXPECT_TRUE(Above(*w, *Form)) << w->objectName().toStdString();
     }
 
-    Form->FillBringToFront();
+    Form->Menus->FillBringToFront();
     for (const char *entry : {"Datagraphs1", "Errorlog1", "SimpleZEVSocket1"}) {
         QAction *listed = Item(QLatin1String(entry));
         ASSERT_NE(listed, nullptr) << entry;

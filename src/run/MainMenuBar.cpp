@@ -1,0 +1,315 @@
+// The main window's menu items and the tool buttons of their rows, made
+// from the menu table; the open windows under Window > Bring to front.
+#include "run/MainMenuBar.h"
+
+#include "acquisition/Cellgraphs.h"
+#include "acquisition/Flolaser.h"
+#include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
+#include "core/Options.h"
+#include "core/WindowStacking.h"
+#include "instrument/Machine.h"
+#include "run/MainMenu.h"
+#include "run/MenuWindows.h"
+#include "run/Openingform.h"
+#include "setup/Experiment.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <algorithm>
+#include <optional>
+
+TMainMenuBar::TMainMenuBar(TMainForm &form) : QObject(&form), FForm(form)
+{
+}
+
+void TMainMenuBar::Build()
+{
+    RegisterAllMenuWindows();
+    QHash<QString, QMenu *> menus;
+    TMainForm &f = FForm;
+    for (QMenu *m : {f.File1, f.View1, f.Method1, f.Fluorescence1, f.Hardware2, f.Administration1, f.Service1, f.N14,
+                     f.Help1})
+        menus.insert(m->objectName(), m);
+    auto *graphPlaces = new QActionGroup(this);
+    for (const TMenuItem &item : MainMenuItems()) {
+        QMenu *in = menus.value(QString::fromLatin1(item.Menu));
+        if (!in)
+            continue;
+        const QString name = item.ObjectName();
+        const QString caption = QString::fromLatin1(item.Caption);
+        QAction *action = nullptr;
+        if (item.Flags & MenuSubmenu) {
+            QMenu *sub = in->addMenu(caption);
+            sub->setObjectName(name + QStringLiteral("Menu"));
+            menus.insert(name, sub);
+            action = sub->menuAction();
+        } else {
+            action = in->addAction(caption);
+            connect(action, &QAction::triggered, this, [this, name] { RunMenuItem(name); });
+        }
+        action->setObjectName(name);
+        action->setCheckable(item.Flags & MenuCheckable);
+        action->setChecked(item.Flags & MenuChecked);
+        if (QString::fromLatin1(item.Menu) == QLatin1String("Viewdatagraphs1"))
+            graphPlaces->addAction(action);
+        FActions.insert(name, action);
+        if (!(item.Flags & MenuSubmenu))
+            action->setEnabled(MenuItemAvailable(name));
+    }
+    // Window > Bring to front: an entry for each row of a window with an
+    // open flag, in the entries' places, shown while that window is open.
+    if (QMenu *front = menus.value(QStringLiteral("Bringtofront1"))) {
+        for (const TMenuItem *row : FrontItems()) {
+            const TMenuItem &item = *row;
+            QAction *entry = front->addAction(QString::fromLatin1(item.Open.Caption));
+            entry->setObjectName(item.FrontName());
+            entry->setVisible(false);
+            const auto flag = item.Open.Flag;
+            connect(entry, &QAction::triggered, this, [this, flag] { BringToFront(flag); });
+            FActions.insert(entry->objectName(), entry);
+        }
+        QAction *none = front->addAction(QStringLiteral("(None available)"));
+        none->setObjectName(QStringLiteral("Noneavailable1"));
+        none->setEnabled(false);
+        FActions.insert(none->objectName(), none);
+        connect(front, &QMenu::aboutToShow, this, &TMainMenuBar::FillBringToFront);
+    }
+    connect(f.View1, &QMenu::aboutToShow, this, &TMainMenuBar::View1Click);
+    if (QMenu *graphs = menus.value(QStringLiteral("Viewdatagraphs1")))
+        connect(graphs, &QMenu::aboutToShow, this, &TMainMenuBar::Viewdatagraphs1Click);
+    connect(f.Method1, &QMenu::aboutToShow, this, &TMainMenuBar::Method1Click);
+    connect(f.Administration1, &QMenu::aboutToShow, this, &TMainMenuBar::Administration1Click);
+    connect(f.Service1, &QMenu::aboutToShow, this, &TMainMenuBar::Service1Click);
+
+    // The tool buttons of rows go through their items' handlers.
+    for (const TMenuItem &item : MainMenuItems()) {
+        if (!item.Button)
+            continue;
+        if (auto *b = f.findChild<QToolButton *>(QLatin1String(item.Button))) {
+            const QString name = item.ObjectName();
+            connect(b, &QToolButton::clicked, this, [this, name] { RunMenuItem(name); });
+        }
+    }
+    connect(f.MetBtn, &QToolButton::clicked, &f, &TMainForm::Showavailablemethods1Click);
+    connect(f.CellBtn, &QToolButton::clicked, &f, &TMainForm::Setupcells1Click);
+}
+
+QAction *TMainMenuBar::MenuAction(const QString &name) const
+{
+    return FActions.value(name);
+}
+
+bool TMainMenuBar::ButtonAvailable(const QString &button) const
+{
+    // A tool button goes through its row's handler, or its own opener.
+    if (const TMenuItem *item = FindButtonMenuItem(button))
+        return MenuItemAvailable(item->ObjectName());
+    if (button == QLatin1String("MetBtn") || button == QLatin1String("CellBtn"))
+        return bool(FindMenuWindow(button));
+    return true;
+}
+
+bool TMainMenuBar::MenuItemAvailable(const QString &name) const
+{
+    const TMenuItem *item = FindMainMenuItem(name);
+    if (!item)
+        return false;
+    if (item->Flags & MenuSubmenu)
+        return true;
+    if (item->Window)
+        return bool(FindMenuWindow(QString::fromLatin1(item->Window)));
+    if (item->Action)
+        return true;
+    return bool(FindMenuWindow(name));
+}
+
+void TMainMenuBar::SetItemEnabled(const QString &name, bool on)
+{
+    if (QAction *action = MenuAction(name))
+        action->setEnabled(on && MenuItemAvailable(name));
+}
+
+void TMainMenuBar::RunMenuItem(const QString &name)
+{
+    const TMenuItem *item = FindMainMenuItem(name);
+    if (!item || !MenuItemAvailable(name))
+        return;
+    const unsigned flags = item->Flags;
+    if (!(flags & MenuNoReset))
+        if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
+            laser->ResetIdleTime();
+    // An S window already open is only brought to the front.
+    const auto openFlag = (flags & MenuShown) ? item->Open.Flag : nullptr;
+    if (openFlag && FForm.*openFlag && !item->Open.EveryUse) {
+        BringToFront(openFlag);
+        return;
+    }
+    if ((flags & MenuPause) && Experiment && Experiment->IsActive())
+        FForm.PauseMethod();
+    if (item->Before)
+        item->Before(FForm);
+    {
+        std::optional<TPollingPause> pause;
+        if (flags & MenuPollScan) {
+            pause.emplace(*FForm.Run, TPollingPause::PollingAndScan);
+            FForm.UpdateRunBanner();
+        } else if (flags & MenuPoll) {
+            pause.emplace(*FForm.Run, TPollingPause::Polling);
+        }
+        if (item->Action)
+            item->Action(FForm);
+        else
+            OpenMenuWindow(name, openFlag);
+        if (flags & MenuPollScan)
+            FForm.UpdateRunBanner();
+    }
+    if (item->After)
+        item->After(FForm);
+    if (flags & MenuButtons)
+        FForm.UpdateStartStopButtons();
+}
+
+QWidget *TMainMenuBar::OpenMenuWindow(const QString &name, bool TMainForm::*openFlag)
+{
+    const TMenuOpen open = FindMenuWindow(name);
+    if (!open)
+        return nullptr;
+    QWidget *window = open(&FForm);
+    if (window && openFlag) {
+        // The window is listed under Bring to front until it is gone; the
+        // program's own is listed while it is shown.
+        const TMenuItem *item = FindMainMenuItem(name);
+        const bool kept = item && item->Open.Kept;
+        if (!kept)
+            window->setAttribute(Qt::WA_DeleteOnClose);
+        ListOpenWindow(openFlag, window, !kept);
+        if (openFlag == &TMainForm::ReportFormOpen)
+            FForm.ReportForm = window;
+    }
+    return window;
+}
+
+void TMainMenuBar::ListOpenWindow(bool TMainForm::*openFlag, QWidget *window, bool owned)
+{
+    if (OpenWindow(openFlag) == window)
+        return;
+    UnlistOpenWindow(openFlag);
+    FForm.*openFlag = true;
+    FOpenWindows.push_back({openFlag, window, owned});
+    connect(window, &QObject::destroyed, this, [this, openFlag, window] {
+        const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
+                                     [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
+        if (it == FOpenWindows.end() || it->Window != window)
+            return;
+        FOpenWindows.erase(it);
+        FForm.*openFlag = false;
+        if (openFlag == &TMainForm::ReportFormOpen)
+            FForm.ReportForm = nullptr;
+    });
+}
+
+void TMainMenuBar::UnlistOpenWindow(bool TMainForm::*openFlag)
+{
+    const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
+                                 [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
+    if (it == FOpenWindows.end())
+        return;
+    if (it->Window)
+        disconnect(it->Window, &QObject::destroyed, this, nullptr);
+    FOpenWindows.erase(it);
+    FForm.*openFlag = false;
+}
+
+QWidget *TMainMenuBar::OpenWindow(bool TMainForm::*openFlag) const
+{
+    for (const TOpenWindow &w : FOpenWindows)
+        if (w.Flag == openFlag)
+            return w.Window;
+    return nullptr;
+}
+
+void TMainMenuBar::BringToFront(bool TMainForm::*openFlag)
+{
+    if (QWidget *window = OpenWindow(openFlag))
+        WindowStacking::BringToFront(window);
+}
+
+void TMainMenuBar::FillBringToFront()
+{
+    bool any = false;
+    for (const TMenuItem &item : MainMenuItems()) {
+        if (!item.Open.Caption)
+            continue;
+        // A window hidden (the data graphs closed) is not open.
+        QWidget *window = FForm.*(item.Open.Flag) ? OpenWindow(item.Open.Flag) : nullptr;
+        const bool open = window && window->isVisible();
+        MenuAction(item.FrontName())->setVisible(open);
+        any = any || open;
+    }
+    MenuAction(QStringLiteral("Noneavailable1"))->setVisible(!any);
+}
+
+void TMainMenuBar::CloseOpenWindows()
+{
+    // While the services they show and the registry their destruction would
+    // update still exist.
+    std::vector<TOpenWindow> open;
+    open.swap(FOpenWindows);
+    for (const TOpenWindow &w : open) {
+        FForm.*(w.Flag) = false;
+        if (w.Window) {
+            disconnect(w.Window, nullptr, this, nullptr);
+            if (w.Owned)
+                delete w.Window.data();
+        }
+    }
+    FForm.ReportForm = nullptr;
+}
+
+// ---------------------------------------------------------------- menu openings
+
+void TMainMenuBar::View1Click()
+{
+    MenuAction(QStringLiteral("Machinesettings1"))->setChecked(!FForm.MachineDisplayPanel->isHidden());
+    MenuAction(QStringLiteral("Experiment1"))->setChecked(!FForm.StatusPanel->isHidden());
+    MenuAction(QStringLiteral("Monitor1"))->setChecked(!FForm.MonitorPanel->isHidden());
+}
+
+void TMainMenuBar::Viewdatagraphs1Click()
+{
+    // The graphs closed or hidden elsewhere: the menu says so.
+    if (!DataGraphs || !DataGraphs->isVisible()) {
+        MenuAction(QStringLiteral("Hide1"))->setChecked(true);
+        FForm.NamePanel->show();
+    }
+}
+
+void TMainMenuBar::Method1Click()
+{
+    const bool fluorescence = Options && Options->HasFluorescence;
+    SetItemEnabled(QStringLiteral("FloGains1"), fluorescence);
+    MenuAction(QStringLiteral("FloSelCells1"))->setVisible(fluorescence);
+}
+
+void TMainMenuBar::Administration1Click()
+{
+    if (Options)
+        MenuAction(QStringLiteral("Userloginrequired1"))->setChecked(Options->LoginRequired);
+}
+
+void TMainMenuBar::Service1Click()
+{
+    SetItemEnabled(QStringLiteral("Hardware1"), true);
+    SetItemEnabled(QStringLiteral("Detectors1"), true);
+    SetItemEnabled(QStringLiteral("Commport1"), true);
+    const bool spinning = Machine && Machine->bRotorSpinning;
+    const bool angleDone = MagnetAngle && MagnetAngle->bAngleChecked;
+    const bool started = Experiment && Experiment->ExperimentStarted;
+    SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
+    SetItemEnabled(QStringLiteral("ForceMagnetAngle1"), spinning);
+}
+

@@ -1,0 +1,67 @@
+#pragma once
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class QAction;
+class QWidget;
+class TMainForm;
+
+// The main window's menu items and the tool buttons of their rows, made from
+// the menu table (MainMenu.h) into the menus of the window's layout: an item
+// runs its row's handler or the window registered under its objectName, with
+// the row's conventions (pause, polling pause, laser reset, Start/Stop
+// refresh). It keeps the list of the shown windows that Window > "Bring to
+// front" offers, each tied to its open flag on the main window, and sets what
+// the menus offer as they open.
+class TMainMenuBar : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMainMenuBar(TMainForm &form);
+
+    // Every item of the table into its menu, the Bring to front entries, the
+    // menus' opening rules and the tool buttons of rows.
+    void Build();
+    // Every item by its objectName.
+    QAction *MenuAction(const QString &name) const;
+    bool MenuItemAvailable(const QString &name) const;
+    // Enables an item that has a handler or an opener; one without stays off.
+    void SetItemEnabled(const QString &name, bool on);
+    // Whether a tool button has a handler to run (its item's window or its own).
+    bool ButtonAvailable(const QString &button) const;
+    void RunMenuItem(const QString &name);
+    // Runs the item's registered opener; an S window with an open flag is
+    // listed under Window > Bring to front until it is gone.
+    QWidget *OpenMenuWindow(const QString &name, bool TMainForm::*openFlag = nullptr);
+
+    QWidget *OpenWindow(bool TMainForm::*openFlag) const;
+    // Lists a window under Bring to front (owned: deleted with the main
+    // window), and takes it off the list.
+    void ListOpenWindow(bool TMainForm::*openFlag, QWidget *window, bool owned);
+    void UnlistOpenWindow(bool TMainForm::*openFlag);
+    void BringToFront(bool TMainForm::*openFlag);
+    void FillBringToFront();
+    // The main window goes: the windows still listed are taken off, their
+    // flags cleared, and those it owns deleted.
+    void CloseOpenWindows();
+
+    // What the menus offer as they open.
+    void View1Click();
+    void Viewdatagraphs1Click();
+    void Method1Click();
+    void Administration1Click();
+    void Service1Click();
+
+private:
+    TMainForm &FForm;
+    QHash<QString, QAction *> FActions;
+    struct TOpenWindow {
+        bool TMainForm::*Flag;
+        QPointer<QWidget> Window;
+        bool Owned = true;
+    };
+    std::vector<TOpenWindow> FOpenWindows;
+};
