@@ -1,6 +1,8 @@
-// Rotor timing on one 4-channel block: the split, the speed measurement and
-// the signal and noise of every channel's window of an 8-hole set-up, at the
-// sample rates that rotor timing chooses, for 5 and 10 averaged revolutions.
+// Rotor timing on one 4-channel block: the speed measurement (the board's
+// scan call, the pulse search and its smoothing, wherever they read the
+// timing channel from) and the signal and noise of the 24 windows of an 8-hole
+// set-up, at the sample rates that rotor timing chooses, for 5 and 10
+// averaged revolutions.
 // Before each iteration the block is written afresh into the board's buffer
 // and flushed from the caches, as the board's transfer leaves it: in memory,
 // not in the cache. Reports the block's acquisition time over the processing

@@ -29,6 +29,8 @@ constexpr int BandLow = 10000;
 constexpr int BandHigh = 40000;
 constexpr int64_t MaxBoardRate = 10000000;
 constexpr double MaxBlock = 1000020.0;
+// How far ahead of the pulse search a board block's lines are asked for, in bytes.
+constexpr int ReadAhead = 8192;
 }
 
 RotorTiming::RotorTiming(QObject *owner, TTimingEnvironment *environment)
@@ -86,7 +88,11 @@ int RotorTiming::GetRpm()
     if (Rate == 0)
         return 0;
     const TTimingOptions opt = FEnvironment.ReadOptions();
-    const uint16_t *samples = ADBoard->GetChannelBuffer(opt.RTPChan);
+    // The pulse search reads the timing channel where it lies in the block
+    // (one read of it); the edge search needs it split out.
+    const TADBoard::TChannelView view = ADBoard->GetChannelView(opt.RTPChan);
+    const bool inBlock = view.Samples && view.Stride == TADBoard::Channels && !opt.UseTTLRtp;
+    const uint16_t *samples = inBlock ? view.Samples : ADBoard->GetChannelBuffer(opt.RTPChan);
     if (!samples) {
         if (!FNullBufferLogged) {
             FEnvironment.AddError(QStringLiteral("No valid data available for GetRpm. NULL pointer ADValues."));
@@ -94,7 +100,7 @@ int RotorTiming::GetRpm()
         }
         return 0;
     }
-    if (!PulseSearchWithCheck(samples)) {
+    if (!PulseSearchWithCheck(samples, inBlock ? TADBoard::Channels : 1)) {
         SetSampleRate(0);
         Rpm = 0;
         return 0;
@@ -296,6 +302,56 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
 }
 
 #if defined(ZEV_WIDE_VECTORS)
+// TakeEveryFourth's first samples, 16 a round in 256-bit registers: each
+// group's 64 bits masked to their low 16, packed twice and put in order. No
+// round reaches the sample after the last. The samples done.
+[[gnu::target("avx2")]] int TakeEveryFourthWide(const uint16_t *from, int count, uint16_t *to)
+{
+    const __m256i low = _mm256_set1_epi64x(0xffff);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int j = 0;
+    for (; j + 17 <= count; j += 16) {
+        const auto *p = reinterpret_cast<const __m256i *>(from + 4 * static_cast<ptrdiff_t>(j));
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(p), low);
+        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(p + 1), low);
+        const __m256i c = _mm256_and_si256(_mm256_loadu_si256(p + 2), low);
+        const __m256i d = _mm256_and_si256(_mm256_loadu_si256(p + 3), low);
+        const __m256i packed = _mm256_packus_epi32(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + j), _mm256_permutevar8x32_epi32(packed, order));
+    }
+    return j;
+}
+#endif
+
+// to[j] = from[4 * j] for j < count: one channel of a stretch of the board's
+// block, eight samples a round (the low 16 bits of each group kept, exactly).
+void TakeEveryFourth(const uint16_t *from, int count, uint16_t *to)
+{
+    int j = 0;
+#if defined(ZEV_WIDE_VECTORS)
+    if (RotorTiming::WideVectors)
+        j = TakeEveryFourthWide(from, count, to);
+#endif
+#if defined(__SSE2__)
+    // A round reads from[0 .. 31]; it stays before the stretch's last sample.
+    for (; j + 9 <= count; j += 8) {
+        const auto *p = reinterpret_cast<const __m128i *>(from + 4 * static_cast<ptrdiff_t>(j));
+        const auto firsts = [](__m128i a, __m128i b) {
+            // The 32-bit lanes 0 and 2 of each, whose low halves are the channel's samples.
+            const __m128i ab = _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)),
+                                                  _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0)));
+            return _mm_srai_epi32(_mm_slli_epi32(ab, 16), 16);
+        };
+        const __m128i low = firsts(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        const __m128i high = firsts(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + j), _mm_packs_epi32(low, high));
+    }
+#endif
+    for (; j < count; ++j)
+        to[j] = from[4 * static_cast<ptrdiff_t>(j)];
+}
+
+#if defined(ZEV_WIDE_VECTORS)
 // The same smoothing and search of extremes for one group of Lanes windows,
 // four to a 256-bit register where the processor has them: each lane does
 // the arithmetic of SmoothLanes and of the search in SmoothedExtremes, in the
@@ -305,7 +361,14 @@ using V4 = double __attribute__((vector_size(32)));
 using M4 = long long __attribute__((vector_size(32)));
 constexpr int Quads = Lanes / 4;
 
-[[gnu::target("avx2")]] void SmoothedExtremesWide(const uint16_t *x, const int *first, int m, double *s, int *minK,
+//
+// With Short the backward average carries twice its value, which takes a
+// multiply off its chain: 2 * ((2p + v) / 3) is exactly (2p + v) * (2 / 3),
+// and half of it exactly (2p + v) / 3, while (2p + v) / 3 is a normal number.
+// Where 2p + v comes nearer zero than that (a window whose slopes die away
+// over a thousand points of flat signal) false: smooth it without Short.
+template <bool Short>
+[[gnu::target("avx2")]] bool SmoothedExtremesWide(const uint16_t *x, const int *first, int m, double *s, int *minK,
                                                    int *maxK)
 {
     const uint16_t *o[Lanes];
@@ -380,13 +443,32 @@ constexpr int Quads = Lanes / 4;
             (V4{endSlope[4 * q], endSlope[4 * q + 1], endSlope[4 * q + 2], endSlope[4 * q + 3]} + previous[q]) * 0.5;
         _mm256_storeu_pd(s + m * Lanes + 4 * q, (__m256d)previous[q]);
     }
-    for (int i = m - 1; i >= 1; --i)
-        for (int q = 0; q < Quads; ++q) {
-            double *at = s + i * Lanes + 4 * q;
-            const V4 v = (V4)_mm256_loadu_pd(at);
-            previous[q] = (2.0 * previous[q] + v) * Third;
-            _mm256_storeu_pd(at, (__m256d)previous[q]);
-        }
+    if constexpr (Short) {
+        constexpr double TwoThirds = 2.0 * Third; // exactly twice Third
+        const M4 magnitude = M4{} + 0x7fffffffffffffffll;
+        V4 twice[Quads];
+        M4 near{0, 0, 0, 0};
+        for (int q = 0; q < Quads; ++q)
+            twice[q] = previous[q] + previous[q];
+        for (int i = m - 1; i >= 1; --i)
+            for (int q = 0; q < Quads; ++q) {
+                double *at = s + i * Lanes + 4 * q;
+                const V4 y = twice[q] + (V4)_mm256_loadu_pd(at);
+                twice[q] = y * TwoThirds;
+                _mm256_storeu_pd(at, (__m256d)(twice[q] * 0.5));
+                near |= ((V4)((M4)y & magnitude) < 0x1p-1020) & (y != 0.0);
+            }
+        if (_mm256_movemask_pd((__m256d)near) != 0)
+            return false;
+    } else {
+        for (int i = m - 1; i >= 1; --i)
+            for (int q = 0; q < Quads; ++q) {
+                double *at = s + i * Lanes + 4 * q;
+                const V4 v = (V4)_mm256_loadu_pd(at);
+                previous[q] = (2.0 * previous[q] + v) * Third;
+                _mm256_storeu_pd(at, (__m256d)previous[q]);
+            }
+    }
     for (int q = 0; q < Quads; ++q) {
         previous[q] = (V4)_mm256_loadu_pd(s + Lanes + 4 * q);
         c[q] = sumC[q] = previous[q];
@@ -418,49 +500,123 @@ constexpr int Quads = Lanes / 4;
         smallest[q] = (V4)(((M4)largest[q] & lower) | ((M4)smallest[q] & ~lower));
         minIndex[q] = M4{m, m, m, m} & ~lower;
     }
-    for (int i = 1; i <= m; ++i) {
-        V4 y[Quads];
-        M4 any{0, 0, 0, 0};
-        for (int q = 0; q < Quads; ++q) {
-            const V4 v = (V4)_mm256_loadu_pd(s + i * Lanes + 4 * q);
-            y[q] = v + shifts[q];
-            any |= (y[q] > largest[q]) | (y[q] < smallest[q]);
+    // Four points a round are tested against the extremes so far: while none
+    // of them holds a new one, nothing changes; a round that holds one, and
+    // the last points, are taken point by point.
+    for (int i = 1; i <= m;) {
+        if (i + 4 <= m + 1) {
+            M4 any{0, 0, 0, 0};
+            for (int j = 0; j < 4; ++j)
+                for (int q = 0; q < Quads; ++q) {
+                    const V4 y = (V4)_mm256_loadu_pd(s + (i + j) * Lanes + 4 * q) + shifts[q];
+                    any |= (y > largest[q]) | (y < smallest[q]);
+                }
+            if (_mm256_movemask_pd((__m256d)any) == 0) {
+                i += 4;
+                continue;
+            }
         }
-        if (_mm256_movemask_pd((__m256d)any) == 0)
-            continue;
-        const M4 index{i, i, i, i};
-        for (int q = 0; q < Quads; ++q) {
-            const M4 above = y[q] > largest[q], below = y[q] < smallest[q];
-            largest[q] = (V4)(((M4)y[q] & above) | ((M4)largest[q] & ~above));
-            maxIndex[q] = (index & above) | (maxIndex[q] & ~above);
-            smallest[q] = (V4)(((M4)y[q] & below) | ((M4)smallest[q] & ~below));
-            minIndex[q] = (index & below) | (minIndex[q] & ~below);
+        for (const int end = std::min(i + 4, m + 1); i < end; ++i) {
+            V4 y[Quads];
+            M4 any{0, 0, 0, 0};
+            for (int q = 0; q < Quads; ++q) {
+                const V4 v = (V4)_mm256_loadu_pd(s + i * Lanes + 4 * q);
+                y[q] = v + shifts[q];
+                any |= (y[q] > largest[q]) | (y[q] < smallest[q]);
+            }
+            if (_mm256_movemask_pd((__m256d)any) == 0)
+                continue;
+            const M4 index{i, i, i, i};
+            for (int q = 0; q < Quads; ++q) {
+                const M4 above = y[q] > largest[q], below = y[q] < smallest[q];
+                largest[q] = (V4)(((M4)y[q] & above) | ((M4)largest[q] & ~above));
+                maxIndex[q] = (index & above) | (maxIndex[q] & ~above);
+                smallest[q] = (V4)(((M4)y[q] & below) | ((M4)smallest[q] & ~below));
+                minIndex[q] = (index & below) | (minIndex[q] & ~below);
+            }
         }
     }
     for (int k = 0; k < Lanes; ++k) {
         minK[k] = static_cast<int>(minIndex[k / 4][k % 4]);
         maxK[k] = static_cast<int>(maxIndex[k / 4][k % 4]);
     }
+    return true;
 }
 
-// From i on, the rounds of 64 samples that lie wholly inside the band (the
-// forward move's test, 16 samples to a register) skipped; the first round
-// holding a sample outside it, or too few samples left, ends the skip.
+// From i on, the rounds of 64 samples x[k * Stride] that lie wholly inside
+// the band (the forward move's test, 16 samples to a register) skipped; the
+// first round holding a sample outside it, or too few samples left, ends the
+// skip. With a stride of 4 the other channels' samples in the registers are
+// masked off; no register reaches past the last sample of the channel.
+template <int Stride>
 [[gnu::target("avx2")]] int SkipInBandWide(const uint16_t *x, int i, int n, uint16_t bandFirst, uint16_t bandSpan)
 {
+    static_assert(Stride == 1 || Stride == 4);
     const __m256i from = _mm256_set1_epi16(static_cast<short>(bandFirst));
     const __m256i span = _mm256_set1_epi16(static_cast<short>(bandSpan));
-    for (; i + 64 <= n; i += 64) {
-        const auto *p = reinterpret_cast<const __m256i *>(x + i);
-        const __m256i a = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p), from), span);
-        const __m256i b = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 1), from), span);
-        const __m256i c = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 2), from), span);
-        const __m256i d = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + 3), from), span);
-        const __m256i out = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-        if (!_mm256_testz_si256(out, out))
+    const __m256i mine = Stride == 1 ? _mm256_set1_epi16(-1) : _mm256_set1_epi64x(0xffff);
+    for (; i + 64 + (Stride > 1) <= n; i += 64) {
+        const auto *p = reinterpret_cast<const __m256i *>(x + static_cast<ptrdiff_t>(Stride) * i);
+        // The block comes from memory: its lines are asked for well ahead of the read.
+        if (Stride > 1 && i + 64 + ReadAhead / (2 * Stride) < n)
+            for (int r = 0; r < 4 * Stride; r += 2)
+                _mm_prefetch(reinterpret_cast<const char *>(p + r) + ReadAhead, _MM_HINT_T0);
+        __m256i out[4];
+        for (int r = 0; r < 4; ++r)
+            out[r] = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + r), from), span);
+        for (int r = 4; r < 4 * Stride; ++r)
+            out[r % 4] = _mm256_or_si256(
+                out[r % 4], _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + r), from), span));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(out[0], out[1]), _mm256_or_si256(out[2], out[3]));
+        if (!_mm256_testz_si256(any, mine))
             break;
     }
     return i;
+}
+
+// to[j] = from[4 * j] as doubles, four a round, from the board's block; no
+// load reaches the sample after the last. The samples done.
+[[gnu::target("avx2")]] int WindowFromBlockWide(const uint16_t *from, int count, double *to)
+{
+    const __m256i low = _mm256_set1_epi64x(0xffff);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    int j = 0;
+    for (; j + 5 <= count; j += 4) {
+        const __m256i groups = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 4 * static_cast<ptrdiff_t>(j))), low);
+        _mm256_storeu_pd(to + j,
+                         _mm256_cvtepi32_pd(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(groups, evens))));
+    }
+    return j;
+}
+
+// Per position j, four at a time, the mean and population spread over the n
+// rows of w values (row r at v + r * w), as MeanAndStdDev makes them: the same
+// sums in the same order, the same correctly rounded divide and root, a
+// position's values zeroed where either is not finite. The positions done.
+[[gnu::target("avx2")]] int PositionStatisticsWide(const double *v, int n, int w, double *means, double *deviations)
+{
+    const __m256d count = _mm256_set1_pd(n), infinity = _mm256_set1_pd(HUGE_VAL);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+    int j = 0;
+    for (; j + 4 <= w; j += 4) {
+        __m256d mean = _mm256_setzero_pd();
+        for (int r = 0; r < n; ++r)
+            mean = _mm256_add_pd(mean, _mm256_loadu_pd(v + static_cast<size_t>(r) * w + j));
+        mean = _mm256_div_pd(mean, count);
+        __m256d spread = _mm256_setzero_pd();
+        for (int r = 0; r < n; ++r) {
+            const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(v + static_cast<size_t>(r) * w + j), mean);
+            spread = _mm256_add_pd(spread, _mm256_mul_pd(d, d));
+        }
+        const __m256d deviation = _mm256_sqrt_pd(_mm256_div_pd(spread, count));
+        const __m256d finite =
+            _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(mean, magnitude), infinity, _CMP_LT_OQ),
+                          _mm256_cmp_pd(_mm256_and_pd(deviation, magnitude), infinity, _CMP_LT_OQ));
+        _mm256_storeu_pd(means + j, _mm256_and_pd(mean, finite));
+        _mm256_storeu_pd(deviations + j, _mm256_and_pd(deviation, finite));
+    }
+    return j;
 }
 
 // Whether this processor has the 256-bit integer and double operations used above.
@@ -499,7 +655,8 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
 #if defined(ZEV_WIDE_VECTORS)
         if (WideVectors) {
             int minK[Lanes], maxK[Lanes];
-            SmoothedExtremesWide(samples, first, m, s, minK, maxK);
+            if (!SmoothedExtremesWide<true>(samples, first, m, s, minK, maxK))
+                SmoothedExtremesWide<false>(samples, first, m, s, minK, maxK);
             for (int k = 0; k < Lanes && w0 + k < count; ++k) {
                 minIndex[w0 + k] = first[k] + minK[k];
                 maxIndex[w0 + k] = first[k] + maxK[k];
@@ -556,6 +713,17 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
 
 int RotorTiming::FindPulses(const uint16_t *x, int *trace)
 {
+    return FindPulsesIn<1>(x, trace);
+}
+
+// The search reads sample k at x[k * Stride]: the channel split out (1), or
+// where it lies in the board's interleaved block (4), which is then read
+// once, front to back, the windows' samples taken out on the way.
+template <int Stride>
+int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
+{
+    static_assert(Stride == 1 || Stride == TADBoard::Channels);
+    const auto at = [x](int i) { return static_cast<int>(x[static_cast<ptrdiff_t>(i) * Stride]); };
     const TTimingOptions opt = FEnvironment.ReadOptions();
     const int avg = Averages();
     const int n = SamplesPerChannel;
@@ -563,16 +731,31 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     RevolutionEstimate = n / (avg + 2);
     PulseWindow = RevolutionEstimate / 25;
 
+#if defined(__SSE2__)
+    // The baseline's samples come from memory: their lines are all asked for at once.
+    if constexpr (Stride > 1)
+        for (int i = 0; i <= 2 * PulseWindow && i < n; i += 64 / (2 * Stride))
+            _mm_prefetch(reinterpret_cast<const char *>(x + static_cast<ptrdiff_t>(Stride) * i), _MM_HINT_T0);
+#endif
     SearchStart = 0;
     for (int i = 0; i <= 2 * PulseWindow && i < n; ++i) {
-        if (std::abs(x[i] - Baseline) > opt.RtpDiscriminator) {
+        if (std::abs(at(i) - Baseline) > opt.RtpDiscriminator) {
             SearchStart = RevolutionEstimate / 2;
             break;
         }
     }
     SearchEnd = SearchStart + 2 * PulseWindow;
-    if (n > 0 && SearchStart < n)
-        Baseline = Utility::MeanOfSamples(std::span<const uint16_t>(x, n), SearchStart, std::min(SearchEnd, n - 1));
+    if (n > 0 && SearchStart < n) {
+        const int last = std::min(SearchEnd, n - 1);
+        if constexpr (Stride == 1) {
+            Baseline = Utility::MeanOfSamples(std::span<const uint16_t>(x, n), SearchStart, last);
+        } else {
+            int64_t sum = 0;
+            for (int i = SearchStart; i <= last; ++i)
+                sum += at(i);
+            Baseline = static_cast<int32_t>(sum / (static_cast<int64_t>(last) - SearchStart + 1));
+        }
+    }
 
     TClock &clock = TClock::Current();
     const uint32_t started = clock.TickCount();
@@ -605,29 +788,39 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
         const auto outside = [&](const uint16_t *p) {
             return _mm_subs_epu16(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), from), span);
         };
+        // With a stride the other channels' samples are masked off, and no
+        // register reaches past the channel's last sample.
+        const __m128i mine = Stride == 1 ? _mm_set1_epi16(-1) : _mm_set1_epi64x(0xffff);
 #if defined(ZEV_WIDE_VECTORS)
         if (RotorTiming::WideVectors && first <= last)
-            i = SkipInBandWide(x, i, n, bandFirst, bandSpan);
+            i = SkipInBandWide<Stride>(x, i, n, bandFirst, bandSpan);
 #endif
-        for (; first <= last && i + 32 <= n; i += 32) {
-            const uint16_t *p = x + i;
-            const __m128i out = _mm_or_si128(_mm_or_si128(outside(p), outside(p + 8)),
-                                             _mm_or_si128(outside(p + 16), outside(p + 24)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(out, _mm_setzero_si128())) != 0xffff)
+        for (; first <= last && i + 32 + (Stride > 1) <= n; i += 32) {
+            const uint16_t *p = x + static_cast<ptrdiff_t>(Stride) * i;
+            if (Stride > 1 && i + 32 + ReadAhead / (2 * Stride) < n)
+                for (int r = 0; r < 4 * Stride; r += 4)
+                    _mm_prefetch(reinterpret_cast<const char *>(p + 8 * r) + ReadAhead, _MM_HINT_T0);
+            __m128i out[4];
+            for (int r = 0; r < 4; ++r)
+                out[r] = outside(p + 8 * r);
+            for (int r = 4; r < 4 * Stride; ++r)
+                out[r % 4] = _mm_or_si128(out[r % 4], outside(p + 8 * r));
+            const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(out[0], out[1]), _mm_or_si128(out[2], out[3])), mine);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xffff)
                 break;
         }
 #else
         for (; first <= last && i + 32 <= n; i += 32) {
             uint16_t out = 0;
             for (int j = 0; j < 32; ++j) {
-                const uint16_t d = static_cast<uint16_t>(x[i + j] - bandFirst);
+                const uint16_t d = static_cast<uint16_t>(at(i + j) - bandFirst);
                 out |= static_cast<uint16_t>(d > bandSpan);
             }
             if (out)
                 break;
         }
 #endif
-        while (i < n && std::abs(x[i] - base) < disc)
+        while (i < n && std::abs(at(i) - base) < disc)
             ++i;
         return i;
     };
@@ -637,25 +830,48 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
         if (PulseWindow >= 2 && !opt.UseTTLRtp) {
             // The windows follow from the forward moves alone; they are smoothed together.
             FWindows.clear();
+            const int m = 4 * PulseWindow;
+            if constexpr (Stride > 1) {
+                // Each window moves the search on by m: no more than n / m of them.
+                const size_t most = (static_cast<size_t>(n / m) + 1) * static_cast<size_t>(m + 1);
+                if (FWindowSamples.size() < most)
+                    FWindowSamples.resize(most);
+                FWindowFirsts.clear();
+            }
             while (SearchEnd < n) {
                 SearchStart = forward(SearchStart);
-                SearchEnd = SearchStart + 4 * PulseWindow;
+                SearchEnd = SearchStart + m;
                 if (SearchEnd >= n)
                     break;
                 FWindows.push_back(SearchStart);
+                if constexpr (Stride > 1) {
+                    // The window's samples taken out while the read is there; they are smoothed from here.
+                    const int to = static_cast<int>(FWindowFirsts.size()) * (m + 1);
+                    FWindowFirsts.push_back(to);
+                    TakeEveryFourth(x + static_cast<ptrdiff_t>(Stride) * SearchStart, m + 1,
+                                    FWindowSamples.data() + to);
+                }
                 SearchStart = SearchEnd;
             }
             const int windows = static_cast<int>(FWindows.size());
             FMinima.resize(windows);
             FMaxima.resize(windows);
-            const int m = 4 * PulseWindow;
-            SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
+            if constexpr (Stride == 1) {
+                SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
+            } else {
+                SmoothedExtremes(FWindowSamples.data(), FWindowFirsts.data(), windows, m, FMinima.data(),
+                                 FMaxima.data());
+                for (int wi = 0; wi < windows; ++wi) {
+                    FMinima[wi] += FWindows[wi] - FWindowFirsts[wi];
+                    FMaxima[wi] += FWindows[wi] - FWindowFirsts[wi];
+                }
+            }
             for (int wi = 0; wi < windows; ++wi) {
                 const int start = FWindows[wi], end = start + m;
                 const int minIndex = FMinima[wi], maxIndex = FMaxima[wi];
                 if (minIndex != start && minIndex != end && maxIndex != start && maxIndex != end
-                    && std::abs(x[maxIndex] - base) > opt.XformDiscriminator
-                    && std::abs(x[minIndex] - base) > opt.XformDiscriminator) {
+                    && std::abs(at(maxIndex) - base) > opt.XformDiscriminator
+                    && std::abs(at(minIndex) - base) > opt.XformDiscriminator) {
                     const int position = Utility::Round((maxIndex + minIndex) * 0.5);
                     if (count < MaxPulses)
                         PulsePositions[count++] = position;
@@ -669,30 +885,33 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
                 }
             }
         } else if (PulseWindow >= 2) {
-            while (SearchEnd < n) {
-                SearchStart = std::max(0, forward(SearchStart) - PulseWindow);
-                SearchEnd = SearchStart + 4 * PulseWindow;
-                if (SearchEnd >= n)
-                    break;
-                int edge = SearchStart;
-                const std::span<const uint16_t> block(x, static_cast<size_t>(n));
-                const bool found =
-                    opt.UsePlusEdgeRtp
-                        ? Utility::FindRisingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform)
-                        : Utility::FindFallingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform);
-                if (!found) {
-                    FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
-                                        QStringLiteral("Error in Xform"));
-                } else if (edge != SearchStart) {
-                    if (count < MaxPulses)
-                        PulsePositions[count++] = edge;
-                    if (trace) {
-                        for (int t = SearchStart; t < SearchEnd; ++t)
-                            traceAdd(t, disc);
-                        traceSet(edge, 4090);
+            // Edges are searched on the channel split out (GetRpm splits it for them).
+            if constexpr (Stride == 1) {
+                while (SearchEnd < n) {
+                    SearchStart = std::max(0, forward(SearchStart) - PulseWindow);
+                    SearchEnd = SearchStart + 4 * PulseWindow;
+                    if (SearchEnd >= n)
+                        break;
+                    int edge = SearchStart;
+                    const std::span<const uint16_t> block(x, static_cast<size_t>(n));
+                    const bool found =
+                        opt.UsePlusEdgeRtp
+                            ? Utility::FindRisingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform)
+                            : Utility::FindFallingEdge(block, SearchStart, SearchEnd, edge, opt.PointsInTransform);
+                    if (!found) {
+                        FEnvironment.Notice(QStringLiteral("Unable to find pulses using FindMinMax"),
+                                            QStringLiteral("Error in Xform"));
+                    } else if (edge != SearchStart) {
+                        if (count < MaxPulses)
+                            PulsePositions[count++] = edge;
+                        if (trace) {
+                            for (int t = SearchStart; t < SearchEnd; ++t)
+                                traceAdd(t, disc);
+                            traceSet(edge, 4090);
+                        }
                     }
+                    SearchStart = SearchEnd;
                 }
-                SearchStart = SearchEnd;
             }
         }
     };
@@ -727,9 +946,10 @@ int RotorTiming::FindPulses(const uint16_t *x, int *trace)
     return PulseCount;
 }
 
-bool RotorTiming::PulseSearchWithCheck(const uint16_t *samples)
+bool RotorTiming::PulseSearchWithCheck(const uint16_t *samples, int stride)
 {
-    PulseCount = FindPulses(samples, nullptr);
+    PulseCount = stride == TADBoard::Channels ? FindPulsesIn<TADBoard::Channels>(samples, nullptr)
+                                              : FindPulsesIn<1>(samples, nullptr);
     if (FEnvironment.ReadOptions().Testing && LastGoodRpm != 0)
         return CheckPeaks(PulsePositions.data(), PulseCount, false);
     return true;
@@ -820,6 +1040,20 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
     // Only revolutions whose whole window lies in the block are taken, so that
     // position j of every revolution is the same angle.
     const int wanted = std::min({below, Averages(), MaxWindowSamples / w});
+#if defined(__SSE2__)
+    // The windows' lines of the block are asked for all at once, not one revolution after the other.
+    for (int i = 0, asked = 0; i < startCount && asked < wanted; ++i) {
+        const int64_t first = static_cast<int64_t>(starts[i]) + delay;
+        if (first < 0 || first + w > n)
+            continue;
+        const char *line = reinterpret_cast<const char *>(samples.Samples + first * samples.Stride);
+        const char *last = reinterpret_cast<const char *>(samples.Samples + (first + w - 1) * samples.Stride);
+        for (; line <= last; line += 64)
+            _mm_prefetch(line, _MM_HINT_T0);
+        _mm_prefetch(last, _MM_HINT_T0);
+        ++asked;
+    }
+#endif
     int taken = 0;
     for (int i = 0; i < startCount && taken < wanted; ++i) {
         const int64_t first = static_cast<int64_t>(starts[i]) + delay;
@@ -828,10 +1062,15 @@ bool RotorTiming::GetAverageIntensityArray(int &revolutions, int &windowSamples,
         double *to = values + static_cast<size_t>(taken) * w;
         // The board's stride as a constant lets the copy run in vectors.
         const uint16_t *from = samples.Samples + first * samples.Stride;
-        if (samples.Stride == TADBoard::Channels)
-            for (int j = 0; j < w; ++j)
+        if (samples.Stride == TADBoard::Channels) {
+            int j = 0;
+#if defined(ZEV_WIDE_VECTORS)
+            if (WideVectors)
+                j = WindowFromBlockWide(from, w, to);
+#endif
+            for (; j < w; ++j)
                 to[j] = from[TADBoard::Channels * static_cast<int64_t>(j)];
-        else
+        } else
             for (int j = 0; j < w; ++j)
                 to[j] = from[samples.Stride * static_cast<int64_t>(j)];
         ++taken;
@@ -857,21 +1096,26 @@ bool RotorTiming::MeanAndStdDev(int &revolutions, int &windowSamples, double spe
     // in the same order), here for all positions side by side.
     const int w = windowSamples, n = revolutions;
     const double *v = WindowSamples.data();
-    for (int j = 0; j < w; ++j)
+    int from = 0;
+#if defined(ZEV_WIDE_VECTORS)
+    if (WideVectors)
+        from = PositionStatisticsWide(v, n, w, means, deviations);
+#endif
+    for (int j = from; j < w; ++j)
         means[j] = 0.0;
     for (int r = 0; r < n; ++r)
-        for (int j = 0; j < w; ++j)
+        for (int j = from; j < w; ++j)
             means[j] += v[static_cast<size_t>(r) * w + j];
-    for (int j = 0; j < w; ++j) {
+    for (int j = from; j < w; ++j) {
         means[j] /= n;
         deviations[j] = 0.0;
     }
     for (int r = 0; r < n; ++r)
-        for (int j = 0; j < w; ++j) {
+        for (int j = from; j < w; ++j) {
             const double d = v[static_cast<size_t>(r) * w + j] - means[j];
             deviations[j] += d * d;
         }
-    int j = 0;
+    int j = from;
 #if defined(__SSE2__)
     // Two positions a round: the same correctly rounded divide and root.
     const __m128d count = _mm_set1_pd(n), infinity = _mm_set1_pd(HUGE_VAL);

@@ -38,8 +38,9 @@ public:
     bool GetSignalAndNoise(int &sampleCount, double &signal, double speedFactor, int detectorType, double width,
                            double angle, double &noise);
     bool AtSpeed() const;
-    // The pulse search and the smoothing of its windows use 256-bit registers
-    // (same results to the bit); on where the processor has them.
+    // The pulse search, the smoothing of its windows and the reads and
+    // statistics of angular windows use 256-bit registers (same results to
+    // the bit); on where the processor has them.
     static bool WideVectors;
     bool NearRpm(int rpm, int tolerance) const;
     int RpmDifference() const { return LastGoodRpm - Rpm; }
@@ -68,7 +69,10 @@ public:
 
 private:
     int Averages() const;
-    bool PulseSearchWithCheck(const uint16_t *samples);
+    // The search over samples[k * stride], k < SamplesPerChannel.
+    bool PulseSearchWithCheck(const uint16_t *samples, int stride = 1);
+    template <int Stride>
+    int FindPulsesIn(const uint16_t *samples, int *trace);
     bool CheckPeaks(const int *positions, int count, bool starts);
     int ChannelOf(int detectorType) const;
     bool SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex);
@@ -76,7 +80,8 @@ private:
     TTimingEnvironment &FEnvironment;
     bool FNullBufferLogged = false;
     std::vector<double> FSlopes;  // scratch of the peak search
-    std::vector<int> FWindows, FMinima, FMaxima;
+    std::vector<int> FWindows, FMinima, FMaxima, FWindowFirsts;
+    std::vector<uint16_t> FWindowSamples; // the windows' samples taken out of a board block
 };
 
 extern RotorTiming *TheRotorTiming;

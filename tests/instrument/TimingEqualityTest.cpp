@@ -349,3 +349,104 @@ TEST_F(TimingFixture, PulseSearchBandEdgesAsBefore)
         EXPECT_EQ(Timing->SearchEnd, p.SearchEnd);
     }
 }
+
+namespace {
+struct InBlockCase {
+    int channel;   // the timing channel
+    int perChannel;
+    double first;  // the first pulse's start
+    bool noise;    // without it the baseline is flat: the smoothed slopes die away to nothing
+};
+}
+
+// The pulse search reads the timing channel where it lies in the board's
+// block, every fourth sample: it finds what the search on the channel split
+// out finds, whichever channel times, with a pulse's window ending just short
+// of the block's end, and on a baseline flat for a thousand points and more.
+TEST_F(TimingFixture, PulseSearchInTheBlockAsOnTheChannel)
+{
+    const bool wide = RotorTiming::WideVectors;
+    E.Settings.XformDiscriminator = 1500;
+    Create(true);
+    ASSERT_TRUE(Board->StartADBoard());
+    const double spacing = 10000;
+    const int width = 390;
+    for (const InBlockCase c : {InBlockCase{0, 70000, 3000.5, true}, InBlockCase{3, 70001, 3000.5, true},
+                                InBlockCase{1, 69999, 8389, true}, InBlockCase{3, 70003, 4123, false},
+                                InBlockCase{2, 70000, 100, false}}) {
+        E.Settings.RTPChan = c.channel;
+        Deliver(10000000, c.perChannel, [&](int ch, int k) -> uint16_t {
+            if (ch != c.channel)
+                return static_cast<uint16_t>(2047 + (k * 31 + ch) % 5); // in the band: only the timing lane may stop the skip
+            return static_cast<uint16_t>(PulseSample(k, c.first, spacing, width) + (c.noise ? k % 7 : 0));
+        });
+        for (const bool wideVectors : {true, false}) {
+            if (wideVectors && !wide)
+                continue;
+            RotorTiming::WideVectors = wideVectors;
+            SCOPED_TRACE(::testing::Message() << "timing channel " << c.channel << ", " << c.perChannel
+                                              << " samples, wide " << wideVectors);
+            Timing->Baseline = 2047;
+            Timing->GetRpm();
+            const int n = Board->GetSamplesPerChannel();
+            PresentTiming::TPulses p;
+            PresentTiming::FindPulses(Board->GetChannelBuffer(c.channel), n, E.Revolutions, E.ReadOptions(), p);
+            EXPECT_GE(p.PulseCount, E.Revolutions + 1);
+            EXPECT_EQ(Timing->PulseCount, p.PulseCount);
+            EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 20),
+                      std::vector<int>(p.Positions.begin(), p.Positions.begin() + 20));
+            EXPECT_EQ(Timing->SamplesPerRevolution, p.SamplesPerRevolution);
+            EXPECT_EQ(Timing->Baseline, p.Baseline);
+            EXPECT_EQ(Timing->SearchStart, p.SearchStart);
+            EXPECT_EQ(Timing->SearchEnd, p.SearchEnd);
+        }
+    }
+    RotorTiming::WideVectors = wide;
+}
+
+// Pulses of two bumps of nearly the same height: the smoothed curve's
+// extremes move between the bumps on a hair, wherever they fall among the
+// points the search tests together, and the search still finds the points
+// the yardstick finds.
+TEST_F(TimingFixture, PulseSearchFindsExtremesOnAHair)
+{
+    const bool wide = RotorTiming::WideVectors;
+    Create(false);
+    E.Settings.XformDiscriminator = 1500;
+    const int n = 70000, spacing = 10000, width = 200;
+    std::vector<uint16_t> x(n);
+    uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int block = 0; block < 40; ++block) {
+        std::fill(x.begin(), x.end(), uint16_t(2047));
+        for (int p = 0; p * spacing + 3000 + 4 * width < n; ++p) {
+            // Two bumps up and two down; the second of each a few counts higher or lower.
+            const int at = p * spacing + 3000, gap = width + next(200);
+            const int up = 1800 + next(100), down = 1800 + next(100);
+            for (int k = 0; k < width; ++k) {
+                const double shape = std::sin(k * M_PI / width);
+                x[at + k] = static_cast<uint16_t>(2047 + up * shape);
+                x[at + gap + k] = static_cast<uint16_t>(2047 + (up + next(7) - 3) * shape);
+                x[at + 2 * gap + k] = static_cast<uint16_t>(2047 - down * shape);
+                x[at + 3 * gap + k] = static_cast<uint16_t>(2047 - (down + next(7) - 3) * shape);
+            }
+        }
+        PresentTiming::TPulses p;
+        PresentTiming::FindPulses(x.data(), n, E.Revolutions, E.ReadOptions(), p);
+        for (const bool wideVectors : {true, false}) {
+            if (wideVectors && !wide)
+                continue;
+            RotorTiming::WideVectors = wideVectors;
+            SCOPED_TRACE(::testing::Message() << "block " << block << ", wide " << wideVectors);
+            Timing->Baseline = 2047;
+            Timing->SamplesPerChannel = n;
+            EXPECT_EQ(Timing->FindPulses(x.data()), p.PulseCount);
+            EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 10),
+                      std::vector<int>(p.Positions.begin(), p.Positions.begin() + 10));
+        }
+    }
+    RotorTiming::WideVectors = wide;
+}
