@@ -90,7 +90,8 @@ public:
     // --- Statistics, smoothing and searches ---
     // Means of first..last inclusive; 0 for an empty, reversed or outside range.
     static double MeanOfRange(std::span<const double> values, int32_t first, int32_t last);
-    static int32_t MeanOfSamples(std::span<const uint16_t> samples, int32_t first, int32_t last);
+    // Of samples[k * stride]: one channel where it lies in an interleaved block.
+    static int32_t MeanOfSamples(std::span<const uint16_t> samples, int32_t first, int32_t last, int32_t stride = 1);
     // Mean and population standard deviation of the first count values.
     static bool MeanAndStdDev(std::span<const double> values, int32_t count, double &mean, double &deviation);
     static bool MeanAndStdDevInt(std::span<const int32_t> values, int32_t count, double &mean, double &deviation);

@@ -96,13 +96,13 @@ double Utility::MeanOfRange(std::span<const double> values, int32_t first, int32
     return sum / (static_cast<double>(last) - first + 1);
 }
 
-int32_t Utility::MeanOfSamples(std::span<const uint16_t> samples, int32_t first, int32_t last)
+int32_t Utility::MeanOfSamples(std::span<const uint16_t> samples, int32_t first, int32_t last, int32_t stride)
 {
-    if (!RangeInside(first, last, samples.size()))
+    if (stride < 1 || !RangeInside(first, last, (samples.size() + static_cast<size_t>(stride) - 1) / static_cast<size_t>(stride)))
         return 0;
     int64_t sum = 0;
     for (int32_t i = first; i <= last; ++i)
-        sum += samples[i];
+        sum += samples[static_cast<size_t>(i) * static_cast<size_t>(stride)];
     return static_cast<int32_t>(sum / (static_cast<int64_t>(last) - first + 1));
 }
 

@@ -745,17 +745,9 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
         }
     }
     SearchEnd = SearchStart + 2 * PulseWindow;
-    if (n > 0 && SearchStart < n) {
-        const int last = std::min(SearchEnd, n - 1);
-        if constexpr (Stride == 1) {
-            Baseline = Utility::MeanOfSamples(std::span<const uint16_t>(x, n), SearchStart, last);
-        } else {
-            int64_t sum = 0;
-            for (int i = SearchStart; i <= last; ++i)
-                sum += at(i);
-            Baseline = static_cast<int32_t>(sum / (static_cast<int64_t>(last) - SearchStart + 1));
-        }
-    }
+    if (n > 0 && SearchStart < n)
+        Baseline = Utility::MeanOfSamples(std::span<const uint16_t>(x, static_cast<size_t>(n - 1) * Stride + 1),
+                                          SearchStart, std::min(SearchEnd, n - 1), Stride);
 
     TClock &clock = TClock::Current();
     const uint32_t started = clock.TickCount();

@@ -48,6 +48,12 @@ TEST(UtilityStatistics, MeansAndPopulationDeviation)
     EXPECT_EQ(Utility::MeanOfSamples(Samples{1, 2}, 0, 1), 1); // truncated
     EXPECT_EQ(Utility::MeanOfSamples(Samples{1, 2}, 1, 0), 0);
     EXPECT_EQ(Utility::MeanOfSamples(Samples{1, 2}, 0, 2), 0);
+    // One channel of an interleaved block: every stride-th sample, the view
+    // ending at the channel's last one.
+    EXPECT_EQ(Utility::MeanOfSamples(Samples{1, 9, 3, 9, 5}, 0, 2, 2), 3);
+    EXPECT_EQ(Utility::MeanOfSamples(Samples{1, 9, 3, 9, 5}, 0, 3, 2), 0);
+    EXPECT_EQ(Utility::MeanOfSamples(Samples{7, 9, 9, 9, 8}, 0, 1, 4), 7);
+    EXPECT_EQ(Utility::MeanOfSamples(Samples{7, 9, 9, 9, 8}, 1, 1, 4), 8);
     // A long block of full-scale counts sums beyond the 32-bit range.
     const Samples block(600000, 4095);
     EXPECT_EQ(Utility::MeanOfSamples(block, 0, 599999), 4095);
