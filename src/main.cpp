@@ -133,6 +133,8 @@ int main(int argc, char **argv)
             });
             window->show();
             window->activateWindow();
+            // The start-up runs once the window is up, not a polling interval later.
+            window->Services->StartUpSoon();
             status = app.exec();
             // The window owns the service objects and deletes them, saving the
             // current experiment's errors beside its data first.

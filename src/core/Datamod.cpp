@@ -17,7 +17,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QSqlDriver>
 #include <cmath>
+#include <sqlite3.h>
 
 TXLMTables *XLMTables = nullptr;
 
@@ -34,6 +36,20 @@ const char *const ExperimentTables[][2] = {
     {"ErrorLog", "ExperimentID"},
     {"Experiment", "ExperimentNumber"},
 };
+
+const char *const JournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// Whether SQLite opened the connection's file read-only: it does so, without
+// a word, where the system refuses to open it for writing (its mode, an
+// immutable file), and a write then fails only once it is tried.
+bool OpenedReadOnly(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    return connection && sqlite3_db_readonly(connection, "main") == 1;
+}
 
 // The system's reason why nothing can be made in the folder; empty when it can.
 QString FolderWriteFailure(const QString &folder)
@@ -209,6 +225,15 @@ bool TXLMTables::CanWrite(QSqlDatabase &db, QString &error)
     return true;
 }
 
+void TXLMTables::LeaveJournalsAsFound(const QStringList &found)
+{
+    // Only what this open made goes: a journal that was there holds the
+    // last program's work.
+    for (const char *suffix : JournalSuffixes)
+        if (!found.contains(QLatin1String(suffix)))
+            QFile::remove(FFileName + QLatin1String(suffix));
+}
+
 void TXLMTables::FinishCheck()
 {
     if (!FCheckPending)
@@ -228,6 +253,8 @@ void TXLMTables::FinishCheck()
     // The shell's .dump writes what can still be read and ends in a
     // ROLLBACK when it met damage; turned into a COMMIT, that is the repair.
     CloseAllTables();
+    Fail(QString());
+    LeaveJournalsAsFound(FJournalsFound);
     Fail(QStringLiteral("The machine database \"%1\" is damaged (%2). It has been left unchanged. Repair it with the SQLite tools, "
                         "which copy what can still be read into a new file: sqlite3 \"%1\" .dump | "
                         "sed '$s/^ROLLBACK;.*/COMMIT;/' | sqlite3 \"%3\"; then put the new file in its place.")
@@ -319,6 +346,14 @@ bool TXLMTables::Open(const QString &fileName)
         info.refresh();
     }
     const bool existed = info.exists();
+    // Asked before anything opens it: the journals found now are the last
+    // program's; those the open makes go again if the file is refused.
+    const bool unclean = existed && TDatabaseCheck::EndedUncleanly(FFileName);
+    QStringList &journals = FJournalsFound;
+    journals.clear();
+    for (const char *suffix : JournalSuffixes)
+        if (QFileInfo::exists(FFileName + QLatin1String(suffix)))
+            journals << QLatin1String(suffix);
 
     bool fresh = !existed;
     if (existed) {
@@ -342,6 +377,8 @@ bool TXLMTables::Open(const QString &fileName)
             probe.close();
         }
         QSqlDatabase::removeDatabase(ConnectionName);
+        if (!error.isEmpty() || (tables > 0 && (!columns.isEmpty() || !missing.isEmpty())))
+            LeaveJournalsAsFound(journals);
         if (!error.isEmpty()) {
             // SQLite can't open a file read-only beside its journal files when
             // the folder refuses them: the folder is at fault, not the file.
@@ -371,7 +408,11 @@ bool TXLMTables::Open(const QString &fileName)
         db.setDatabaseName(FFileName);
         if (!db.open()) {
             error = where + QStringLiteral(" cannot be opened (%1).").arg(db.lastError().text());
-        } else if (QString reason; existed && !fresh && !CanWrite(db, reason)) {
+        } else if (QString reason; existed && !fresh && (OpenedReadOnly(db) || !CanWrite(db, reason))) {
+            if (reason.isEmpty()) {
+                QFile file(FFileName);
+                reason = file.open(QIODevice::ReadWrite) ? QStringLiteral("SQLite opened it read-only") : file.errorString();
+            }
             // Every record of a run would be lost: refuse it at the start.
             if (const QString folder = FolderWriteFailure(info.absolutePath()); !folder.isEmpty())
                 error = where + QStringLiteral(" is in a folder that can't be written (%1). The program needs to write there; "
@@ -392,8 +433,8 @@ bool TXLMTables::Open(const QString &fileName)
     if (!error.isEmpty()) {
         Fail(error);
         if (!existed)
-            for (const char *suffix : {"", "-wal", "-shm"})
-                QFile::remove(FFileName + QLatin1String(suffix));
+            QFile::remove(FFileName);
+        LeaveJournalsAsFound(journals);
         return false;
     }
     FCreatedNew = fresh;
@@ -401,7 +442,9 @@ bool TXLMTables::Open(const QString &fileName)
     FOpenError.clear();
     if (existed && !fresh) {
         FCheckPending = true;
-        FCheck.Start(FFileName, [this] { QMetaObject::invokeMethod(this, [this] { FinishCheck(); }, Qt::QueuedConnection); });
+        FCheckKind = unclean ? TDatabaseCheck::Full : TDatabaseCheck::Bounded;
+        FCheck.Start(FFileName, FCheckKind,
+                     [this] { QMetaObject::invokeMethod(this, [this] { FinishCheck(); }, Qt::QueuedConnection); });
     }
     return true;
 }
@@ -526,17 +569,19 @@ bool TXLMTables::Checkpoint()
 
 bool TXLMTables::WriteRetryDue() const
 {
-    return FWriteFailedAt < 0.0 || Utility::PeriodPassed(FWriteFailedAt, WriteRetryPeriod);
+    return FWriteFailedAt < 0.0 || FRetryNow || Utility::PeriodPassed(FWriteFailedAt, WriteRetryPeriod);
 }
 
 void TXLMTables::RetryWritesNow()
 {
-    if (FWriteFailedAt >= 0.0)
-        FWriteFailedAt = Utility::GetSeconds() - WriteRetryPeriod - 1.0;
+    // Due at once, and still failing until a write goes through (a stamp
+    // moved back could read as no failure at all early in the clock).
+    FRetryNow = FWriteFailedAt >= 0.0;
 }
 
 void TXLMTables::BufferedWriteFailed(const QString &reason)
 {
+    FRetryNow = false;
     if (FWriteFailedAt >= 0.0) {
         FWriteFailedAt = Utility::GetSeconds();
         return;
@@ -556,6 +601,7 @@ void TXLMTables::BufferedWriteFailed(const QString &reason)
 
 void TXLMTables::BufferedWriteSucceeded()
 {
+    FRetryNow = false;
     if (FWriteFailedAt < 0.0)
         return;
     FWriteFailedAt = -1.0;
@@ -701,6 +747,7 @@ bool TXLMTables::CheckDatabaseVersion()
         return false;
     RepairFloFocus();
     const bool applied = DatabaseUpdate ? DatabaseUpdate() : true;
+    FUpdateApplied = applied;
     if (applied)
         StoreSoftwareVersion(ProgramVersion());
     else

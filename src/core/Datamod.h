@@ -18,10 +18,11 @@
 // "MachineDB", WAL journal). A missing file is created with the schema and the
 // seed rows in one transaction; an existing file that is not a machine
 // database is never written: Open() fails and OpenError() holds the message
-// the program shows before it ends. The quick check of every page of an
-// existing file runs beside the start-up; until it has passed, nothing is
-// written (a write waits for it), and a damaged file ends the connection
-// (CheckEnded(false), with the message in OpenError()).
+// the program shows before it ends. The check of an existing file runs
+// beside the start-up (the bounded one, or the full one after an end that
+// did not close the file); until it has passed, nothing is written (a write
+// waits for it), and a damaged file ends the connection (CheckEnded(false),
+// with the message in OpenError()).
 class TXLMTables : public QObject
 {
     Q_OBJECT
@@ -41,8 +42,11 @@ public:
     // What the last Open() did that the operator is told at the start (an
     // empty file kept aside); empty when there is nothing to tell.
     QString OpenNotice() const { return FOpenNotice; }
-    // Whether the quick check of the file is still under way.
+    // Whether the check of the file is still under way.
     bool CheckPending() const { return FCheckPending; }
+    // Which check the last Open() started: the full one after an end that
+    // did not close the file, else the bounded one.
+    TDatabaseCheck::TKind CheckKind() const { return FCheckKind; }
     // Waits for the end of the quick check; true when the file is sound and
     // open. Every write goes through it.
     bool WaitForCheck();
@@ -105,6 +109,8 @@ public:
     // is stored only once the update has been applied, so a failed update is
     // tried again at the next start.
     bool CheckDatabaseVersion();
+    // Whether the last version check that found a change applied its update.
+    bool UpdateApplied() const { return FUpdateApplied; }
     // The comparison: reads the stored version into PreviousSoftwareVersion and
     // returns whether the program version differs from it.
     bool UpdateSoftwareVersion();
@@ -192,6 +198,8 @@ private:
     static bool CanWrite(QSqlDatabase &db, QString &error);
     // The quick check has ended (on its thread's word or on a wait).
     void FinishCheck();
+    // Removes the journal files beside the file that were not among those found.
+    void LeaveJournalsAsFound(const QStringList &found);
     void Fail(const QString &message);
     void RepairFloFocus();
     bool Locate(TXLTable *table, const QString &field, const QVariant &value);
@@ -202,10 +210,14 @@ private:
     std::vector<TXLTable *> FTableList;
     bool FConnected = false;
     bool FCreatedNew = false;
+    bool FUpdateApplied = false;
     bool FCheckPending = false;
+    TDatabaseCheck::TKind FCheckKind = TDatabaseCheck::Bounded;
     TDatabaseCheck FCheck;
     QString FOpenNotice;
+    QStringList FJournalsFound; // beside the file when the last Open() began
     double FWriteFailedAt = -1.0; // seconds clock of the last failed buffered write
+    bool FRetryNow = false;       // the next buffered write is due whatever the period
     QString FWritesFailedSince;   // stamp of the first one
     QString FWriteFailure;        // what the operator was told
     QString FOpenError;

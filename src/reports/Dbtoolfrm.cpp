@@ -1,5 +1,7 @@
 #include "reports/Dbtoolfrm.h"
 
+#include "core/Clock.h"
+#include "core/DatabaseCheck.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
@@ -12,9 +14,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -22,8 +26,10 @@
 #include <QSqlRecord>
 #include <QStorageInfo>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -285,8 +291,21 @@ TDBTool::TDBTool(QWidget *parent) : QDialog(parent), ProcessId(QCoreApplication:
     RepairBtn->setObjectName(QStringLiteral("RepairBtn"));
     BitBtn2 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    CheckFileBtn = new QPushButton(QStringLiteral("Check the whole file"), this);
+    CheckFileBtn->setObjectName(QStringLiteral("CheckFileBtn"));
+    CheckProgress = new QProgressBar(this);
+    CheckProgress->setObjectName(QStringLiteral("CheckProgress"));
+    CheckProgress->setRange(0, 100);
+    CheckProgress->setVisible(false);
+    BackupTxt = new QLabel(this);
+    BackupTxt->setObjectName(QStringLiteral("BackupTxt"));
+    BackupTxt->setWordWrap(true);
+    FFileCheckTimer = new QTimer(this);
+    FFileCheckTimer->setInterval(100);
+    connect(FFileCheckTimer, &QTimer::timeout, this, &TDBTool::FileCheckTick);
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CheckFileBtn);
     buttons->addWidget(CheckDB);
     buttons->addWidget(CompactBtn);
     buttons->addWidget(RepairBtn);
@@ -295,9 +314,12 @@ TDBTool::TDBTool(QWidget *parent) : QDialog(parent), ProcessId(QCoreApplication:
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(CapTxt);
     layout->addWidget(RichEdit1, 1);
+    layout->addWidget(CheckProgress);
+    layout->addWidget(BackupTxt);
     layout->addLayout(buttons);
     resize(640, 400);
 
+    connect(CheckFileBtn, &QPushButton::clicked, this, &TDBTool::CheckFileBtnClick);
     connect(CheckDB, &QPushButton::clicked, this, &TDBTool::CheckDBClick);
     connect(CompactBtn, &QPushButton::clicked, this, &TDBTool::CompactBtnClick);
     connect(RepairBtn, &QPushButton::clicked, this, &TDBTool::RepairBtnClick);
@@ -305,6 +327,92 @@ TDBTool::TDBTool(QWidget *parent) : QDialog(parent), ProcessId(QCoreApplication:
 
     if (XLMTables)
         WorkingFolder = QFileInfo(XLMTables->DatabaseFile()).absolutePath();
+    ShowBackup();
+}
+
+TDBTool::~TDBTool()
+{
+    // A check under way ends with the window (its thread is joined).
+    FFileCheck.reset();
+}
+
+QStringList TDBTool::KeptBackups(const QString &databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    QStringList names = QDir(info.absolutePath())
+                            .entryList({info.fileName() + QStringLiteral(".backup-*")}, QDir::Files, QDir::Name | QDir::Reversed);
+    for (QString &name : names)
+        name = QDir(info.absolutePath()).filePath(name);
+    return names;
+}
+
+QString TDBTool::BackupText(const QString &databaseFile)
+{
+    const QStringList kept = KeptBackups(databaseFile);
+    if (kept.isEmpty())
+        return QStringLiteral("No backup copy of %1 is kept yet: a compaction or repair keeps one beside it.")
+            .arg(QFileInfo(databaseFile).fileName());
+    // The name holds when the copy was taken ("...backup-yyyyMMdd-HHmmss").
+    const QString name = QFileInfo(kept.first()).fileName();
+    const QString stamp = name.mid(name.indexOf(QStringLiteral(".backup-")) + 8, 15);
+    const QDateTime taken = QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd-HHmmss"));
+    QString age = QStringLiteral("of unknown age");
+    if (taken.isValid()) {
+        const qint64 seconds = std::max<qint64>(0, taken.secsTo(TClock::Current().Now()));
+        age = seconds < 3600    ? QStringLiteral("%1 min old").arg(seconds / 60)
+              : seconds < 86400 ? QStringLiteral("%1 h old").arg(seconds / 3600)
+                                : QStringLiteral("%1 days old").arg(seconds / 86400);
+        age = QStringLiteral("taken %1, %2").arg(taken.toString(QStringLiteral("yyyy-MM-dd HH:mm")), age);
+    }
+    return QStringLiteral("Newest backup copy: %1 (%2); %3 kept.").arg(QDir::toNativeSeparators(kept.first()), age).arg(kept.size());
+}
+
+void TDBTool::ShowBackup()
+{
+    const QString file = DatabaseFile.isEmpty() && XLMTables ? XLMTables->DatabaseFile() : DatabaseFile;
+    BackupTxt->setText(file.isEmpty() ? QString() : BackupText(file));
+}
+
+void TDBTool::CheckFileBtnClick()
+{
+    if (FFileCheck || !XLMTables || XLMTables->DatabaseFile().isEmpty())
+        return;
+    FCheckedFile = XLMTables->DatabaseFile();
+    FFileCheck = std::make_unique<TDatabaseCheck>();
+    FFileCheckEnded = false;
+    for (QPushButton *b : {CheckFileBtn, CheckDB, CompactBtn, RepairBtn})
+        b->setEnabled(false);
+    CheckProgress->setValue(0);
+    CheckProgress->setVisible(true);
+    ShowStatus(QStringLiteral("Reading every page of %1...").arg(QDir::toNativeSeparators(FCheckedFile)));
+    FFileCheck->Start(FCheckedFile, TDatabaseCheck::Full, [this] { FFileCheckEnded = true; });
+    FFileCheckTimer->start();
+}
+
+void TDBTool::FileCheckTick()
+{
+    if (!FFileCheck)
+        return;
+    CheckProgress->setValue(int(FFileCheck->Progress() * 100));
+    if (!FFileCheckEnded)
+        return;
+    FFileCheckTimer->stop();
+    FFileCheck->Wait();
+    const QString damage = FFileCheck->Damage();
+    FFileCheck.reset();
+    CheckProgress->setVisible(false);
+    for (QPushButton *b : {CheckFileBtn, CheckDB, CompactBtn, RepairBtn})
+        b->setEnabled(true);
+    const QString file = QDir::toNativeSeparators(FCheckedFile);
+    if (damage.isEmpty()) {
+        ShowStatus(QStringLiteral("Every page of %1 was read: no damage found.").arg(file));
+        return;
+    }
+    const QString text = QStringLiteral("The machine database %1 is damaged (%2). Close the program and put the newest "
+                                        "backup copy in its place, or repair it with the SQLite tools.")
+                             .arg(file, damage);
+    ShowErrorText(text);
+    AddError(QStringLiteral("DBTool->") + text);
 }
 
 QString TDBTool::TempNameFor(qint64 pid)
@@ -412,7 +520,14 @@ int TDBTool::RestoreFiles(bool driverSucceeded)
 {
     bool moved;
     if (driverSucceeded) {
-        Maintenance->Remove(InFolder(BackupName));
+        // The copy as it was before is kept, dated: a repair or compaction
+        // that passed its check may still carry damage no check can see.
+        QString kept = FullPath + QStringLiteral(".backup-")
+                       + TClock::Current().Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        for (int n = 2; Maintenance->Exists(kept) && n < 100; ++n)
+            kept = kept.section(QLatin1Char('~'), 0, 0) + QStringLiteral("~%1").arg(n);
+        if (!Maintenance->Rename(InFolder(BackupName), kept))
+            Maintenance->Remove(InFolder(BackupName));
         moved = Maintenance->Rename(InFolder(TempName), FullPath);
     } else {
         Maintenance->Remove(InFolder(TempName));
@@ -468,6 +583,7 @@ void TDBTool::RunOnMachineDatabase(bool compacting)
     const int code = compacting ? CompactDatabase(QString::fromLatin1(DriverName), DatabaseFile, folder)
                                 : RepairDatabase(QString::fromLatin1(DriverName), DatabaseFile, folder);
     QApplication::restoreOverrideCursor();
+    ShowBackup();
     if (code == 0)
         ShowStatus(compacting ? QStringLiteral("Database compacted successfully")
                               : QStringLiteral("Database links repaired successfully"));

@@ -3,10 +3,15 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
+class TDatabaseCheck;
 class QTextEdit;
 
 // The file work of compaction and repair, one operation each, so that a
@@ -52,11 +57,16 @@ public:
 // "Database utilities": compaction and repair of a chosen database file
 // with a backup copy and the file always put back under its own name, and a
 // check of the Experiment, Method and Setup rows of the machine database.
+// The backup copy of a compaction or repair that succeeded is kept beside
+// the file under a dated name (what no check can see, bytes changed inside
+// a row, only an older copy mends), and the newest one is shown with its
+// age. The whole machine database can be checked on demand, with progress.
 class TDBTool : public QDialog
 {
     Q_OBJECT
 public:
     explicit TDBTool(QWidget *parent = nullptr);
+    ~TDBTool() override;
 
     // The texts of the result codes, index = code.
     static const QStringList ErrStrings;
@@ -77,6 +87,15 @@ public:
     bool CheckExperiments();
     bool CheckMethods();
     bool CheckSetups();
+    // The kept backup copies of a database, newest first.
+    static QStringList KeptBackups(const QString &databaseFile);
+    // What the window says of the newest kept backup of a database, with its age.
+    static QString BackupText(const QString &databaseFile);
+    // Reads every page of the machine database beside the program, showing
+    // how far it has read; the result in the caption and, when damaged, the
+    // error log.
+    void CheckFileBtnClick();
+    bool FileCheckRunning() const { return FFileCheck != nullptr; }
 
     // The working copies' names, made from the process id ("mdb~01a2.mdb").
     static QString TempNameFor(qint64 pid);
@@ -96,6 +115,9 @@ public:
     QPushButton *CompactBtn = nullptr;
     QPushButton *RepairBtn = nullptr;
     QPushButton *BitBtn2 = nullptr;
+    QPushButton *CheckFileBtn = nullptr;
+    QProgressBar *CheckProgress = nullptr;
+    QLabel *BackupTxt = nullptr;
     QLabel *CapTxt = nullptr;
     QTextEdit *RichEdit1 = nullptr;
 
@@ -119,6 +141,14 @@ private:
     void Resolve(TFindings &findings, const QString &row, const QStringList &missing, const QString &question,
                  const std::function<bool()> &remove);
     static void LogFindings(const QString &records, const TFindings &findings);
+
+    void ShowBackup();
+    void FileCheckTick();
+
+    std::unique_ptr<TDatabaseCheck> FFileCheck;
+    std::atomic<bool> FFileCheckEnded{false};
+    QTimer *FFileCheckTimer = nullptr;
+    QString FCheckedFile;
 
     TFindings ExperimentFindings;
     TFindings MethodFindings;

@@ -17,6 +17,7 @@
 #include "core/GraphUtil.h"
 #include "core/Notices.h"
 #include "core/Options.h"
+#include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
@@ -46,6 +47,7 @@
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
+#include "setup/ZEVUpdateFrm.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -205,8 +207,18 @@ void TServices::RunStartUp()
     // passed: the window shows and answers meanwhile, and the start-up goes
     // on at the watch's next tick after the check.
     if (XLMTables && XLMTables->CheckPending()) {
-        if (!FCheckShown)
-            Q_EMIT Status(QStringLiteral("Checking the machine database"));
+        if (!FCheckShown) {
+            Q_EMIT Status(XLMTables->CheckKind() == TDatabaseCheck::Full
+                              ? QStringLiteral("Checking the whole machine database: the program was not closed at its last end")
+                              : QStringLiteral("Checking the machine database"));
+            connect(
+                XLMTables, &TXLMTables::CheckEnded, this,
+                [this](bool sound) {
+                    if (sound)
+                        StartUpSoon();
+                },
+                Qt::SingleShotConnection);
+        }
         FCheckShown = true;
         return;
     }
@@ -236,7 +248,9 @@ void TServices::RunStartUp()
         Notes->AddNote(notice, TNotes::GeneralNote);
         AddError(notice);
     }
-    if (XLMTables->CheckDatabaseVersion())
+    // A refused update is told without holding the start: the error log and
+    // the status line now, its box once the start is over.
+    if (XLMTables->CheckDatabaseVersion() && XLMTables->UpdateApplied())
         Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
                            + QStringLiteral(" to: ") + ProgramVersion,
                        TNotes::GeneralNote);
@@ -348,6 +362,20 @@ void TServices::RunStartUp()
     Run->Watch->StartPolling();
     StartUpPending = false;
     FStartUpRunning = false;
+    if (const QString refusal = TZEVUpdateFrm::StartupRefusal; !refusal.isEmpty()) {
+        TZEVUpdateFrm::StartupRefusal.clear();
+        QTimer::singleShot(0, this, [refusal] {
+            TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Error"), refusal, QMessageBox::Ok);
+        });
+    }
+}
+
+void TServices::StartUpSoon()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (StartUpPending && !FStartUpRunning && !StopStartUp && Run && Run->Watch)
+            Run->Watch->UpdateTimerTimer();
+    });
 }
 
 void TServices::MachineStartTimer()

@@ -91,6 +91,11 @@ public:
     // it runs already.
     void RunStartUp();
     bool StartUpRunning() const { return FStartUpRunning; }
+    // Has the watch's first tick come at once, from the event loop, rather
+    // than after the polling interval: the start-up then runs as soon as the
+    // window is shown (or, with the database's check still under way, as
+    // soon as it has passed).
+    void StartUpSoon();
     // The drive has had its first status request: MachineStart waits for
     // its answer.
     void BeginMachineStart();

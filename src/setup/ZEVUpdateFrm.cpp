@@ -1,9 +1,11 @@
 #include "setup/ZEVUpdateFrm.h"
 
+#include "core/DbTransaction.h"
 #include "core/ErrorLog.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "core/WindowFit.h"
+#include "core/XLStatusBar.h"
 #include "setup/Celldata.h"
 #include "setup/HardwareMapUpdate.h"
 
@@ -72,18 +74,35 @@ TZEVUpdateFrm::~TZEVUpdateFrm() = default;
 
 bool TZEVUpdateFrm::StartupUpdate()
 {
+    StartupRefusal.clear();
     TZEVUpdateFrm window;
-    if (!window.LoadUpdateFile())
+    window.FQuiet = true;
+    const auto refuse = [&window](const QString &why) {
+        StartupRefusal = QStringLiteral("The database update %1 was not applied (%2); it is tried again at the next start.")
+                             .arg(window.OpenDialog1FileName, why);
+        if (XLStatusBar)
+            XLStatusBar->SetText(StartupRefusal);
         return false;
+    };
+    if (!window.LoadUpdateFile())
+        return refuse(window.FRefusal);
+    // A part of an update is not kept: a cell type missed now would never be
+    // tried again once the version is stored.
+    TDbTransaction transaction;
     window.UpdateAllClick();
+    if (window.FFailures > 0)
+        return refuse(QStringLiteral("%1 of its commands failed; the error log says which").arg(window.FFailures));
+    if (!transaction.Commit())
+        return refuse(transaction.Error());
     return true;
 }
 
 bool TZEVUpdateFrm::GetUpdateZEVXML(const QString &path)
 {
     QString reason;
-    if (Utility::LoadXMLFile(XMLDocument1, path, &reason))
+    if (Utility::LoadXMLFile(XMLDocument1, path, &reason, !FQuiet))
         return true;
+    FRefusal = QStringLiteral("it cannot be read: ") + reason;
     AddError(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::GetUpdateZEVXML: ") + reason);
     return false;
 }
@@ -115,6 +134,7 @@ void TZEVUpdateFrm::FillVersionList()
 
 bool TZEVUpdateFrm::LoadUpdateFile()
 {
+    FRefusal.clear();
     bool loaded = GetUpdateZEVXML(OpenDialog1FileName);
     Utility::ShowXMLTree(tree, XMLDocument1);
     if (tree->topLevelItemCount() > 0)
@@ -123,9 +143,11 @@ bool TZEVUpdateFrm::LoadUpdateFile()
     // A file that parses but is no update is shown, and nothing of it runs.
     if (const QString reason = loaded ? RefusedUpdate() : QString(); !reason.isEmpty()) {
         loaded = false;
+        FRefusal = QStringLiteral("it is not an update file: ") + reason;
         AddError(QStringLiteral("TZEVUpdateFrm::GetUpdateZEVXML, ") + OpenDialog1FileName +
                  QStringLiteral(" is not an update file: ") + reason);
-        TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Error"),
+        if (!FQuiet)
+            TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("Error"),
                                    OpenDialog1FileName + QStringLiteral(" is not an update file: ") + reason +
                                        QStringLiteral(". Nothing of it is applied."),
                                    QMessageBox::Ok);
@@ -168,11 +190,17 @@ void TZEVUpdateFrm::ProcessNode(const QDomElement &element)
 
 void TZEVUpdateFrm::RunCommand(const QString &commandType, const QString &fileName)
 {
-    if (commandType == QLatin1String("AddCell"))
+    if (commandType == QLatin1String("AddCell")) {
         AddCell(fileName);
-    else if (commandType == QLatin1String("UpdateADFunction") && IsBareFileName(fileName) &&
-             UpdateADFunction(fileName, FErrors < MaxErrorsPerFile) < 0)
-        ++FErrors; // logged there while under the cap
+    } else if (commandType == QLatin1String("UpdateADFunction")) {
+        if (!IsBareFileName(fileName)) {
+            Report(QStringLiteral("TZEVUpdateFrm::UpdateADFunction, refused the file name ") + fileName
+                   + QStringLiteral(": a hardware-map file is a file of the XML folder"));
+        } else if (UpdateADFunction(fileName, FErrors < MaxErrorsPerFile && !FQuiet) < 0) {
+            ++FErrors; // logged there while under the cap
+            ++FFailures;
+        }
+    }
 }
 
 bool TZEVUpdateFrm::IsBareFileName(const QString &name)
@@ -190,7 +218,7 @@ void TZEVUpdateFrm::AddCell(const QString &fileName)
     }
     const QString path = Utility::XMLFolder() + fileName;
     QString reason;
-    if (!Utility::LoadXMLFile(XMLDocument2, path, &reason, FErrors < MaxErrorsPerFile)) {
+    if (!Utility::LoadXMLFile(XMLDocument2, path, &reason, FErrors < MaxErrorsPerFile && !FQuiet)) {
         Report(QStringLiteral("Cannot parse ") + path + QStringLiteral(" TZEVUpdateFrm::AddCell: ") + reason);
         return;
     }
@@ -204,11 +232,13 @@ void TZEVUpdateFrm::AddCell(const QString &fileName)
         Report(QStringLiteral("TZEVUpdateFrm::AddCell, ") + path + QStringLiteral(" was not stored"));
         return;
     }
-    cell.WriteCellType(cell.GetCellTypeID());
+    if (!cell.WriteCellType(cell.GetCellTypeID()))
+        Report(QStringLiteral("TZEVUpdateFrm::AddCell, the cell type of ") + path + QStringLiteral(" could not be written"));
 }
 
 void TZEVUpdateFrm::Report(const QString &text)
 {
+    ++FFailures;
     if (++FErrors <= MaxErrorsPerFile)
         AddError(text);
 }
@@ -216,6 +246,7 @@ void TZEVUpdateFrm::Report(const QString &text)
 void TZEVUpdateFrm::BeginRun()
 {
     FErrors = 0;
+    FFailures = 0;
 }
 
 void TZEVUpdateFrm::EndRun()

@@ -27,10 +27,14 @@ public:
     // are counted in one line at its end.
     static constexpr int MaxErrorsPerFile = 20;
 
-    // The start-up run: every version's commands, with no window shown.
-    // False when the update file can't be read or is refused, so that it is
-    // tried again at the next start.
+    // The start-up run: every version's commands, with no window shown and
+    // no box (nothing holds the start), all or none. False when the update
+    // file can't be read or is refused, or a command of it fails: nothing of
+    // it is then kept, and it is tried again at the next start.
     static bool StartupUpdate();
+    // Why the last start-up run was not applied, as the operator is told it
+    // once the start is over; empty when it was applied.
+    static inline QString StartupRefusal;
 
     // Loads the file into XMLDocument1; false (logged) when it can't be parsed.
     bool GetUpdateZEVXML(const QString &path);
@@ -82,6 +86,12 @@ private:
     void EndRun();
 
     int FErrors = 0;
+    // The commands of the run under way that failed.
+    int FFailures = 0;
+    // No box: the start-up's run tells only the error log and the status line.
+    bool FQuiet = false;
+    // Why the last load was refused.
+    QString FRefusal;
 
     QString OpenDialog1FileName;
     QList<QDomElement> Versions;

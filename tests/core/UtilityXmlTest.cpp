@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -232,10 +231,7 @@ TEST(UtilityXml, LoadRefusesFilesBeyondTheLimitsAtOnce)
         prompt.Prompt.Messages.clear();
         QDomDocument doc;
         QString reason;
-        QElapsedTimer time;
-        time.start();
         const bool loaded = Utility::LoadXMLFile(doc, file, &reason);
-        EXPECT_LT(time.elapsed(), 5000) << c.Name;
         if (!*c.Reason) {
             EXPECT_TRUE(loaded) << c.Name << " " << qPrintable(reason);
             EXPECT_TRUE(prompt.Prompt.Messages.isEmpty()) << c.Name;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <limits>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -202,14 +203,28 @@ TEST(BulletPaneTest, ASelectedLineEndShowsAsAParagraphEnd)
 // length, not its square.
 TEST(BulletPaneTest, ManyLinesAreBulletedForSavingAtOnce)
 {
-    TBulletPane pane;
+    // The best of three of a quarter of the lines, then of all of them: four
+    // times the lines take under eight times the time.
     constexpr int Many = 20000;
+    const auto bulleting = [](int count) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            TBulletPane pane;
+            pane.AppendLines(Numbered(1, count).join('\n'));
+            QElapsedTimer clock;
+            clock.start();
+            pane.BulletedDocument();
+            best = std::min(best, clock.nsecsElapsed());
+        }
+        return best;
+    };
+    const qint64 quarter = bulleting(Many / 4);
+    EXPECT_LT(bulleting(Many), 8 * quarter);
+
+    TBulletPane pane;
     const QStringList lines = Numbered(1, Many);
     pane.AppendLines(lines.join('\n'));
-    QElapsedTimer clock;
-    clock.start();
     const std::unique_ptr<QTextDocument> bulleted = pane.BulletedDocument();
-    EXPECT_LT(clock.elapsed(), 4000);
     ASSERT_EQ(bulleted->blockCount(), Many);
     EXPECT_NE(bulleted->lastBlock().textList(), nullptr);
     EXPECT_EQ(bulleted->lastBlock().text(), lines.last());

@@ -2,6 +2,7 @@
 // with their working copies and result codes, the file put back whatever
 // happens, a held lock, the machine database never recreated empty, the
 // consistency check and the table-status list.
+#include "core/Clock.h"
 #include "core/MachineDbFixture.h"
 
 #include "core/Prompt.h"
@@ -129,28 +130,43 @@ TEST(DBTool, WorkingCopyNamesAndTheAttributeList)
     EXPECT_EQ(list, QByteArray("COMPACT_DB=bak~01a2.mdb mdb~01a2.mdb General\0\0", 46));
 }
 
-TEST(DBTool, CompactionAndRepairSucceedAndLeaveNoCopies)
+// A compaction and a repair that succeed leave no working copies, and keep
+// the file as it was before each, dated; the window tells the newest with
+// its age.
+TEST(DBTool, CompactionAndRepairSucceedAndKeepTheirBackupCopies)
 {
+    TVirtualClockScope clock; // 2026-01-02 03:04:05
     QTemporaryDir dir;
     const QString file = dir.filePath("MachineDB.sqlite");
     MakeDatabase(file);
     const qint64 before = QFileInfo(file).size();
+    const QByteArray original = Bytes(file);
     TFailingMaintenance files;
     TDBTool tool;
     tool.Maintenance = &files;
     tool.ProcessId = 0x1a2;
+    EXPECT_TRUE(TDBTool::BackupText(file).startsWith("No backup copy of MachineDB.sqlite is kept yet"));
 
     EXPECT_EQ(tool.CompactDatabase(TDBTool::DriverName, file, dir.path()), 0);
     EXPECT_EQ(files.DriverNames, QStringList({"bak~01a2.mdb", "mdb~01a2.mdb"}));
-    EXPECT_EQ(FolderFiles(dir.path()), QStringList{"MachineDB.sqlite"});
+    EXPECT_EQ(FolderFiles(dir.path()), QStringList({"MachineDB.sqlite", "MachineDB.sqlite.backup-20260102-030405"}));
+    EXPECT_EQ(Bytes(file + ".backup-20260102-030405"), original);
     EXPECT_LT(QFileInfo(file).size(), before);
     EXPECT_EQ(IntegrityOf(file), "ok");
 
+    // A second one in the same second is kept beside the first.
     files.DriverNames.clear();
     EXPECT_EQ(tool.RepairDatabase(TDBTool::DriverName, file, dir.path()), 0);
     EXPECT_EQ(files.DriverNames, QStringList{"mdb~01a2.mdb"});
-    EXPECT_EQ(FolderFiles(dir.path()), QStringList{"MachineDB.sqlite"});
+    EXPECT_EQ(FolderFiles(dir.path()), QStringList({"MachineDB.sqlite", "MachineDB.sqlite.backup-20260102-030405",
+                                                    "MachineDB.sqlite.backup-20260102-030405~2"}));
     EXPECT_EQ(IntegrityOf(file), "ok");
+    EXPECT_EQ(RowsOf(file + ".backup-20260102-030405~2"), RowsOf(file));
+
+    clock.Clock.Advance(3 * 3600 * 1000);
+    const QString text = TDBTool::BackupText(file);
+    EXPECT_TRUE(text.contains("MachineDB.sqlite.backup-20260102-030405~2 (taken 2026-01-02 03:04, 3 h old); 2 kept."))
+        << text.toStdString();
 }
 
 TEST(DBTool, EveryFailureLeavesTheOriginalBytesUnderTheirName)
@@ -288,7 +304,11 @@ TEST_F(DBToolMachineTest, ButtonsOnTheMachineDatabase)
     tool.CompactBtnClick();
     EXPECT_EQ(tool.CapTxt->text(), "Database compacted successfully");
     EXPECT_TRUE(Db->Connected());
-    EXPECT_EQ(FolderFiles(Dir.path()), QStringList{"MachineDB.sqlite"});
+    const QStringList files = FolderFiles(Dir.path());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0], "MachineDB.sqlite");
+    EXPECT_TRUE(files[1].startsWith("MachineDB.sqlite.backup-")); // the file as it was before
+    EXPECT_TRUE(tool.BackupTxt->text().contains(files[1])) << tool.BackupTxt->text().toStdString();
     Exec("INSERT INTO NoteType (NoteType) VALUES ('still here')");
 
     prompt.Prompt.FileAnswers = {machine};
@@ -307,10 +327,10 @@ TEST_F(DBToolMachineTest, ButtonsOnTheMachineDatabase)
     Experiment = nullptr;
 
     // A file that could not be put back is not replaced by an empty database.
-    TFailingMaintenance files;
-    files.Fail = "Rename";
-    files.FailRename = 2;
-    tool.Maintenance = &files;
+    TFailingMaintenance failing;
+    failing.Fail = "Rename";
+    failing.FailRename = 3; // after the backup copy's
+    tool.Maintenance = &failing;
     prompt.Prompt.FileAnswers = {machine};
     tool.CompactBtnClick();
     EXPECT_FALSE(QFileInfo::exists(machine));

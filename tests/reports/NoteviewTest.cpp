@@ -216,10 +216,14 @@ TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
     });
     ticks.start();
     view.ShowAllClick();
-    EXPECT_LT(clock.elapsed(), 250) << "the click waited for the rows";
+    const qint64 click = clock.elapsed();
     view.WaitForListing();
-    longest = std::max(longest, clock.elapsed() - last);
-    EXPECT_LT(longest, 250) << "the window stopped answering";
+    const qint64 listing = clock.elapsed();
+    longest = std::max(longest, listing - last);
+    // Shares of the listing's own time: rows read in the click, or in one
+    // block of the event loop, would take the most of it.
+    EXPECT_LT(click * 4, listing) << "the click waited for the rows";
+    EXPECT_LT(longest * 4, listing) << "the window stopped answering";
     const QStringList lines = view.Lines();
     ASSERT_EQ(lines.size(), Many + 4);
     EXPECT_EQ(lines[4], "2024-02-01 10:00:00   Cell 1:   Scan 1");

@@ -2,6 +2,8 @@
 #include "run/RemoteFraming.h"
 
 #include <QByteArray>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -135,18 +137,33 @@ TEST(RemoteFraming, CleanTextStripsControlCharactersAndCuts)
     EXPECT_EQ(TRemoteFraming::CleanText(pair, 3), pair);
 }
 
+// Each hostile read of 1 MB, against the same read of a quarter of it (the
+// best of three each): four times the input takes under eight times the time.
 TEST(RemoteFraming, HostileReadsTakeLinearTime)
 {
-    const QByteArray inputs[] = {QByteArray(1 << 20, '<'), QByteArray(1 << 20, '>'),
-                                 QByteArray(1 << 19, '>') + QByteArray(1 << 19, '<') + ",",
-                                 QByteArray(",<").repeated(1 << 19) + ">", QByteArray("<,>").repeated(1 << 18)};
-    for (const QByteArray &input : inputs) {
-        TRemoteFraming framing;
-        const uint32_t start = TClock::Current().TickCount();
-        const TRemoteFraming::TRead read = framing.Feed(input);
-        EXPECT_LT(TClock::Current().TickCount() - start, 2000u);
-        EXPECT_LE(framing.Pending().size(), TRemoteFraming::MaxMessageLength);
-        EXPECT_LE(read.Messages.size(), size_t(input.count('>')));
+    const std::function<QByteArray(int)> inputs[] = {
+        [](int n) { return QByteArray(n, '<'); },
+        [](int n) { return QByteArray(n, '>'); },
+        [](int n) { return QByteArray(n / 2, '>') + QByteArray(n / 2, '<') + ","; },
+        [](int n) { return QByteArray(",<").repeated(n / 2) + ">"; },
+        [](int n) { return QByteArray("<,>").repeated(n / 4); },
+    };
+    const auto feeding = [](const QByteArray &input) {
+        auto best = std::chrono::nanoseconds::max();
+        for (int round = 0; round < 3; ++round) {
+            TRemoteFraming framing;
+            const auto start = std::chrono::steady_clock::now();
+            const TRemoteFraming::TRead read = framing.Feed(input);
+            best = std::min(best, std::chrono::steady_clock::now() - start);
+            EXPECT_LE(framing.Pending().size(), TRemoteFraming::MaxMessageLength);
+            EXPECT_LE(read.Messages.size(), size_t(input.count('>')));
+        }
+        return best.count();
+    };
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        SCOPED_TRACE(i);
+        const auto quarter = feeding(inputs[i](1 << 18));
+        EXPECT_LT(feeding(inputs[i](1 << 20)), 8 * std::max<decltype(quarter)>(quarter, 1000));
     }
 }
 

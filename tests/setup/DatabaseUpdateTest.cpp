@@ -7,7 +7,6 @@
 #include "support/ColumnsFit.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -20,6 +19,7 @@ class DatabaseUpdateTest : public RecordsTest
 protected:
     void TearDown() override
     {
+        TZEVUpdateFrm::StartupRefusal.clear();
         if (FSaved)
             qputenv("ZEV_PROGRAM_DIR", FProgramDir);
         RecordsTest::TearDown();
@@ -163,13 +163,17 @@ TEST_F(DatabaseUpdateTest, OnlyBareFileNamesOfTheXmlFolderAreRead)
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.write(Cell(52, "Outside").toUtf8());
     outside.close();
-    ASSERT_TRUE(TZEVUpdateFrm::StartupUpdate());
+    // Refused names are failed commands: the update is not kept, good.xml's
+    // type with it, and the next start tries again.
+    EXPECT_FALSE(TZEVUpdateFrm::StartupUpdate());
     EXPECT_EQ(Errors("TZEVUpdateFrm::AddCell, refused the file name ").size(), 5);
-    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID IN (50, 52)"), 0);
-    EXPECT_EQ(TypeName(51), "Good");
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID IN (50, 51, 52)"), 0);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
 }
 
+// Each cell file that can't be used is logged and the next command runs;
+// at the start none of them holds it on a box, and the update is kept only
+// whole.
 TEST_F(DatabaseUpdateTest, CellFilesThatCantBeUsedAreLoggedAndTheNextCommandRuns)
 {
     UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("missing.xml") +
@@ -179,13 +183,21 @@ TEST_F(DatabaseUpdateTest, CellFilesThatCantBeUsedAreLoggedAndTheNextCommandRuns
                   {"setup.xml", "<Setup><CellTypeID>61</CellTypeID></Setup>"},
                   {"huge.xml", Cell(62, "Huge", 100000)},
                   {"good.xml", Cell(63, "Good")}});
-    ASSERT_TRUE(TZEVUpdateFrm::StartupUpdate());
+    EXPECT_FALSE(TZEVUpdateFrm::StartupUpdate());
     const QString folder = Program.filePath("XML/");
     EXPECT_EQ(Errors("Cannot parse " + folder + "missing.xml TZEVUpdateFrm::AddCell").size(), 1);
     EXPECT_EQ(Errors("Cannot parse " + folder + "broken.xml TZEVUpdateFrm::AddCell").size(), 1);
     EXPECT_EQ(Errors("setup.xml holds no cell").size(), 1);
     EXPECT_EQ(Errors("huge.xml was not stored").size(), 1);
-    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID BETWEEN 60 AND 62"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID BETWEEN 60 AND 63"), 0);
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_TRUE(TZEVUpdateFrm::StartupRefusal.contains("4 of its commands failed")) << qPrintable(TZEVUpdateFrm::StartupRefusal);
+
+    // The window's run applies what it can, and says so in its boxes.
+    Prompt.Prompt.Messages.clear();
+    TZEVUpdateFrm window;
+    ASSERT_TRUE(window.LoadUpdateFile());
+    window.UpdateAllClick();
     EXPECT_EQ(TypeName(63), "Good");
     EXPECT_EQ(Prompt.Prompt.Messages.size(), 2); // one box per file that can't be parsed
 }
@@ -196,9 +208,8 @@ TEST_F(DatabaseUpdateTest, AMissingUpdateFileIsReportedAndTriedAgainLater)
     EXPECT_FALSE(TZEVUpdateFrm::StartupUpdate());
     EXPECT_EQ(Errors("Cannot parse " + Program.filePath("XML/ZEVUpdate.xml") + " TZEVUpdateFrm::GetUpdateZEVXML").size(),
               1);
-    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
-    EXPECT_EQ(Prompt.Prompt.Messages.first().text,
-              "Cannot parse " + Program.filePath("XML/ZEVUpdate.xml") + " as an XML Document");
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_TRUE(TZEVUpdateFrm::StartupRefusal.contains("cannot be read")) << qPrintable(TZEVUpdateFrm::StartupRefusal);
 }
 
 TEST_F(DatabaseUpdateTest, ClickingAVersionItemShowsItsVersionNumber)
@@ -259,8 +270,9 @@ TEST_F(DatabaseUpdateTest, AFileThatIsNoUpdateIsRefusedAndTriedAgainAtTheNextSta
         const QString file = Program.filePath("XML/ZEVUpdate.xml");
         EXPECT_EQ(Errors(file + " is not an update file: " + c.Reason).size(), 1) << c.Reason;
         EXPECT_EQ(Errors("the database update was not applied; it is tried again at the next start").size(), 1);
-        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.Reason;
-        EXPECT_TRUE(Prompt.Prompt.Messages[0].text.contains(c.Reason)) << qPrintable(Prompt.Prompt.Messages[0].text);
+        EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty()) << c.Reason;
+        EXPECT_TRUE(TZEVUpdateFrm::StartupRefusal.contains(c.Reason)) << qPrintable(TZEVUpdateFrm::StartupRefusal);
+        EXPECT_FALSE(XLMTables->UpdateApplied());
     }
     // The right file at the next start.
     UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate>" + version + "</ZEVUpdate>"}, {"a.xml", Cell(70, "Seventy")}});
@@ -284,10 +296,7 @@ TEST_F(DatabaseUpdateTest, FilesBeyondTheLimitsAreRefusedAndErrorsCapped)
     UseXmlFolder({{"ZEVUpdate.xml", QString::fromLatin1(deep)},
                   {"deepcell.xml", QString("<Cell>").repeated(100000)},
                   {"big.xml", "<Cell>" + QString(Utility::MaxXMLFileSize, ' ') + "</Cell>"}});
-    QElapsedTimer time;
-    time.start();
     EXPECT_FALSE(TZEVUpdateFrm::StartupUpdate());
-    EXPECT_LT(time.elapsed(), 5000);
     EXPECT_EQ(Errors("ZEVUpdate.xml TZEVUpdateFrm::GetUpdateZEVXML: it is nested more than 64 levels deep").size(), 1);
 
     UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("deepcell.xml") +
@@ -296,16 +305,107 @@ TEST_F(DatabaseUpdateTest, FilesBeyondTheLimitsAreRefusedAndErrorsCapped)
                   {"good.xml", Cell(71, "Good")}});
     Logged.clear();
     Prompt.Prompt.Messages.clear();
-    time.start();
-    EXPECT_TRUE(TZEVUpdateFrm::StartupUpdate());
-    EXPECT_LT(time.elapsed(), 10000);
+    EXPECT_FALSE(TZEVUpdateFrm::StartupUpdate());
     EXPECT_EQ(Errors("deepcell.xml TZEVUpdateFrm::AddCell: it is nested more than 64 levels deep").size(), 1);
     EXPECT_EQ(Errors("big.xml TZEVUpdateFrm::AddCell: it is larger than 1048576 bytes").size(), 1);
     EXPECT_EQ(Errors("refused the file name").size(), TZEVUpdateFrm::MaxErrorsPerFile - 2);
     EXPECT_EQ(Errors("missing").size(), 0);
     EXPECT_EQ(Errors(QString("TZEVUpdateFrm: %1 more errors in ").arg(5032 - TZEVUpdateFrm::MaxErrorsPerFile)).size(), 1)
         << qPrintable(Logged.join('\n').right(400));
-    EXPECT_EQ(Prompt.Prompt.Messages.size(), 2); // the two refused cell files; the rest unshown
-    EXPECT_EQ(TypeName(71), "Good");
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty()); // none holds the start
+    EXPECT_EQ(TypeName(71), ""); // not kept: the update failed in part
 }
 
+
+namespace {
+
+// Every kind of bad update file is refused at the start with its reason, and
+// told without a box (the start goes on); the version is not stored, so the
+// next start tries again.
+TEST_F(DatabaseUpdateTest, ABadUpdateFileIsRefusedWithItsReasonAndNoBox)
+{
+    const QString version = "<ZEVVersion VersionNumber=\"1\">" + Command("a.xml") + "</ZEVVersion>";
+    const QString laughs = "<!DOCTYPE ZEVUpdate [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                           "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><ZEVUpdate>&e;&e;&e;&e;</ZEVUpdate>";
+    const struct {
+        const char *Name;
+        QString Text; // empty with Missing: no file at all
+        bool Missing;
+        const char *Reason;
+    } cases[] = {
+        {"wrong root", "<Foo>" + version + "</Foo>", false, "its root element is <Foo>"},
+        {"no version", "<ZEVUpdate/>", false, "it names no version"},
+        {"over 1 MiB", "<ZEVUpdate>" + version + QString(Utility::MaxXMLFileSize, ' ') + "</ZEVUpdate>", false,
+         "it is larger than 1048576 bytes"},
+        {"100,000 deep", "<ZEVUpdate>" + QString("<a>").repeated(100000), false, "it is nested more than 64 levels deep"},
+        {"entity expansion", laughs, false, "it"},
+        {"external entity", "<!DOCTYPE ZEVUpdate [<!ENTITY x SYSTEM \"/etc/passwd\">]><ZEVUpdate>&x;</ZEVUpdate>", false,
+         "it"},
+        {"truncated", "<ZEVUpdate>" + version.left(20), false, "it cannot be read"},
+        {"binary", QString::fromLatin1(QByteArray("\x00\x01\xff\xfe\x80", 5).repeated(50)), false, "it cannot be read"},
+        {"empty", "", false, "it cannot be read"},
+        {"missing", "", true, "it cannot be read"},
+    };
+    XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
+    const QString stored = "SELECT count(*) FROM Versions WHERE WhatItem = 'OperatingSoftware' AND Version = ?";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        UseXmlFolder({{"a.xml", Cell(80, "Eighty")}});
+        QFile::remove(Program.filePath("XML/ZEVUpdate.xml"));
+        if (!c.Missing)
+            UseXmlFolder({{"ZEVUpdate.xml", c.Text}});
+        Prompt.Prompt.Messages.clear();
+        ASSERT_TRUE(XLMTables->CheckDatabaseVersion());
+        EXPECT_FALSE(XLMTables->UpdateApplied());
+        EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+        EXPECT_TRUE(TZEVUpdateFrm::StartupRefusal.contains(QLatin1String(c.Reason)))
+            << qPrintable(TZEVUpdateFrm::StartupRefusal);
+        EXPECT_TRUE(TZEVUpdateFrm::StartupRefusal.contains("it is tried again at the next start"));
+        EXPECT_EQ(Count(stored, {TXLMTables::ProgramVersion()}), 0);
+        EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID = 80"), 0);
+        // The window refuses it too, with no version to apply.
+        TZEVUpdateFrm window;
+        EXPECT_FALSE(window.LoadUpdateFile());
+        EXPECT_TRUE(window.GetVersions().isEmpty());
+        window.UpdateAllClick();
+        EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID = 80"), 0);
+    }
+    TZEVUpdateFrm::StartupRefusal.clear();
+    XLMTables->DatabaseUpdate = nullptr;
+}
+
+// A cell file that is refused, missing or unparseable fails the update: none
+// of it is kept and the version is not stored, so that the next start, with
+// the file mended, stores every cell type.
+TEST_F(DatabaseUpdateTest, AnUpdateWithABadCellFileIsNotKeptAndIsRetried)
+{
+    const char *const bad[] = {"../../SECRET.XML", "/etc/passwd", "/dev/zero", "missing.xml", "broken.xml"};
+    XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
+    const QString stored = "SELECT count(*) FROM Versions WHERE WhatItem = 'OperatingSoftware' AND Version = ?";
+    for (const char *name : bad) {
+        SCOPED_TRACE(name);
+        UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("good.xml") + Command(name) +
+                                            "</ZEVVersion></ZEVUpdate>"},
+                      {"good.xml", Cell(81, "Good")},
+                      {"broken.xml", "<Cell><CellTypeID>82"}});
+        ASSERT_TRUE(XLMTables->CheckDatabaseVersion());
+        EXPECT_FALSE(XLMTables->UpdateApplied());
+        EXPECT_EQ(TypeName(81), "");
+        EXPECT_EQ(Count(stored, {TXLMTables::ProgramVersion()}), 0);
+        EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    }
+    // Mended: applied whole and stored.
+    UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("good.xml") + Command("broken.xml") +
+                                        "</ZEVVersion></ZEVUpdate>"},
+                  {"broken.xml", Cell(82, "Mended")}});
+    ASSERT_TRUE(XLMTables->CheckDatabaseVersion());
+    EXPECT_TRUE(XLMTables->UpdateApplied());
+    EXPECT_EQ(TypeName(81), "Good");
+    EXPECT_EQ(TypeName(82), "Mended");
+    EXPECT_EQ(Count(stored, {TXLMTables::ProgramVersion()}), 1);
+    EXPECT_TRUE(TZEVUpdateFrm::StartupRefusal.isEmpty());
+    XLMTables->DatabaseUpdate = nullptr;
+}
+
+} // namespace

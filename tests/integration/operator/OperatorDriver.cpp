@@ -21,7 +21,8 @@
 //   main window's services are freed, as a dialog of the close.
 // - ZEV_TEST_OPERATOR_LIVENESS: the busy bars of the start-up are watched, and
 //   the longest time the window went without painting them, from their first
-//   paint until the Start button lights up, is written to that file.
+//   paint until the Start button lights up, is written to that file with the
+//   count of paints and the whole time watched.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -206,7 +207,8 @@ void WatchLiveness()
         watch->Done = true;
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Text))
-            QTextStream(&file) << "longest=" << watch->Longest << "\npaints=" << watch->Paints << '\n';
+            QTextStream(&file) << "longest=" << watch->Longest << "\npaints=" << watch->Paints
+                               << "\ntotal=" << watch->Clock.elapsed() << '\n';
     });
     timer->start(100);
 }
