@@ -168,7 +168,15 @@ TEST_F(EmulatorStartUp, TheStartUpsWaitsAreNoSilenceOfTheDrive)
     QStringList errors;
     TErrorLogWatch watch(errors);
     ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
-    ASSERT_GE(Harness.Clock.Sleeps.size(), 8); // both initialisations and the focus move waited
+    // The steppers' initialisation waited once, on their open line, and the focus move.
+    const QList<uint32_t> pauses{1000, 1000, 3000, 500};
+    int initialisations = 0;
+    for (auto it = Harness.Clock.Sleeps.begin();
+         (it = std::search(it, Harness.Clock.Sleeps.end(), pauses.begin(), pauses.end())) != Harness.Clock.Sleeps.end();
+         ++it)
+        ++initialisations;
+    EXPECT_EQ(initialisations, 1);
+    ASSERT_GE(Harness.Clock.Sleeps.size(), 5);
     // Two polling ticks after the hand-over.
     const qsizetype polled = DriveFrames.size();
     const auto polls = [&] {
@@ -204,7 +212,8 @@ TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
         << "speed " << Machine->GetActualSpeed() << " " << Form->SysInfTxt1->text().toStdString() << " "
         << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Options->Testing);
-    EXPECT_EQ(QDir(Experiment->GetDataPath()).entryList({QStringLiteral("*.FI*")}, QDir::Files),
+    // The run's folder (the run may have ended and the next experiment begun meanwhile).
+    EXPECT_EQ(QFileInfo(file).dir().entryList({QStringLiteral("*.FI*")}, QDir::Files),
               QStringList{QStringLiteral("A00001.FI2")});
 
     QFile f(file);

@@ -160,11 +160,11 @@ TEST(Program, ASecondStartOnTheSameMachineFolderEnds)
     EXPECT_EQ(zev.exitCode(), 0);
 }
 
-// A close signal while a start-up box waits for an answer (the first start
-// on a fresh machine folder with a broken update file, or one nested deeper
-// than any update file, which the document reader took minutes over): the
-// box comes within seconds, is dismissed as its Cancel would and the program
-// closes in order within seconds.
+// A close signal while the box of a refused update waits for an answer (the
+// first start on a fresh machine folder with a broken update file, or one
+// nested deeper than any update file, which the document reader took minutes
+// over): the box comes once the start is over, is dismissed as its Cancel
+// would and the program closes in order.
 TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
 {
     const struct {
@@ -193,7 +193,7 @@ TEST(Program, ASignalWhileAStartUpBoxIsOpenClosesItWithinSeconds)
         ASSERT_TRUE(zev.waitForStarted(10000));
         const auto seen = [&] {
             QFile file(modals);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains("Cannot parse");
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("was not applied");
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen() || zev.state() != QProcess::Running; }, 180000));
         ASSERT_EQ(zev.state(), QProcess::Running);

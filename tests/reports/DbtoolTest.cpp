@@ -21,6 +21,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -337,6 +340,21 @@ TEST_F(DBToolMachineTest, ButtonsOnTheMachineDatabase)
     EXPECT_FALSE(Db->Connected());
     EXPECT_TRUE(tool.CapTxt->text().startsWith("Could not restore the MDB file back to its original location"));
     EXPECT_TRUE(QFileInfo::exists(Dir.filePath(TDBTool::TempNameFor(tool.ProcessId))));
+}
+
+// The whole file's check runs beside the window, its buttons held meanwhile,
+// and tells what it found.
+TEST_F(DBToolMachineTest, TheWholeFileIsCheckedBesideTheWindow)
+{
+    TDBTool tool;
+    tool.CheckFileBtnClick();
+    EXPECT_TRUE(tool.FileCheckRunning());
+    EXPECT_FALSE(tool.CompactBtn->isEnabled());
+    EXPECT_FALSE(tool.CheckProgress->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool.FileCheckRunning(); }, 60000));
+    EXPECT_TRUE(tool.CompactBtn->isEnabled());
+    EXPECT_TRUE(tool.CheckProgress->isHidden());
+    EXPECT_TRUE(tool.CapTxt->text().endsWith("was read: no damage found.")) << tool.CapTxt->text().toStdString();
 }
 
 TEST_F(DBToolMachineTest, ConsistencyCheckAsksAndSkipsTheCurrentRecords)

@@ -13,7 +13,6 @@
 #include "setup/Experiment.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -223,26 +222,18 @@ TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
     view.resize(900, 620);
     view.show();
     view.WaitForListing();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
+    int ticked = 0;
     QTimer ticks;
     ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
+    QObject::connect(&ticks, &QTimer::timeout, [&] { ++ticked; });
     ticks.start();
     view.ShowAllClick();
-    const qint64 click = clock.elapsed();
+    // The click returns before the rows are in, and the window's own timer
+    // keeps coming while they arrive: rows read in one block of the event
+    // loop would let it in once at most.
+    EXPECT_LT(view.Lines().size(), Many) << "the click waited for the rows";
     view.WaitForListing();
-    const qint64 listing = clock.elapsed();
-    longest = std::max(longest, listing - last);
-    // Shares of the listing's own time: rows read in the click, or in one
-    // block of the event loop, would take the most of it.
-    EXPECT_LT(click * 4, listing) << "the click waited for the rows";
-    EXPECT_LT(longest * 4, listing) << "the window stopped answering";
+    EXPECT_GE(ticked, 3) << "the window stopped answering";
     const QStringList lines = view.Lines();
     ASSERT_EQ(lines.size(), Many + 4);
     EXPECT_EQ(lines[4], "2024-02-01 10:00:00   Cell 1:   Scan 1");

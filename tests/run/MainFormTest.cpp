@@ -2,6 +2,7 @@
 // virtual clock and a scripted prompt: the services it builds and in which
 // order, the deferred start-up, the wait for the drive, the polling that
 // follows, and the shut-down. The timers' handlers are called directly.
+#include "MainFormFixture.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
@@ -42,12 +43,10 @@
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
 #include "setup/Rotordatafrm.h"
-#include "setup/ZEVUpdateFrm.h"
 #include "setup/Runlog.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
-#include "support/EnvironmentScope.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,83 +75,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-class MainFormTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        Db = std::make_unique<TXLMTables>();
-        ASSERT_TRUE(Db->Open(Dir.filePath(QStringLiteral("MachineDB.sqlite")))) << Db->OpenError().toStdString();
-        XLMTables = Db.get();
-        baXLComm::WriteObserver = [this](const QByteArray &frame) { Drive << QString::fromLatin1(frame.mid(1, 2)); };
-        baSerialPort::WriteObserver = [this](const QByteArray &frame) {
-            if (OnStepperFrame)
-                OnStepperFrame(frame);
-        };
-        TMainForm::StatusObserver = [this](const QString &text) { Statuses << text; };
-        Form = std::make_unique<TMainForm>();
-    }
-
-    void TearDown() override
-    {
-        Form.reset();
-        baXLComm::WriteObserver = {};
-        baSerialPort::WriteObserver = {};
-        TMainForm::StatusObserver = {};
-        XLMTables = nullptr;
-        Db.reset();
-    }
-
-    // The first tick: the deferred start-up and the first poll.
-    void StartUp()
-    {
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-    }
-
-    // Start-up and the machine start (testing mode: the drive counts as answered).
-    void StartUpAndHandOver()
-    {
-        StartUp();
-        Clock.Clock.Advance(500);
-        Form->Services->MachineStartTimer();
-        ASSERT_FALSE(Form->Services->MachineStartPending);
-    }
-
-    // The drive requests only (settings frames left out).
-    QStringList Polls() const
-    {
-        QStringList polls;
-        for (const QString &code : Drive)
-            if (code == QLatin1String("RX") || code == QLatin1String("RS"))
-                polls << code;
-        return polls;
-    }
-
-    int Count(const QString &sql)
-    {
-        QSqlQuery q(Db->Mdb());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-
-    TVirtualClockScope Clock;
-    TScriptedPromptScope Prompt;
-    QTemporaryDir Dir;
-    std::unique_ptr<TXLMTables> Db;
-    std::unique_ptr<TMainForm> Form;
-    QStringList Drive;    // two-letter code of every drive frame written
-    QStringList Statuses; // every program status shown
-    std::function<void(const QByteArray &)> OnStepperFrame;
-};
 
 // The services among the window's children, in the order they were made.
 QList<QObject *> ServicesInOrder(TMainForm *form, const QList<QObject *> &services)
@@ -186,76 +109,6 @@ TEST_F(MainFormTest, TheStartUpTellsOfAnEmptyDatabaseFileKeptAside)
     Notes->WriteDB();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE '%was an empty file (0 bytes)%'")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ErrorLog WHERE Error LIKE '%was an empty file (0 bytes)%'")), 1);
-}
-
-// An existing machine database is checked beside the start-up: the first
-// tick leaves the start-up waiting (nothing written meanwhile), and it runs
-// as soon as the check has passed, without waiting for another tick. A file
-// let go of during the check (the database tools) starts nothing.
-TEST_F(MainFormTest, TheStartUpWaitsForTheDatabaseCheckAndRunsAsSoonAsItHasPassed)
-{
-    for (const bool letGo : {false, true}) {
-        SCOPED_TRACE(letGo ? "let go during the check" : "check passes");
-        Form.reset();
-        XLMTables = nullptr;
-        Db = std::make_unique<TXLMTables>();
-        ASSERT_TRUE(Db->Open(Dir.filePath(QStringLiteral("MachineDB.sqlite")))) << Db->OpenError().toStdString();
-        XLMTables = Db.get();
-        ASSERT_TRUE(Db->CheckPending());
-        const int notes = Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes"));
-        Form = std::make_unique<TMainForm>();
-        Statuses.clear();
-        Form->Services->RunStartUp();
-        EXPECT_TRUE(Form->Services->StartUpPending);
-        EXPECT_EQ(Machine, nullptr);
-        EXPECT_TRUE(Statuses.contains(QStringLiteral("Checking the machine database")));
-        if (letGo)
-            Db->SetConnected(false);
-        // The check's end arrives through the event loop; no tick is given.
-        QSignalSpy ended(Db.get(), &TXLMTables::CheckEnded);
-        ended.wait(200);
-        for (int i = 0; i < 50 && Form->Services->StartUpPending; ++i)
-            QTest::qWait(20);
-        EXPECT_EQ(Form->Services->StartUpPending, letGo);
-        EXPECT_EQ(Machine == nullptr, letGo);
-        if (!letGo) {
-            Notes->WriteDB();
-            EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes")), notes);
-        }
-    }
-    Db->SetConnected(true);
-}
-
-// A refused update file holds nothing: the start-up runs to its end with
-// no box, notes no version update, and tells the refusal in a box once it
-// is over.
-TEST_F(MainFormTest, ARefusedUpdateFileIsToldOnlyOnceTheStartIsOver)
-{
-    QTemporaryDir program;
-    ASSERT_TRUE(QDir().mkpath(program.filePath(QStringLiteral("XML"))));
-    {
-        QFile update(program.filePath(QStringLiteral("XML/ZEVUpdate.xml")));
-        ASSERT_TRUE(update.open(QIODevice::WriteOnly));
-        update.write("<Foo/>");
-    }
-    TEnvironmentScope programDir("ZEV_PROGRAM_DIR", program.path().toUtf8());
-    Db->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
-    QStringList boxesDuringTheStartUp;
-    TMainForm::StatusObserver = [&](const QString &) {
-        if (Form && Form->Services->StartUpRunning())
-            for (const auto &m : Prompt.Prompt.Messages)
-                boxesDuringTheStartUp << m.text;
-    };
-    StartUp();
-    EXPECT_FALSE(Form->Services->StartUpPending);
-    EXPECT_TRUE(boxesDuringTheStartUp.isEmpty());
-    for (int i = 0; i < Notes->PendingCount(); ++i)
-        EXPECT_FALSE(Notes->PendingText(i).startsWith(QLatin1String("Version update from"))) << Notes->PendingText(i).toStdString();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
-    EXPECT_TRUE(Prompt.Prompt.Messages[0].text.contains(QLatin1String("was not applied (it is not an update file: its root element is <Foo>")))
-        << Prompt.Prompt.Messages[0].text.toStdString();
-    Db->DatabaseUpdate = nullptr;
 }
 
 TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
@@ -582,31 +435,6 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
                             static_cast<QObject *>(Options), static_cast<QObject *>(RunLog),
                             static_cast<QObject *>(ErrorLog)})
         EXPECT_EQ(global, nullptr);
-}
-
-// In testing mode no stepper line is open: the start-up initialises the
-// steppers once (with the ports, not again at the drive's first answer), and
-// neither it nor the close's park waits for motors that are not there.
-TEST_F(MainFormTest, WithoutAStepperLineTheStepperInitialisationRunsOnceAndWaitsForNothing)
-{
-    int resets = 0;
-    OnStepperFrame = [&](const QByteArray &frame) {
-        if (frame.size() == 6 && frame[0] == 0 && frame[1] == 0)
-            ++resets;
-    };
-    StartUpAndHandOver();
-    EXPECT_EQ(resets, 1);
-    const QList<uint32_t> pauses{1000, 1000, 3000, 500};
-    EXPECT_FALSE(std::search(Clock.Clock.Sleeps.begin(), Clock.Clock.Sleeps.end(), pauses.begin(), pauses.end())
-                 != Clock.Clock.Sleeps.end());
-
-    Prompt.Prompt.OnExec = [](QDialog *dialog) {
-        return dialog->objectName() == QLatin1String("ExitYesNoFrm") ? QDialog::Accepted : QDialog::Rejected;
-    };
-    const uint32_t closing = Clock.Clock.TickCount();
-    EXPECT_TRUE(Form->close());
-    EXPECT_EQ(resets, 2); // the park still sends its frames
-    EXPECT_LT(Clock.Clock.TickCount() - closing, 1000u);
 }
 
 // The main window's close ends the program with the tool windows closed

@@ -138,7 +138,8 @@ TEST(RemoteFraming, CleanTextStripsControlCharactersAndCuts)
 }
 
 // Each hostile read of 1 MB, against the same read of a quarter of it (the
-// best of three each): four times the input takes under eight times the time.
+// best of five each, taken in turns so that a busy spell of the machine
+// falls on both): four times the input takes under eight times the time.
 TEST(RemoteFraming, HostileReadsTakeLinearTime)
 {
     const std::function<QByteArray(int)> inputs[] = {
@@ -149,21 +150,24 @@ TEST(RemoteFraming, HostileReadsTakeLinearTime)
         [](int n) { return QByteArray("<,>").repeated(n / 4); },
     };
     const auto feeding = [](const QByteArray &input) {
-        auto best = std::chrono::nanoseconds::max();
-        for (int round = 0; round < 3; ++round) {
-            TRemoteFraming framing;
-            const auto start = std::chrono::steady_clock::now();
-            const TRemoteFraming::TRead read = framing.Feed(input);
-            best = std::min(best, std::chrono::steady_clock::now() - start);
-            EXPECT_LE(framing.Pending().size(), TRemoteFraming::MaxMessageLength);
-            EXPECT_LE(read.Messages.size(), size_t(input.count('>')));
-        }
-        return best.count();
+        TRemoteFraming framing;
+        const auto start = std::chrono::steady_clock::now();
+        const TRemoteFraming::TRead read = framing.Feed(input);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LE(framing.Pending().size(), TRemoteFraming::MaxMessageLength);
+        EXPECT_LE(read.Messages.size(), size_t(input.count('>')));
+        return took;
     };
     for (size_t i = 0; i < std::size(inputs); ++i) {
         SCOPED_TRACE(i);
-        const auto quarter = feeding(inputs[i](1 << 18));
-        EXPECT_LT(feeding(inputs[i](1 << 20)), 8 * std::max<decltype(quarter)>(quarter, 1000));
+        const QByteArray quarterInput = inputs[i](1 << 18), wholeInput = inputs[i](1 << 20);
+        auto quarter = std::chrono::nanoseconds::max(), whole = std::chrono::nanoseconds::max();
+        for (int round = 0; round < 5; ++round) {
+            quarter = std::min<std::chrono::nanoseconds>(quarter, feeding(quarterInput));
+            whole = std::min<std::chrono::nanoseconds>(whole, feeding(wholeInput));
+        }
+        EXPECT_LT(whole.count(), 8 * std::max<std::chrono::nanoseconds::rep>(quarter.count(), 1000))
+            << whole.count() << " ns against " << quarter.count() << " ns";
     }
 }
 
