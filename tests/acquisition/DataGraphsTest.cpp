@@ -376,7 +376,7 @@ TEST_F(DataGraphsTest, EveryFileOfALoadGoesToItsOwnCurve)
     Graphs->NumEdEnter(Graphs->NumEd);
     Graphs->NumEd->setText("25");
     Q_EMIT Graphs->NumEd->returnPressed();
-    Utility::ClearAllSeries(Graphs->Chart1);
+    Graphs->SpeedButton3Click();
     const QList<QLineSeries *> &curves = Graphs->Curves();
     ASSERT_EQ(curves.size(), 50);
     QStringList files;
