@@ -504,13 +504,15 @@ QString TDataGraphs::FilesTitle(const QStringList &files)
 
 void TDataGraphs::ShowDrawnTitle()
 {
-    QStringList lines;
-    if (!FRunTitle.isEmpty())
-        lines << FRunTitle;
-    if (const QString files = FilesTitle(FChosenFiles); !files.isEmpty())
-        lines << files;
-    if (!lines.isEmpty())
-        SetTitle(lines.join(QStringLiteral("; ")));
+    const QString files = FilesTitle(FChosenFiles);
+    if (files.isEmpty() && FRunTitle.isEmpty())
+        return; // nothing drawn: the title already says why
+    if (files.isEmpty())
+        SetTitle(FRunTitle);
+    else if (FRunTitle.isEmpty())
+        SetTitle(files);
+    else
+        SetTitle(FRunTitle.trimmed() + QStringLiteral("; ") + files);
 }
 
 QList<int> TDataGraphs::Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced)
