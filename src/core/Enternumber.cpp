@@ -7,18 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QString ShortNumber(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
-}
-}
 
 TNumberEntry::TNumberEntry(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -78,7 +68,8 @@ void TNumberEntry::FormShow()
         Value->setCursorPosition(static_cast<int>(Value->text().size()));
     }
     Hint->setText((IntegerOnly ? QStringLiteral("Integer ") : QStringLiteral("Value ")) + QStringLiteral("between: ")
-                  + ShortNumber(Min) + QStringLiteral(" and ") + ShortNumber(Max));
+                  + TNumberEdit::NumberText(Min) + QStringLiteral(" and ") + TNumberEdit::NumberText(Max));
+    TNumberEdit::ShowRange(Value, Min, Max, IntegerOnly);
     IntegerRequired->setVisible(IntegerOnly);
     FUpdating = false;
     NumberEdit->Attach(Value, Min, Max, IntegerOnly);
@@ -102,6 +93,7 @@ void TNumberEntry::OKBtnClick()
         return;
     }
     Value->setText(NumberEdit->SavedText);
+    NumberEdit->TellRefused(NumberEdit->SavedText);
     Value->selectAll();
     Value->setFocus();
 }
