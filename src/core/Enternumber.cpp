@@ -1,6 +1,7 @@
 #include "core/Enternumber.h"
 
 #include "core/Numberedit.h"
+#include "core/WindowFit.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -62,6 +63,8 @@ void TNumberEntry::showEvent(QShowEvent *event)
 
 void TNumberEntry::FormShow()
 {
+    // The caller's caption, whole.
+    TWindowFit::FitTitle(this);
     FUpdating = true;
     if (!ValueText.isEmpty()) {
         Value->setText(ValueText);

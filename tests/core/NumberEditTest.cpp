@@ -2,6 +2,7 @@
 #include "core/FieldMessage.h"
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
+#include "core/WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,8 +239,9 @@ TEST(NumberEntry, OkOnlyWithANumberInRange)
     entry.Min = 0;
     entry.Max = 10;
     entry.ValueText = "4";
+    entry.setWindowTitle("Number of revolutions to average");
     entry.show();
-    EXPECT_EQ(entry.windowTitle(), "Enter number");
+    EXPECT_GE(entry.minimumWidth(), TWindowFit::TitleWidth(entry.windowTitle())); // the caller's title is not cut
     EXPECT_EQ(entry.Hint->text(), "Integer between: 0 and 10");
     EXPECT_TRUE(entry.IntegerRequired->isVisible());
     EXPECT_FALSE(entry.SetAllSameCB->isVisible());
@@ -276,6 +278,7 @@ TEST(NumberEntry, DefaultsAndCancelThroughThePrompt)
     prompt.Prompt.OnExec = [](QDialog *dialog) {
         auto *e = static_cast<TNumberEntry *>(dialog);
         e->show();
+        EXPECT_EQ(e->windowTitle(), "Enter number");
         EXPECT_EQ(e->Hint->text(), "Value between: -9999 and 9999");
         EXPECT_FALSE(e->IntegerRequired->isVisible());
         e->CancelBtn->click();
