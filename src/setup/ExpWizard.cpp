@@ -186,6 +186,9 @@ bool TExpWizard::RunStep(int step)
         TRotorFrm rotor(this);
         rotor.ViewOnly = true;
         confirmed = TPrompt::Current().Exec(&rotor) == QDialog::Accepted;
+        // The cells step describes the channels of the set-up chosen here.
+        if (TheSamples)
+            TheSamples->FollowSetup();
         raise();
         break;
     }
@@ -249,8 +252,8 @@ bool RunExperimentWizard(QWidget *parent)
     TExpWizard wizard(parent);
     const bool ok = TPrompt::Current().Exec(&wizard) == QDialog::Accepted;
     // The set-up may have changed: one sample per channel of the new one.
-    if (TheSamples && TheRotorData && TheSamples->Count() != TheRotorData->TotalChannels())
-        TheSamples->Build();
+    if (TheSamples)
+        TheSamples->FollowSetup();
     if (Experiment)
         Experiment->UpdateRecord(Experiment->GetExperimentID());
     return ok;
