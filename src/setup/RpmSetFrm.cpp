@@ -11,6 +11,7 @@
 #include "setup/Steps.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,6 +94,9 @@ void TRpmSetFrm::FormShow()
                                             .arg(TopSpeed)
                                             .arg(Limit));
     TNumberEdit::ShowRange(RpmEd, MinRpm, TopSpeed, true);
+    // Tall enough for the limit's lines, set only now.
+    layout()->activate();
+    resize(width(), std::max(height(), sizeHint().height()));
     // The speed is typed at once, over the one shown.
     RpmEd->setFocus();
     RpmEd->selectAll();
