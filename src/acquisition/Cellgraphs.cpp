@@ -1,5 +1,6 @@
 #include "acquisition/Cellgraphs.h"
 
+#include "acquisition/FastSeries.h"
 #include "acquisition/ScanFileSource.h"
 #include "core/ChartEditor.h"
 #include "core/Numberedit.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QThread>
 #include <QToolBar>
@@ -88,6 +90,9 @@ void ReadFiles(QList<TDataGraphs::TLoad> &loads)
     for (std::thread &thread : pool)
         thread.join();
 }
+
+// The colours the chart's own theme gives its series, in its order.
+constexpr QRgb CurveColours[] = {0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5, 0xbf593e};
 
 QToolButton *Button(const QString &text, const char *name, const QString &hint, QToolBar *bar)
 {
@@ -225,6 +230,15 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     FAxisY->setTitleText(QStringLiteral("Intensity"));
     Chart1->addAxis(FAxisX, Qt::AlignBottom);
     Chart1->addAxis(FAxisY, Qt::AlignLeft);
+    // The curves are drawn as fast lines; the chart holds one series of its
+    // own, unseen, over the range they span, which its zoom works on.
+    FLines = new TFastSeries(Chart1, FAxisX, FAxisY);
+    FFrame = new QLineSeries(this);
+    FFrame->setObjectName(QStringLiteral("Frame"));
+    Chart1->addSeries(FFrame);
+    FFrame->setPen(Qt::NoPen);
+    FFrame->attachAxis(FAxisX);
+    FFrame->attachAxis(FAxisY);
     Chart1View = new QChartView(Chart1, GraphPanel);
     Chart1View->setObjectName(QStringLiteral("Chart1View"));
     Chart1View->setRubberBand(QChartView::RectangleRubberBand);
@@ -264,6 +278,8 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
 
 TDataGraphs::~TDataGraphs()
 {
+    // The curves go with the window, the chart with its view: none is drawn meanwhile.
+    FLines->Clear();
     if (DataGraphs == this)
         DataGraphs = nullptr;
 }
@@ -399,7 +415,12 @@ void TDataGraphs::HideBtnClick()
 
 void TDataGraphs::SpeedButton3Click()
 {
-    Utility::ClearAllSeries(Chart1);
+    ClearCurves();
+    // Nothing is drawn now: the title and the panel stop naming what was.
+    FRunTitle.clear();
+    FChosenFiles.clear();
+    SetTitle(QStringLiteral("Current data"));
+    CountScans();
 }
 
 void TDataGraphs::UpdateGraphs()
@@ -430,14 +451,68 @@ void TDataGraphs::CountScans()
     if (CellData *cell = SelectedCell(CellIndex))
         if (ChannelData *channel = cell->GetChannel(0))
             ScanCount = static_cast<int>(channel->GetScanFiles().size());
-    if (ScanCount > 0) {
-        ScansAvailTxt->setText(QString::number(ScanCount)
-                               + (ScanCount == 1 ? QStringLiteral(" scan available") : QStringLiteral(" scans available")));
+    // Files chosen by hand are drawn beside the run's scans: the panel counts them too.
+    QStringList parts;
+    if (ScanCount > 0)
+        parts << QString::number(ScanCount)
+                     + (ScanCount == 1 ? QStringLiteral(" scan available") : QStringLiteral(" scans available"));
+    if (const qsizetype chosen = FChosenFiles.size(); chosen > 0)
+        parts << QString::number(chosen)
+                     + (chosen == 1 ? QStringLiteral(" file selected") : QStringLiteral(" files selected"));
+    if (!parts.isEmpty()) {
+        ScansAvailTxt->setText(parts.join(QStringLiteral(", ")));
         ScansAvailTxt->setStyleSheet(QStringLiteral("background: green; color: white; font-weight: bold;"));
     } else {
         ScansAvailTxt->setText(QStringLiteral("No scans"));
         ScansAvailTxt->setStyleSheet(QStringLiteral("background: blue; color: white; font-weight: bold;"));
     }
+}
+
+QString TDataGraphs::FilesTitle(const QStringList &files)
+{
+    // A scan data file is named by its channel, its scan number and, in its
+    // extension, its cell ("A00012.FI3", or "1_A00012.FI3" where that name was taken).
+    static const QRegularExpression scanName(QStringLiteral("^(?:[0-9]+_)?([A-Za-z])[0-9]+\\.FI([0-9]+)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList cells;              // in the order first met
+    QMap<QString, QStringList> channels;
+    QStringList others;
+    for (const QString &file : files) {
+        const QString name = QFileInfo(file).fileName();
+        const QRegularExpressionMatch m = scanName.match(name);
+        if (!m.hasMatch()) {
+            if (!others.contains(name))
+                others << name;
+            continue;
+        }
+        const QString cell = QString::number(m.captured(2).toInt());
+        const QString channel = m.captured(1).toUpper();
+        if (!cells.contains(cell))
+            cells << cell;
+        if (!channels[cell].contains(channel))
+            channels[cell] << channel;
+    }
+    QStringList parts;
+    for (const QString &cell : std::as_const(cells)) {
+        QStringList letters = channels[cell];
+        letters.sort();
+        parts << QStringLiteral("cell ") + cell + QStringLiteral(" channel ") + letters.join(QLatin1Char(' '));
+    }
+    parts << others;
+    return parts.isEmpty() ? QString() : QStringLiteral("Files of ") + parts.join(QStringLiteral(", "));
+}
+
+void TDataGraphs::ShowDrawnTitle()
+{
+    const QString files = FilesTitle(FChosenFiles);
+    if (files.isEmpty() && FRunTitle.isEmpty())
+        return; // nothing drawn: the title already says why
+    if (files.isEmpty())
+        SetTitle(FRunTitle);
+    else if (FRunTitle.isEmpty())
+        SetTitle(files);
+    else
+        SetTitle(FRunTitle.trimmed() + QStringLiteral("; ") + files);
 }
 
 QList<int> TDataGraphs::Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced)
@@ -530,12 +605,18 @@ int TDataGraphs::LoadSeriesFiles(QList<TLoad> &loads)
     return loaded;
 }
 
+void TDataGraphs::ClearCurves()
+{
+    for (QLineSeries *curve : std::as_const(FCurves))
+        curve->clear();
+    FFrame->clear();
+}
+
 QLineSeries *TDataGraphs::MakeTextSource()
 {
     auto *curve = new QLineSeries(this);
-    Chart1->addSeries(curve);
-    curve->attachAxis(FAxisX);
-    curve->attachAxis(FAxisY);
+    curve->setPen(QPen(QColor(CurveColours[FCurves.size() % std::size(CurveColours)]), 1));
+    FLines->Add(curve);
     FCurves << curve;
     FPens << curve->pen();
     return curve;
@@ -568,10 +649,13 @@ void TDataGraphs::BuildSeries()
     const int n = GetScansToShow();
     if (cell && KeepSeries(cell->GetNumberOfChannels(), n))
         return;
-    Chart1->removeAllSeries();
+    FLines->Clear();
+    qDeleteAll(FCurves);
     FCurves.clear();
+    FFrame->clear();
     FPens.clear();
     FGroups.clear();
+    FChosenFiles.clear();
     if (!cell)
         return;
     for (int c = 0; c < cell->GetNumberOfChannels(); ++c) {
@@ -609,17 +693,18 @@ void TDataGraphs::RefreshSeries()
     CountScans();
     // With no files there is nothing to load: the title keeps saying so.
     if (ScanCount == 0) {
+        FRunTitle.clear();
         SetTitle(QStringLiteral("No data available"));
         LoadedCount = 0;
         return;
     }
     if (ScanCount != LoadedCount) {
-        Utility::ClearAllSeries(Chart1);
+        ClearCurves();
         LoadSelectedScans();
-        QString title = QStringLiteral("Data for cell ") + QString::number(CellIndex + 1) + QStringLiteral(" channel ");
+        FRunTitle = QStringLiteral("Data for cell ") + QString::number(CellIndex + 1) + QStringLiteral(" channel ");
         for (int c : SelectedChannels())
-            title += Utility::CellIndexToLetter(c) + QLatin1Char(' ');
-        SetTitle(title);
+            FRunTitle += Utility::CellIndexToLetter(c) + QLatin1Char(' ');
+        ShowDrawnTitle();
         GraphsLoaded = true;
         UpdateGraphs();
     }
@@ -655,6 +740,11 @@ void TDataGraphs::SelFileBtnClick()
         loads.append({MakeTextSource(), file, {}, false});
     }
     LoadSeriesFiles(loads);
+    for (const TLoad &load : std::as_const(loads))
+        if (load.Read)
+            FChosenFiles << load.FileName;
+    CountScans();
+    ShowDrawnTitle();
     if (!Chart1View->isEnabled())
         Chart1View->setEnabled(true);
 }
@@ -682,6 +772,7 @@ void TDataGraphs::FitAxes(const QList<QList<QPointF>> &coming)
     if (maxY - minY < 1e-9)
         maxY = minY + 1.0;
     const double margin = (maxY - minY) * 0.05;
+    FFrame->replace({QPointF(minX, minY - margin), QPointF(maxX, maxY + margin)});
     FAxisX->setRange(minX, maxX);
     FAxisY->setRange(minY - margin, maxY + margin);
 }

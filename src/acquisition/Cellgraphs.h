@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
@@ -21,6 +22,7 @@ class QToolButton;
 class QTreeWidget;
 class QValueAxis;
 QT_END_NAMESPACE
+class TFastSeries;
 class TNumberEdit;
 class CellData;
 
@@ -113,13 +115,16 @@ public:
     void RefreshSeries();
     void FillChannelTree();
     void SetTitle(const QString &title);
+    // What files chosen by hand hold, by the cells and channels their names
+    // give ("Files of cell 2 channel A B, cell 3 channel A"); empty for none.
+    static QString FilesTitle(const QStringList &files);
 
     int GetScansToShow() const;
     int GetEveryNth() const;
     // The pick rule alone: files count, N, n and the mode (true = equally spaced).
     static QList<int> Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced);
-    // The chart's curves in their numbering (N x channel + slot, then the
-    // curves of files chosen by hand).
+    // The curves in their numbering (N x channel + slot, then the curves of
+    // files chosen by hand).
     const QList<QLineSeries *> &Curves() const { return FCurves; }
     // The channels whose tree nodes are selected.
     QList<int> SelectedChannels() const;
@@ -131,6 +136,8 @@ protected:
 
 private:
     QLineSeries *MakeTextSource();
+    // Empties every curve; the curves stay.
+    void ClearCurves();
     // Readies the curves there are for another load when they are the set
     // BuildSeries would make; false when a new set is needed.
     bool KeepSeries(int channels, int scansToShow);
@@ -141,6 +148,16 @@ private:
     // Each curve's pen as the chart gave it.
     QList<QPen> FPens;
     QMap<int, QList<QLineSeries *>> FGroups;
+    // The title of the run's scans drawn (empty when none are), and the files
+    // chosen by hand that are drawn beside them.
+    QString FRunTitle;
+    QStringList FChosenFiles;
+    // The title names both.
+    void ShowDrawnTitle();
+    // Draws the curves, which stay out of the chart.
+    TFastSeries *FLines = nullptr;
+    // The chart's one series: the range the curves span, unseen.
+    QLineSeries *FFrame = nullptr;
     QValueAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
     // The cell whose channels the tree shows.

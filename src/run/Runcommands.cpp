@@ -171,6 +171,15 @@ void TRunControl::StartBtnClick()
     FDisplay->UpdateRunBanner();
 }
 
+void TRunControl::NewRunFolder()
+{
+    // The scans counted and drawn are those of the run's own folder.
+    if (TheRotorData)
+        TheRotorData->ClearScanFiles();
+    ReloadDataGraphs();
+    FDisplay->ShowDataPath();
+}
+
 bool TRunControl::PrepareMethodStart()
 {
     XLMethod->UpdateLastUsed();
@@ -194,6 +203,7 @@ bool TRunControl::PrepareMethodStart()
     if (!NextMethodStep())
         return false;
     FDisplay->ShowDataPath();
+    ShowStepDisplay(false); // the new run's step, none of its scans done
     return true;
 }
 
@@ -217,7 +227,7 @@ bool TRunControl::MethodCanStart()
     // The run's own folder (dated, made now): a run whose files can't be
     // written there would lose every scan.
     Experiment->VerifyDataPath(false);
-    FDisplay->ShowDataPath();
+    NewRunFolder();
     const QString folder = Experiment->GetDataPath();
     QString reason;
     if (!QFileInfo(folder).isDir())
@@ -303,7 +313,10 @@ bool TRunControl::ResumeOrRestart()
         if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed)
             Machine->SetSpeed(State.StepSpeed);
         Experiment->VerifyDataPath(!restart);
-        FDisplay->ShowDataPath();
+        if (restart)
+            NewRunFolder();
+        else
+            FDisplay->ShowDataPath();
         State.StepDelayPending = true;
         State.WaitingBetweenScans = false;
     }
@@ -397,8 +410,10 @@ void TRunControl::StopBtnClick()
         if (dialog.StopScanChk->isChecked()) {
             TStopOrPause ask(FWindow);
             const int answer = TPrompt::Current().Exec(&ask);
-            // Logged before the stop, so that it stays with this run's experiment.
-            AddEvent(RunEvent::MethodPaused);
+            // Logged before the stop, so that it stays with this run's
+            // experiment; a pause logs it itself, once.
+            if (answer != QMessageBox::Retry)
+                AddEvent(RunEvent::MethodPaused);
             if (answer == QMessageBox::Abort)
                 StopMethod();
             else if (answer == QMessageBox::Retry)
@@ -433,23 +448,7 @@ void TRunControl::PauseMethod()
 
 void TRunControl::StopMethod()
 {
-    ScanTimer->stop();
-    if (FluorescenceSystem)
-        FluorescenceSystem->Stop();
-    FDisplay->HideDelayClip();
-    FDisplay->HideRunBanner();
-    Experiment->ExperimentStarted = false;
-    Experiment->ProtocolStarted = false;
-    Experiment->ExperimentPaused = false;
-    Experiment->ExperimentDone = true;
-    State.DelayShown = false;
-    State.WaitShown = false;
-    FDisplay->ClearScanDisplay();
-    FDisplay->ShowProgramStatus(QString());
-    // Noted before the end of the protocol makes the next experiment record.
-    Note(QStringLiteral("Method stopped. ") + Machine->StatusLine());
-    State.MethodStopped = true;
-    ProtocolDone();
+    EndRun(TRunEnd::Stopped);
 }
 
 // ---------------------------------------------------------------- the machine
@@ -471,10 +470,16 @@ void TRunControl::MachineStarted()
 
 void TRunControl::MachineStopped()
 {
+    // A run going on or paused ends with the drive's stop.
+    const bool ending = Experiment->ExperimentStarted || Experiment->ProtocolStarted;
+    StopDrive();
+    if (ending)
+        EndRun(TRunEnd::DriveStopped);
+}
+
+void TRunControl::StopDrive()
+{
     ScanTimer->stop();
-    Experiment->ExperimentStarted = false;
-    Experiment->ExperimentDone = true;
-    Experiment->ProtocolStarted = false;
     if (OpticalSystems) {
         OpticalSystems->PMTOff();
         OpticalSystems->LaserOff();

@@ -1074,7 +1074,8 @@ TEST_F(MainFormTest, TheMachineWatchPollsWithoutTheWindowInItsOrder)
     Machine->Shutdown = true;
     watch.UpdateStatus();
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_GT(Experiment->GetExperimentID(), experiment);
+    // No run used the record (nothing was started): it stays the next run's.
+    EXPECT_EQ(Experiment->GetExperimentID(), experiment);
     EXPECT_FALSE(Machine->Shutdown);
     // Filed under the run that ended, before the next experiment was made.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'Machine shut down by an error. "
