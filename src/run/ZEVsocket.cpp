@@ -268,7 +268,10 @@ void TSimpleZEVSocket::ServerNewConnection()
         if (std::count_if(FConnections.begin(), FConnections.end(), waiting) >= MaxWaitingConnections)
             CloseConnection(int(std::find_if(FConnections.begin(), FConnections.end(), waiting) - FConnections.begin()));
         socket->setReadBufferSize(MaxPendingInput);
-        connect(socket, &QTcpSocket::readyRead, this, &TSimpleZEVSocket::SocketReadyRead);
+        // Unlike readyRead, signalled again while a read of the socket runs:
+        // what a client sends while its press has a dialog open is answered
+        // from the dialog's loop.
+        connect(socket, &QTcpSocket::channelReadyRead, this, &TSimpleZEVSocket::SocketReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &TSimpleZEVSocket::SocketDisconnected);
         ZEVServerClientConnect(socket, AddressText(socket->peerAddress()));
     }
@@ -281,8 +284,8 @@ void TSimpleZEVSocket::SocketReadyRead()
         return;
     FReading.push_back(socket);
     // Everything that has arrived (the read buffer bounds it), and again for
-    // what came while a press ran its dialogs: the socket does not signal
-    // that data a second time. The socket lives until this read is over.
+    // what is left once a press has returned. The socket lives until this
+    // read is over.
     while (socket->bytesAvailable() > 0) {
         const QByteArray text = socket->readAll();
         ZEVServerClientRead(socket, text);
@@ -458,8 +461,13 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
 {
     const QString name = QString::fromUtf8(nameBytes);
     const int access = AccountAccessID(name);
-    if (access < 0)
+    if (access < 0) {
+        // Told, so that a client does not wait for an answer that never comes;
+        // the connection stays as it was.
+        SendTo(TRemoteFraming::CleanText(name, MaxStatusText) + QStringLiteral(" refused: no account has that name."),
+               index);
         return;
+    }
     QIODevice *socket = FConnections[size_t(index)].Socket.data();
     if (!FConnections[size_t(index)].LoggedIn && LoggedInCount() >= MaxConnections) {
         if (!MakeRoomForLogin(socket, name, access)) {

@@ -71,7 +71,7 @@ TEST_F(RemoteTcpTest, LoginThenRequestsAndSplitMessagesOverTheWire)
     client->write("<ZEV,Get DB Version>");
     EXPECT_EQ(Quiet(client), "");
     client->write("UserName=nobody");
-    EXPECT_EQ(Quiet(client), "");
+    EXPECT_EQ(ReadUntil(client, "name."), "nobody refused: no account has that name.");
     ASSERT_EQ(Window->ConnectionCount(), 1);
     EXPECT_EQ(Window->ConnectionName(0), "127.0.0.1");
 
@@ -100,6 +100,30 @@ TEST_F(RemoteTcpTest, RequestsThatArriveWhileAPressRunsItsDialogAreAnswered)
     client->write("<Experiment,Start/Resume>");
     EXPECT_EQ(ReadUntil(client, "<ZEV,Get DB Version,1.0>"), "<ZEV,Get DB Version,1.0>");
     EXPECT_EQ(duringPress, "<Experiment,Start/Resume,True>");
+}
+
+// While a press's dialog is open at the instrument, its own client and the
+// others are answered from the dialog's loop; the requests that came in the
+// press's own read wait for it, as the handler finishes before the next
+// message is taken.
+TEST_F(RemoteTcpTest, ReadsAreAnsweredWhileAPressHasItsDialogOpen)
+{
+    Controls.Enabled[TControl::RpmBtn] = 0;
+    QTcpSocket *client = OpenAs("Operator");
+    QTcpSocket *other = OpenAs("User");
+    QByteArray ownDuring, otherDuring;
+    Controls.OnPress = [&](TControl) {
+        client->write("<ZEV,Get DB Version>");
+        other->write("<ZEV,Get Operating Mode>");
+        ownDuring = ReadUntil(client, "<ZEV,Get DB Version,1.0>");
+        otherDuring = ReadUntil(other, "<ZEV,Get Operating Mode,Tesk>");
+    };
+    Options->Testing = false;
+    client->write("<Machine,Set Desired Rotor Speed><ZEV,Get Operating Mode>");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Controls.Pressed.size() == 1; }, 5000));
+    EXPECT_EQ(ownDuring, "<Machine,Set Desired Rotor Speed,True><ZEV,Get DB Version,1.0>");
+    EXPECT_EQ(otherDuring, "<ZEV,Get Operating Mode,Tesk>");
+    EXPECT_EQ(ReadUntil(client, "Tesk>"), "<ZEV,Get Operating Mode,Tesk>");
 }
 
 // A client that leaves while its press runs the dialog (whose own loop

@@ -156,10 +156,12 @@ TEST_F(RemoteTest, RequestsBeforeLoginAreDropped)
 {
     QBuffer *client = Connect();
     EXPECT_EQ(Ask(client, "<ZEV,Get Systems><ZEV,Get DB Version>"), "");
-    // Unknown account, and a known one in the wrong letter case.
-    EXPECT_EQ(Ask(client, "UserName=nobody\r\n<ZEV,Get DB Version>"), "");
-    EXPECT_EQ(Ask(client, "UserName=operator\r\n<ZEV,Get DB Version>"), "");
-    EXPECT_EQ(Ask(client, "UserName=\r\n<ZEV,Get DB Version>"), "");
+    // Unknown account, and a known one in the wrong letter case: told, and
+    // the request after it dropped.
+    EXPECT_EQ(Ask(client, "UserName=nobody\r\n<ZEV,Get DB Version>"), "nobody refused: no account has that name.");
+    EXPECT_EQ(Ask(client, "UserName=operator\r\n<ZEV,Get DB Version>"),
+              "operator refused: no account has that name.");
+    EXPECT_EQ(Ask(client, "UserName=\r\n<ZEV,Get DB Version>"), " refused: no account has that name.");
     EXPECT_FALSE(Window->IsLoggedIn(0));
     EXPECT_EQ(Window->ConnectionName(0), "127.0.0.1");
     // A login and a request in one read: the login first.
@@ -173,7 +175,7 @@ TEST_F(RemoteTest, RequestsBeforeLoginAreDropped)
               "Operator has connected.<ZEV,Get DB Version,1.0>");
     // A second login renames the connection; a refused one changes nothing.
     EXPECT_EQ(Ask(client, "UserName=Service"), "Service has connected.");
-    EXPECT_EQ(Ask(client, "UserName=ghost"), "");
+    EXPECT_EQ(Ask(client, "UserName=ghost"), "ghost refused: no account has that name.");
     EXPECT_EQ(Window->ConnectionName(0), "Service");
     EXPECT_EQ(Window->ConnectionAccessID(0), 4);
 }
