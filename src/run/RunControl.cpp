@@ -20,6 +20,7 @@
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
+#include "run/TempSetFrm.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
@@ -194,7 +195,20 @@ bool TRunControl::IsControlEnabled(TControl control, int accessId) const
     return TControlRules::Enabled(control, ControlState(), accessId);
 }
 
-void TRunControl::PressControl(TControl control)
+bool TRunControl::TakesValue(TControl control, double value) const
+{
+    // What the dialogs' fields take.
+    switch (control) {
+    case RpmBtn:
+        return value >= 0 && value <= TSteps::RotorTopSpeed() && value == std::trunc(value);
+    case TBtn:
+        return value >= 0 && value <= TTempSetFrm::MaxTemperature;
+    default:
+        return false;
+    }
+}
+
+void TRunControl::PressControl(TControl control, std::optional<double> value)
 {
     switch (control) {
     case StartBtn:
@@ -204,10 +218,10 @@ void TRunControl::PressControl(TControl control)
         StopBtnClick();
         break;
     case TBtn:
-        Temperature1Click();
+        ChangeTemperature(value);
         break;
     case RpmBtn:
-        Rotorspeed1Click();
+        ChangeSpeed(value ? std::optional<int32_t>(int32_t(*value)) : std::nullopt);
         break;
     case RtrBtn:
         // As the rotor set-up's menu row runs it.

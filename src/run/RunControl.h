@@ -66,7 +66,8 @@ public:
     // The remote server's questions and presses.
     const TRunState &RunState() const override { return State; }
     bool IsControlEnabled(TControl control, int accessId) const override;
-    void PressControl(TControl control) override;
+    bool TakesValue(TControl control, double value) const override;
+    void PressControl(TControl control, std::optional<double> value) override;
 
     // The experiment's set-up: the last experiment, the method it names, the
     // rotor, cells, samples, speed factors and the simulator.
@@ -135,6 +136,9 @@ public:
     // and the service reminders (SettingChanges.cpp).
     void Rotorspeed1Click();
     void Temperature1Click();
+    // The same, with the dialog opened showing the value a client proposed.
+    void ChangeSpeed(std::optional<int32_t> proposed);
+    void ChangeTemperature(std::optional<double> proposed);
     void Runtime1Click();
     void TemperatureQuickStartClick();
     void Serviceinterval1Click();

@@ -189,7 +189,7 @@ private:
     bool MakeRoomForLogin(QIODevice *socket, const QString &name, int access);
     int LoggedInCount() const;
     void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
-    void Press(const TRemoteRequest &request, TRemoteQueries::TControl control);
+    void Press(const TRemoteRequest &request, TRemoteQueries::TControl control, std::optional<double> value);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
     // Frees a server socket once no read of it is running: one that goes

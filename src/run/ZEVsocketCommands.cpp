@@ -40,11 +40,13 @@ void TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMess
     }
 }
 
-void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TControl control)
+void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TControl control,
+                             std::optional<double> value)
 {
     const int access = request.AccessID;
     const bool enabled = FQueries && !FPressing && access >= request.Row.PressLevel
-                         && FQueries->IsControlEnabled(control, access);
+                         && FQueries->IsControlEnabled(control, access)
+                         && (!value || FQueries->TakesValue(control, *value));
     request.ReplyBool(enabled);
     if (!enabled)
         return;
@@ -52,7 +54,7 @@ void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TCon
     if (auto *tcp = qobject_cast<QTcpSocket *>(request.Socket))
         tcp->flush();
     FPressing = true;
-    FQueries->PressControl(control);
+    FQueries->PressControl(control, value);
     FPressing = false;
 }
 
@@ -86,7 +88,7 @@ void TRemoteRequest::ReplyList(const QStringList &entries) const
         Server.SendTo(QStringLiteral("<%1, %2>").arg(target, entry), index);
 }
 
-void TRemoteRequest::Press(TRemoteQueries::TControl control) const
+void TRemoteRequest::Press(TRemoteQueries::TControl control, std::optional<double> value) const
 {
-    Server.Press(*this, control);
+    Server.Press(*this, control, value);
 }

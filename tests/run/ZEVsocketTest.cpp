@@ -1,5 +1,7 @@
 #include "RemoteFixture.h"
 
+#include <optional>
+
 #include "core/Clock.h"
 #include "core/Utility.h"
 #include "core/XLUser.h"
@@ -121,6 +123,43 @@ TEST_F(RemoteTest, PressesRunTheControlOnlyWhereTheAccountsLevelWouldEnableIt)
         EXPECT_EQ(Ask(user, request), (head + ",True>").toStdString()) << c.Request;
         EXPECT_EQ(Controls.Pressed, std::vector<TControl>{c.Control});
         EXPECT_EQ(Controls.Asked.back(), std::make_pair(c.Control, 2));
+    }
+}
+
+// A value sent with a setting's press is what its dialog opens with; one
+// the dialog does not take is refused and nothing opens.
+TEST_F(RemoteTest, ASettingsValueReachesItsDialogOrIsRefused)
+{
+    Controls.EnableAll(1);
+    Controls.MaxValue = 50000; // the fake's dialogs take 0 to 50000
+    const struct {
+        const char *Request;
+        const char *Reply;
+        std::optional<double> Value; // given to the dialog; none: not pressed
+        bool Pressed;
+    } cases[] = {
+        {"<Machine,Set Desired Rotor Speed,40000>", "<Machine,Set Desired Rotor Speed,True>", 40000, true},
+        {"<Machine,Set Desired Rotor Speed,50000>", "<Machine,Set Desired Rotor Speed,True>", 50000, true},
+        {"<Machine,Set Desired Rotor Speed,50001>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,70000>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,-1>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,3550.5>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,fast>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        // With no value the dialog opens with its own, as a click opens it.
+        {"<Machine,Set Desired Rotor Speed>", "<Machine,Set Desired Rotor Speed,True>", std::nullopt, true},
+        {"<Machine,Set Desired Temperature,20.5>", "<Machine,Set Desired Temperature,True>", 20.5, true},
+        {"<Machine,Set Desired Temperature,nan>", "<Machine,Set Desired Temperature,False>", {}, false},
+        {"<Machine,Set Desired Temperature,1e999>", "<Machine,Set Desired Temperature,False>", {}, false},
+    };
+    QBuffer *client = LoggedIn();
+    for (const auto &c : cases) {
+        Controls.Pressed.clear();
+        Controls.Values.clear();
+        EXPECT_EQ(Ask(client, c.Request), c.Reply) << c.Request;
+        ASSERT_EQ(Controls.Pressed.size(), c.Pressed ? 1u : 0u) << c.Request;
+        if (c.Pressed) {
+            EXPECT_EQ(Controls.Values[0], c.Value) << c.Request;
+        }
     }
 }
 
