@@ -246,6 +246,20 @@ QString TRegFrm::GetServerSocketAddress() { return GetText("ServerSocketAddress"
 bool TRegFrm::SetServerSocketAddress(const QString &value) { return SetText("ServerSocketAddress", value); }
 QString TRegFrm::GetServerSocketPort() { return GetText("ServerSocketPort", QStringLiteral("10000")); }
 bool TRegFrm::SetServerSocketPort(const QString &value) { return SetText("ServerSocketPort", value); }
+double TRegFrm::GetServerIdleLimit()
+{
+    constexpr double def = 30.0, low = 5.0, high = 3600.0;
+    const double value = GetNumber("ServerIdleLimit", def);
+    if (value >= low && value <= high)
+        return value;
+    AddError(QStringLiteral("RegFrm::GetServerIdleLimit, %1 s is outside %2 to %3 s; %4 s used")
+                 .arg(value)
+                 .arg(low)
+                 .arg(high)
+                 .arg(def));
+    return def;
+}
+bool TRegFrm::SetServerIdleLimit(double value) { return SetNumber("ServerIdleLimit", value); }
 QString TRegFrm::GetClientSocketAddress() { return GetText("ClientSocketAddress", QStringLiteral("127.0.0.1")); }
 bool TRegFrm::SetClientSocketAddress(const QString &value) { return SetText("ClientSocketAddress", value); }
 QString TRegFrm::GetClientSocketPort() { return GetText("ClientSocketPort", QStringLiteral("10001")); }
@@ -304,6 +318,7 @@ void TRegFrm::WriteMissingDefaults()
         Write("DefaultDataPath", QString());
     GetServerSocketAddress();
     GetServerSocketPort();
+    GetServerIdleLimit();
     GetClientSocketAddress();
     GetClientSocketPort();
     GetIsOldAbsorbance();

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 TSimpleZEVSocket *SimpleZEVSocket = nullptr;
 
@@ -472,9 +473,11 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
     if (!FConnections[size_t(index)].LoggedIn && LoggedInCount() >= MaxConnections) {
         if (!MakeRoomForLogin(socket, name, access)) {
             const QString text = QStringLiteral("%1 refused: all %2 places are taken by accounts of the same or a "
-                                                "higher access level.")
+                                                "higher access level; a place silent for %3 s is given up to a "
+                                                "new login.")
                                      .arg(name)
-                                     .arg(MaxConnections);
+                                     .arg(MaxConnections)
+                                     .arg(IdleLimitMs() / 1000.0);
             SendTo(text, index);
             ShowStatus(text);
             CloseConnection(index);
@@ -493,6 +496,11 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
     ShowStatus(text);
 }
 
+uint32_t TSimpleZEVSocket::IdleLimitMs()
+{
+    return uint32_t(std::lround((RegFrm ? RegFrm->GetServerIdleLimit() : 30.0) * 1000.0));
+}
+
 int TSimpleZEVSocket::LoggedInCount() const
 {
     return int(std::count_if(FConnections.begin(), FConnections.end(),
@@ -501,6 +509,28 @@ int TSimpleZEVSocket::LoggedInCount() const
 
 bool TSimpleZEVSocket::MakeRoomForLogin(QIODevice *socket, const QString &name, int access)
 {
+    // No one keeps a place by holding it silent: past the idle limit the
+    // longest idle gives way, whatever its level (ticks wrap).
+    const uint32_t now = TClock::Current().TickCount();
+    const uint32_t limit = IdleLimitMs();
+    int idle = -1;
+    for (int i = 0; i < ConnectionCount(); ++i) {
+        const TConnection &c = FConnections[size_t(i)];
+        if (!c.LoggedIn || c.Closing || c.Socket.data() == socket || now - c.LastActive < limit)
+            continue;
+        if (idle < 0 || now - c.LastActive > now - FConnections[size_t(idle)].LastActive)
+            idle = i;
+    }
+    if (idle >= 0) {
+        const QString text = QStringLiteral("%1 disconnected: it sent nothing for %2 s, and its place went to %3.")
+                                 .arg(FConnections[size_t(idle)].Name)
+                                 .arg(limit / 1000.0)
+                                 .arg(name);
+        SendTo(text, idle);
+        CloseConnection(idle);
+        return true;
+    }
+
     int victim = -1;
     for (int i = 0; i < ConnectionCount(); ++i) {
         const TConnection &c = FConnections[size_t(i)];
@@ -509,8 +539,7 @@ bool TSimpleZEVSocket::MakeRoomForLogin(QIODevice *socket, const QString &name, 
         if (victim < 0)
             victim = i;
         const TConnection &v = FConnections[size_t(victim)];
-        // The lowest level first, then the one idle the longest (ticks wrap).
-        const uint32_t now = TClock::Current().TickCount();
+        // The lowest level first, then the one idle the longest.
         if (c.AccessID < v.AccessID || (c.AccessID == v.AccessID && now - c.LastActive > now - v.LastActive))
             victim = i;
     }

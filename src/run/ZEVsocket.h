@@ -45,7 +45,9 @@ public:
     // Bounds on what clients can make the server hold. MaxConnections places
     // for logged-in connections, and MaxWaitingConnections for those not yet
     // logged in (one beyond takes the place of the oldest of them). A login
-    // with every place taken is served when some connection is of a lower
+    // with every place taken is served when a connection has sent nothing
+    // for the idle limit (the ServerIdleLimit setting), whatever its level:
+    // the longest idle gives way; else when some connection is of a lower
     // access level: the longest idle of the lowest level gives way. Otherwise
     // it is refused; either connection is told why before it is closed.
     static constexpr int MaxConnections = 8;
@@ -188,6 +190,8 @@ private:
     // taken; false when no connection gives way.
     bool MakeRoomForLogin(QIODevice *socket, const QString &name, int access);
     int LoggedInCount() const;
+    // The idle limit of logged-in connections, from the settings.
+    static uint32_t IdleLimitMs();
     void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
     void Press(const TRemoteRequest &request, TRemoteQueries::TControl control, std::optional<double> value);
     void Write(TConnection &connection, const QByteArray &bytes);

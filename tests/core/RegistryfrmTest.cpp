@@ -79,6 +79,7 @@ const std::vector<Value> &Values()
     static const std::vector<Value> values = {
         TEXT(ServerSocketAddress, "127.0.0.1", "192.168.1.20"),
         TEXT(ServerSocketPort, "10000", "12000"),
+        NUMBER(ServerIdleLimit, 30.0, 120.0),
         TEXT(ClientSocketAddress, "127.0.0.1", "10.0.0.7"),
         TEXT(ClientSocketPort, "10001", "12001"),
         FLAG(IsOldAbsorbance, false),
