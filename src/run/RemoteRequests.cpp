@@ -162,7 +162,8 @@ void AddNote(R r)
     const QString note = QStringLiteral("Added by ") + r.Account + QStringLiteral(": ")
                          + QString::fromUtf8(r.Message.Argument);
     Notes->AddNote(TRemoteFraming::CleanText(note, TSimpleZEVSocket::MaxNoteText), TNotes::GeneralNote);
-    Notes->WriteDB();
+    // Written with the other notes of the read, once it is answered.
+    r.NoteAdded();
 }
 
 void Nothing(R) {}

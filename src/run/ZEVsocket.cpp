@@ -281,16 +281,25 @@ void TSimpleZEVSocket::ServerNewConnection()
 void TSimpleZEVSocket::SocketReadyRead()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
+    const int index = FindConnection(socket);
+    // A connection with a turn to come is read in that turn.
+    if (socket && index >= 0 && !FConnections[size_t(index)].TurnPosted)
+        ServeSocket(socket);
+}
+
+void TSimpleZEVSocket::ServeSocket(QTcpSocket *socket)
+{
+    const int index = FindConnection(socket);
+    if (index < 0)
         return;
+    // The socket lives until this read is over.
     FReading.push_back(socket);
-    // Everything that has arrived (the read buffer bounds it), and again for
-    // what is left once a press has returned. The socket lives until this
-    // read is over.
-    while (socket->bytesAvailable() > 0) {
-        const QByteArray text = socket->readAll();
+    // The messages of the last part first, then the next part of what has
+    // arrived: one part a turn.
+    if (!FConnections[size_t(index)].Queue.empty())
+        ServeTurn(socket);
+    else if (const QByteArray text = socket->read(MaxPendingInput); !text.isEmpty())
         ZEVServerClientRead(socket, text);
-    }
     FReading.erase(std::find(FReading.begin(), FReading.end(), socket));
     const auto doomed = std::find(FReleaseAfterRead.begin(), FReleaseAfterRead.end(), socket);
     if (doomed != FReleaseAfterRead.end() && std::find(FReading.begin(), FReading.end(), socket) == FReading.end()) {
@@ -371,9 +380,53 @@ void TSimpleZEVSocket::ZEVServerClientRead(QIODevice *socket, QByteArrayView tex
         if (index < 0)
             return;
     }
-    if (!FConnections[size_t(index)].LoggedIn || read.Messages.empty())
+    TConnection &connection = FConnections[size_t(index)];
+    if (!connection.LoggedIn || read.Messages.empty())
         return;
-    Dispatch(socket, read.Messages);
+    connection.Queue.insert(connection.Queue.end(), std::make_move_iterator(read.Messages.begin()),
+                            std::make_move_iterator(read.Messages.end()));
+    // Behind a turn to come, the messages wait for it, in their order.
+    if (!connection.TurnPosted)
+        ServeTurn(socket);
+}
+
+void TSimpleZEVSocket::ServeTurn(QIODevice *socket)
+{
+    int index = FindConnection(socket);
+    if (index < 0)
+        return;
+    std::deque<TRemoteMessage> &queue = FConnections[size_t(index)].Queue;
+    const auto end = queue.begin() + qsizetype(std::min<size_t>(queue.size(), MessagesPerTurn));
+    const std::vector<TRemoteMessage> batch(std::make_move_iterator(queue.begin()), std::make_move_iterator(end));
+    queue.erase(queue.begin(), end);
+    Dispatch(socket, batch);
+
+    // What is left waits for the connection's next turn, after the other
+    // work of the event loop (the other clients' reads among it).
+    index = FindConnection(socket);
+    if (index < 0)
+        return;
+    TConnection &connection = FConnections[size_t(index)];
+    const auto *tcp = qobject_cast<const QTcpSocket *>(socket);
+    if (connection.TurnPosted || (connection.Queue.empty() && (!tcp || tcp->bytesAvailable() == 0)))
+        return;
+    connection.TurnPosted = true;
+    const QPointer<QIODevice> from(socket);
+    // A posted call, not a timer: the program's fixed waits let it run.
+    QMetaObject::invokeMethod(
+        this,
+        [this, from] {
+            const int at = FindConnection(from.data());
+            if (at < 0)
+                return;
+            FConnections[size_t(at)].TurnPosted = false;
+            auto *tcp = qobject_cast<QTcpSocket *>(from.data());
+            if (tcp && tcp->parent() == this)
+                ServeSocket(tcp);
+            else
+                ServeTurn(from.data());
+        },
+        Qt::QueuedConnection);
 }
 
 void TSimpleZEVSocket::ZEVServerClientDisconnect(QIODevice *socket)

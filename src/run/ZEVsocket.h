@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class QIODevice;
@@ -52,8 +53,13 @@ public:
     // it is refused; either connection is told why before it is closed.
     static constexpr int MaxConnections = 8;
     static constexpr int MaxWaitingConnections = 8;
-    // Bytes read from one socket and not yet cut (the socket's read buffer).
+    // Bytes read from one socket and not yet cut (the socket's read buffer),
+    // and read in one turn.
     static constexpr qint64 MaxPendingInput = 16384;
+    // Messages of one connection answered in one turn: the rest waits for
+    // its next turn, after the other clients' reads, so that a flood of
+    // requests on one connection holds no other for long.
+    static constexpr size_t MessagesPerTurn = 32;
     // Bytes waiting to go out to one client; a client that lets more pile up
     // is disconnected.
     static constexpr qint64 MaxPendingOutput = 262144;
@@ -177,6 +183,9 @@ private:
         uint32_t ConnectedAt = 0; // the clock's tick count
         uint32_t LastActive = 0;  // the tick count of its last read
         TRemoteFraming Framing;
+        // Messages cut and not yet answered, and whether its next turn is posted.
+        std::deque<TRemoteMessage> Queue;
+        bool TurnPosted = false;
     };
 
     friend struct TRemoteRequest;
@@ -184,6 +193,12 @@ private:
     void FormCreate();
     void ServerNewConnection();
     void SocketReadyRead();
+    // One turn of a server socket: its messages waiting, else the next part
+    // of what it has sent.
+    void ServeSocket(QTcpSocket *socket);
+    // Answers the first MessagesPerTurn messages waiting and posts the
+    // connection's next turn while more wait.
+    void ServeTurn(QIODevice *socket);
     void SocketDisconnected();
     void HandleLogin(int index, const QByteArray &name);
     // Makes room for a login of that access level when every place is
@@ -193,6 +208,9 @@ private:
     // The idle limit of logged-in connections, from the settings.
     static uint32_t IdleLimitMs();
     void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
+    // Writes the notes clients added, if any (with no checkpoint: the
+    // periodic write does that).
+    void WriteNotes();
     void Press(const TRemoteRequest &request, TRemoteQueries::TControl control, std::optional<double> value);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
@@ -214,6 +232,8 @@ private:
     // While a press runs its handler (and its dialogs), no other press starts,
     // as no local click reaches the main window behind a modal dialog.
     bool FPressing = false;
+    // Clients' notes buffered and not yet written.
+    bool FNotesToWrite = false;
     QTimer *FLoginTimer = nullptr;
     // Server sockets whose read runs now (a socket can be in it more than
     // once, through a press's dialog), and those to free when it has returned.

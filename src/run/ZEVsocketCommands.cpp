@@ -4,6 +4,7 @@
 
 #include "core/LiveWait.h"
 #include "run/RemoteRequests.h"
+#include "setup/Notes.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -15,29 +16,48 @@ const QByteArray FalseText("False");
 
 void TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch)
 {
+    // What acts during a fixed wait of the program, kept for the wait's end
+    // in its order, as the operator's input is; reads are answered at once.
+    std::vector<TRemoteMessage> afterWait;
     for (const TRemoteMessage &message : batch) {
         // A press may have run dialogs during which this connection went away.
         const int index = FindConnection(socket);
         if (index < 0)
-            return;
+            break;
         const TRemoteRow *row = FindRemoteRequest(message.Target, message.Command);
         if (!row)
             continue;
-        // During a fixed wait of the program reads are answered at once; what
-        // acts waits for the wait's end, as the operator's input does.
-        if (row->Acts()) {
-            const QPointer<QIODevice> from(socket);
-            if (TLiveWait::RunAfterWait(this, [this, from, message] {
-                    if (from)
-                        Dispatch(from, {message});
-                }))
-                continue;
+        if (row->Acts() && (!afterWait.empty() || TLiveWait::Active())) {
+            afterWait.push_back(message);
+            continue;
         }
+        // The notes before a press are stored before its dialogs open.
+        if (row->IsPress())
+            WriteNotes();
         const TConnection &connection = FConnections[size_t(index)];
         const TRemoteRequest request{*this,          *row,      socket,   message, connection.Name,
                                      connection.AccessID, FQueries, FControls};
         row->Handler(request);
     }
+    WriteNotes();
+    if (!afterWait.empty()) {
+        const QPointer<QIODevice> from(socket);
+        const bool kept = TLiveWait::RunAfterWait(this, [this, from, afterWait] {
+            if (from)
+                Dispatch(from, afterWait);
+        });
+        if (!kept) // the wait is over already
+            Dispatch(socket, afterWait);
+    }
+}
+
+void TSimpleZEVSocket::WriteNotes()
+{
+    if (!FNotesToWrite)
+        return;
+    FNotesToWrite = false;
+    if (Notes)
+        Notes->WriteDB(false);
 }
 
 void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TControl control,
@@ -86,6 +106,11 @@ void TRemoteRequest::ReplyList(const QStringList &entries) const
     const QString target = QString::fromUtf8(Message.Target);
     for (const QString &entry : entries)
         Server.SendTo(QStringLiteral("<%1, %2>").arg(target, entry), index);
+}
+
+void TRemoteRequest::NoteAdded() const
+{
+    Server.FNotesToWrite = true;
 }
 
 void TRemoteRequest::Press(TRemoteQueries::TControl control, std::optional<double> value) const
