@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
+#include "core/ErrorLog.h"
 #include "core/Notices.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -198,10 +199,14 @@ void TSimpleZEVSocket::FormCreate()
 
 quint16 TSimpleZEVSocket::PortNumber(const QString &text)
 {
-    // A whole number that is no port would wrap: such a text counts as none.
+    // A whole number that is no port would wrap: such a text counts as none,
+    // and the log says which port is used instead (0 is any free port).
     bool ok = false;
     const int port = text.toInt(&ok);
-    return ok && port >= 0 && port <= 65535 ? quint16(port) : quint16(10000);
+    if (ok && port >= 0 && port <= 65535)
+        return quint16(port);
+    AddError(QStringLiteral("ZEV Server: \"%1\" is no port number of 0 to 65535; the port 10000 is used").arg(text));
+    return quint16(10000);
 }
 
 void TSimpleZEVSocket::StartButtonClick()
@@ -397,9 +402,9 @@ void TSimpleZEVSocket::ServeTurn(QIODevice *socket)
         return;
     std::deque<TRemoteMessage> &queue = FConnections[size_t(index)].Queue;
     const auto end = queue.begin() + qsizetype(std::min<size_t>(queue.size(), MessagesPerTurn));
-    const std::vector<TRemoteMessage> batch(std::make_move_iterator(queue.begin()), std::make_move_iterator(end));
+    std::vector<TRemoteMessage> batch(std::make_move_iterator(queue.begin()), std::make_move_iterator(end));
     queue.erase(queue.begin(), end);
-    Dispatch(socket, batch);
+    const size_t taken = Dispatch(socket, batch, TurnMs);
 
     // What is left waits for the connection's next turn, after the other
     // work of the event loop (the other clients' reads among it).
@@ -407,6 +412,8 @@ void TSimpleZEVSocket::ServeTurn(QIODevice *socket)
     if (index < 0)
         return;
     TConnection &connection = FConnections[size_t(index)];
+    connection.Queue.insert(connection.Queue.begin(), std::make_move_iterator(batch.begin() + qsizetype(taken)),
+                            std::make_move_iterator(batch.end()));
     const auto *tcp = qobject_cast<const QTcpSocket *>(socket);
     if (connection.TurnPosted || (connection.Queue.empty() && (!tcp || tcp->bytesAvailable() == 0)))
         return;

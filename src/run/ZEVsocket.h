@@ -59,7 +59,8 @@ public:
     // Messages of one connection answered in one turn: the rest waits for
     // its next turn, after the other clients' reads, so that a flood of
     // requests on one connection holds no other for long.
-    static constexpr size_t MessagesPerTurn = 32;
+    static constexpr size_t MessagesPerTurn = 16;
+    static constexpr uint32_t TurnMs = 20; // and no more time than this
     // Bytes waiting to go out to one client; a client that lets more pile up
     // is disconnected.
     static constexpr qint64 MaxPendingOutput = 262144;
@@ -207,7 +208,9 @@ private:
     int LoggedInCount() const;
     // The idle limit of logged-in connections, from the settings.
     static uint32_t IdleLimitMs();
-    void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
+    // Answers the batch in its order; with a budget, stops once that many
+    // milliseconds have passed. Returns how many messages it took.
+    size_t Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch, uint32_t budgetMs = 0);
     // Writes the notes clients added, if any (with no checkpoint: the
     // periodic write does that).
     void WriteNotes();

@@ -2,6 +2,7 @@
 // request table (RemoteRequests.cpp), the answers and the presses.
 #include "run/ZEVsocket.h"
 
+#include "core/Clock.h"
 #include "core/LiveWait.h"
 #include "run/RemoteRequests.h"
 #include "setup/Notes.h"
@@ -14,12 +15,17 @@ const QByteArray TrueText("True");
 const QByteArray FalseText("False");
 }
 
-void TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch)
+size_t TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch, uint32_t budgetMs)
 {
     // What acts during a fixed wait of the program, kept for the wait's end
     // in its order, as the operator's input is; reads are answered at once.
     std::vector<TRemoteMessage> afterWait;
-    for (const TRemoteMessage &message : batch) {
+    const uint32_t start = TClock::Current().TickCount();
+    size_t taken = 0;
+    for (; taken < batch.size(); ++taken) {
+        const TRemoteMessage &message = batch[taken];
+        if (taken > 0 && budgetMs > 0 && TClock::Current().TickCount() - start >= budgetMs)
+            break;
         // A press may have run dialogs during which this connection went away.
         const int index = FindConnection(socket);
         if (index < 0)
@@ -49,6 +55,7 @@ void TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMess
         if (!kept) // the wait is over already
             Dispatch(socket, afterWait);
     }
+    return taken;
 }
 
 void TSimpleZEVSocket::WriteNotes()

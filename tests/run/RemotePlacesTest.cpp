@@ -4,6 +4,9 @@
 #include "RemoteFixture.h"
 
 #include "core/Clock.h"
+#include "core/SettingRows.h"
+
+#include <QSettings>
 
 #include <string>
 
@@ -75,19 +78,18 @@ TEST_F(RemotePlacesTest, ASilentHolderGivesWayAtTheIdleLimitWhateverItsLevel)
     }
 }
 
+// A limit written by hand outside its range: logged, and the default used,
+// as the refusal tells.
 TEST_F(RemotePlacesTest, AnIdleLimitOutsideItsRangeIsLoggedAndTheDefaultUsed)
 {
-    for (const double outside : {4.9, 3600.1, -1e9}) {
-        RegFrm->SetServerIdleLimit(outside);
-        EXPECT_EQ(RegFrm->GetServerIdleLimit(), 30.0) << outside;
-    }
-    EXPECT_EQ(Log.Matching(QStringLiteral("RegFrm::GetServerIdleLimit, -1e+09 s is outside 5 to 3600 s; 30 s used"))
-                  .size(),
-              1);
-    for (const double inside : {5.0, 3600.0}) {
-        RegFrm->SetServerIdleLimit(inside);
-        EXPECT_EQ(RegFrm->GetServerIdleLimit(), inside);
-    }
+    QSettings(TRegFrm::FileName(), QSettings::IniFormat).setValue(Setting::ServerIdleLimit.Key(), "1e9");
+    for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
+        LoggedIn("Service");
+    EXPECT_EQ(Ask(Connect(), "UserName=Operator"),
+              "Operator refused: all 8 places are taken by accounts of the same or a higher access level; a place "
+              "silent for 30 s is given up to a new login.127.0.0.1 has disconneted.");
+    EXPECT_FALSE(Log.Matching(QStringLiteral("RegFrm::GetServerIdleLimit, 1e9 is outside 5 to 3600")).isEmpty())
+        << Log.Texts.join(u'\n').toStdString();
 }
 
 } // namespace
