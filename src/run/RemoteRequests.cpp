@@ -19,7 +19,6 @@
 #include "setup/Xlmethod.h"
 
 #include <QHash>
-#include <cmath>
 
 namespace {
 
@@ -52,17 +51,18 @@ void Press(R r)
     r.Press(control);
 }
 
-// A setting's press: the value a client sends with it is what the dialog
-// opens with; one that is not a number the dialog takes is refused.
-template <TControl control, bool whole>
+// A setting's press: the value a client sends with it (whole rpm or
+// degrees, as the dialogs take them) is what the dialog opens with; one
+// that is no whole number the dialog takes is refused.
+template <TControl control>
 void SettingPress(R r)
 {
     const QByteArray &argument = r.Message.Argument;
     if (argument.isEmpty())
         return r.Press(control);
     bool ok = false;
-    const double value = whole ? double(argument.toInt(&ok)) : argument.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const int value = argument.toInt(&ok);
+    if (!ok)
         return r.ReplyBool(false);
     r.Press(control, value);
 }
@@ -188,10 +188,10 @@ const TRemoteRow Rows[] = {
     {"Machine", "Get Actual Temperature", Listed, Read,
      Drive([](R r, M m) { r.Reply(m.GetActualTemperatureText()); })},
     {"Machine", "Get Desired Temperature", Listed, Read, Drive([](R r, M m) { r.Reply(m.RequestedTemperature); })},
-    {"Machine", "Set Desired Temperature", Listed, Operator, SettingPress<TControl::TBtn, false>},
+    {"Machine", "Set Desired Temperature", Listed, Operator, SettingPress<TControl::TBtn>},
     {"Machine", "Get Actual Rotor Speed", Listed, Read, Drive([](R r, M m) { r.Reply(m.Actual->GetSpeed()); })},
     {"Machine", "Get Desired Rotor Speed", Listed, Read, Drive([](R r, M m) { r.Reply(m.RequestedSpeed); })},
-    {"Machine", "Set Desired Rotor Speed", Listed, Operator, SettingPress<TControl::RpmBtn, true>},
+    {"Machine", "Set Desired Rotor Speed", Listed, Operator, SettingPress<TControl::RpmBtn>},
     {"Machine", "Get Vacuum Status", Listed, Read, Drive([](R r, M m) { r.Reply(m.VacuumText); })},
     {"Machine", "Get Machine Status", Listed, Read, Drive([](R r, M m) { r.Reply(m.StateText()); })},
     {"Machine", "Get Omega Squared", Listed, Read, Drive([](R r, M m) { r.Reply(m.Actual->FormatOmega2T()); })},

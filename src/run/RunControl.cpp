@@ -24,6 +24,7 @@
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
+#include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
@@ -200,9 +201,10 @@ bool TRunControl::TakesValue(TControl control, double value) const
     // What the dialogs' fields take.
     switch (control) {
     case RpmBtn:
-        return value >= 0 && value <= TSteps::RotorTopSpeed() && value == std::trunc(value);
+        // The speed dialog's limit: the rotor's and its cells' ratings.
+        return value >= 0 && value <= TSpeedLimit::Current().Rpm && value == std::trunc(value);
     case TBtn:
-        return value >= 0 && value <= TTempSetFrm::MaxTemperature;
+        return value >= 0 && value <= TTempSetFrm::MaxTemperature && value == std::trunc(value);
     default:
         return false;
     }

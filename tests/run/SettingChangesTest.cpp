@@ -17,6 +17,7 @@
 #include "setup/Notes.h"
 #include "setup/RpmSetFrm.h"
 #include "setup/Runlog.h"
+#include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 
 #include <QAction>
@@ -376,10 +377,10 @@ TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
 }
 
 // A client's value opens the dialog showing it, within what the dialog
-// takes: up to the rotor's top speed, 0 to 40 C.
+// takes: whole rpm up to the set-up's limit, whole degrees 0 to 40 C.
 TEST_F(SettingChangesTest, ARemoteValueIsWhatTheDialogShows)
 {
-    const int top = TSteps::RotorTopSpeed();
+    const int top = TSpeedLimit::Current().Rpm;
     ASSERT_GT(top, 0);
     const struct {
         TRemoteQueries::TControl Control;
@@ -390,6 +391,7 @@ TEST_F(SettingChangesTest, ARemoteValueIsWhatTheDialogShows)
         {TRemoteQueries::RpmBtn, 0, true},           {TRemoteQueries::RpmBtn, -1, false},
         {TRemoteQueries::RpmBtn, 3550.5, false},     {TRemoteQueries::TBtn, 40, true},
         {TRemoteQueries::TBtn, 40.1, false},         {TRemoteQueries::TBtn, 0, true},
+        {TRemoteQueries::TBtn, 20.5, false},
         {TRemoteQueries::TBtn, -0.5, false},
     };
     for (const auto &c : limits)
@@ -409,7 +411,7 @@ TEST_F(SettingChangesTest, ARemoteValueIsWhatTheDialogShows)
     });
     Prompt.Prompt.Answers = {QMessageBox::Yes};
     Form->Run->PressControl(TRemoteQueries::TBtn, 22);
-    EXPECT_EQ(shownTemperature, QStringLiteral("22.0"));
+    EXPECT_EQ(shownTemperature, QStringLiteral("22"));
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
 }
 

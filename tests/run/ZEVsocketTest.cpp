@@ -148,7 +148,8 @@ TEST_F(RemoteTest, ASettingsValueReachesItsDialogOrIsRefused)
         {"<Machine,Set Desired Rotor Speed,fast>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
         // With no value the dialog opens with its own, as a click opens it.
         {"<Machine,Set Desired Rotor Speed>", "<Machine,Set Desired Rotor Speed,True>", std::nullopt, true},
-        {"<Machine,Set Desired Temperature,20.5>", "<Machine,Set Desired Temperature,True>", 20.5, true},
+        {"<Machine,Set Desired Temperature,20>", "<Machine,Set Desired Temperature,True>", 20, true},
+        {"<Machine,Set Desired Temperature,20.5>", "<Machine,Set Desired Temperature,False>", {}, false},
         {"<Machine,Set Desired Temperature,nan>", "<Machine,Set Desired Temperature,False>", {}, false},
         {"<Machine,Set Desired Temperature,1e999>", "<Machine,Set Desired Temperature,False>", {}, false},
     };
