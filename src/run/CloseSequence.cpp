@@ -4,6 +4,7 @@
 #include "core/ExitYesNoFrm.h"
 #include "core/Prompt.h"
 #include "core/XLUser.h"
+#include "instrument/Machine.h"
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
 #include "setup/LogOptionsFrm.h"
@@ -60,6 +61,8 @@ bool TCloseSequence::Query()
 
     // While the question is open its own timer keeps the laser's status update going.
     TExitYesNoFrm confirm(&FForm);
+    if (Machine)
+        confirm.ShowRotorTurning(Machine->GetActualSpeed());
     TExitYesNoFrm::UpdateStatusLights = [this] { FForm.UpdateStatusLights(); };
     const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::UpdateStatusLights = {};

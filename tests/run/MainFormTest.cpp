@@ -9,6 +9,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
+#include "core/ExitYesNoFrm.h"
 #include "core/Clock.h"
 #include "core/CloseSignals.h"
 #include "core/ElidedLabel.h"
@@ -864,6 +865,32 @@ TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"ExitYesNoFrm"}); // answered No
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
+}
+
+// The exit question says that the rotor turns and at what speed: the drive
+// runs on after the program.
+TEST_F(MainFormTest, ExitQuestionSaysTheRotorIsTurning)
+{
+    StartUpAndHandOver();
+    XLUser->AccessID = TXLUser::OperatorAccount;
+    for (const char *rpm : {"6000", "0"}) {
+        SCOPED_TRACE(rpm);
+        Machine->Actual->SetSpeed(QLatin1String(rpm));
+        QString said;
+        bool shown = false;
+        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+            if (auto *exit = qobject_cast<TExitYesNoFrm *>(dialog)) {
+                said = exit->RotorTxt->text();
+                shown = !exit->RotorTxt->isHidden();
+            }
+            return QDialog::Rejected;
+        };
+        EXPECT_FALSE(Form->close());
+        EXPECT_EQ(shown, QLatin1String(rpm) != QLatin1String("0"));
+        if (shown) {
+            EXPECT_EQ(said, "The rotor is turning at 6000 rpm.\nExiting does not stop the drive.");
+        }
+    }
 }
 
 // The output path takes the room the bar leaves it: whole where it fits,
