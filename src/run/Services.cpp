@@ -17,6 +17,7 @@
 #include "core/GraphUtil.h"
 #include "core/Notices.h"
 #include "core/Options.h"
+#include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
@@ -343,11 +344,29 @@ void TServices::RunStartUp()
     TServiceIntFrm::CheckServiceDue(FOwner);
     if (stopped())
         return;
+    // Told once the start-up is over, so that the machine start runs meanwhile.
+    QTimer::singleShot(0, this, [this] { TellAccountsWithoutPassword(); });
 
     FHost->StartUpEnds();
     Run->Watch->StartPolling();
     StartUpPending = false;
     FStartUpRunning = false;
+}
+
+// A fresh machine folder starts as the administrator, and no seeded account
+// has a password: until one is set no one else can log in. The first start
+// says so, and where the passwords are set.
+void TServices::TellAccountsWithoutPassword()
+{
+    if (!XLMTables || !XLMTables->CreatedNew() || !XLUser || XLUser->AccessID != TXLUser::AdministratorAccount
+        || TXLUser::AnyAccountHasPassword())
+        return;
+    TPrompt::Info(QStringLiteral("This is the program's first start on this machine: you work as the Administrator. "
+                                 "No account has a password yet, so no one can log in to another account.\n\n"
+                                 "Set the passwords in Administration > \"Account Managment...\" (its Password column "
+                                 "shows which accounts have one), then tick Administration > \"User login required\" "
+                                 "if every user must log in."),
+                  QStringLiteral("Accounts without passwords"));
 }
 
 void TServices::MachineStartTimer()
