@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QThread>
 #include <QToolBar>
@@ -400,6 +401,11 @@ void TDataGraphs::HideBtnClick()
 void TDataGraphs::SpeedButton3Click()
 {
     Utility::ClearAllSeries(Chart1);
+    // Nothing is drawn now: the title and the panel stop naming what was.
+    FRunTitle.clear();
+    FChosenFiles.clear();
+    SetTitle(QStringLiteral("Current data"));
+    CountScans();
 }
 
 void TDataGraphs::UpdateGraphs()
@@ -430,14 +436,66 @@ void TDataGraphs::CountScans()
     if (CellData *cell = SelectedCell(CellIndex))
         if (ChannelData *channel = cell->GetChannel(0))
             ScanCount = static_cast<int>(channel->GetScanFiles().size());
-    if (ScanCount > 0) {
-        ScansAvailTxt->setText(QString::number(ScanCount)
-                               + (ScanCount == 1 ? QStringLiteral(" scan available") : QStringLiteral(" scans available")));
+    // Files chosen by hand are drawn beside the run's scans: the panel counts them too.
+    QStringList parts;
+    if (ScanCount > 0)
+        parts << QString::number(ScanCount)
+                     + (ScanCount == 1 ? QStringLiteral(" scan available") : QStringLiteral(" scans available"));
+    if (const qsizetype chosen = FChosenFiles.size(); chosen > 0)
+        parts << QString::number(chosen)
+                     + (chosen == 1 ? QStringLiteral(" file selected") : QStringLiteral(" files selected"));
+    if (!parts.isEmpty()) {
+        ScansAvailTxt->setText(parts.join(QStringLiteral(", ")));
         ScansAvailTxt->setStyleSheet(QStringLiteral("background: green; color: white; font-weight: bold;"));
     } else {
         ScansAvailTxt->setText(QStringLiteral("No scans"));
         ScansAvailTxt->setStyleSheet(QStringLiteral("background: blue; color: white; font-weight: bold;"));
     }
+}
+
+QString TDataGraphs::FilesTitle(const QStringList &files)
+{
+    // A scan data file is named by its channel, its scan number and, in its
+    // extension, its cell ("A00012.FI3", or "1_A00012.FI3" where that name was taken).
+    static const QRegularExpression scanName(QStringLiteral("^(?:[0-9]+_)?([A-Za-z])[0-9]+\\.FI([0-9]+)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList cells;              // in the order first met
+    QMap<QString, QStringList> channels;
+    QStringList others;
+    for (const QString &file : files) {
+        const QString name = QFileInfo(file).fileName();
+        const QRegularExpressionMatch m = scanName.match(name);
+        if (!m.hasMatch()) {
+            if (!others.contains(name))
+                others << name;
+            continue;
+        }
+        const QString cell = QString::number(m.captured(2).toInt());
+        const QString channel = m.captured(1).toUpper();
+        if (!cells.contains(cell))
+            cells << cell;
+        if (!channels[cell].contains(channel))
+            channels[cell] << channel;
+    }
+    QStringList parts;
+    for (const QString &cell : std::as_const(cells)) {
+        QStringList letters = channels[cell];
+        letters.sort();
+        parts << QStringLiteral("cell ") + cell + QStringLiteral(" channel ") + letters.join(QLatin1Char(' '));
+    }
+    parts << others;
+    return parts.isEmpty() ? QString() : QStringLiteral("Files of ") + parts.join(QStringLiteral(", "));
+}
+
+void TDataGraphs::ShowDrawnTitle()
+{
+    QStringList lines;
+    if (!FRunTitle.isEmpty())
+        lines << FRunTitle;
+    if (const QString files = FilesTitle(FChosenFiles); !files.isEmpty())
+        lines << files;
+    if (!lines.isEmpty())
+        SetTitle(lines.join(QStringLiteral("; ")));
 }
 
 QList<int> TDataGraphs::Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced)
@@ -572,6 +630,7 @@ void TDataGraphs::BuildSeries()
     FCurves.clear();
     FPens.clear();
     FGroups.clear();
+    FChosenFiles.clear();
     if (!cell)
         return;
     for (int c = 0; c < cell->GetNumberOfChannels(); ++c) {
@@ -609,6 +668,7 @@ void TDataGraphs::RefreshSeries()
     CountScans();
     // With no files there is nothing to load: the title keeps saying so.
     if (ScanCount == 0) {
+        FRunTitle.clear();
         SetTitle(QStringLiteral("No data available"));
         LoadedCount = 0;
         return;
@@ -616,10 +676,10 @@ void TDataGraphs::RefreshSeries()
     if (ScanCount != LoadedCount) {
         Utility::ClearAllSeries(Chart1);
         LoadSelectedScans();
-        QString title = QStringLiteral("Data for cell ") + QString::number(CellIndex + 1) + QStringLiteral(" channel ");
+        FRunTitle = QStringLiteral("Data for cell ") + QString::number(CellIndex + 1) + QStringLiteral(" channel ");
         for (int c : SelectedChannels())
-            title += Utility::CellIndexToLetter(c) + QLatin1Char(' ');
-        SetTitle(title);
+            FRunTitle += Utility::CellIndexToLetter(c) + QLatin1Char(' ');
+        ShowDrawnTitle();
         GraphsLoaded = true;
         UpdateGraphs();
     }
@@ -655,6 +715,11 @@ void TDataGraphs::SelFileBtnClick()
         loads.append({MakeTextSource(), file, {}, false});
     }
     LoadSeriesFiles(loads);
+    for (const TLoad &load : std::as_const(loads))
+        if (load.Read)
+            FChosenFiles << load.FileName;
+    CountScans();
+    ShowDrawnTitle();
     if (!Chart1View->isEnabled())
         Chart1View->setEnabled(true);
 }

@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
@@ -113,6 +114,9 @@ public:
     void RefreshSeries();
     void FillChannelTree();
     void SetTitle(const QString &title);
+    // What files chosen by hand hold, by the cells and channels their names
+    // give ("Files of cell 2 channel A B, cell 3 channel A"); empty for none.
+    static QString FilesTitle(const QStringList &files);
 
     int GetScansToShow() const;
     int GetEveryNth() const;
@@ -141,6 +145,12 @@ private:
     // Each curve's pen as the chart gave it.
     QList<QPen> FPens;
     QMap<int, QList<QLineSeries *>> FGroups;
+    // The title of the run's scans drawn (empty when none are), and the files
+    // chosen by hand that are drawn beside them.
+    QString FRunTitle;
+    QStringList FChosenFiles;
+    // The title names both.
+    void ShowDrawnTitle();
     QValueAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
     // The cell whose channels the tree shows.

@@ -27,13 +27,21 @@ Stepper *TSteppingMotors::AbsWavelength() const { return FindUnitByName(QStringL
 Stepper *TSteppingMotors::RayleighPositioner() const { return FindUnitByName(QStringLiteral("RayleighPositioner")); }
 Stepper *TSteppingMotors::SchlierenBar() const { return FindUnitByName(QStringLiteral("SchlierenBar")); }
 
+bool TSteppingMotors::Open()
+{
+    FInitialized = false;
+    return baStepper::Open();
+}
+
 bool TSteppingMotors::Initialize()
 {
+    FInitialized = false;
     if (IsOpen)
         Close();
     if (!Open())
         return false;
     InitializeUnits();
+    FInitialized = true;
     return true;
 }
 

@@ -16,8 +16,15 @@ public:
     Stepper *RayleighPositioner() const;
     Stepper *SchlierenBar() const;
 
+    bool Open() override;
+    // Closes and opens the port again and initialises the units on it.
     bool Initialize();
+    // Whether the units have been initialised since the port was last opened.
+    bool Initialized() const { return FInitialized && IsOpen; }
     void ReadDB();
+
+private:
+    bool FInitialized = false;
 };
 
 extern TSteppingMotors *SteppingMotors;

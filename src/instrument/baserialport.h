@@ -37,6 +37,9 @@ public:
 
     QString PortName;
     bool IsOpen = false;
+    // Whether a real line is open (never in testing mode, where IsOpen only
+    // says that the port counts as open).
+    bool LineOpen() const { return FPort.isOpen(); }
     // The last frame written and the millisecond clock when it was, in
     // testing mode too (the stepper monitor shows them).
     QByteArray LastFrame;

@@ -78,16 +78,22 @@ bool baStepper::SendCommand(int unit, int command, int32_t data)
 
 void baStepper::InitializeUnits()
 {
-    TClock &clock = TClock::Current();
+    // The pauses give motors that answer time to reset, renumber and home;
+    // with no line open nothing answers, and no one waits for it.
+    const bool line = LineOpen();
+    const auto pause = [line](uint32_t ms) {
+        if (line)
+            TClock::Current().Sleep(ms);
+    };
     ResetAll();
-    clock.Sleep(1000);
+    pause(1000);
     SetMode3(0);
     RenumberAll();
-    clock.Sleep(1000);
+    pause(1000);
     HomeAll();
-    clock.Sleep(3000);
+    pause(3000);
     SetMode3(0);
-    clock.Sleep(500);
+    pause(500);
     for (Stepper *axis : std::as_const(Units)) {
         axis->SetBusy(false);
         axis->SetChanged(false);

@@ -442,8 +442,11 @@ void TNoteView::ShowCurrentClick()
 
 QString TNoteView::SelectText() const
 {
-    return QStringLiteral("SELECT ExperimentNotes.TimeStamp, ExperimentNotes.Note, NoteType.NoteType "
-                          "FROM ExperimentNotes JOIN NoteType ON ExperimentNotes.NoteType = NoteType.NoteTypeID");
+    // Every note is listed: one whose type has no name (a note saved without
+    // a type is stored as type 0) shows its number instead.
+    return QStringLiteral("SELECT ExperimentNotes.TimeStamp, ExperimentNotes.Note, "
+                          "COALESCE(NoteType.NoteType, 'Note type ' || ExperimentNotes.NoteType) AS NoteTypeName "
+                          "FROM ExperimentNotes LEFT JOIN NoteType ON ExperimentNotes.NoteType = NoteType.NoteTypeID");
 }
 
 QString TNoteView::FilterField() const
@@ -461,7 +464,7 @@ QString TNoteView::RowOrder() const
 QStringList TNoteView::OrderFields() const
 {
     return {QStringLiteral("ExperimentNotes.TimeStamp"), QStringLiteral("ExperimentNotes.Note"),
-            QStringLiteral("NoteType.NoteType")};
+            QStringLiteral("NoteTypeName")};
 }
 
 QStringList TNoteView::GridTitles() const

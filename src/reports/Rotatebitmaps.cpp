@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -70,7 +71,15 @@ QImage TRotateBitmaps::Rotate(const QImage &source, double angle)
 
 double TRotateBitmaps::AngleOf(const QString &degrees)
 {
-    return -degrees.toDouble() * 0.017453292519943295;
+    // The number entry gives the text in the user's locale ("12,5" with a
+    // decimal comma); the first text is "180" in any locale.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double value = locale.toDouble(degrees.trimmed(), &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(degrees.trimmed(), &ok);
+    return ok ? -value * 0.017453292519943295 : 0.0;
 }
 
 TRotateBitmaps::TRotateBitmaps(QWidget *parent) : QDialog(parent)

@@ -298,8 +298,8 @@ void TRunControl::SetupExperiment()
     if (!TheRotorData->Loaded)
         TheRotorData->ReadDB();
     TLiveWait::Run(0); // the window answers between these long reads
-    if (TheSamples && TheSamples->List.size() != TheRotorData->TotalChannels())
-        TheSamples->Build();
+    if (TheSamples)
+        TheSamples->FollowSetup();
     if (TestingMode() && TheSamples)
         TheSamples->SetCalibrationSeries();
 

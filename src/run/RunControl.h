@@ -113,6 +113,8 @@ public:
     void StopBtnClick();
     void OneFScanBtnClick();
     bool PrepareMethodStart();
+    // After the run's data folder was made anew (a start, a restart).
+    void NewRunFolder();
     // Whether a fresh start of the method may go on: it has steps and its
     // data folder (made now) can be written; otherwise the operator is told why.
     bool MethodCanStart();

@@ -178,6 +178,15 @@ void TRunControl::StartBtnClick()
     FDisplay->UpdateRunBanner();
 }
 
+void TRunControl::NewRunFolder()
+{
+    // The scans counted and drawn are those of the run's own folder.
+    if (TheRotorData)
+        TheRotorData->ClearScanFiles();
+    ReloadDataGraphs();
+    FDisplay->ShowDataPath();
+}
+
 bool TRunControl::PrepareMethodStart()
 {
     XLMethod->UpdateLastUsed();
@@ -201,6 +210,7 @@ bool TRunControl::PrepareMethodStart()
     if (!NextMethodStep())
         return false;
     FDisplay->ShowDataPath();
+    ShowStepDisplay(false); // the new run's step, none of its scans done
     return true;
 }
 
@@ -224,7 +234,7 @@ bool TRunControl::MethodCanStart()
     // The run's own folder (dated, made now): a run whose files can't be
     // written there would lose every scan.
     Experiment->VerifyDataPath(false);
-    FDisplay->ShowDataPath();
+    NewRunFolder();
     const QString folder = Experiment->GetDataPath();
     QString reason;
     if (!QFileInfo(folder).isDir())
@@ -310,7 +320,10 @@ bool TRunControl::ResumeOrRestart()
         if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed)
             Machine->SetSpeed(State.StepSpeed);
         Experiment->VerifyDataPath(!restart);
-        FDisplay->ShowDataPath();
+        if (restart)
+            NewRunFolder();
+        else
+            FDisplay->ShowDataPath();
         State.StepDelayPending = true;
         State.WaitingBetweenScans = false;
     }
@@ -426,8 +439,10 @@ void TRunControl::StopBtnClick()
         if (dialog.StopScanChk->isChecked()) {
             TStopOrPause ask(FWindow);
             const int answer = AskQuestion(&ask);
-            // Logged before the stop, so that it stays with this run's experiment.
-            AddEvent(RunEvent::MethodPaused);
+            // Logged before the stop, so that it stays with this run's
+            // experiment; a pause logs it itself, once.
+            if (answer != QMessageBox::Retry)
+                AddEvent(RunEvent::MethodPaused);
             if (answer == QMessageBox::Abort)
                 StopMethod();
             else if (answer == QMessageBox::Retry)

@@ -453,6 +453,7 @@ void TRunControl::TakeScanCycle()
         ++State.ScanCount;
         AddEvent(RunEvent::ScanComplete);
         ReloadDataGraphs();
+        ShowStepDisplay(false); // the scans completed, as they are
         const int repetitions = Steps->CurrentRepetitions();
         bool finished;
         if (repetitions >= 0) {

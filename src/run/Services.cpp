@@ -388,9 +388,13 @@ void TServices::MachineStartTimer()
     if (!Machine->CommunicationsOK())
         return;
 
-    Q_EMIT Status(QStringLiteral("Initializing the stepper COM Port and steppers"));
-    SteppingMotors->Initialize();
-    Q_EMIT Status(Blank);
+    // The steppers were initialised with the ports at the start-up; only a
+    // port that did not open then is tried again now.
+    if (!SteppingMotors->Initialized()) {
+        Q_EMIT Status(QStringLiteral("Initializing the stepper COM Port and steppers"));
+        SteppingMotors->Initialize();
+        Q_EMIT Status(Blank);
+    }
     MachineStart->stop();
     Machine->RequestedSpeed = Machine->Desired->GetSpeed();
     Run->Watch->RequestStepTemperature();

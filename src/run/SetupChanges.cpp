@@ -56,8 +56,8 @@ void TRunControl::RebuildSimulation(int rpm)
     SignalSimulator = new TSignalSimulator(FWindow);
     SignalSimulator->Setup();
     SignalSimulator->Restart(rpm);
-    if (TheSamples && TheRotorData && TheSamples->List.size() != TheRotorData->TotalChannels())
-        TheSamples->Build();
+    if (TheSamples)
+        TheSamples->FollowSetup();
     if (TestingMode() && TheSamples)
         TheSamples->SetCalibrationSeries();
 }

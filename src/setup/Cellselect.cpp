@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -31,6 +32,15 @@ TSelectCells::TSelectCells(QWidget *parent) : QDialog(parent)
         Notes->Revert();
         reject();
     });
+}
+
+namespace {
+const QString FixedReason = QStringLiteral("The calibration cell is always scanned by the fluorescence system.");
+} // namespace
+
+bool TSelectCells::AlwaysScanned(const CellData *cell, int system)
+{
+    return cell && system == 2 && cell->CellName == QLatin1String("Calibration");
 }
 
 bool *TSelectCells::ScanFlag(CellData *cell, int system)
@@ -71,11 +81,32 @@ void TSelectCells::showEvent(QShowEvent *event)
         CheckBoxes << box;
     }
     SelectGrp->setVisible(OpticalSystem != -1);
+    QStringList fixed;
     for (int i = 0; i < CheckBoxes.size(); ++i) {
-        CheckBoxes[i]->setVisible(i < FCells);
-        const bool *flag = ScanFlag(TheRotorData ? TheRotorData->GetCell(i) : nullptr, OpticalSystem);
-        CheckBoxes[i]->setChecked(flag && *flag);
+        QCheckBox *box = CheckBoxes[i];
+        box->setVisible(i < FCells);
+        CellData *cell = TheRotorData && i < FCells ? TheRotorData->GetCell(i) : nullptr;
+        const bool *flag = ScanFlag(cell, OpticalSystem);
+        // The scan takes the calibration cell whatever its flag: its box says
+        // so instead of showing a choice that is not one.
+        const bool always = AlwaysScanned(cell, OpticalSystem);
+        box->setChecked(always || (flag && *flag));
+        box->setEnabled(!always);
+        box->setToolTip(always ? FixedReason : QString());
+        if (always)
+            fixed << box->text();
     }
+    if (!fixed.isEmpty()) {
+        if (!FixedNote) {
+            FixedNote = new QLabel(SelectGrp);
+            FixedNote->setObjectName(QStringLiteral("FixedNote"));
+            FixedNote->setWordWrap(true);
+            grid->addWidget(FixedNote, (CheckBoxes.size() + 3) / 4, 0, 1, 4);
+        }
+        FixedNote->setText(fixed.join(QStringLiteral(", ")) + QStringLiteral(": ") + FixedReason);
+    }
+    if (FixedNote)
+        FixedNote->setVisible(!fixed.isEmpty());
     Notes->SetCellRange(1, std::max(1, FCells));
     FGuard = false;
     Notes->SelectCell(std::clamp(CellNumber, 1, std::max(1, FCells)));
@@ -96,7 +127,8 @@ void TSelectCells::OKBtnClick()
         for (int i = 0; i < FCells && i < CheckBoxes.size(); ++i) {
             CellData *cell = TheRotorData->GetCell(i);
             bool *flag = ScanFlag(cell, OpticalSystem);
-            if (!flag || *flag == CheckBoxes[i]->isChecked())
+            // A fixed box keeps the stored flag as it was.
+            if (!flag || AlwaysScanned(cell, OpticalSystem) || *flag == CheckBoxes[i]->isChecked())
                 continue;
             *flag = CheckBoxes[i]->isChecked();
             cell->WriteDB(TheRotorData->GetSetupID()); // logs a failure itself

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class TCellNotesPart;
 
@@ -25,9 +26,14 @@ public:
 
     // The scan flag of a cell for an optical system; nullptr for an unknown one.
     static bool *ScanFlag(class CellData *cell, int system);
+    // The fluorescence system scans the cell named "Calibration" whatever its
+    // flag: its box shows it ticked, and can't be changed.
+    static bool AlwaysScanned(const class CellData *cell, int system);
 
     QGroupBox *SelectGrp = nullptr;
     QList<QCheckBox *> CheckBoxes; // "CheckBox1" ..., one per hole (at least 8)
+    // Says why a box is fixed; made when one is.
+    QLabel *FixedNote = nullptr;
     TCellNotesPart *Notes = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;

@@ -44,6 +44,8 @@ public:
     TScanRange *GetScanRange() const { return ScanRange; }
     int GetSampleCount() const { return SampleCount; }
     const QStringList &GetScanFiles() const { return ScanFiles; }
+    // A new run's folder: the files listed are that run's from now on.
+    void ClearScanFiles() { ScanFiles.clear(); }
     int GetPointCount() const { return PointCount; }
     int GetCapacity() const { return static_cast<int>(Radii.size()); }
     double GetRadius(int i) const { return Radii.at(i); }

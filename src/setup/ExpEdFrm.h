@@ -39,6 +39,8 @@ public:
     void MethodBtnClick();
     void OKBtnClick();
     void reject() override;
+    // A method was chosen in the method window with OK.
+    bool MethodChosen() const { return FMethodChosen; }
 
 private:
     // A method chosen, made or copied in the method window counts only with OK.

@@ -115,7 +115,7 @@ void TExpWizard::UpdateChecks()
     FUpdating = false;
 }
 
-bool TExpWizard::Login()
+TExpWizard::TStepResult TExpWizard::Login()
 {
     int userId = -1;
     bool cancelled = false;
@@ -123,11 +123,11 @@ bool TExpWizard::Login()
     if (TLogin::Execute(required, this, &userId, &cancelled) == TLogin::ResultOK) {
         if (Experiment)
             Experiment->SetUserID(userId);
-        return true;
+        return StepConfirmed;
     }
     if (required) {
         reject();
-        return false;
+        return WizardClosed;
     }
     // A Cancel keeps the current user without a warning.
     if (!cancelled)
@@ -135,51 +135,68 @@ bool TExpWizard::Login()
                                    QStringLiteral("Program will use last user settings"), QMessageBox::Ok);
     if (XLUser && Experiment)
         XLUser->ReadDB(Experiment->GetUserID());
+    return StepLeft;
+}
+
+bool TExpWizard::ExperimentInformation()
+{
+    TExpEdFrm editor(this);
+    if (TPrompt::Current().Exec(&editor) != QDialog::Accepted)
+        return false;
+    if (!XLMethod)
+        return true;
+    InstructionsTxt->setText(QStringLiteral("Get data from method: %1").arg(XLMethod->MethodID));
+    TMethodCatalog::LoadMethod(XLMethod->MethodID);
+    // The method counts as selected only when one was chosen in the window.
+    if (editor.MethodChosen())
+        Done[MethodStep] = true;
     return true;
 }
 
-void TExpWizard::ExperimentInformation()
-{
-    if (!RunExperimentEditor(this) || !XLMethod)
-        return;
-    InstructionsTxt->setText(QStringLiteral("Get data from method: %1").arg(XLMethod->MethodID));
-    TMethodCatalog::LoadMethod(XLMethod->MethodID);
-    Done[MethodStep] = true;
-}
-
-void TExpWizard::Method()
+bool TExpWizard::Method()
 {
     TMetDB2Frm editor(this);
     if (TPrompt::Current().Exec(&editor) != QDialog::Accepted || !XLMethod)
-        return;
+        return false;
     InstructionsTxt->setText(QStringLiteral("Get data from method: %1").arg(XLMethod->MethodID));
     TMethodCatalog::LoadMethod(XLMethod->MethodID);
     TMethodCatalog::StoreMethodInLastExperiment(XLMethod->MethodID);
+    return true;
 }
 
 bool TExpWizard::RunStep(int step)
 {
     Step = step < LoginStep || step > CellsStep ? int(LoginStep) : step;
     InstructionsTxt->setText(QString::fromLatin1(KInstructions[Step]));
+    // A step is ticked when its window was confirmed; a step cancelled
+    // leaves its tick as it was.
+    bool confirmed = false;
     switch (Step) {
     case LoginStep:
-        if (!Login())
+    {
+        const TStepResult login = Login();
+        if (login == WizardClosed)
             return false;
+        confirmed = login == StepConfirmed;
         break;
+    }
     case ExperimentStep:
-        ExperimentInformation();
+        confirmed = ExperimentInformation();
         break;
     case RotorStep:
     {
         lower();
         TRotorFrm rotor(this);
         rotor.ViewOnly = true;
-        TPrompt::Current().Exec(&rotor);
+        confirmed = TPrompt::Current().Exec(&rotor) == QDialog::Accepted;
+        // The cells step describes the channels of the set-up chosen here.
+        if (TheSamples)
+            TheSamples->FollowSetup();
         raise();
         break;
     }
     case MethodStep:
-        Method();
+        confirmed = Method();
         break;
     case CellsStep:
     {
@@ -189,11 +206,12 @@ bool TExpWizard::RunStep(int step)
             cells.OpticalSystem = 2;
         if (Options && Options->HasAbsorbance)
             cells.OpticalSystem = 1;
-        TPrompt::Current().Exec(&cells);
+        confirmed = TPrompt::Current().Exec(&cells) == QDialog::Accepted;
         break;
     }
     }
-    Done[Step] = true;
+    if (confirmed)
+        Done[Step] = true;
     UpdateChecks();
     InstructionsTxt->setText(IdleText());
     if (StepDone)
@@ -237,8 +255,8 @@ bool RunExperimentWizard(QWidget *parent)
     TExpWizard wizard(parent);
     const bool ok = TPrompt::Current().Exec(&wizard) == QDialog::Accepted;
     // The set-up may have changed: one sample per channel of the new one.
-    if (TheSamples && TheRotorData && TheSamples->Count() != TheRotorData->TotalChannels())
-        TheSamples->Build();
+    if (TheSamples)
+        TheSamples->FollowSetup();
     if (Experiment)
         Experiment->UpdateRecord(Experiment->GetExperimentID());
     return ok;

@@ -32,7 +32,8 @@ public:
     QPushButton *NextBtn = nullptr;
     QPushButton *OKBtn = nullptr;
 
-    // Runs one step and marks it done; false when the wizard closed instead.
+    // Runs one step and marks it done when its window was confirmed; false
+    // when the wizard closed instead.
     bool RunStep(int step);
     void NextBtnClick();
     void PrevBtnClick();
@@ -45,10 +46,13 @@ public:
     static inline std::function<void()> StepDone;
 
 private:
-    // False when the wizard closes (a login it requires failed).
-    bool Login();
-    void ExperimentInformation();
-    void Method();
+    enum TStepResult { StepConfirmed, StepLeft, WizardClosed };
+    // WizardClosed when a login it requires failed; StepLeft when the last
+    // user's settings are kept instead.
+    TStepResult Login();
+    // True when the window closed with OK.
+    bool ExperimentInformation();
+    bool Method();
     bool FUpdating = false;
 };
 

@@ -12,6 +12,7 @@
 #include "core/DbTransaction.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"
+#include "setup/Runlog.h"
 #include "setup/Xlmethod.h"
 
 #include <QDir>
@@ -154,18 +155,61 @@ bool TExperiment::ReadExperiment(int32_t number)
 
 void TExperiment::StartForUser()
 {
+    int32_t last = 0;
     if (XLMTables) {
         TXLTable *t = XLMTables->Experiments;
         t->Close();
         t->SetFilter(QStringLiteral("UserID =%1").arg(UserID));
         t->SetFiltered(true);
         if (t->OpenLast() && !t->IsEmpty()) {
-            const int32_t last = t->FieldByName(KNumber).AsInteger();
+            last = t->FieldByName(KNumber).AsInteger();
             ReadExperiment(last);
         }
         XLMTables->ClearTableFilter(t);
     }
+    if (last > 0 && !RunUsed(last)) {
+        // A record that no run has used yet (the one a start made before the
+        // program was closed) is this run's again: starts do not pile up
+        // records that nothing refers to. Only the last row qualifies, which
+        // is the one the start-up reads back.
+        if (last == LastExperimentNumber()) {
+            UpdateRecord(last);
+            if (ErrorLog)
+                ErrorLog->FileStartUpErrors(ExperimentNumber);
+            return;
+        }
+    } else if (last > 0) {
+        // The finished run's folder stays that run's: the next record starts
+        // from the user's data folder, and its own run gets a dated folder.
+        DataPath = StoredDataPath(UserDataDirectory);
+    }
     AppendNew();
+}
+
+bool TExperiment::RunUsed(int32_t number) const
+{
+    // A method start, a scan and a speed request each leave a run-log row,
+    // in the table or still in the log's buffer.
+    if (RunLog && RunLog->ExperimentNumbers.contains(number))
+        return true;
+    TXLTable *t = XLMTables ? XLMTables->RunLog : nullptr;
+    if (!t)
+        return true;
+    const bool used = t->OpenOn(DBField::RunLog::ExperimentNumber, number) && !t->IsEmpty();
+    t->Close();
+    return used;
+}
+
+int32_t TExperiment::LastExperimentNumber() const
+{
+    TXLTable *t = XLMTables ? XLMTables->Experiments : nullptr;
+    if (!t)
+        return 0;
+    t->Close();
+    t->SetFiltered(false);
+    const int32_t last = t->OpenLast() && !t->IsEmpty() ? t->FieldByName(KNumber).AsInteger() : 0;
+    t->Close();
+    return last;
 }
 
 bool TExperiment::WriteFields(bool append)

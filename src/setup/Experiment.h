@@ -62,7 +62,8 @@ public:
     bool ReadLast();
     // One row; the last row when the number has none.
     bool ReadExperiment(int32_t number);
-    // A new row for the next run, inheriting the user's last experiment.
+    // The row for the next run, inheriting the user's last experiment: a new
+    // one, or the user's last when no run has used it yet.
     void StartForUser();
     // Writes: false when the row could not be stored (logged).
     bool AppendNew();
@@ -109,6 +110,9 @@ public:
     bool IsShared() const;
 
 private:
+    // Whether a run has used the row (left run-log rows under it).
+    bool RunUsed(int32_t number) const;
+    int32_t LastExperimentNumber() const;
     int32_t ReadField(int32_t number, const QString &field, const QString &failure);
     bool WriteFields(bool append);
     bool WriteSettings();

@@ -49,6 +49,14 @@ CellData *RotorData::GetCell(int index) const
     return index >= 0 && index < Cells.size() ? Cells[index] : nullptr;
 }
 
+void RotorData::ClearScanFiles()
+{
+    for (CellData *cell : Cells)
+        if (cell)
+            for (ChannelData *channel : cell->GetChannelList())
+                channel->ClearScanFiles();
+}
+
 double RotorData::CellAngleOf(int hole, int holes)
 {
     if (holes <= 0)

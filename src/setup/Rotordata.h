@@ -30,6 +30,8 @@ public:
     void SetSetupID(int id) { SetupID = id; }
     int GetRotorTypeID() const { return RotorTypeID; }
     const QList<CellData *> &GetCells() const { return Cells; }
+    // Every channel's list of written scan files emptied, as at a new run.
+    void ClearScanFiles();
 
     // Reads a set-up for an export: the cells' gains are neither loaded from
     // the method nor written for the current experiment.

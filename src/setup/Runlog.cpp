@@ -8,6 +8,8 @@
 #include "setup/Experiment.h"
 #include "setup/Steps.h"
 
+#include <algorithm>
+
 TRunLog *RunLog = nullptr;
 
 TRunLog::TRunLog(QObject *owner) : QObject(owner) {}
@@ -24,7 +26,12 @@ void TRunLog::Add(int32_t code)
         return;
     TimeStamps << Utility::StampText();
     EventCodes << code;
-    StepNumbers << (Steps ? Steps->Current + 1 : 1);
+    // Past the last step (the end of the protocol) an event belongs to the
+    // last step, not to one the method does not have.
+    int32_t step = Steps ? Steps->Current + 1 : 1;
+    if (Steps && Steps->Count > 0)
+        step = std::min(step, Steps->Count);
+    StepNumbers << step;
     ExperimentNumbers << (Experiment ? Experiment->GetExperimentID() : 0);
 }
 

@@ -47,6 +47,15 @@ Sample::Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex)
         AddTestComponents();
 }
 
+Sample::Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex, int32_t storedUnder)
+    : QObject(owner), CellIndex(cellIndex), ChannelIndex(channelIndex)
+{
+    if (storedUnder > 0)
+        ReadDB(storedUnder);
+    if (ComponentCount() == 0 && Options && Options->Testing)
+        AddTestComponents();
+}
+
 Sample::~Sample() = default;
 
 void Sample::AddTestComponents()
@@ -329,14 +338,38 @@ void Samples::Clear()
 void Samples::Build()
 {
     Clear();
+    // What the operator stored for a channel under this experiment stays its
+    // sample (for the report too) however often the samples are built.
+    const int32_t number = CurrentExperimentNumber();
     if (TheRotorData) {
         const QList<CellData *> &cells = TheRotorData->GetCells();
         for (int32_t h = 0; h < cells.size(); ++h)
             for (int32_t c = 0; c < cells[h]->GetNumberOfChannels(); ++c)
-                List << new Sample(this, h, c);
+                List << new Sample(this, h, c, number);
     }
     if (XLStatusBar)
         XLStatusBar->SetText(QStringLiteral(" "));
+}
+
+bool Samples::MatchesSetup() const
+{
+    qsizetype k = 0;
+    if (TheRotorData) {
+        const QList<CellData *> &cells = TheRotorData->GetCells();
+        for (int32_t h = 0; h < cells.size(); ++h)
+            for (int32_t c = 0; c < cells[h]->GetNumberOfChannels(); ++c, ++k)
+                if (k >= List.size() || List[k]->CellIndex != h || List[k]->ChannelIndex != c)
+                    return false;
+    }
+    return k == List.size();
+}
+
+bool Samples::FollowSetup()
+{
+    if (MatchesSetup())
+        return false;
+    Build();
+    return true;
 }
 
 Sample *Samples::Find(int32_t cellIndex, int32_t channelIndex) const

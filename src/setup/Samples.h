@@ -15,6 +15,9 @@ class Sample : public QObject
     Q_OBJECT
 public:
     Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex);
+    // The components stored for this channel under that experiment; when
+    // none are stored, those of a new sample.
+    Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex, int32_t storedUnder);
     ~Sample() override;
 
     int32_t CellIndex = 0;
@@ -70,7 +73,13 @@ public:
     ~Samples() override;
 
     int32_t Count() const { return int32_t(List.size()); }
+    // One sample per channel of the set-up, each with what is stored for it
+    // under the current experiment.
     void Build();
+    // Builds again when the samples are not those of the set-up's channels
+    // (another set-up read since); true when it did.
+    bool FollowSetup();
+    bool MatchesSetup() const;
     void Clear();
     Sample *Find(int32_t cellIndex, int32_t channelIndex) const;
     // The dilution series of the calibration cell: 100, 50, 25 ... in the

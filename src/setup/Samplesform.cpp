@@ -230,6 +230,10 @@ void TSamplesFrm::showEvent(QShowEvent *event)
     if (FShown)
         return;
     FShown = true;
+    // Every channel of the set-up shown can be described, also when the
+    // set-up was chosen anew since the samples were built (the wizard).
+    if (TheSamples)
+        TheSamples->FollowSetup();
     Updating = true;
     CellNum->setValue(1);
     Updating = false;

@@ -334,6 +334,39 @@ TEST_F(DataGraphsTest, FilesChosenByHandAreDrawnOnCurvesOfTheirOwn)
     EXPECT_EQ(Drawn(before, before + 2), QList<double>({100, 101}));
 }
 
+// The title and the panel name what is drawn: the run's scans of the selected
+// cell, files of other cells chosen by hand beside them, or those files alone.
+TEST_F(DataGraphsTest, TheTitleAndThePanelNameTheFilesChosenByHand)
+{
+    WriteScans(0, 2);
+    WriteScans(2, 1);
+    Open();
+    TScriptedPromptScope prompt;
+    const QString cell3A = Rotor->GetCell(2)->GetChannel(0)->GetScanFiles().at(0);
+    prompt.Prompt.FileAnswers << Rotor->GetCell(0)->GetChannel(1)->GetScanFiles().join('\n') + "\n" + cell3A;
+    Graphs->SelFileBtnClick();
+    EXPECT_EQ(Graphs->Chart1->title(), "Data for cell 1 channel A ; Files of cell 1 channel B, cell 3 channel A");
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "2 scans available, 3 files selected");
+
+    // A cell without scans: the chosen files went with the reload.
+    Graphs->CellNum->setValue(2);
+    EXPECT_EQ(Graphs->Chart1->title(), "No data available");
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "No scans");
+    prompt.Prompt.FileAnswers << cell3A;
+    Graphs->SelFileBtnClick();
+    EXPECT_EQ(Graphs->Chart1->title(), "Files of cell 3 channel A");
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "1 file selected");
+    EXPECT_EQ(Drawn(0, static_cast<int>(Graphs->Curves().size())), QList<double>({0}));
+
+    // Cleared, nothing is named.
+    Graphs->SpeedButton3Click();
+    EXPECT_EQ(Graphs->Chart1->title(), "Current data");
+    EXPECT_EQ(Graphs->ScansAvailTxt->text(), "No scans");
+
+    EXPECT_EQ(TDataGraphs::FilesTitle({"/d/1_B00003.fi2", "/d/A00001.FI2", "/d/A00007.FI10", "/d/own.FI", "/d/own.FI"}),
+              "Files of cell 2 channel A B, cell 10 channel A, own.FI");
+}
+
 // The files are read side by side: each curve still gets its own file, and a
 // file that is gone leaves its curve empty and uncounted.
 TEST_F(DataGraphsTest, EveryFileOfALoadGoesToItsOwnCurve)

@@ -55,7 +55,9 @@ TEST_F(COMPortsTest, OpenAllReadsTheNamesAndOpensBothLinks)
     EXPECT_EQ(SteppingMotors->PortName, "/dev/ttyS1");
     EXPECT_TRUE(Machine->IsOpen);
     EXPECT_TRUE(SteppingMotors->IsOpen);
-    EXPECT_EQ(Clock.Clock.Sleeps, (QList<uint32_t>{1000, 1000, 3000, 500}));
+    EXPECT_TRUE(SteppingMotors->Initialized());
+    // Testing mode: no line, so none of the motors' pauses.
+    EXPECT_TRUE(Clock.Clock.Sleeps.isEmpty());
     EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty());
 }
 

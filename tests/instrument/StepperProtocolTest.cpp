@@ -187,16 +187,20 @@ TEST_F(StepperTest, StepperProtocol_WriteMarksTheAddressedAxesBusy)
     EXPECT_EQ(busy, 2);
 }
 
-TEST_F(StepperTest, StepperProtocol_InitialisationSequenceAndPauses)
+// With no line open (testing mode) the sequence goes out as on a line, without
+// the pauses that motors which answer need (those are in the link's tests).
+TEST_F(StepperTest, StepperProtocol_InitialisationSequenceWithoutALineHasNoPauses)
 {
     TVirtualClockScope clock;
     TRecordingMotors m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_FALSE(m.LineOpen());
     m.InitializeUnits();
     const QList<QByteArray> expected = {
         B({0, 0, 0, 0, 0, 0}), B({0, 40, 3, 0, 0, 0}), B({0, 2, 0, 0, 0, 0}), B({0, 1, 0, 0, 0, 0}), B({0, 40, 3, 0, 0, 0}),
     };
     EXPECT_EQ(m.Frames, expected);
-    EXPECT_EQ(clock.Clock.Sleeps, (QList<uint32_t>{1000, 1000, 3000, 500}));
+    EXPECT_TRUE(clock.Clock.Sleeps.isEmpty());
     for (Stepper *axis : m.Units) {
         EXPECT_FALSE(axis->IsBusy());
         EXPECT_FALSE(axis->IsChanged());

@@ -88,6 +88,7 @@ TEST_F(ComediRun, AMethodRunsToTheEndOnTheBoardsAsTheirDriversLayThemOut)
     Form->Watch->UpdateTimer->setInterval(1000);
     Form->Run->StartBtnClick();
     ASSERT_TRUE(Form->Run->State.TakeScans);
+    const QDir data(Experiment->GetDataPath());
     // While it scans, the rotor timing reads the drive's speed: the rate the
     // board ran is the rate it was handed.
     int worst = 0, measured = 0;
@@ -108,7 +109,7 @@ TEST_F(ComediRun, AMethodRunsToTheEndOnTheBoardsAsTheirDriversLayThemOut)
     EXPECT_LE(worst, 3);
 
     // The scan file, its speed the drive's.
-    const QString file = QDir(Experiment->GetDataPath()).filePath(QStringLiteral("A00001.FI2"));
+    const QString file = data.filePath(QStringLiteral("A00001.FI2"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
     const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

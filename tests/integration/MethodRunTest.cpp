@@ -93,9 +93,9 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 
     // The run log: method start, the speed request, the pump-down and the
     // vacuum, the rotor started, four scans of one pass each, the end and
-    // the machine stop, with the step in force.
+    // the machine stop, with the step in force (the last one at the end).
     const QList<TEvent> events{{27, 1}, {22, 1}, {31, 1}, {33, 1}, {32, 1}, {21, 1}, {3, 1}, {4, 1},
-                               {3, 1},  {4, 1},  {3, 2},  {4, 2},  {3, 2},  {4, 2},  {28, 3}, {23, 3}};
+                               {3, 1},  {4, 1},  {3, 2},  {4, 2},  {3, 2},  {4, 2},  {28, 2}, {23, 2}};
     EXPECT_EQ(Events(experiment), events);
 
     // One file per channel and scan: the shipped calibration cell's four
@@ -198,8 +198,8 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     QList<int> codes;
     for (const TEvent &e : Events(experiment))
         codes << e.Code;
-    // Paused twice over (the pause, and the stop command), resumed once.
-    EXPECT_EQ(codes.count(29), 2);
+    // Paused once (through the Stop button), resumed once.
+    EXPECT_EQ(codes.count(29), 1);
     EXPECT_EQ(codes.count(30), 1);
     EXPECT_EQ(codes.count(28), 1);
     EXPECT_EQ(codes.count(4), 4); // the interrupted scan is not counted
@@ -412,7 +412,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     QList<int> codes;
     for (const TEvent &e : Events(experiment))
         codes << e.Code;
-    EXPECT_EQ(codes.count(29), 3); // the pause twice over, then the stop command
+    EXPECT_EQ(codes.count(29), 2); // the pause, then the stop command
     EXPECT_FALSE(codes.contains(28));
 }
 

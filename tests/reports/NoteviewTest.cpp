@@ -103,6 +103,25 @@ TEST_F(NoteViewTest, NotesInTimeOrderWhateverOrderTheyWereStoredIn)
                                          "2024-01-03 08:00:09   Cell 1:   Channel A: Dye"}));
 }
 
+// A note saved without a type (type 0) or of a type the table does not name
+// is listed too, under its number.
+TEST_F(NoteViewTest, NotesOfATypeWithoutANameAreListed)
+{
+    Exec("INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) VALUES "
+         "(15, 0, 'Buffer changed', '2024-01-04 08:00:00'), (15, 901, 'Run started.', '2024-01-04 08:00:01'), "
+         "(15, 77, 'Cell 70 note', '2024-01-04 08:00:02')");
+    TNoteView view;
+    view.SetExperimentNumber(15);
+    view.ShowCurrentClick();
+    view.WaitForListing();
+    EXPECT_EQ(view.Lines(), (QStringList{"2024-01-04 08:00:00   Note type 0:   Buffer changed",
+                                         "2024-01-04 08:00:01   Program:   Run started.",
+                                         "2024-01-04 08:00:02   Note type 77:   Cell 70 note"}));
+    view.DBGrid1TitleClick(2); // sorted by the type's name
+    view.WaitForListing();
+    EXPECT_EQ(view.Lines().size(), 3);
+}
+
 TEST_F(NoteViewTest, RunLogLinesAndTheSortToggleOfTheClass)
 {
     TExperiment current;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -175,6 +176,33 @@ TEST(RotateBitmaps, OpenTurnAndSave)
     prompt.Prompt.FileAnswers = {out};
     form.SpeedButton2Click();
     EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB888), form.Destination);
+}
+
+// The number entry gives the angle in the user's locale.
+TEST(RotateBitmaps, AnAngleWithADecimalCommaTurnsThePicture)
+{
+    struct LocaleScope {
+        LocaleScope() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
+    } german;
+    const double radians = -12.5 * M_PI / 180;
+    EXPECT_DOUBLE_EQ(TRotateBitmaps::AngleOf("12,5"), radians);
+    EXPECT_DOUBLE_EQ(TRotateBitmaps::AngleOf("180"), -M_PI);
+
+    TScriptedPromptScope prompt;
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.png");
+    ASSERT_TRUE(Numbered(9, 9).save(in));
+    TRotateBitmaps form;
+    prompt.Prompt.FileAnswers = {in};
+    form.SpeedButton1Click();
+    prompt.Prompt.OnExec = [](QDialog *d) {
+        qobject_cast<TNumberEntry *>(d)->Value->setText("12,5");
+        return int(QDialog::Accepted);
+    };
+    form.AngleTxt->click();
+    EXPECT_EQ(form.Destination, TRotateBitmaps::Rotate(form.Source, radians));
+    EXPECT_NE(form.Destination, TRotateBitmaps::Rotate(form.Source, 0.0));
 }
 
 TEST(StateViewers, MenuItemsAreRegistered)

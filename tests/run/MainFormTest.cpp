@@ -513,6 +513,31 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
         EXPECT_EQ(global, nullptr);
 }
 
+// In testing mode no stepper line is open: the start-up initialises the
+// steppers once (with the ports, not again at the drive's first answer), and
+// neither it nor the close's park waits for motors that are not there.
+TEST_F(MainFormTest, WithoutAStepperLineTheStepperInitialisationRunsOnceAndWaitsForNothing)
+{
+    int resets = 0;
+    OnStepperFrame = [&](const QByteArray &frame) {
+        if (frame.size() == 6 && frame[0] == 0 && frame[1] == 0)
+            ++resets;
+    };
+    StartUpAndHandOver();
+    EXPECT_EQ(resets, 1);
+    const QList<uint32_t> pauses{1000, 1000, 3000, 500};
+    EXPECT_FALSE(std::search(Clock.Clock.Sleeps.begin(), Clock.Clock.Sleeps.end(), pauses.begin(), pauses.end())
+                 != Clock.Clock.Sleeps.end());
+
+    Prompt.Prompt.OnExec = [](QDialog *dialog) {
+        return dialog->objectName() == QLatin1String("ExitYesNoFrm") ? QDialog::Accepted : QDialog::Rejected;
+    };
+    const uint32_t closing = Clock.Clock.TickCount();
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(resets, 2); // the park still sends its frames
+    EXPECT_LT(Clock.Clock.TickCount() - closing, 1000u);
+}
+
 // The main window's close ends the program with the tool windows closed
 // first, whatever windows were open (the undocked data graphs here).
 TEST_F(MainFormTest, ClosingClosesTheToolWindowsAndEndsTheProgram)
@@ -1157,7 +1182,8 @@ TEST_F(MainFormTest, TheMachineWatchPollsWithoutTheWindowInItsOrder)
     Machine->Shutdown = true;
     watch.UpdateStatus();
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_GT(Experiment->GetExperimentID(), experiment);
+    // No run used the record (nothing was started): it stays the next run's.
+    EXPECT_EQ(Experiment->GetExperimentID(), experiment);
     EXPECT_FALSE(Machine->Shutdown);
     // Filed under the run that ended, before the next experiment was made.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'Machine shut down by an error. "

@@ -5,6 +5,7 @@
 #include "setup/Cellselect.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -116,6 +117,38 @@ TEST_F(CellNotesTest, TheScanChoiceIsStoredAtOkOnly)
     TheRotorData->ReadDB();
     EXPECT_TRUE(TheRotorData->GetCell(2)->DoScanAbsorbance);
     EXPECT_FALSE(TheRotorData->GetCell(1)->DoScanAbsorbance);
+}
+
+// The fluorescence scan takes the calibration cell whatever its flag: its box
+// shows it ticked and fixed, with the reason, and OK leaves its flag alone;
+// for another optical system it is a cell like the others.
+TEST_F(CellNotesTest, TheCalibrationCellIsShownAlwaysScannedByFluorescence)
+{
+    AddCellType(22, "Calibration", 2);
+    const int id = AddSetup(4);
+    for (int i = 0; i < 4; ++i)
+        PutCell(id, i, i == 1 ? 22 : 21);
+    TheRotorData->SetSetupID(id);
+    TheRotorData->ReadDB();
+    ASSERT_FALSE(TheRotorData->GetCell(1)->DoScanFluorescence);
+    for (int system : {2, 7}) {
+        TSelectCells w;
+        w.OpticalSystem = system;
+        w.show();
+        QCheckBox *box = w.CheckBoxes[1];
+        const bool fluorescence = system == 2;
+        EXPECT_EQ(box->isChecked(), fluorescence) << system;
+        EXPECT_EQ(box->isEnabled(), !fluorescence) << system;
+        EXPECT_EQ(box->toolTip().contains("always scanned"), fluorescence) << system;
+        EXPECT_EQ(w.FixedNote && w.FixedNote->isVisibleTo(&w), fluorescence) << system;
+        if (fluorescence) {
+            EXPECT_EQ(w.FixedNote->text(), "Cell 2: The calibration cell is always scanned by the fluorescence system.");
+        }
+        EXPECT_TRUE(w.CheckBoxes[0]->isEnabled());
+        w.OKBtnClick();
+        EXPECT_FALSE(StoredScan(id, 1, 2)) << system;
+        EXPECT_FALSE(TheRotorData->GetCell(1)->DoScanFluorescence) << system;
+    }
 }
 
 TEST_F(CellNotesTest, MenuItemsOpenTheWindows)

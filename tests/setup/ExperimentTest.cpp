@@ -42,6 +42,8 @@ protected:
         User.reset();
         SetupTest::TearDown();
     }
+    // What a run leaves under its experiment: a row of the run log.
+    void RunUnder(int number) { Exec("INSERT INTO RunLog (ExperimentNumber, StepNumber) VALUES (?, 1)", {number}); }
     QVariant Row(const QString &field, int number)
     {
         return Value(QStringLiteral("SELECT %1 FROM Experiment WHERE ExperimentNumber = ?").arg(field), {number});
@@ -65,6 +67,7 @@ TEST_F(ExperimentTest, TheFirstExperimentTakesTheErrorsLoggedBeforeIt)
     const QString filedUnder = "SELECT ExperimentID FROM ErrorLog WHERE Error = 'Board scan: no board found'";
     EXPECT_EQ(Value(filedUnder).toInt(), e.GetExperimentID());
     const int first = e.GetExperimentID();
+    RunUnder(first);
     e.StartForUser(); // the next experiment, at the end of a run
     EXPECT_GT(e.GetExperimentID(), first);
     EXPECT_EQ(Value(filedUnder).toInt(), first);
@@ -229,6 +232,43 @@ TEST_F(ExperimentTest, TheOutputPathDialogStartsInTheDataFolder)
         QDir(fallback).removeRecursively();
 }
 
+// The user's last row is the one inherited; a row that no run used is taken
+// again rather than followed by another, and a used one's folder stays its run's.
+TEST_F(ExperimentTest, TheNextRunTakesTheUsersLastRowOrOneNoRunUsed)
+{
+    TExperiment e;
+    Experiment = &e;
+    e.SetUserID(7);
+    e.SetCurrentUser();
+    e.StartForUser();
+    const int first = e.GetExperimentID();
+    e.SetName("first run");
+    e.VerifyDataPath(false);
+    RunUnder(first);
+    e.StartForUser();
+    const int second = e.GetExperimentID();
+    EXPECT_GT(second, first);
+    e.SetName("second run");
+    Clock.Clock.Advance(1000);
+    e.VerifyDataPath(false);
+    const QString secondFolder = e.GetDataPath();
+    RunUnder(second);
+
+    e.StartForUser();
+    const int third = e.GetExperimentID();
+    EXPECT_GT(third, second);
+    EXPECT_EQ(e.GetName(), "second run");
+    EXPECT_NE(e.GetDataPath(), secondFolder);
+    EXPECT_EQ(Row("DataPath", third).toString(), Dir.filePath("users/ann"));
+
+    // Starts with no run between them.
+    for (int start = 0; start < 3; ++start) {
+        e.StartForUser();
+        EXPECT_EQ(e.GetExperimentID(), third);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Experiment"), 3);
+}
+
 TEST_F(ExperimentTest, TheNextRunBelongsToTheUserNowLoggedIn)
 {
     // A fresh machine: no row yet, so nothing gives the experiment a user.
@@ -288,6 +328,7 @@ TEST_F(ExperimentTest, TheDatabaseModuleDeletesEveryRowOfAnExperiment)
     const int old = e.GetExperimentID();
     Notes->AddNote("gone", TNotes::GeneralNote);
     Notes->WriteDB();
+    RunUnder(old);
     e.StartForUser();
     EXPECT_TRUE(Db->DeleteExperiment(old));
     for (const char *sql : {"SELECT COUNT(*) FROM Experiment WHERE ExperimentNumber = ?",
@@ -313,6 +354,7 @@ TEST_F(ExperimentTest, XmlOfAnOlderExperimentHoldsItsOwnValuesAndWritesNothing)
     e.GetRadialIncrement(1)->SetIncrement(15);
     e.StartForUser();
     const int old = e.GetExperimentID();
+    RunUnder(old);
     e.StartForUser();
     e.SetName("Current");
     Averaging->NumberOfRevolutions = 4;

@@ -1,6 +1,7 @@
 // The experiment windows: information, wizard, deletion, the list.
 #include "MethodWindowsFixture.h"
 
+#include "core/Login.h"
 #include "setup/DeleteExpFrm.h"
 #include "setup/ExpEdFrm.h"
 #include "setup/ExpWizard.h"
@@ -146,19 +147,13 @@ TEST_F(ExperimentWindows, WizardStepsAndTheirFlags)
         EXPECT_EQ(w.Step, TExpWizard::CellsStep);
         EXPECT_FALSE(w.NextBtn->isEnabled());
         EXPECT_TRUE(w.PrevBtn->isEnabled());
-        EXPECT_TRUE(w.StepCBs[TExpWizard::CellsStep]->isChecked());
 
-        // The information step cancelled still counts as done.
-        w.RunStep(TExpWizard::ExperimentStep);
-        EXPECT_TRUE(w.Done[TExpWizard::ExperimentStep]);
-        EXPECT_TRUE(Prompt.Prompt.Executed.contains(QStringLiteral("ExpEdFrm")));
         w.Step = TExpWizard::ExperimentStep;
         w.PrevBtnClick();
         EXPECT_EQ(w.Step, TExpWizard::LoginStep);
         EXPECT_FALSE(w.PrevBtn->isEnabled());
         EXPECT_TRUE(w.NextBtn->isEnabled());
         // No login and none required: the last user's settings, with a message.
-        EXPECT_TRUE(w.Done[TExpWizard::LoginStep]);
         EXPECT_EQ(Prompt.Prompt.Messages.last().text, QStringLiteral("Program will use last user settings"));
         // The boxes only show the flags.
         w.StepCBs[TExpWizard::RotorStep]->click();
@@ -170,8 +165,6 @@ TEST_F(ExperimentWindows, WizardStepsAndTheirFlags)
         w.WizardBtnClick();
         EXPECT_EQ(opened(), (QStringList{"RotorFrm", "SelectCells"}));
         EXPECT_EQ(w.Step, TExpWizard::LoginStep);
-        for (bool done : w.Done)
-            EXPECT_TRUE(done);
     }
     {
         // A login that is required and fails closes the wizard.
@@ -183,7 +176,59 @@ TEST_F(ExperimentWindows, WizardStepsAndTheirFlags)
         EXPECT_EQ(w.result(), QDialog::Rejected);
         EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"Login"});
         EXPECT_FALSE(w.Done[TExpWizard::LoginStep]);
+        Options->LoginRequired = false;
     }
+}
+
+// A step is ticked when its window was confirmed, and the method only when
+// one was chosen: the experiment information confirmed without choosing one
+// leaves it unticked.
+TEST_F(ExperimentWindows, TheWizardTicksOnlyWhatWasDone)
+{
+    bool confirm = false;
+    bool chooseMethod = false;
+    Prompt.Prompt.OnExec = [&](QDialog *d) {
+        if (auto *login = qobject_cast<TLogin *>(d)) {
+            login->UserID = XLUser->UserID;
+            login->setResult(confirm ? TLogin::ResultOK : TLogin::ResultCancel);
+            return login->result();
+        }
+        if (!confirm)
+            return int(QDialog::Rejected);
+        if (auto *info = qobject_cast<TExpEdFrm *>(d)) {
+            if (chooseMethod)
+                info->MethodBtnClick();
+            info->OKBtnClick();
+            return info->result();
+        }
+        return int(QDialog::Accepted);
+    };
+    const char *const steps[] = {"login", "experiment information", "rotor", "method", "cells"};
+    for (int step = TExpWizard::LoginStep; step <= TExpWizard::CellsStep; ++step) {
+        TExpWizard w;
+        confirm = false;
+        w.RunStep(step);
+        EXPECT_FALSE(w.Done[step]) << steps[step] << " cancelled";
+        EXPECT_FALSE(w.StepCBs[step]->isChecked()) << steps[step] << " cancelled";
+        confirm = true;
+        w.RunStep(step);
+        EXPECT_TRUE(w.StepCBs[step]->isChecked()) << steps[step] << " confirmed";
+        confirm = false;
+        w.RunStep(step); // cancelled again: what was done stays ticked
+        EXPECT_TRUE(w.StepCBs[step]->isChecked()) << steps[step] << " cancelled after";
+        for (int other = TExpWizard::LoginStep; other <= TExpWizard::CellsStep; ++other) {
+            if (other != step) {
+                EXPECT_FALSE(w.StepCBs[other]->isChecked()) << steps[step] << " ticked " << steps[other];
+            }
+        }
+    }
+    // A method chosen in the information window and confirmed there counts.
+    TExpWizard w;
+    confirm = true;
+    chooseMethod = true;
+    w.RunStep(TExpWizard::ExperimentStep);
+    EXPECT_TRUE(w.StepCBs[TExpWizard::ExperimentStep]->isChecked());
+    EXPECT_TRUE(w.StepCBs[TExpWizard::MethodStep]->isChecked());
 }
 
 class DeleteExperiments : public ExperimentWindows

@@ -219,6 +219,31 @@ TEST_F(SamplesForm, AHoleWithoutChannelsShowsItsEmptyStateWithoutAnError)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// The set-up chosen anew (as the wizard's rotor step does before its cells
+// step) while the samples were built for another with as many channels: the
+// window describes every channel of the set-up it shows.
+TEST_F(SamplesForm, ASetupChosenSinceTheSamplesWereBuiltCanBeDescribed)
+{
+    const int setup = AddSetup(3, QStringLiteral("Two doubles"), Value("SELECT max(RotorTypeID) FROM RotorTypes").toInt());
+    PutCell(setup, 0, 41);
+    PutCell(setup, 1, 42);
+    PutCell(setup, 2, 41); // two channels where the samples were built for one
+    ASSERT_TRUE(Rotor->ReadSetup(setup));
+    QStringList errors;
+    TErrorLogWatch watch(errors);
+    auto f = Open();
+    f->CellNumChange(3);
+    ASSERT_EQ(f->TV->topLevelItem(0)->childCount(), 2);
+    f->TVChange(f->TV->topLevelItem(0)->child(1));
+    ASSERT_NE(f->CurrentSample, nullptr);
+    EXPECT_EQ(f->CurrentSample->ChannelIndex, 1);
+    EXPECT_EQ(f->EdEntTxt->text(), QStringLiteral("Enter information for new component"));
+    AddComponent(*f, QStringLiteral("2"), QStringLiteral("BSA-A488"));
+    EXPECT_EQ(SampleRows(2, Experiment->GetExperimentID()), 1);
+    EXPECT_EQ(TheSamples->Find(2, 1)->GetComponentName(0), QStringLiteral("BSA-A488"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(SamplesForm, SelectionListIndicesAndChecks)
 {
     TSelSampFrm s;

@@ -133,6 +133,39 @@ TEST_F(SamplesTest, BuildMakesOneSamplePerChannelInRotorOrder)
     EXPECT_EQ(all.List[0]->ComponentCount(), 0);
 }
 
+// Another set-up with as many channels in other holes: the samples follow it,
+// and what was stored for a channel comes back with it.
+TEST_F(SamplesTest, SamplesFollowTheSetupAndKeepWhatWasStored)
+{
+    Holes({2, 0});
+    Samples all;
+    Sample *a = all.Find(0, 0);
+    ASSERT_NE(a, nullptr);
+    a->pH = 7.2;
+    a->AddComponent("2", "mM", "0", "BSA-A488");
+    a->WriteNote(0);
+    EXPECT_FALSE(all.FollowSetup()); // the same set-up: nothing is built again
+    EXPECT_EQ(all.Find(0, 0), a);
+
+    Holes({0, 2});
+    EXPECT_FALSE(all.MatchesSetup());
+    EXPECT_TRUE(all.FollowSetup());
+    EXPECT_EQ(all.Find(0, 0), nullptr);
+    ASSERT_NE(all.Find(1, 0), nullptr);
+    EXPECT_EQ(all.Find(1, 0)->ComponentCount(), 0);
+
+    Holes({2, 0});
+    EXPECT_TRUE(all.FollowSetup());
+    const Sample *back = all.Find(0, 0);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->ComponentCount(), 1);
+    EXPECT_EQ(back->GetComponentName(0), "BSA-A488");
+    EXPECT_DOUBLE_EQ(back->pH, 7.2);
+    all.Build(); // built again: the same, and nothing written twice
+    EXPECT_EQ(all.Find(0, 0)->GetComponentName(0), "BSA-A488");
+    EXPECT_EQ(StoredNotes(30).size(), 1);
+}
+
 TEST_F(SamplesTest, TestingModeSamplesAreStoredOnceHoweverOftenBuilt)
 {
     TOptions options;
