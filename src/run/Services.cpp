@@ -50,6 +50,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -344,8 +345,7 @@ void TServices::RunStartUp()
     TServiceIntFrm::CheckServiceDue(FOwner);
     if (stopped())
         return;
-    // Told once the start-up is over, so that the machine start runs meanwhile.
-    QTimer::singleShot(0, this, [this] { TellAccountsWithoutPassword(); });
+    TellAccountsWithoutPassword();
 
     FHost->StartUpEnds();
     Run->Watch->StartPolling();
@@ -361,12 +361,19 @@ void TServices::TellAccountsWithoutPassword()
     if (!XLMTables || !XLMTables->CreatedNew() || !XLUser || XLUser->AccessID != TXLUser::AdministratorAccount
         || TXLUser::AnyAccountHasPassword())
         return;
-    TPrompt::Info(QStringLiteral("This is the program's first start on this machine: you work as the Administrator. "
-                                 "No account has a password yet, so no one can log in to another account.\n\n"
-                                 "Set the passwords in Administration > \"Account Managment...\" (its Password column "
-                                 "shows which accounts have one), then tick Administration > \"User login required\" "
-                                 "if every user must log in."),
-                  QStringLiteral("Accounts without passwords"));
+    // A box that waits for no answer: the machine start goes on behind it.
+    auto *box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("Accounts without passwords"),
+        QStringLiteral("This is the program's first start on this machine: you work as the Administrator. "
+                       "No account has a password yet, so no one can log in to another account.\n\n"
+                       "Set the passwords in Administration > \"Account Managment...\" (its Password column "
+                       "shows which accounts have one), then tick Administration > \"User login required\" "
+                       "if every user must log in."),
+        QMessageBox::Ok, FOwner);
+    box->setObjectName(QStringLiteral("AccountsWithoutPasswords"));
+    box->setModal(false);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    TPrompt::Current().Show(box);
 }
 
 void TServices::MachineStartTimer()

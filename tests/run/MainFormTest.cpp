@@ -762,15 +762,17 @@ TEST_F(MainFormTest, TheFirstStartSaysThatTheAccountsHaveNoPassword)
         q.addBindValue(withPassword ? PasswordHash::Make(QStringLiteral("0perator"), 10)
                                     : QString::fromLatin1(PasswordHash::LockedMarker));
         ASSERT_TRUE(q.exec());
-        Prompt.Prompt.Messages.clear();
+        Prompt.Prompt.Shown.clear();
         Form->Services->StartUpPending = true;
         StartUp();
         ASSERT_FALSE(Form->Services->StartUpPending);
-        QCoreApplication::processEvents(); // told once the start-up is over
         QStringList said;
-        for (const auto &m : Prompt.Prompt.Messages)
-            if (m.title == QLatin1String("Accounts without passwords"))
-                said << m.text;
+        for (QWidget *shown : Prompt.Prompt.Shown)
+            if (auto *box = qobject_cast<QMessageBox *>(shown);
+                box && box->objectName() == QLatin1String("AccountsWithoutPasswords")) {
+                said << box->text();
+                EXPECT_FALSE(box->isModal()); // the machine start goes on behind it
+            }
         if (withPassword) {
             EXPECT_TRUE(said.isEmpty());
         } else {

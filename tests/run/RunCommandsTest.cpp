@@ -497,7 +497,6 @@ protected:
         MakeWindow();
         ASSERT_TRUE(StartUp());
         DriveFrames.clear();
-        Prompt.Prompt.Messages.clear(); // the first start's word on the accounts
     }
     void TearDown() override { TearDownWindow(); }
     QStringList Errors() const
