@@ -233,6 +233,9 @@ void TAlignMirrorFrm::BuildPages()
         HoldTxt[i] = new QLabel(this);
         HoldTxt[i]->setObjectName(QStringLiteral("HoldTxt%1").arg(i + 1));
         HoldTxt[i]->setStyleSheet(QStringLiteral("color: #a00000;"));
+        // A long reason wraps rather than widening the window past the screen.
+        HoldTxt[i]->setWordWrap(true);
+        HoldTxt[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int i : {0, 1, 2, 5, 6})
         NextBtn[i]->setEnabled(false);
@@ -356,6 +359,7 @@ void TAlignMirrorFrm::BuildPages()
     QFont bold = StatTxt->font();
     bold.setBold(true);
     StatTxt->setFont(bold);
+    StatTxt->setWordWrap(true);
     for (QLabel *value : {SysBoxTxt, VacTxt, LaserTxt})
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("Not present")) + 8);
     auto *strip = new QHBoxLayout(panel);

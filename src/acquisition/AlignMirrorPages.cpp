@@ -193,8 +193,7 @@ bool TAlignMirrorFrm::RotorAtRest()
     if (rpm <= 0)
         return true;
     LightsOff();
-    SetStatus(QStringLiteral("The rotor is turning at %1 rpm: wait until it has stopped before opening the chamber")
-                  .arg(rpm));
+    SetStatus(QStringLiteral("The rotor is turning at %1 rpm: wait until it stops").arg(rpm));
     return false;
 }
 

@@ -199,8 +199,7 @@ TEST_F(AlignMirrorTest, RefusalWithoutAServiceContactSaysWhy)
     }
 }
 
-const char *const Turning6000 =
-    "The rotor is turning at 6000 rpm: wait until it has stopped before opening the chamber";
+const char *const Turning6000 = "The rotor is turning at 6000 rpm: wait until it stops";
 
 struct PageCase {
     const char *Name;
@@ -239,6 +238,8 @@ TEST_P(AlignMirrorPages, CheckOfThePageShown)
     Form->Timer1Timer();
     EXPECT_EQ(Status(), c.Status);
     EXPECT_EQ(Form->NextBtn[c.Page - 1]->isEnabled(), c.Next);
+    // However long, a prompt wraps: the window keeps its width on the screen.
+    EXPECT_LE(Form->minimumSizeHint().width(), 1000);
     // What holds "Next" is said beside it.
     EXPECT_EQ(Form->HoldTxt[c.Page - 1]->text(), c.Next ? QString() : "\"Next\" waits for: " + c.Status);
     // A box ticked without a check says so, beside the strip's system box state.
