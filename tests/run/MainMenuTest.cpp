@@ -416,11 +416,19 @@ TEST_F(MainMenuTest, OnDisplayDockingAgainKeepsTheWindowOnTheScreen)
     const auto inside = [&](const char *when) {
         QTest::qWait(600);
         EXPECT_TRUE(room.contains(Form->frameGeometry())) << when << ": " << Form->frameGeometry().height() << " px high in "
-                                                          << room.height();
+                                                          << room.height() << " min " << Form->minimumSize().height()
+                                                          << " graphs " << DataGraphs->minimumSizeHint().height() << "/"
+                                                          << DataGraphs->minimumHeight() << " panel "
+                                                          << Form->GraphPanel->minimumSizeHint().height()
+                                                          << " name " << Form->NamePanel->isVisible()
+                                                          << " client " << Form->height();
         const QRect line(Form->statusBar()->mapToGlobal(QPoint(0, 0)), Form->statusBar()->size());
         EXPECT_TRUE(room.contains(line)) << when;
     };
     inside("at the start");
+    // The experiment status display shown, the window holds its most.
+    Item(QStringLiteral("Experiment1"))->trigger();
+    inside("with the status display");
     for (int round = 0; round < 2; ++round) {
         Item(QStringLiteral("Undocked1"))->trigger();
         QTest::qWait(600);
@@ -429,6 +437,7 @@ TEST_F(MainMenuTest, OnDisplayDockingAgainKeepsTheWindowOnTheScreen)
         Item(QStringLiteral("Docked1"))->trigger();
         inside("docked again");
     }
+    Item(QStringLiteral("Experiment1"))->trigger();
     Form->hide();
 }
 
