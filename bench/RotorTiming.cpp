@@ -7,9 +7,11 @@
 // and flushed from the caches, as the board's transfer leaves it: in memory,
 // not in the cache. Reports the block's acquisition time over the processing
 // time, and the processing time in read passes: one streamed read of the
-// same block, as cold, in 16-byte vectors (SSE2: pmaddwd and paddd, four
-// sums side by side; objdump shows the loop), the least any processing of
-// it can cost.
+// same block, as cold, the least any processing of it can cost. The read pass
+// is the fastest of several ways of reading (16-byte SSE2 vectors, and 32-byte
+// AVX2 vectors where the processor has them, one to four lines a round, with
+// and without a prefetch ahead; `fastest_read_pass_way` names it by its place
+// in that list, and `sse2_read_pass_us` gives the SSE2 loop's own time).
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/TimingEnvironment.h"
@@ -99,9 +101,19 @@ double Seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
-// The floor: every sample of the block read once, front to back, 64 bytes (a
-// cache line) a round in four vector loads, each summed into its own lanes.
-[[gnu::noinline]] uint64_t ReadPass(const uint16_t *v, int count)
+// The floor: every sample of the block read once, front to back, as fast as
+// this processor can read a cold block. Several ways of reading are timed and
+// the fastest is the floor, so that the processing is held against the best
+// read there is, not against one loop that may leave the memory idle.
+uint64_t Tail(const uint16_t *v, int i, int count, uint64_t sum)
+{
+    for (; i < count; ++i)
+        sum += v[i];
+    return sum;
+}
+
+// 64 bytes (a cache line) a round in four 128-bit loads, each summed into its own lanes.
+[[gnu::noinline]] uint64_t ReadPassSse2(const uint16_t *v, int count)
 {
     uint64_t sum = 0;
     int i = 0;
@@ -120,9 +132,52 @@ double Seconds(Clock::time_point a, Clock::time_point b)
     for (const int32_t lane : lanes)
         sum += static_cast<uint32_t>(lane);
 #endif
-    for (; i < count; ++i)
-        sum += v[i];
-    return sum;
+    return Tail(v, i, count, sum);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Lines a round in 256-bit loads, two to a line, with a prefetch that many
+// bytes ahead (0: the hardware's own prefetch only).
+template <int Lines, int Ahead>
+[[gnu::noinline, gnu::target("avx2")]] uint64_t ReadPassAvx2(const uint16_t *v, int count)
+{
+    constexpr int Loads = 2 * Lines;
+    const __m256i ones = _mm256_set1_epi16(1);
+    __m256i acc[Loads];
+    for (__m256i &a : acc)
+        a = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 16 * Loads <= count; i += 16 * Loads) {
+        const auto *p = reinterpret_cast<const __m256i *>(v + i);
+        if constexpr (Ahead > 0)
+            for (int line = 0; line < Lines; ++line)
+                _mm_prefetch(reinterpret_cast<const char *>(p) + Ahead + 64 * line, _MM_HINT_T0);
+        for (int k = 0; k < Loads; ++k)
+            acc[k] = _mm256_add_epi32(acc[k], _mm256_madd_epi16(_mm256_loadu_si256(p + k), ones));
+    }
+    __m256i all = acc[0];
+    for (int k = 1; k < Loads; ++k)
+        all = _mm256_add_epi32(all, acc[k]);
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), all);
+    uint64_t sum = 0;
+    for (const int32_t lane : lanes)
+        sum += static_cast<uint32_t>(lane);
+    return Tail(v, i, count, sum);
+}
+#endif
+
+using TReadPass = uint64_t (*)(const uint16_t *, int);
+
+std::vector<TReadPass> ReadPasses()
+{
+    std::vector<TReadPass> passes{ReadPassSse2};
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2"))
+        passes.insert(passes.end(), {ReadPassAvx2<1, 0>, ReadPassAvx2<2, 0>, ReadPassAvx2<4, 0>, ReadPassAvx2<2, 512>,
+                                     ReadPassAvx2<2, 1024>, ReadPassAvx2<4, 2048>});
+#endif
+    return passes;
 }
 
 void RotorTimingBlock(benchmark::State &state)
@@ -131,17 +186,27 @@ void RotorTimingBlock(benchmark::State &state)
     const int revolutions = static_cast<int>(state.range(1));
     Bench b(rpm, revolutions);
     int accepted = 0, points = 0;
-    double work = 0.0, reads = 0.0;
+    double work = 0.0;
+    const std::vector<TReadPass> passes = ReadPasses();
+    std::vector<double> reads(passes.size(), 0.0);
+    uint64_t expected = 0;
     for (auto _ : state) {
-        // The floor: the block's samples read once, as cold as the processing finds them.
+        // The floor: the block's samples read once, as cold as the processing
+        // finds them, in each way; every way must give the same sum.
         const int count = static_cast<int>(4.0 * b.Board->GetRate() * (revolutions + 2) * 60.0 / rpm);
         const int limit = std::min(count, static_cast<int>(TADBoard::BufferSamples));
-        b.FreshBlock(limit);
-        const auto r0 = Clock::now();
-        const uint64_t sum = ReadPass(b.Board->ADValues, limit);
-        const auto r1 = Clock::now();
-        benchmark::DoNotOptimize(sum);
-        reads += Seconds(r0, r1);
+        for (size_t k = 0; k < passes.size(); ++k) {
+            b.FreshBlock(limit);
+            const auto r0 = Clock::now();
+            const uint64_t sum = passes[k](b.Board->ADValues, limit);
+            const auto r1 = Clock::now();
+            benchmark::DoNotOptimize(sum);
+            if (k == 0)
+                expected = sum;
+            else if (sum != expected)
+                state.SkipWithError("the ways of reading the block disagree");
+            reads[k] += Seconds(r0, r1);
+        }
 
         b.FreshBlock(limit);
         const auto t0 = Clock::now();
@@ -163,7 +228,8 @@ void RotorTimingBlock(benchmark::State &state)
     const double iterations = static_cast<double>(state.iterations());
     const double acquisition = static_cast<double>(b.Board->GetSamplesPerChannel() + 1) / b.Board->GetRate();
     const double processing = work / iterations;
-    const double readPass = reads / iterations;
+    const double readPass = *std::min_element(reads.begin(), reads.end()) / iterations;
+    const double sse2Pass = reads[0] / iterations;
     state.SetLabel(QStringLiteral("block 4 x %1 samples, %2 averaged revolutions")
                        .arg(b.Board->GetSamplesPerChannel() + 1)
                        .arg(revolutions)
@@ -174,6 +240,10 @@ void RotorTimingBlock(benchmark::State &state)
     state.counters["acquisition_ms"] = acquisition * 1000.0;
     state.counters["processing_us"] = processing * 1e6;
     state.counters["read_pass_us"] = readPass * 1e6;
+    state.counters["read_pass_ways"] = static_cast<double>(passes.size());
+    state.counters["sse2_read_pass_us"] = sse2Pass * 1e6;
+    state.counters["fastest_read_pass_way"] =
+        static_cast<double>(std::min_element(reads.begin(), reads.end()) - reads.begin());
     state.counters["acq_over_proc_ratio"] = acquisition / processing;
     state.counters["proc_in_read_passes"] = processing / readPass;
     state.counters["measured_rpm"] = b.Timing->Rpm;

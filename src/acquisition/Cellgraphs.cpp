@@ -1,5 +1,6 @@
 #include "acquisition/Cellgraphs.h"
 
+#include "acquisition/FastSeries.h"
 #include "acquisition/ScanFileSource.h"
 #include "core/ChartEditor.h"
 #include "core/Numberedit.h"
@@ -89,6 +90,9 @@ void ReadFiles(QList<TDataGraphs::TLoad> &loads)
     for (std::thread &thread : pool)
         thread.join();
 }
+
+// The colours the chart's own theme gives its series, in its order.
+constexpr QRgb CurveColours[] = {0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5, 0xbf593e};
 
 QToolButton *Button(const QString &text, const char *name, const QString &hint, QToolBar *bar)
 {
@@ -226,6 +230,15 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
     FAxisY->setTitleText(QStringLiteral("Intensity"));
     Chart1->addAxis(FAxisX, Qt::AlignBottom);
     Chart1->addAxis(FAxisY, Qt::AlignLeft);
+    // The curves are drawn as fast lines; the chart holds one series of its
+    // own, unseen, over the range they span, which its zoom works on.
+    FLines = new TFastSeries(Chart1, FAxisX, FAxisY);
+    FFrame = new QLineSeries(this);
+    FFrame->setObjectName(QStringLiteral("Frame"));
+    Chart1->addSeries(FFrame);
+    FFrame->setPen(Qt::NoPen);
+    FFrame->attachAxis(FAxisX);
+    FFrame->attachAxis(FAxisY);
     Chart1View = new QChartView(Chart1, GraphPanel);
     Chart1View->setObjectName(QStringLiteral("Chart1View"));
     Chart1View->setRubberBand(QChartView::RectangleRubberBand);
@@ -265,6 +278,8 @@ TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
 
 TDataGraphs::~TDataGraphs()
 {
+    // The curves go with the window, the chart with its view: none is drawn meanwhile.
+    FLines->Clear();
     if (DataGraphs == this)
         DataGraphs = nullptr;
 }
@@ -400,7 +415,7 @@ void TDataGraphs::HideBtnClick()
 
 void TDataGraphs::SpeedButton3Click()
 {
-    Utility::ClearAllSeries(Chart1);
+    ClearCurves();
     // Nothing is drawn now: the title and the panel stop naming what was.
     FRunTitle.clear();
     FChosenFiles.clear();
@@ -489,13 +504,15 @@ QString TDataGraphs::FilesTitle(const QStringList &files)
 
 void TDataGraphs::ShowDrawnTitle()
 {
-    QStringList lines;
-    if (!FRunTitle.isEmpty())
-        lines << FRunTitle;
-    if (const QString files = FilesTitle(FChosenFiles); !files.isEmpty())
-        lines << files;
-    if (!lines.isEmpty())
-        SetTitle(lines.join(QStringLiteral("; ")));
+    const QString files = FilesTitle(FChosenFiles);
+    if (files.isEmpty() && FRunTitle.isEmpty())
+        return; // nothing drawn: the title already says why
+    if (files.isEmpty())
+        SetTitle(FRunTitle);
+    else if (FRunTitle.isEmpty())
+        SetTitle(files);
+    else
+        SetTitle(FRunTitle.trimmed() + QStringLiteral("; ") + files);
 }
 
 QList<int> TDataGraphs::Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced)
@@ -588,12 +605,18 @@ int TDataGraphs::LoadSeriesFiles(QList<TLoad> &loads)
     return loaded;
 }
 
+void TDataGraphs::ClearCurves()
+{
+    for (QLineSeries *curve : std::as_const(FCurves))
+        curve->clear();
+    FFrame->clear();
+}
+
 QLineSeries *TDataGraphs::MakeTextSource()
 {
     auto *curve = new QLineSeries(this);
-    Chart1->addSeries(curve);
-    curve->attachAxis(FAxisX);
-    curve->attachAxis(FAxisY);
+    curve->setPen(QPen(QColor(CurveColours[FCurves.size() % std::size(CurveColours)]), 1));
+    FLines->Add(curve);
     FCurves << curve;
     FPens << curve->pen();
     return curve;
@@ -626,8 +649,10 @@ void TDataGraphs::BuildSeries()
     const int n = GetScansToShow();
     if (cell && KeepSeries(cell->GetNumberOfChannels(), n))
         return;
-    Chart1->removeAllSeries();
+    FLines->Clear();
+    qDeleteAll(FCurves);
     FCurves.clear();
+    FFrame->clear();
     FPens.clear();
     FGroups.clear();
     FChosenFiles.clear();
@@ -674,7 +699,7 @@ void TDataGraphs::RefreshSeries()
         return;
     }
     if (ScanCount != LoadedCount) {
-        Utility::ClearAllSeries(Chart1);
+        ClearCurves();
         LoadSelectedScans();
         FRunTitle = QStringLiteral("Data for cell ") + QString::number(CellIndex + 1) + QStringLiteral(" channel ");
         for (int c : SelectedChannels())
@@ -747,6 +772,7 @@ void TDataGraphs::FitAxes(const QList<QList<QPointF>> &coming)
     if (maxY - minY < 1e-9)
         maxY = minY + 1.0;
     const double margin = (maxY - minY) * 0.05;
+    FFrame->replace({QPointF(minX, minY - margin), QPointF(maxX, maxY + margin)});
     FAxisX->setRange(minX, maxX);
     FAxisY->setRange(minY - margin, maxY + margin);
 }

@@ -22,6 +22,7 @@ class QToolButton;
 class QTreeWidget;
 class QValueAxis;
 QT_END_NAMESPACE
+class TFastSeries;
 class TNumberEdit;
 class CellData;
 
@@ -122,8 +123,8 @@ public:
     int GetEveryNth() const;
     // The pick rule alone: files count, N, n and the mode (true = equally spaced).
     static QList<int> Picks(int scanCount, int scansToShow, int everyNth, bool equallySpaced);
-    // The chart's curves in their numbering (N x channel + slot, then the
-    // curves of files chosen by hand).
+    // The curves in their numbering (N x channel + slot, then the curves of
+    // files chosen by hand).
     const QList<QLineSeries *> &Curves() const { return FCurves; }
     // The channels whose tree nodes are selected.
     QList<int> SelectedChannels() const;
@@ -135,6 +136,8 @@ protected:
 
 private:
     QLineSeries *MakeTextSource();
+    // Empties every curve; the curves stay.
+    void ClearCurves();
     // Readies the curves there are for another load when they are the set
     // BuildSeries would make; false when a new set is needed.
     bool KeepSeries(int channels, int scansToShow);
@@ -151,6 +154,10 @@ private:
     QStringList FChosenFiles;
     // The title names both.
     void ShowDrawnTitle();
+    // Draws the curves, which stay out of the chart.
+    TFastSeries *FLines = nullptr;
+    // The chart's one series: the range the curves span, unseen.
+    QLineSeries *FFrame = nullptr;
     QValueAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
     // The cell whose channels the tree shows.

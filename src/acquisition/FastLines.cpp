@@ -41,28 +41,35 @@ QRectF TFastLines::boundingRect() const
     return FRect;
 }
 
+void TFastLines::DrawLine(QPainter *painter, const QRectF &plot, const QValueAxis *x, const QValueAxis *y,
+                          const QList<QPointF> &line, QPolygonF &scratch)
+{
+    const double xSpan = x->max() - x->min(), ySpan = y->max() - y->min();
+    if (line.isEmpty() || plot.isEmpty() || xSpan <= 0 || ySpan <= 0)
+        return;
+    const double sx = plot.width() / xSpan, sy = plot.height() / ySpan;
+    const double x0 = x->min(), y0 = y->min();
+    scratch.resize(line.size());
+    for (qsizetype k = 0; k < line.size(); ++k)
+        scratch[k] = QPointF(plot.left() + (line[k].x() - x0) * sx, plot.bottom() - (line[k].y() - y0) * sy);
+    painter->drawPolyline(scratch);
+}
+
 void TFastLines::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const QRectF plot = FChart->plotArea();
-    const double xSpan = FX->max() - FX->min(), ySpan = FY->max() - FY->min();
-    if (FLines.isEmpty() || plot.isEmpty() || xSpan <= 0 || ySpan <= 0)
+    if (FLines.isEmpty() || plot.isEmpty())
         return;
-    const double sx = plot.width() / xSpan, sy = plot.height() / ySpan;
-    const double x0 = FX->min(), y0 = FY->min();
     painter->save();
     painter->setClipRect(plot);
     painter->setRenderHint(QPainter::Antialiasing, false);
     QPolygonF polygon;
     for (int i = 0; i < FLines.size(); ++i) {
-        const QList<QPointF> &line = FLines[i];
-        polygon.resize(line.size());
-        for (int k = 0; k < line.size(); ++k)
-            polygon[k] = QPointF(plot.left() + (line[k].x() - x0) * sx, plot.bottom() - (line[k].y() - y0) * sy);
         QPen pen(FColours.isEmpty() ? QColor(Qt::black) : FColours[i % FColours.size()]);
         pen.setCosmetic(true);
         pen.setWidth(1);
         painter->setPen(pen);
-        painter->drawPolyline(polygon);
+        DrawLine(painter, plot, FX, FY, FLines[i], polygon);
     }
     painter->restore();
 }

@@ -6,6 +6,8 @@
 
 QT_BEGIN_NAMESPACE
 class QChart;
+class QPainter;
+class QPolygonF;
 class QValueAxis;
 QT_END_NAMESPACE
 
@@ -28,6 +30,11 @@ public:
     // Points of curve i; 0 for a curve not held.
     int Count(int i) const { return i >= 0 && i < FLines.size() ? static_cast<int>(FLines[i].size()) : 0; }
     const QList<QList<QPointF>> &Lines() const { return FLines; }
+
+    // Draws one curve as a polyline in the plot area of the two axes, with the
+    // painter's pen; scratch is reused from curve to curve.
+    static void DrawLine(QPainter *painter, const QRectF &plot, const QValueAxis *x, const QValueAxis *y,
+                         const QList<QPointF> &line, QPolygonF &scratch);
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

@@ -283,6 +283,9 @@ public:
     int32_t DraggedBar = -1;
     int32_t ScansRemaining = 1;
     int32_t ScanStartTime = 0;
+    // The points the three scan curves held when the scan under way started:
+    // its own points follow them, drawn as they are taken.
+    int ScanBase = 0;
     std::vector<double> IntensityBuffer;
     std::vector<double> SpreadBuffer;
     // An overlay or average read has failed since the last good one (logged once).
@@ -309,6 +312,9 @@ public:
     void ShowRadiiOnBars();
     void DrawAngleMarkers();
     void StopScan();
+    // Draws the points the scan under way has taken so far after those of
+    // the scans before it; false when it has taken none yet.
+    bool PlotScanSoFar();
     void LockControls();
     void UnlockControls();
     void LoadGainControls();

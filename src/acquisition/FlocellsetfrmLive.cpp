@@ -508,7 +508,43 @@ void TFloCellSetupFrm::GetScanBtnClick()
     ApplyCellSettings();
     DataAtPosition->Start();
     ScanStartTime = static_cast<int32_t>(Utility::GetSeconds());
+    ScanBase = static_cast<int>(Series[0]->count());
     ScanTimer->start();
+}
+
+bool TFloCellSetupFrm::PlotScanSoFar()
+{
+    ChannelData *channel = DataAtPosition->GetChannel();
+    ScanData *data = channel ? channel->GetScanData() : nullptr;
+    const int n = data ? data->GetPointCount() : 0;
+    // The scan's points drawn at the last tick make way for all it has now.
+    for (int k = 0; k < 3; ++k)
+        if (const int drawn = static_cast<int>(Series[k]->count()) - ScanBase; drawn > 0)
+            Series[k]->removePoints(ScanBase, drawn);
+    if (n <= 0)
+        return false;
+    QList<QPointF> mid, hi, lo;
+    mid.reserve(n);
+    hi.reserve(n);
+    lo.reserve(n);
+    double maximum = ScanBase > 0 ? LeftAxis->max() : 0.0;
+    double minimum = ScanBase > 0 ? LeftAxis->min() : 4096.0;
+    for (int i = n - 1; i >= 0; --i) {
+        const double r = data->GetRadius(i), s = data->GetSignal(i), e = data->GetNoise(i);
+        mid.append({r, s});
+        hi.append({r, s + e});
+        lo.append({r, s - e});
+        maximum = std::max(maximum, s + e);
+        minimum = std::min(minimum, s - e);
+    }
+    Series[0]->append(mid);
+    Series[1]->append(hi);
+    Series[2]->append(lo);
+    // The left axis follows the scans shown.
+    const double margin = std::max(1.0, (maximum - minimum) * 0.05);
+    LeftAxis->setRange(minimum - margin, maximum + margin);
+    Chart1->update();
+    return true;
 }
 
 void TFloCellSetupFrm::ScanTimerTimer()
@@ -522,41 +558,21 @@ void TFloCellSetupFrm::ScanTimerTimer()
         return;
     }
     if (DataAtPosition->bActive) {
-        CurValTxt->setText(QStringLiteral("Radial position: ") + QString::number(CurrentRadius, 'f', 4) +
-                           QStringLiteral(" cm") + QStringLiteral("   Time: ") +
-                           Utility::SecondsToHMS(double(Utility::GetSeconds()) - ScanStartTime));
+        QString text = QStringLiteral("Radial position: ") + QString::number(CurrentRadius, 'f', 4) +
+                       QStringLiteral(" cm") + QStringLiteral("   Time: ") +
+                       Utility::SecondsToHMS(double(Utility::GetSeconds()) - ScanStartTime);
+        // The scan is drawn as it is taken; a point needs the rotor's pulses.
+        if (!PlotScanSoFar() && DataAtPosition->StepCounter > 0)
+            text += QStringLiteral("   Nothing to draw yet: no point was taken at the positions passed; the points "
+                                   "are timed from the rotor's pulses (is the rotor turning?)");
+        CurValTxt->setText(text);
         CurValTxt->repaint();
         ScanTimer->start();
         return;
     }
     if (!DataAtPosition->bDone)
         return;
-    ChannelData *channel = DataAtPosition->GetChannel();
-    ScanData *data = channel ? channel->GetScanData() : nullptr;
-    const int n = data ? data->GetPointCount() : 0;
-    if (n > 0) {
-        QList<QPointF> mid, hi, lo;
-        mid.reserve(n);
-        hi.reserve(n);
-        lo.reserve(n);
-        double maximum = Series[1]->count() ? LeftAxis->max() : 0.0;
-        double minimum = Series[2]->count() ? LeftAxis->min() : 4096.0;
-        for (int i = n - 1; i >= 0; --i) {
-            const double r = data->GetRadius(i), s = data->GetSignal(i), e = data->GetNoise(i);
-            mid.append({r, s});
-            hi.append({r, s + e});
-            lo.append({r, s - e});
-            maximum = std::max(maximum, s + e);
-            minimum = std::min(minimum, s - e);
-        }
-        Series[0]->append(mid);
-        Series[1]->append(hi);
-        Series[2]->append(lo);
-        // The left axis follows the scans shown.
-        const double margin = std::max(1.0, (maximum - minimum) * 0.05);
-        LeftAxis->setRange(minimum - margin, maximum + margin);
-        Chart1->update();
-    }
+    PlotScanSoFar();
     --ScansRemaining;
     if (ScansRemaining <= 0) {
         StopScan();
@@ -568,6 +584,7 @@ void TFloCellSetupFrm::ScanTimerTimer()
     ApplyCellSettings();
     DataAtPosition->Start();
     ScanStartTime = static_cast<int32_t>(Utility::GetSeconds());
+    ScanBase = static_cast<int>(Series[0]->count());
     ScanTimer->start();
 }
 

@@ -83,12 +83,32 @@ std::vector<float> TIntensityCalForm::SweepVoltages()
     return volts;
 }
 
+QList<int> TIntensityCalForm::NoSignalChannels(const QList<TCalPoint> &points)
+{
+    QList<int> read, signal;
+    for (const TCalPoint &p : points) {
+        if (!read.contains(p.Channel))
+            read << p.Channel;
+        if (p.Signal >= NoSignalCounts && !signal.contains(p.Channel))
+            signal << p.Channel;
+    }
+    QList<int> none;
+    for (int channel : std::as_const(read))
+        if (!signal.contains(channel))
+            none << channel;
+    return none;
+}
+
 QString TIntensityCalForm::CsvText(const QList<TCalPoint> &points)
 {
-    QString text = QStringLiteral("Channel,PMT (%),Relative Intensity\n");
+    // The last column marks the rows of a channel that gave no signal, so
+    // that its dark noise is not taken for a calibration.
+    const QList<int> none = NoSignalChannels(points);
+    QString text = QStringLiteral("Channel,PMT (%),Relative Intensity,Note\n");
     for (const TCalPoint &p : points)
         text += Utility::CellIndexToLetter(p.Channel) + QLatin1Char(',') + QString::number(p.Percent, 'g', 10) +
-                QLatin1Char(',') + QString::number(p.Signal, 'g', 10) + QLatin1Char('\n');
+                QLatin1Char(',') + QString::number(p.Signal, 'g', 10) + QLatin1Char(',') +
+                (none.contains(p.Channel) ? QStringLiteral("no signal") : QString()) + QLatin1Char('\n');
     return text;
 }
 
@@ -399,6 +419,14 @@ void TIntensityCalForm::ScanCALClick()
     }
     if (!CanScan())
         return;
+    // Said before the sweep, not after a surface of noise.
+    if (!DetectorCntl->isChecked() &&
+        TPrompt::YesNo(QStringLiteral("The detector is off: the sweep would read only its dark noise.\n\n"
+                                      "Switch the detector on for the sweep?"),
+                       windowTitle())) {
+        DetectorCntl->setChecked(true);
+        DetectorCntlClick();
+    }
     ScanCAL->setText(QStringLiteral("Stop"));
     Scanning = true;
     Points.clear();
@@ -412,6 +440,16 @@ void TIntensityCalForm::EndSweep()
     Scanning = false;
     CurrentChannelTxt->setText(QStringLiteral("A"));
     LoadChannel(QStringLiteral("A"));
+    if (const QList<int> none = NoSignalChannels(Points); !none.isEmpty()) {
+        QStringList letters;
+        for (int channel : none)
+            letters << Utility::CellIndexToLetter(channel);
+        StatusBar1->showMessage(QStringLiteral("No signal in channel ") + letters.join(QStringLiteral(", ")) +
+                                QStringLiteral(": every reading stayed below ") + QString::number(NoSignalCounts) +
+                                QStringLiteral(" counts, the detector's dark noise") +
+                                (DetectorCntl->isChecked() ? QString()
+                                                           : QStringLiteral(" (the detector is off)")));
+    }
 }
 
 void TIntensityCalForm::ScanNextChannel()

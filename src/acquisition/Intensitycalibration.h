@@ -43,8 +43,14 @@ public:
 
     // The 17 control voltages of a sweep, 0.10 V to 0.90 V.
     static std::vector<float> SweepVoltages();
+    // A channel none of whose readings reaches this gave no signal: the
+    // detector's dark noise is about 15 counts.
+    static constexpr double NoSignalCounts = 50;
+    // The channels read whose readings all stay below NoSignalCounts.
+    static QList<int> NoSignalChannels(const QList<TCalPoint> &points);
     // The readings as comma-separated text: a title row, then one row per
-    // reading (channel letter, per cent, intensity), numbers with ".".
+    // reading (channel letter, per cent, intensity, "no signal" for the rows
+    // of such a channel), numbers with ".".
     static QString CsvText(const QList<TCalPoint> &points);
     // The index of the last cell named "Calibration"; -1 when there is none.
     static int FindCalibrationCell();

@@ -1,16 +1,18 @@
 #pragma once
+#include "core/SettingsFile.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
 
 class QSettings;
 
-// The settings of this installation (as opposed to the machine database):
-// one typed getter and one setter per value, stored in Config.ini in the
-// machine folder. A getter that finds its value missing writes the default
-// back, so after the first start every value exists and can be edited by hand.
-// Nothing is cached: every access opens the file, reads or writes one value
-// and closes it again.
+// The settings of this installation (as opposed to the machine database),
+// stored in Config.ini in the machine folder: each value is a row of
+// core/SettingRows.h, read and written through the typed access below
+// (TSettingsFile: the default written back when missing, a value out of its
+// range logged with the default used). The named getters and setters are the
+// established ones; a new setting needs only its row.
 //
 // A hidden window (never shown; closing it only hides it), reached through
 // the global RegFrm.
@@ -27,12 +29,24 @@ public:
 
     // Date-times are stored as days since 30 December 1899, the fraction
     // being the local time of day.
-    static double DateTimeToDays(const QDateTime &value);
-    static QDateTime DaysToDateTime(double days);
+    static double DateTimeToDays(const QDateTime &value) { return TSettingsFile::DateTimeToDays(value); }
+    static QDateTime DaysToDateTime(double days) { return TSettingsFile::DaysToDateTime(days); }
 
-    // Touches every getter, so that a fresh Config.ini holds every value at
-    // its default; DefaultDataPath is created empty when missing, so that
-    // SetDefaultDataPath can later store a folder.
+    // The typed access to any row of the program's section.
+    QString ReadText(const TSettingRow &row) { return File().ReadText(row); }
+    bool WriteText(const TSettingRow &row, const QString &value) { return File().WriteText(row, value); }
+    bool ReadFlag(const TSettingRow &row) { return File().ReadFlag(row); }
+    bool WriteFlag(const TSettingRow &row, bool value) { return File().WriteFlag(row, value); }
+    double ReadNumber(const TSettingRow &row) { return File().ReadNumber(row); }
+    bool WriteNumber(const TSettingRow &row, double value) { return File().WriteNumber(row, value); }
+    int ReadInteger(const TSettingRow &row) { return File().ReadInteger(row); }
+    bool WriteInteger(const TSettingRow &row, int value) { return File().WriteInteger(row, value); }
+    QDateTime ReadDate(const TSettingRow &row) { return File().ReadDate(row); }
+    bool WriteDate(const TSettingRow &row, const QDateTime &value) { return File().WriteDate(row, value); }
+
+    // Writes every missing row of the program's section at its default, so
+    // that a fresh Config.ini holds every value; DefaultDataPath is created
+    // empty, so that SetDefaultDataPath can later store a folder.
     void WriteMissingDefaults();
 
     // The stored text, or empty when missing; never writes.
@@ -112,24 +126,10 @@ public:
     bool CheckAlignAccessCode(const QString &typed);
 
 private:
-    QString GetText(const char *name, const QString &def);
-    bool SetText(const char *name, const QString &value);
-    bool GetFlag(const char *name, bool def);
-    bool SetFlag(const char *name, bool value);
-    double GetNumber(const char *name, double def);
-    bool SetNumber(const char *name, double value);
-    QDateTime GetDate(const char *name);
-    bool SetDate(const char *name, const QDateTime &value);
-
-    bool Exists(const char *name);
-    bool Write(const char *name, const QString &text);
-    bool Remove(const char *name);
-    // Writes text, or removes the entry when text is null.
-    bool Change(const char *name, const QString *text);
-    QString ReadRaw(const char *name, bool *exists);
-    bool SetAccessCode(const char *name, const QString &code);
-    bool HasAccessCode(const char *name);
-    bool CheckAccessCode(const char *name, const QString &typed);
+    static TSettingsFile File() { return TSettingsFile(FileName()); }
+    bool SetAccessCode(const TSettingRow &row, const QString &code);
+    bool HasAccessCode(const TSettingRow &row);
+    bool CheckAccessCode(const TSettingRow &row, const QString &typed);
 };
 
 extern TRegFrm *RegFrm;

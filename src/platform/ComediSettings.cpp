@@ -1,23 +1,30 @@
 #include "platform/ComediSettings.h"
 
+#include "core/SettingsFile.h"
+
 #include <QSettings>
 #include <algorithm>
+#include <optional>
 
 namespace {
-const QString Group = QStringLiteral("Comedi");
-const QString DeviceFilesKey = QStringLiteral("DeviceFiles");
-const QString TableKey = QStringLiteral("BoardTypes");
 const QString TimebaseKey = QStringLiteral("TimebaseNs");
 const QString DivisorKey = QStringLiteral("MinDivisor");
 
-// An integer setting, written with its default when it is not there.
-int Integer(QSettings &settings, const QString &key, int fallback)
+void WriteDefaultTable(QSettings &settings, const QString &key)
 {
-    if (!settings.contains(key))
-        settings.setValue(key, fallback);
-    bool ok = false;
-    const int value = settings.value(key).toString().trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    const QList<TComediBoardType> defaults = TComediSettings::DefaultBoardTypes();
+    settings.beginWriteArray(key, int(defaults.size()));
+    for (int i = 0; i < defaults.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("Name"), defaults[i].Name);
+        settings.setValue(QStringLiteral("TypeId"), defaults[i].TypeId);
+        if (defaults[i].TimebaseNs > 0) {
+            settings.setValue(TimebaseKey, defaults[i].TimebaseNs);
+            settings.setValue(DivisorKey, defaults[i].MinDivisor);
+        }
+    }
+    settings.endArray();
+    settings.sync();
 }
 }
 
@@ -48,41 +55,28 @@ QList<TComediBoardType> TComediSettings::DefaultBoardTypes()
 
 TComediSettings TComediSettings::Read(const QString &file)
 {
-    QSettings settings(file, QSettings::IniFormat);
-    settings.beginGroup(Group);
+    TSettingsFile store(file);
     TComediSettings result;
 
-    if (!settings.contains(DeviceFilesKey))
-        settings.setValue(DeviceFilesKey, QString());
-    // "a, b" reads back as a list, a single name as a text.
-    const QVariant files = settings.value(DeviceFilesKey);
-    const QStringList named = files.metaType().id() == QMetaType::QStringList
-                                  ? files.toStringList()
-                                  : files.toString().split(QLatin1Char(','));
-    for (const QString &name : named)
+    for (const QString &name : store.ReadText(Setting::DeviceFiles).split(QLatin1Char(',')))
         if (!name.trimmed().isEmpty())
             result.DeviceFiles.append(name.trimmed());
     if (result.DeviceFiles.isEmpty())
         result.DeviceFiles = StandardDeviceFiles();
 
-    if (!settings.contains(TableKey + QStringLiteral("/size"))) {
-        const QList<TComediBoardType> defaults = DefaultBoardTypes();
-        settings.beginWriteArray(TableKey, int(defaults.size()));
-        for (int i = 0; i < defaults.size(); ++i) {
-            settings.setArrayIndex(i);
-            settings.setValue(QStringLiteral("Name"), defaults[i].Name);
-            settings.setValue(QStringLiteral("TypeId"), defaults[i].TypeId);
-            if (defaults[i].TimebaseNs > 0) {
-                settings.setValue(TimebaseKey, defaults[i].TimebaseNs);
-                settings.setValue(DivisorKey, defaults[i].MinDivisor);
-            }
-        }
-        settings.endArray();
-    }
-    // An entry without a name or a positive type id is no entry.
-    const int rows = settings.beginReadArray(TableKey);
-    for (int i = 0; i < rows; ++i) {
+    // A hand-edited size out of its range reads the default table and leaves
+    // the file as it is; a missing table is written with the defaults.
+    const QString tableKey = Setting::BoardTypes.Key();
+    QSettings settings(file, QSettings::IniFormat);
+    if (!store.Exists(Setting::BoardTypes))
+        WriteDefaultTable(settings, tableKey);
+    const std::optional<int> rows = store.ReadTableSize(Setting::BoardTypes);
+    if (!rows)
+        result.BoardTypes = DefaultBoardTypes();
+    settings.beginReadArray(tableKey);
+    for (int i = 0; i < rows.value_or(0); ++i) {
         settings.setArrayIndex(i);
+        // An entry without a name or a positive type id is no entry.
         bool ok = false;
         const QString name = settings.value(QStringLiteral("Name")).toString().trimmed();
         const int type = settings.value(QStringLiteral("TypeId")).toString().trimmed().toInt(&ok);
@@ -103,10 +97,8 @@ TComediSettings TComediSettings::Read(const QString &file)
     }
     settings.endArray();
 
-    const TComediAuxLines aux;
-    result.Aux.Board = Integer(settings, QStringLiteral("AuxBoard"), aux.Board);
-    result.Aux.Subdevice = Integer(settings, QStringLiteral("AuxSubdevice"), aux.Subdevice);
-    result.Aux.FirstLine = Integer(settings, QStringLiteral("AuxFirstLine"), aux.FirstLine);
-    settings.endGroup();
+    result.Aux.Board = store.ReadInteger(Setting::AuxBoard);
+    result.Aux.Subdevice = store.ReadInteger(Setting::AuxSubdevice);
+    result.Aux.FirstLine = store.ReadInteger(Setting::AuxFirstLine);
     return result;
 }

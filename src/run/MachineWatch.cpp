@@ -371,9 +371,7 @@ void TMachineWatch::CheckMachineState()
     if (Machine->Shutdown) {
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
         AddError(text);
-        Notes->AddNote(text, TNotes::GeneralNote);
-        State.ProtocolAborted = true;
-        FRun->ProtocolDone();
+        FRun->EndRun(TRunEnd::Aborted, text);
         Machine->Shutdown = false;
     }
 }

@@ -12,6 +12,14 @@
 
 class QDialog;
 class QTimer;
+
+// The ways a run ends.
+enum class TRunEnd {
+    Complete,     // its last step done
+    Stopped,      // the operator stopped the method
+    DriveStopped, // the operator stopped the drive
+    Aborted,      // it could not go on (a drift, a failed pass, the drive shut down)
+};
 class QWidget;
 class TRunDisplay;
 class TServices;
@@ -86,7 +94,12 @@ public:
     // Sets up the current step; false (noted, the run ended by the caller)
     // when the step has no speed or temperature.
     bool NextMethodStep();
-    void ProtocolDone();
+    // The one end of a run, whichever way it ends: the run's timers and the
+    // scanner stop, what ended it is noted, the experiment's flags and the
+    // banner say the run is over, and the end of the protocol follows: the
+    // report, the drive's stop at a method's end, the next experiment record.
+    // An abort notes note (its whole text).
+    void EndRun(TRunEnd end, const QString &note = QString());
     void SaveExperimentReport();
     bool CheckStartConditions();
     bool DelayOver();
@@ -177,6 +190,10 @@ public:
 
 private:
     void Connect();
+    // The end of the protocol, the last part of EndRun.
+    void ProtocolDone(TRunEnd end);
+    // The drive stopped, the optics off and the steppers home.
+    void StopDrive();
     void BeginSettingChange();
     void EndSettingChange();
 

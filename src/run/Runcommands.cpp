@@ -477,23 +477,7 @@ void TRunControl::PauseMethod()
 
 void TRunControl::StopMethod()
 {
-    ScanTimer->stop();
-    if (FluorescenceSystem)
-        FluorescenceSystem->Stop();
-    FDisplay->HideDelayClip();
-    FDisplay->HideRunBanner();
-    Experiment->ExperimentStarted = false;
-    Experiment->ProtocolStarted = false;
-    Experiment->ExperimentPaused = false;
-    Experiment->ExperimentDone = true;
-    State.DelayShown = false;
-    State.WaitShown = false;
-    FDisplay->ClearScanDisplay();
-    FDisplay->ShowProgramStatus(QString());
-    // Noted before the end of the protocol makes the next experiment record.
-    Note(QStringLiteral("Method stopped. ") + Machine->StatusLine());
-    State.MethodStopped = true;
-    ProtocolDone();
+    EndRun(TRunEnd::Stopped);
 }
 
 // ---------------------------------------------------------------- the machine
@@ -515,10 +499,16 @@ void TRunControl::MachineStarted()
 
 void TRunControl::MachineStopped()
 {
+    // A run going on or paused ends with the drive's stop.
+    const bool ending = Experiment->ExperimentStarted || Experiment->ProtocolStarted;
+    StopDrive();
+    if (ending)
+        EndRun(TRunEnd::DriveStopped);
+}
+
+void TRunControl::StopDrive()
+{
     ScanTimer->stop();
-    Experiment->ExperimentStarted = false;
-    Experiment->ExperimentDone = true;
-    Experiment->ProtocolStarted = false;
     if (OpticalSystems) {
         OpticalSystems->PMTOff();
         OpticalSystems->LaserOff();

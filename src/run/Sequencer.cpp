@@ -150,9 +150,7 @@ void TRunControl::ScanTimerTimer()
 
     if (State.TakeScans) {
         if (!TheRotorTiming || !TheRotorTiming->NearRpm(State.StepSpeed, 500)) {
-            Notes->AddNote(QStringLiteral("Rotor speed changed during experiment"), TNotes::GeneralNote);
-            State.ProtocolAborted = true;
-            ProtocolDone();
+            EndRun(TRunEnd::Aborted, QStringLiteral("Rotor speed changed during experiment"));
             return;
         }
         TakeScanCycle();
@@ -174,11 +172,7 @@ void TRunControl::ScanTimerTimer()
     if (State.StepFinished) {
         WriteUnsavedScanFiles();
         if (!Steps->NextStep()) {
-            if (!Experiment->ExperimentDone)
-                AddEvent(RunEvent::ProtocolComplete);
-            FDisplay->HideRunBanner();
-            ScanTimer->stop();
-            ProtocolDone();
+            EndRun(TRunEnd::Complete);
             UpdateDataGraphs();
             FDisplay->ClearScanDisplay();
             return;
@@ -335,12 +329,7 @@ bool TRunControl::NextMethodStep()
 
 void TRunControl::AbortRun(const QString &reason)
 {
-    ScanTimer->stop();
-    Notes->AddNote(reason + QStringLiteral(". Protocol aborted."), TNotes::GeneralNote);
-    if (FluorescenceSystem)
-        FluorescenceSystem->Stop();
-    State.ProtocolAborted = true;
-    ProtocolDone();
+    EndRun(TRunEnd::Aborted, reason + QStringLiteral(". Protocol aborted."));
 }
 
 // ---------------------------------------------------------------- delay and interval
@@ -510,21 +499,54 @@ bool TRunControl::WriteKeptScanFiles()
 
 // ---------------------------------------------------------------- end of the protocol
 
-void TRunControl::ProtocolDone()
+void TRunControl::EndRun(TRunEnd end, const QString &note)
 {
     // Polling comes back at the end, after the pause of a command that ended
     // the run, and not ahead of the start-up.
     TPollingPause pause(*this, TPollingPause::Polling);
     ScanTimer->stop();
+    ForcedWaitTimer->stop();
+    State.ForcedWaitActive = false;
+    if (end != TRunEnd::Complete && FluorescenceSystem)
+        FluorescenceSystem->Stop();
+
+    // What ended the run is told while its experiment is the current one.
+    switch (end) {
+    case TRunEnd::Complete:
+        if (!Experiment->ExperimentDone)
+            AddEvent(RunEvent::ProtocolComplete);
+        break;
+    case TRunEnd::Stopped:
+        Notes->AddNote(QStringLiteral("Method stopped. ") + Machine->StatusLine(), TNotes::GeneralNote);
+        State.MethodStopped = true;
+        break;
+    case TRunEnd::DriveStopped: // the drive's stop has noted itself
+        State.MethodStopped = true;
+        break;
+    case TRunEnd::Aborted:
+        Notes->AddNote(note, TNotes::GeneralNote);
+        State.ProtocolAborted = true;
+        break;
+    }
+
     Experiment->ExperimentStarted = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
     Experiment->ExperimentDone = true;
-    FDisplay->EnableRunButtons(true, true);
     State.StepDelayPending = false;
     State.WaitingBetweenScans = false;
     State.DelayShown = false;
     State.WaitShown = false;
+    FDisplay->HideDelayClip();
+    FDisplay->HideRunBanner();
+    FDisplay->ClearScanDisplay();
+    FDisplay->ShowProgramStatus(QString());
+    FDisplay->EnableRunButtons(true, true);
+    ProtocolDone(end);
+}
+
+void TRunControl::ProtocolDone(TRunEnd end)
+{
     if (OpticalSystems)
         OpticalSystems->PMTOff();
     // A run stopped while scans wait to be written tries them once more; the
@@ -534,8 +556,8 @@ void TRunControl::ProtocolDone()
     // Nothing here may keep the drive stop, the new experiment record or the
     // polling from happening: a failed save is logged and the end goes on.
     SaveExperimentReport();
-    if (XLMethod->ShutDownAtEnd)
-        MachineStopped();
+    if (XLMethod->ShutDownAtEnd && end != TRunEnd::DriveStopped)
+        StopDrive();
     Notes->AddNote(QStringLiteral("Protocol done ") + Machine->StatusLine(), TNotes::GeneralNote);
     FDisplay->ClearScanDisplay();
     Machine->SendSettings();

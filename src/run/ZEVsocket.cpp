@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/DBFields.h"
 #include "core/Datamod.h"
+#include "core/ErrorLog.h"
 #include "core/Notices.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -197,10 +198,14 @@ void TSimpleZEVSocket::FormCreate()
 
 quint16 TSimpleZEVSocket::PortNumber(const QString &text)
 {
-    // A whole number that is no port would wrap: such a text counts as none.
+    // A whole number that is no port would wrap: such a text counts as none,
+    // and the log says which port is used instead (0 is any free port).
     bool ok = false;
     const int port = text.toInt(&ok);
-    return ok && port >= 0 && port <= 65535 ? quint16(port) : quint16(10000);
+    if (ok && port >= 0 && port <= 65535)
+        return quint16(port);
+    AddError(QStringLiteral("ZEV Server: \"%1\" is no port number of 0 to 65535; the port 10000 is used").arg(text));
+    return quint16(10000);
 }
 
 void TSimpleZEVSocket::StartButtonClick()

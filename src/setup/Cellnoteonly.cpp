@@ -168,7 +168,15 @@ void TCellNotesPart::SelectCell(int n)
     UpDown1->setValue(n);
     FBuilding = false;
     CellNumTxt->setText(QString::number(n));
-    FCell = TheRotorData ? TheRotorData->GetCell(n - 1) : nullptr;
+    if (!ShownCellTypes.isEmpty()) {
+        // The type the opener shows in that hole, which may not be stored yet.
+        FShownCell = std::make_unique<CellData>();
+        FShownCell->SetCellNumber(n - 1);
+        FShownCell->ReadCellType(ShownCellTypes.value(n - 1, 9));
+        FCell = FShownCell.get();
+    } else {
+        FCell = TheRotorData ? TheRotorData->GetCell(n - 1) : nullptr;
+    }
     RebuildTree();
 }
 
@@ -318,7 +326,10 @@ void TCellNote::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    Notes->SetCellRange(1, TheRotorData ? TheRotorData->GetNumberOfCells() : 1);
+    const int cells = !Notes->ShownCellTypes.isEmpty() ? int(Notes->ShownCellTypes.size())
+                      : TheRotorData                    ? TheRotorData->GetNumberOfCells()
+                                                        : 1;
+    Notes->SetCellRange(1, cells);
     Notes->SelectCell(CellNumber);
     raise();
     activateWindow();

@@ -1,7 +1,9 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class CellData;
 class QLabel;
@@ -26,6 +28,9 @@ public:
 
     // Selects cell n (1 .. number of cells): its tree, picture and notes.
     void SelectCell(int n);
+    // The cell types an opener shows by hole (the rotor set-up window before
+    // its OK); empty: the cells of the current set-up.
+    QList<int> ShownCellTypes;
     void SetCellRange(int first, int last);
     int CellNumber() const { return FCellNumber; }
     // The channel selected in the tree (0 = A), -1 for none.
@@ -62,7 +67,8 @@ private:
 
     int FCellNumber = 1;
     int FChannel = -1;
-    CellData *FCell = nullptr; // of the rotor set-up, not owned
+    CellData *FCell = nullptr; // of the rotor set-up, or FShownCell
+    std::unique_ptr<CellData> FShownCell;
     bool FBuilding = false;
 };
 

@@ -651,12 +651,13 @@ bool TRotorFrm::StoreChanges(bool ask)
 bool TRotorFrm::WriteSetup()
 {
     TDbTransaction transaction;
-    const QString now = Utility::StampText();
     QSqlQuery q = Query();
+    // A saved set-up counts as never used again (both date texts equal),
+    // and keeps the date it was created.
     const bool ok = Run(q,
-                        QStringLiteral("UPDATE Setup SET Description = ?, UserID = ?, RotorTypeID = ?, CreationDate = ?, "
-                                       "LastUsedDate = ?, UseAGC = 0 WHERE SetupID = ?"),
-                        {SetCB->currentText().left(255), XLUser ? XLUser->UserID : 1, FRotorTypeID, now, now, FSetupID})
+                        QStringLiteral("UPDATE Setup SET Description = ?, UserID = ?, RotorTypeID = ?, "
+                                       "LastUsedDate = CreationDate, UseAGC = 0 WHERE SetupID = ?"),
+                        {SetCB->currentText().left(255), XLUser ? XLUser->UserID : 1, FRotorTypeID, FSetupID})
                     && q.numRowsAffected() == 1 && WriteSetupCells(FSetupID) && transaction.Commit();
     if (!ok)
         AddError(QStringLiteral("Writing Setup table for SetupID: ") + QString::number(FSetupID));

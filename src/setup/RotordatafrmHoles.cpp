@@ -160,6 +160,8 @@ void TRotorFrm::HoleButtonClick(int hole)
 {
     TCellNote notes(this);
     notes.CellNumber = hole + 1;
+    // The notes name the cell the picture shows, saved or not.
+    notes.Notes->ShownCellTypes = FCellTypes;
     TPrompt::Current().Exec(&notes);
     raise();
     activateWindow();

@@ -345,7 +345,7 @@ TEST_F(DataGraphsTest, TheTitleAndThePanelNameTheFilesChosenByHand)
     const QString cell3A = Rotor->GetCell(2)->GetChannel(0)->GetScanFiles().at(0);
     prompt.Prompt.FileAnswers << Rotor->GetCell(0)->GetChannel(1)->GetScanFiles().join('\n') + "\n" + cell3A;
     Graphs->SelFileBtnClick();
-    EXPECT_EQ(Graphs->Chart1->title(), "Data for cell 1 channel A ; Files of cell 1 channel B, cell 3 channel A");
+    EXPECT_EQ(Graphs->Chart1->title(), "Data for cell 1 channel A; Files of cell 1 channel B, cell 3 channel A");
     EXPECT_EQ(Graphs->ScansAvailTxt->text(), "2 scans available, 3 files selected");
 
     // A cell without scans: the chosen files went with the reload.
@@ -376,7 +376,7 @@ TEST_F(DataGraphsTest, EveryFileOfALoadGoesToItsOwnCurve)
     Graphs->NumEdEnter(Graphs->NumEd);
     Graphs->NumEd->setText("25");
     Q_EMIT Graphs->NumEd->returnPressed();
-    Utility::ClearAllSeries(Graphs->Chart1);
+    Graphs->SpeedButton3Click();
     const QList<QLineSeries *> &curves = Graphs->Curves();
     ASSERT_EQ(curves.size(), 50);
     QStringList files;

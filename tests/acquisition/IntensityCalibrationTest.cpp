@@ -132,8 +132,10 @@ TEST(IntensitySurfaceLabels, ReadableAtEveryRange)
 
 TEST(IntensitySweep, CsvHasOneRowPerReadingInTheCLocale)
 {
-    const QString csv = TIntensityCalForm::CsvText({{0, 10, 123.5}, {2, 90, 4000.25}});
-    EXPECT_EQ(csv, "Channel,PMT (%),Relative Intensity\nA,10,123.5\nC,90,4000.25\n");
+    // Channel B stays at the dark noise: its rows are marked.
+    const QString csv = TIntensityCalForm::CsvText({{0, 10, 123.5}, {1, 10, 14}, {1, 90, 49.5}, {2, 10, 20}, {2, 90, 4000.25}});
+    EXPECT_EQ(csv, "Channel,PMT (%),Relative Intensity,Note\nA,10,123.5,\nB,10,14,no signal\nB,90,49.5,no signal\n"
+                   "C,10,20,\nC,90,4000.25,\n");
 }
 
 class IntensityCalTest : public GainWindowsTest
@@ -580,21 +582,39 @@ TEST_F(IntensityCalTest, WithoutCalibrationCellTheFirstCellIsUsed)
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"IntensityCalForm"});
 }
 
-// A scan started with the detector off says so in the status line (the
-// readings are the dark noise); ticking it takes the hint away.
-TEST_F(IntensityCalTest, ScanWithTheDetectorOffSaysSo)
+// Scan with the detector off asks first whether to switch it on: No sweeps
+// the dark noise, as asked, says so meanwhile and names the channels that
+// gave no signal at the end; Yes switches the detector on for the sweep.
+TEST_F(IntensityCalTest, ScanWithTheDetectorOffAsksFirstAndNamesTheChannelsWithoutSignal)
 {
     TIntensityCalForm f;
     ASSERT_FALSE(f.DetectorCntl->isChecked());
+    // A detector that gives nothing: channels B and C stay at the dark noise
+    // (A, the magnet-angle strip, reads the same at every voltage).
+    Simulator().SetVoltage(3, 2, 0);
+    Prompt.Prompt.Answers << QMessageBox::No;
     f.ScanCALClick();
+    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+    EXPECT_TRUE(Prompt.Prompt.Messages[0].text.startsWith("The detector is off"));
+    EXPECT_FALSE(f.DetectorCntl->isChecked());
+    EXPECT_TRUE(f.Scanning);
     EXPECT_TRUE(f.StatusBar1->currentMessage().startsWith("Radial Position = 6 cm"));
     EXPECT_TRUE(f.StatusBar1->currentMessage().contains("The detector is off")) << qPrintable(f.StatusBar1->currentMessage());
-    f.DetectorCntl->setChecked(true);
-    f.DetectorCntlClick();
+    Run(f);
+    ASSERT_EQ(f.Points.size(), 51);
+    EXPECT_EQ(TIntensityCalForm::NoSignalChannels(f.Points), (QList<int>{1, 2}));
+    EXPECT_EQ(f.StatusBar1->currentMessage(), "No signal in channel B, C: every reading stayed below 50 counts, "
+                                               "the detector's dark noise (the detector is off)");
+    EXPECT_EQ(TIntensityCalForm::CsvText(f.Points).count(",no signal\n"), 34);
+
+    f.ScanCALClick(); // the default answer: Yes
+    EXPECT_EQ(Prompt.Prompt.Messages.size(), 2);
+    EXPECT_TRUE(f.DetectorCntl->isChecked());
     EXPECT_EQ(f.StatusBar1->currentMessage(), "Radial Position = 6 cm");
-    f.ScanCALClick();
-    f.ScanCALClick();
-    EXPECT_FALSE(f.StatusBar1->currentMessage().contains("The detector is off"));
+    Run(f);
+    EXPECT_TRUE(TIntensityCalForm::NoSignalChannels(f.Points).isEmpty());
+    EXPECT_FALSE(TIntensityCalForm::CsvText(f.Points).contains("no signal"));
+    EXPECT_FALSE(f.StatusBar1->currentMessage().startsWith("No signal"));
 }
 
 // "Stop" in the middle of a channel's voltage steps puts the channel's own

@@ -51,57 +51,67 @@ protected:
     TRegFrm Reg;
 };
 
-// One row per value: its getter, setter, default and a value other than the default.
+// One entry per named getter and setter: the row it must use and a value
+// other than the default. The defaults are the rows' own.
 struct Value {
-    const char *Name;
+    const TSettingRow &Row;
     std::function<QVariant(TRegFrm &)> Get;
     std::function<bool(TRegFrm &, const QVariant &)> Set;
-    QVariant Default; // invalid: the current date and time
     QVariant Other;
+    QVariant Default() const
+    {
+        switch (Row.Kind) {
+        case TSettingKind::Flag: return QVariant(TSettingsFile::FlagDefault(Row));
+        case TSettingKind::Number: return QVariant(TSettingsFile::NumberDefault(Row));
+        case TSettingKind::Date: return QVariant(TClock::Current().Now());
+        default: return QVariant(QString::fromLatin1(Row.Default));
+        }
+    }
 };
 
-#define TEXT(N, D, O) \
-    Value{#N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toString()); }, QVariant(QString(D)), QVariant(QString(O))}
-#define FLAG(N, D) \
-    Value{#N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toBool()); }, QVariant(bool(D)), QVariant(!(D))}
-#define NUMBER(N, D, O) \
-    Value{#N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toDouble()); }, QVariant(double(D)), QVariant(double(O))}
+#define TEXT(N, O) \
+    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
+          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toString()); }, QVariant(QString(O))}
+#define FLAG(N) \
+    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
+          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toBool()); }, \
+          QVariant(!TSettingsFile::FlagDefault(Setting::N))}
+#define NUMBER(N, O) \
+    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
+          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toDouble()); }, QVariant(double(O))}
 #define DATE(N) \
-    Value{#N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toDateTime()); }, QVariant(), \
+    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
+          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toDateTime()); }, \
           QVariant(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 250)))}
 
 const std::vector<Value> &Values()
 {
     static const std::vector<Value> values = {
-        TEXT(ServerSocketAddress, "127.0.0.1", "192.168.1.20"),
-        TEXT(ServerSocketPort, "10000", "12000"),
-        TEXT(ClientSocketAddress, "127.0.0.1", "10.0.0.7"),
-        TEXT(ClientSocketPort, "10001", "12001"),
-        FLAG(IsOldAbsorbance, false),
-        FLAG(IsXLAOnly, false),
-        FLAG(UseTTLRtp, false),
-        FLAG(UsePlusEdgeRtp, false),
-        NUMBER(SimDataOffset, 7.0, -12.5),
-        FLAG(UseFullSimulation, true),
-        NUMBER(CalStripThreshold, 500.0, 650.25),
-        NUMBER(FloMagnetAngleVoltage, 0.3, 0.45),
-        NUMBER(CalStripWidthMax, 7.0, 9.5),
-        NUMBER(CalStripWidthMin, 1.0, 0.1),
+        TEXT(ServerSocketAddress, "192.168.1.20"),
+        TEXT(ServerSocketPort, "12000"),
+        TEXT(ClientSocketAddress, "10.0.0.7"),
+        TEXT(ClientSocketPort, "12001"),
+        FLAG(IsOldAbsorbance),
+        FLAG(IsXLAOnly),
+        FLAG(UseTTLRtp),
+        FLAG(UsePlusEdgeRtp),
+        NUMBER(SimDataOffset, -12.5),
+        FLAG(UseFullSimulation),
+        NUMBER(CalStripThreshold, 650.25),
+        NUMBER(FloMagnetAngleVoltage, 0.45),
+        NUMBER(CalStripWidthMax, 9.5),
+        NUMBER(CalStripWidthMin, 0.1),
         DATE(LastServiceTime),
-        NUMBER(ServiceInterval, 365.0, 180.0),
+        NUMBER(ServiceInterval, 180.0),
         DATE(LastFloServiceTime),
-        NUMBER(FloServiceInterval, 1000.0, 1500.0),
+        NUMBER(FloServiceInterval, 1500.0),
         DATE(LastAbsServiceTime),
-        NUMBER(AbsServiceInterval, 1000.0, 750.0),
-        TEXT(ServiceContact, "", "Service desk, room 4; \"ask for Kim\" #2"),
-        NUMBER(PreWriteTime, 0.0, 2.0),
-        FLAG(PreWriteSleep, false),
-        NUMBER(PostWriteTime, 0.0, 3.0),
-        FLAG(PostWriteSleep, false),
+        NUMBER(AbsServiceInterval, 750.0),
+        TEXT(ServiceContact, "Service desk, room 4; \"ask for Kim\" #2"),
+        NUMBER(PreWriteTime, 2.0),
+        FLAG(PreWriteSleep),
+        NUMBER(PostWriteTime, 3.0),
+        FLAG(PostWriteSleep),
     };
     return values;
 }
@@ -110,15 +120,14 @@ const std::vector<Value> &Values()
 
 TEST_F(RegFrmTest, EachGetterReturnsItsDefaultAndCreatesOnlyItsOwnValue)
 {
-    const QDateTime now = TClock::Current().Now();
     for (const Value &v : Values()) {
-        SCOPED_TRACE(v.Name);
+        SCOPED_TRACE(v.Row.Name);
         QFile::remove(TRegFrm::FileName());
-        const QVariant expected = v.Default.isValid() ? v.Default : QVariant(now);
+        const QVariant expected = v.Default();
         const QVariant got = v.Get(Reg);
         EXPECT_EQ(got.metaType(), expected.metaType());
         EXPECT_EQ(got, expected);
-        EXPECT_EQ(StoredNames(), QStringList{QString::fromLatin1(v.Name)});
+        EXPECT_EQ(StoredNames(), QStringList{QString::fromLatin1(v.Row.Name)});
         // A second read finds the stored default.
         EXPECT_EQ(v.Get(Reg), expected);
     }
@@ -127,10 +136,10 @@ TEST_F(RegFrmTest, EachGetterReturnsItsDefaultAndCreatesOnlyItsOwnValue)
 TEST_F(RegFrmTest, StoredValuesAreReturnedAndSurviveANewObject)
 {
     for (const Value &v : Values())
-        EXPECT_TRUE(v.Set(Reg, v.Other)) << v.Name;
+        EXPECT_TRUE(v.Set(Reg, v.Other)) << v.Row.Name;
     TRegFrm fresh;
     for (const Value &v : Values())
-        EXPECT_EQ(v.Get(fresh), v.Other) << v.Name;
+        EXPECT_EQ(v.Get(fresh), v.Other) << v.Row.Name;
 }
 
 TEST_F(RegFrmTest, FirstStartWritesEveryValueAtItsDefault)
@@ -138,7 +147,7 @@ TEST_F(RegFrmTest, FirstStartWritesEveryValueAtItsDefault)
     Reg.WriteMissingDefaults();
     QStringList expected{QStringLiteral("DefaultDataPath")};
     for (const Value &v : Values())
-        expected << QString::fromLatin1(v.Name);
+        expected << QString::fromLatin1(v.Row.Name);
     QStringList names = StoredNames();
     names.sort();
     expected.sort();

@@ -88,11 +88,11 @@ TEST_F(MachineBoard, SimulatorSettingsLiveInTheSettingsStore)
 {
     Start();
     {
-        // A fresh machine's values put the drawn sector on the data window
-        // and let the peak search accept the simulated pulses.
+        // A fresh machine's simulator takes the settings store's offset (its
+        // effect on the data window is the simulator's own test).
         TSignalSimulator simulator;
         simulator.Setup();
-        EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), 7.0);
+        EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), TSettingsFile::NumberDefault(Setting::SimDataOffset));
         EXPECT_EQ(Options->XformDiscriminator, 1500);
     }
     RegFrm->SetSimDataOffset(3.5);

@@ -1,6 +1,7 @@
 #include "TimingFixture.h"
 
 #include "core/Prompt.h"
+#include "core/SettingsFile.h"
 #include "instrument/SimOpt.h"
 
 #include <QCheckBox>
@@ -209,12 +210,12 @@ TEST_F(Simulation, TtlPulsesAreMeasuredToo)
     EXPECT_NEAR(Timing->Rpm, 20000, 1);
 }
 
-// A fresh machine's values: peak threshold 1500, simulator data offset 7
-// degrees, detector settings of voltage count 1000 and gain 1.
+// A fresh machine's values: peak threshold 1500, the settings store's
+// default data offset, detector settings of voltage count 1000 and gain 1.
 TEST_F(Simulation, SeedValuesGiveAcceptedSpeedAndSignalInTheDataWindow)
 {
     E.Settings.XformDiscriminator = 1500;
-    E.SimDataOffset = 7.0;
+    E.SimDataOffset = TSettingsFile::NumberDefault(Setting::SimDataOffset);
     E.Cells = EightHoles(1000, 1);
     E.PMTOn = E.LightStable = true;
     E.FloPositioner = 6.5;

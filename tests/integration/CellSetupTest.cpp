@@ -18,6 +18,7 @@
 #include "setup/Xlmethod.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -327,16 +328,45 @@ TEST_F(CellSetup, ThreeTestScansAreAddedToTheSameSeries)
     Window->GetScanBtnClick();
     EXPECT_EQ(Window->GetScanBtn->text(), QStringLiteral("Stop scan"));
     EXPECT_FALSE(Window->TV->isEnabled());
+    // Each scan is drawn as it is taken, after the scans before it.
+    QList<int> drawn; // the points drawn at each tick of the first scan
     ASSERT_TRUE(Pump.RunUntil(
-        [this] { return !Window->ScanTimer->isActive() && !Window->DataAtPosition->bActive; },
+        [&] {
+            if (Window->ScansRemaining == 3 && Window->DataAtPosition->bActive)
+                if (drawn.isEmpty() || drawn.last() != Window->Series[0]->count())
+                    drawn << static_cast<int>(Window->Series[0]->count());
+            return !Window->ScanTimer->isActive() && !Window->DataAtPosition->bActive;
+        },
         3600 * 1000));
     const int points = Window->DataAtPosition->GetChannel()->GetScanData()->GetPointCount();
     ASSERT_GT(points, 0);
+    ASSERT_GT(drawn.size(), 2);
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+    EXPECT_GT(drawn[drawn.size() / 2], 0);
+    EXPECT_LT(drawn[drawn.size() / 2], points);
     EXPECT_EQ(Window->Series[0]->count(), 3 * points);
     EXPECT_EQ(Window->Series[1]->count(), 3 * points);
     EXPECT_EQ(Window->GetScanBtn->text(), QStringLiteral("Acquire radial scan"));
     EXPECT_TRUE(Window->TV->isEnabled());
     EXPECT_FALSE(Window->VOn->isChecked()); // the detector is off after the scans
+}
+
+// With the rotor's pulses missing no point is taken: the scan says why
+// nothing is drawn.
+TEST_F(CellSetup, ATestScanWithoutPointsSaysWhyNothingIsDrawn)
+{
+    Open();
+    Window->CellDownBtnClick(Window->CellUpBtn);
+    Choose(Node("A", "Top & bottom"));
+    Window->ScanStepsBar->setValue(1);
+    Window->GetScanBtnClick();
+    SignalSimulator->Busy = true; // no block of the rotor's pulses is read
+    ASSERT_TRUE(Pump.RunUntil([this] { return Window->DataAtPosition->StepCounter > 3; }, 600 * 1000));
+    Window->ScanTimerTimer();
+    EXPECT_EQ(Window->Series[0]->count(), 0);
+    EXPECT_TRUE(Window->CurValTxt->text().contains("Nothing to draw yet")) << Window->CurValTxt->text().toStdString();
+    SignalSimulator->Busy = false;
+    Window->GetScanBtnClick(); // Stop scan
 }
 
 TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)

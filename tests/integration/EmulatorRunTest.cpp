@@ -199,13 +199,14 @@ TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
     Form->Watch->UpdateTimer->setInterval(1000);
     Form->Run->StartBtnClick();
     ASSERT_TRUE(Form->Run->State.TakeScans);
-    const QString file = QDir(Experiment->GetDataPath()).filePath(QStringLiteral("A00001.FI2"));
+    // The run's folder (the record made at the protocol's end starts from the user's).
+    const QDir data(Experiment->GetDataPath());
+    const QString file = data.filePath(QStringLiteral("A00001.FI2"));
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(file); }, 60000))
         << "speed " << Machine->GetActualSpeed() << " " << Form->SysInfTxt1->text().toStdString() << " "
         << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Options->Testing);
-    EXPECT_EQ(QDir(Experiment->GetDataPath()).entryList({QStringLiteral("*.FI*")}, QDir::Files),
-              QStringList{QStringLiteral("A00001.FI2")});
+    EXPECT_EQ(data.entryList({QStringLiteral("*.FI*")}, QDir::Files), QStringList{QStringLiteral("A00001.FI2")});
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));

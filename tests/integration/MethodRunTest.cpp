@@ -356,7 +356,7 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
 TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
 {
     ASSERT_TRUE(StartUp());
-    TRegFrm().SetCalStripThreshold(1e9); // no strip is that bright
+    TRegFrm().SetCalStripThreshold(Setting::CalStripThreshold.Max); // no strip is that bright
     const int experiment = Experiment->GetExperimentID();
     Form->Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));

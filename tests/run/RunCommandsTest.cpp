@@ -445,7 +445,7 @@ TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
 
     // A run's end leaves no temperature wait up.
     Experiment->ExperimentStarted = true;
-    Form->Run->ProtocolDone();
+    Form->Run->EndRun(TRunEnd::Complete);
     Machine->TemperatureSystem->bTemperatureOK = false;
     Form->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
@@ -465,7 +465,7 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
          "0, 1)");
     ASSERT_EQ(XLMethod->MethodID, 1);
 
-    Form->Run->ProtocolDone();
+    Form->Run->EndRun(TRunEnd::Complete);
     EXPECT_EQ(XLMethod->MethodID, 1);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
     EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Two steps"));

@@ -284,13 +284,90 @@ TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     Experiment->SetDataPath(blocker.fileName()); // a file where the folder should be
     Prompt.Prompt.FileAnswers.clear();
     XLMethod->ShutDownAtEnd = true;
-    Form->Run->ProtocolDone();
+    Form->Run->EndRun(TRunEnd::Complete);
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_TRUE(std::any_of(DriveFrames.begin(), DriveFrames.end(),
                             [](const QByteArray &f) { return f.mid(1, 2) == "CX"; }));
     EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
+}
+
+} // namespace
+
+namespace {
+
+// Each way a run ends leaves the same end: nothing of the run ticks, the
+// flags and the banner say it is over, its report is written, the next
+// experiment record is made and the polling goes on; only the banner's word
+// and the note of what ended it differ.
+TEST_F(SequencerTest, EveryWayARunEndsLeavesTheSameEnd)
+{
+    enum TWay { Complete, Stop, DriveStop, Abort };
+    const struct {
+        const char *Name;
+        TWay Way;
+        const char *Banner;
+        const char *Note; // a note of the ended run
+    } cases[] = {
+        {"complete", Complete, "** Protocol Complete **", "Protocol done"},
+        {"stop", Stop, "Method stopped", "Method stopped. "},
+        {"drive stopped", DriveStop, "Method stopped", "Machine stopped. "},
+        {"abort", Abort, "** Protocol Aborted **", "No cell left. Protocol aborted."},
+    };
+    BringToRunning();
+    RecordFrames();
+    bool first = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) {
+            Form->Run->StartBtnClick();
+            ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+        }
+        first = false;
+        ASSERT_TRUE(Experiment->IsActive());
+        const int experiment = Experiment->GetExperimentID();
+        const QString folder = Experiment->GetDataPath();
+        QFile::remove(QDir(folder).filePath("Report.rtf"));
+        Form->Run->ForcedWaitTimer->start(60000);
+        DriveFrames.clear();
+        switch (c.Way) {
+        case Complete: {
+            TCase state{c.Name, true, false, false, true, 0, 0, 0, 1, 2, 2, 0, false, true,
+                        false, false, true, 0, 0, 0};
+            Apply(state);
+            Form->Run->ScanTimerTimer();
+            break;
+        }
+        case Stop: Form->Run->StopMethod(); break;
+        case DriveStop: Form->Run->MachineStopped(); break;
+        case Abort: Form->Run->AbortRun(QStringLiteral("No cell left")); break;
+        }
+
+        EXPECT_TRUE(Experiment->ExperimentDone);
+        EXPECT_FALSE(Experiment->ExperimentStarted || Experiment->ProtocolStarted || Experiment->ExperimentPaused);
+        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+        EXPECT_FALSE(Form->Run->ForcedWaitTimer->isActive());
+        EXPECT_FALSE(FluorescenceSystem->bScanning);
+        EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
+        EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath("Report.rtf")));
+        EXPECT_GT(Experiment->GetExperimentID(), experiment);
+        EXPECT_EQ(Experiment->FinishedExperimentID, experiment);
+        const bool stoppedDrive = std::any_of(DriveFrames.begin(), DriveFrames.end(),
+                                              [](const QByteArray &f) { return f.mid(1, 2) == "CX"; });
+        EXPECT_EQ(stoppedDrive, c.Way == DriveStop);
+        Notes->WriteDB();
+        QSqlQuery q(Db->Mdb());
+        q.prepare("SELECT Note FROM ExperimentNotes WHERE ExperimentNumber = ?");
+        q.addBindValue(experiment);
+        ASSERT_TRUE(q.exec());
+        QStringList notes;
+        while (q.next())
+            notes << q.value(0).toString();
+        EXPECT_FALSE(notes.filter(QString::fromLatin1(c.Note)).isEmpty()) << notes.join("\n").toStdString();
+        EXPECT_FALSE(notes.filter("Protocol done").isEmpty());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "RemoteFixture.h"
 
 #include "core/Clock.h"
+#include "core/LogCapture.h"
 #include "core/Utility.h"
 #include "core/XLUser.h"
 #include "instrument/Fxldata.h"
@@ -246,11 +247,14 @@ TEST_F(RemoteTest, StartsOnTheConfiguredAddressAndAWholeNumberPort)
 {
     Window->StopServer();
     EXPECT_TRUE(Window->ServerPort->isEnabled());
-    // A text that is no port number starts on 10000 (which may be taken here).
-    for (const char *port : {"abc", "70000"}) {
+    // A text that is no port number starts on 10000 (which may be taken
+    // here), and the log says so.
+    for (const char *port : {"abc", "70000", "-1"}) {
         Window->ServerPort->setText(QString::fromLatin1(port));
+        TLogCapture log;
         Window->StartButtonClick();
         EXPECT_EQ(Window->windowTitle(), "ZEV Server- 10000") << port;
+        EXPECT_EQ(log.Matching("the port 10000 is used").size(), 1) << port;
         if (Window->ZEVServer->isListening()) {
             EXPECT_EQ(Window->ListeningPort(), 10000);
         }

@@ -1,5 +1,6 @@
 #include "RecordsFixture.h"
 #include "setup/Celldata.h"
+#include "setup/Cellnoteonly.h"
 #include "setup/Rotordatafrm.h"
 
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QCloseEvent>
 #include <QWindow>
 #include <QToolButton>
+#include <QSpinBox>
+#include <QTreeWidget>
 
 namespace {
 
@@ -215,6 +218,41 @@ TEST_F(RotorSetupTest, NoAtTheSaveQuestionKeepsTheStoredSetup)
     EXPECT_EQ(Value("SELECT CreationDate FROM Setup WHERE SetupID = ?", {id}).toString(),
               Value("SELECT LastUsedDate FROM Setup WHERE SetupID = ?", {id}).toString());
     EXPECT_EQ(TheRotorData->GetCell(2)->GetCellTypeID(), 1);
+}
+
+// The notes of a hole name the cell the picture shows, saved or not; a save
+// keeps the set-up's creation date and counts it as never used.
+TEST_F(RotorSetupTest, HoleNotesNameThePicturesCellAndASaveKeepsTheCreation)
+{
+    const int id = Setup4({9, 9, 9, 10});
+    TRotorFrm w;
+    w.show();
+    w.CpCBSelect(w.CpCB->findData(1));
+    w.CheckBoxes[0]->click();
+    w.CheckBoxes[1]->click();
+    QString root;
+    int channels = -1;
+    Prompt.Prompt.OnExec = [&](QDialog *d) {
+        if (auto *notes = qobject_cast<TCellNote *>(d)) {
+            notes->show();
+            root = notes->Notes->TV->topLevelItem(0)->text(0);
+            channels = notes->Notes->TV->topLevelItem(0)->childCount();
+            EXPECT_EQ(notes->Notes->UpDown1->maximum(), 4);
+        }
+        return int(QDialog::Rejected);
+    };
+    w.HoleButtonClick(1);
+    EXPECT_TRUE(root.startsWith("Cell 2 2 channel ")) << root.toStdString();
+    EXPECT_TRUE(root.endsWith("Velocity")) << root.toStdString();
+    EXPECT_EQ(channels, 2);
+
+    Prompt.Prompt.OnExec = {};
+    Prompt.Prompt.Answers = {QMessageBox::Yes};
+    w.OKbtnClick();
+    ASSERT_EQ(w.result(), QDialog::Accepted) << Asked().join("; ").toStdString();
+    EXPECT_EQ(StoredTypes(id), (QList<int>{1, 1, 9, 10}));
+    EXPECT_EQ(Value("SELECT CreationDate FROM Setup WHERE SetupID = ?", {id}).toString(), "2026-01-01 10:00:00");
+    EXPECT_EQ(Value("SELECT LastUsedDate FROM Setup WHERE SetupID = ?", {id}).toString(), "2026-01-01 10:00:00");
 }
 
 TEST_F(RotorSetupTest, ARotorTypeChangeStaysInTheWindowUntilSaved)
