@@ -394,6 +394,8 @@ void TSetCellGainFrm::MakeRows(int count)
             e->setFixedWidth(56);
             e->installEventFilter(this);
         }
+        TNumberEdit::ShowRange(volts, 0, 100, true);
+        gain->setToolTip(QStringLiteral("A gain of 1, 2, 4 or 8"));
         CellButtons << button;
         VoltageEdits << volts;
         GainEdits << gain;

@@ -644,6 +644,8 @@ void TFocusSys::SelectChannel(int cell, const QString &letter)
     OuterRadius = ChannelCopy->GetBottom() + 0.05;
     EndScanEdit->setText(Fixed(InnerRadius, 4, 4));
     StartScanEdit->setText(Fixed(OuterRadius, 4, 4));
+    EndScanEdit->setToolTip(QStringLiteral("The inner radius in cm, ") + RadiusRange(true));
+    StartScanEdit->setToolTip(QStringLiteral("The outer radius in cm, ") + RadiusRange(false));
     if (SetupRadialReader())
         RadialReader->CenterOnChannel();
 }

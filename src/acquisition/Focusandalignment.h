@@ -185,8 +185,12 @@ public:
     void Button1Click();
     void CurrentSettingsClick();
     void DisplayDerivativeClick();
+    // A radius the positioner or the other radius rules out is put back and
+    // told under its field, with the range it may take.
     void EndScanEditExit();
     void StartScanEditExit();
+    // The range a radius may take ("above 5.6000 cm and below 6.3000 cm").
+    QString RadiusRange(bool inner) const;
     void AutoFocusClick();
 
     // --- Operations ---
@@ -281,6 +285,7 @@ private:
     void DeleteHelp();
     // A number with minDecimals to maxDecimals decimals, in the C locale.
     static QString Fixed(double value, int minDecimals, int maxDecimals);
+    void RadiusEditExit(QLineEdit *edit, bool inner);
     static QString Whole(double value);
 
     bool FShown = false;

@@ -2,11 +2,14 @@
 // calculations that turn their readings into a proposed height or point.
 #include "acquisition/Focusandalignment.h"
 
+#include "core/FieldMessage.h"
+
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
+#include "core/FieldMessage.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
@@ -230,26 +233,48 @@ void TFocusSys::ShowFocusScan()
 
 // --- Radial scan ---
 
+QString TFocusSys::RadiusRange(bool inner) const
+{
+    if (!RadialStepper)
+        return QStringLiteral("no radial positioner is set up");
+    const QString low = Fixed(inner ? RadialStepper->GetMinimum() : InnerRadius, 4, 4);
+    const QString high = Fixed(inner ? OuterRadius : RadialStepper->GetMaximum(), 4, 4);
+    return QStringLiteral("above %1 cm and below %2 cm").arg(low.trimmed(), high.trimmed());
+}
+
+void TFocusSys::RadiusEditExit(QLineEdit *edit, bool inner)
+{
+    const QString text = edit->text().trimmed();
+    double &radius = inner ? InnerRadius : OuterRadius;
+    const QString shown = Fixed(radius, 4, 4);
+    QString refusal;
+    if (!IsValidNumber(text))
+        refusal = QStringLiteral("\"%1\" is not a number").arg(text.left(20));
+    else if (!RadialStepper)
+        refusal = QStringLiteral("%1 can't be set: no radial positioner is set up").arg(text);
+    else if (const double v = text.toDouble();
+             inner ? AcceptsInnerRadius(v, OuterRadius, RadialStepper->GetMinimum(), RadialStepper->GetMaximum())
+                   : AcceptsOuterRadius(v, InnerRadius, RadialStepper->GetMinimum(), RadialStepper->GetMaximum()))
+        radius = v;
+    else
+        refusal = QStringLiteral("%1 cm is outside the range of the %2 radius").arg(text, inner ? "inner" : "outer");
+    edit->setText(Fixed(radius, 4, 4));
+    edit->setToolTip(QStringLiteral("The %1 radius in cm, %2").arg(inner ? "inner" : "outer", RadiusRange(inner)));
+    if (!refusal.isEmpty() && text != shown.trimmed())
+        TFieldMessage::Show(edit, QStringLiteral("%1, so %2 cm is kept (the %3 radius lies %4).")
+                                      .arg(refusal, edit->text().trimmed(), inner ? "inner" : "outer", RadiusRange(inner)));
+    else if (refusal.isEmpty())
+        TFieldMessage::Hide(edit);
+}
+
 void TFocusSys::EndScanEditExit()
 {
-    const QString text = EndScanEdit->text().trimmed();
-    if (IsValidNumber(text) && RadialStepper) {
-        const double v = text.toDouble();
-        if (AcceptsInnerRadius(v, OuterRadius, RadialStepper->GetMinimum(), RadialStepper->GetMaximum()))
-            InnerRadius = v;
-    }
-    EndScanEdit->setText(Fixed(InnerRadius, 4, 4));
+    RadiusEditExit(EndScanEdit, true);
 }
 
 void TFocusSys::StartScanEditExit()
 {
-    const QString text = StartScanEdit->text().trimmed();
-    if (IsValidNumber(text) && RadialStepper) {
-        const double v = text.toDouble();
-        if (AcceptsOuterRadius(v, InnerRadius, RadialStepper->GetMinimum(), RadialStepper->GetMaximum()))
-            OuterRadius = v;
-    }
-    StartScanEdit->setText(Fixed(OuterRadius, 4, 4));
+    RadiusEditExit(StartScanEdit, false);
 }
 
 void TFocusSys::RadialScanClick()

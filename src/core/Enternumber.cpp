@@ -1,24 +1,15 @@
 #include "core/Enternumber.h"
 
 #include "core/Numberedit.h"
+#include "core/WindowFit.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QString ShortNumber(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', 15);
-}
-}
 
 TNumberEntry::TNumberEntry(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -72,13 +63,16 @@ void TNumberEntry::showEvent(QShowEvent *event)
 
 void TNumberEntry::FormShow()
 {
+    // The caller's caption, whole.
+    TWindowFit::FitTitle(this);
     FUpdating = true;
     if (!ValueText.isEmpty()) {
         Value->setText(ValueText);
         Value->setCursorPosition(static_cast<int>(Value->text().size()));
     }
     Hint->setText((IntegerOnly ? QStringLiteral("Integer ") : QStringLiteral("Value ")) + QStringLiteral("between: ")
-                  + ShortNumber(Min) + QStringLiteral(" and ") + ShortNumber(Max));
+                  + TNumberEdit::NumberText(Min) + QStringLiteral(" and ") + TNumberEdit::NumberText(Max));
+    TNumberEdit::ShowRange(Value, Min, Max, IntegerOnly);
     IntegerRequired->setVisible(IntegerOnly);
     FUpdating = false;
     NumberEdit->Attach(Value, Min, Max, IntegerOnly);
@@ -102,6 +96,7 @@ void TNumberEntry::OKBtnClick()
         return;
     }
     Value->setText(NumberEdit->SavedText);
+    NumberEdit->TellRefused(NumberEdit->SavedText);
     Value->selectAll();
     Value->setFocus();
 }

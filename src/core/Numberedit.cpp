@@ -1,5 +1,7 @@
 #include "core/Numberedit.h"
 
+#include "core/FieldMessage.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -61,6 +63,43 @@ void TNumberEdit::Attach(QObject *control, double min, double max, bool integerO
     IntegerOnly = integerOnly;
     Text = edit->text();
     SavedText = Text;
+    if (edit->toolTip().isEmpty())
+        ShowRange(edit, min, max, integerOnly);
+}
+
+QString TNumberEdit::NumberText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+QString TNumberEdit::RangeText(double min, double max, bool integerOnly)
+{
+    return (integerOnly ? QStringLiteral("a whole number from ") : QStringLiteral("a number from ")) + NumberText(min)
+           + QStringLiteral(" to ") + NumberText(max);
+}
+
+void TNumberEdit::ShowRange(QLineEdit *edit, double min, double max, bool integerOnly)
+{
+    if (!edit)
+        return;
+    QString range = RangeText(min, max, integerOnly);
+    range[0] = range[0].toUpper();
+    edit->setToolTip(range);
+}
+
+void TNumberEdit::Tell(const QString &text) const
+{
+    TFieldMessage::Show(Edit, text);
+}
+
+void TNumberEdit::TellRefused(const QString &kept) const
+{
+    const QString keeps = kept.trimmed().isEmpty() ? QStringLiteral("the field is left empty")
+                                                   : QStringLiteral("%1 is kept").arg(kept.trimmed());
+    Tell(QStringLiteral("%1, so %2 (%3).").arg(FRefusal.isEmpty() ? QStringLiteral("Refused") : FRefusal, keeps,
+                                                RangeText(Min, Max, IntegerOnly)));
 }
 
 bool TNumberEdit::Accepts(const QString &T, QChar k, int caret, int selection, bool integerOnly, QChar separator)
@@ -127,29 +166,45 @@ bool TNumberEdit::IsValid()
     // without a key that a filter could follow.
     if (Edit)
         Text = Edit->text();
-    if (Text.isEmpty())
+    const QString text = Text.trimmed();
+    if (text.isEmpty()) {
+        FRefusal = QStringLiteral("An empty field is no number");
         return false;
+    }
     QLocale locale;
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     double value = 0.0;
     if (IntegerOnly)
-        value = static_cast<double>(locale.toLongLong(Text.trimmed(), &ok));
+        value = static_cast<double>(locale.toLongLong(text, &ok));
     else
-        value = locale.toDouble(Text.trimmed(), &ok);
-    if (!ok)
+        value = locale.toDouble(text, &ok);
+    if (!ok) {
+        locale.toDouble(text, &ok);
+        FRefusal = ok && IntegerOnly ? QStringLiteral("%1 is not a whole number").arg(text)
+                                     : QStringLiteral("\"%1\" is not a number").arg(text.left(40));
         return false;
+    }
     Value = value;
     IntValue = TruncatedToInt(value);
-    return Min <= Value && Value <= Max;
+    if (Value < Min)
+        FRefusal = QStringLiteral("%1 is below the smallest value, %2").arg(text, NumberText(Min));
+    else if (Value > Max)
+        FRefusal = QStringLiteral("%1 is above the largest value, %2").arg(text, NumberText(Max));
+    else
+        FRefusal.clear();
+    return FRefusal.isEmpty();
 }
 
 bool TNumberEdit::Exit()
 {
-    if (IsValid())
+    if (IsValid()) {
+        TFieldMessage::Hide(Edit);
         return true;
+    }
     if (Edit)
         Edit->setText(SavedText);
+    TellRefused(SavedText);
     return false;
 }
 
@@ -178,9 +233,12 @@ bool TNumberEdit::eventFilter(QObject *watched, QEvent *event)
             return false;
     }
     for (QChar c : typed) {
+        const QChar k = c;
         KeyPress(watched, c);
-        if (c.isNull())
+        if (c.isNull()) {
+            Tell(QStringLiteral("\"%1\" can't be typed here: the field takes %2.").arg(k).arg(RangeText(Min, Max, IntegerOnly)));
             return true;
+        }
     }
     return false;
 }

@@ -9,7 +9,9 @@
 // one edit at a time (when the edit is entered): it then blocks keys that can
 // not lead to a number, and on leaving tells whether the edit holds a number
 // within [Min, Max]. The check always reads the edit's real text, so pasted,
-// cut or deleted text is judged as it stands.
+// cut or deleted text is judged as it stands. Nothing is refused without a
+// word: a blocked key and a value put back are told under the field, and the
+// field's tool tip gives its range.
 class TNumberEdit : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,22 @@ public:
     // IntegerOnly); sets Value and IntValue.
     bool IsValid();
     // The leaving check of a numeric edit: IsValid, and when false SavedText
-    // back into the edit.
+    // back into the edit, telling the operator what was refused and why.
     bool Exit();
+    // Why the last IsValid was false ("999999 is above the largest value,
+    // 60000"); empty after a valid one.
+    QString Refusal() const { return FRefusal; }
+    // Shows text under the attached edit (a refusal of the window's own).
+    void Tell(const QString &text) const;
+    // Tells why the edit's value was refused, and what it keeps.
+    void TellRefused(const QString &kept) const;
+
+    // What a field takes: "a whole number from 1 to 10000".
+    static QString RangeText(double min, double max, bool integerOnly);
+    // A number in its shortest form (9999, 0.1).
+    static QString NumberText(double value);
+    // Gives a field its range as its tool tip, before it is first entered.
+    static void ShowRange(QLineEdit *edit, double min, double max, bool integerOnly);
 
     // The acceptance rules for one typed character.
     static bool Accepts(const QString &text, QChar key, int caret, int selection, bool integerOnly, QChar separator);
@@ -49,4 +65,5 @@ protected:
 
 private:
     static QLineEdit *PlainEdit(QObject *control);
+    QString FRefusal;
 };

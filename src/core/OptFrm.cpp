@@ -5,6 +5,7 @@
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
+#include "core/SpinBoxCheck.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -31,11 +32,14 @@ QCheckBox *Check(QWidget *parent, const QString &text, const char *name)
     return box;
 }
 
-QSpinBox *IntEdit(QWidget *parent, const char *name)
+// A whole-number box with the range the program can run, which its tool tip
+// shows and whose refusals it tells.
+QSpinBox *IntEdit(QWidget *parent, const char *name, int min, int max)
 {
     auto *edit = new QSpinBox(parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setRange(INT_MIN, INT_MAX);
+    edit->setRange(min, max);
+    TSpinBoxCheck::Watch(edit);
     return edit;
 }
 
@@ -124,15 +128,16 @@ void TOptFrm::BuildControls()
     MachineSerialNumberEdit = new QLineEdit(hardware);
     MachineSerialNumberEdit->setObjectName(QStringLiteral("MachineSerialNumberEdit"));
     MachineSerialNumberEdit->setMaxLength(50);
-    ADBoardEdit = IntEdit(hardware, "ADBoardEdit");
-    CTRBoardEdit = IntEdit(hardware, "CTRBoardEdit");
+    ADBoardEdit = IntEdit(hardware, "ADBoardEdit", 0, 99);
+    CTRBoardEdit = IntEdit(hardware, "CTRBoardEdit", 0, 99);
     IsMaxModelCheck = Check(hardware, QStringLiteral("Is Max Model"), "IsMaxModelCheck");
-    AGCS2NEdit = IntEdit(hardware, "AGCS2NEdit");
-    AGCSignalEdit = IntEdit(hardware, "AGCSignalEdit");
+    AGCS2NEdit = IntEdit(hardware, "AGCS2NEdit", 0, 1000);
+    AGCSignalEdit = IntEdit(hardware, "AGCSignalEdit", 0, 4095);
     DwellOffsetEdit = new QDoubleSpinBox(hardware);
     DwellOffsetEdit->setObjectName(QStringLiteral("DwellOffsetEdit"));
     DwellOffsetEdit->setRange(-360.0, 360.0);
     DwellOffsetEdit->setDecimals(3);
+    TSpinBoxCheck::Watch(DwellOffsetEdit);
     hardwareLayout->addRow(QStringLiteral("Machine Serial Number:"), MachineSerialNumberEdit);
     hardwareLayout->addRow(QStringLiteral("Fast A/D board #"), ADBoardEdit);
     hardwareLayout->addRow(QStringLiteral("Counter board #"), CTRBoardEdit);
@@ -144,19 +149,19 @@ void TOptFrm::BuildControls()
 
     auto *transform = new QGroupBox(QStringLiteral("Transform Properties"), this);
     auto *transformLayout = new QFormLayout(transform);
-    PointsInTransformEdit = IntEdit(transform, "PointsInTransformEdit");
-    RtpDiscriminatorEdit = IntEdit(transform, "RtpDiscriminatorEdit");
-    XformDiscriminatorEdit = IntEdit(transform, "XformDiscriminatorEdit");
+    PointsInTransformEdit = IntEdit(transform, "PointsInTransformEdit", 2, 1000);
+    RtpDiscriminatorEdit = IntEdit(transform, "RtpDiscriminatorEdit", 0, 4095);
+    XformDiscriminatorEdit = IntEdit(transform, "XformDiscriminatorEdit", 0, 4095);
     transformLayout->addRow(QStringLiteral("Points in rtp xform"), PointsInTransformEdit);
     transformLayout->addRow(QStringLiteral("Rtp discriminator"), RtpDiscriminatorEdit);
     transformLayout->addRow(QStringLiteral("Xform discriminator"), XformDiscriminatorEdit);
 
     auto *inputs = new QGroupBox(QStringLiteral("A/D Input Signals"), this);
     auto *inputsLayout = new QFormLayout(inputs);
-    RTPChanEdit = IntEdit(inputs, "RTPChanEdit");
-    FloChanEdit = IntEdit(inputs, "FloChanEdit");
-    AbsChanEdit = IntEdit(inputs, "AbsChanEdit");
-    RefChanEdit = IntEdit(inputs, "RefChanEdit");
+    RTPChanEdit = IntEdit(inputs, "RTPChanEdit", 0, 3);
+    FloChanEdit = IntEdit(inputs, "FloChanEdit", 0, 3);
+    AbsChanEdit = IntEdit(inputs, "AbsChanEdit", 0, 3);
+    RefChanEdit = IntEdit(inputs, "RefChanEdit", 0, 3);
     inputsLayout->addRow(QStringLiteral("Rotor timing pulse"), RTPChanEdit);
     inputsLayout->addRow(QStringLiteral("Fluorescence PMT"), FloChanEdit);
     inputsLayout->addRow(QStringLiteral("Absorbance PMT"), AbsChanEdit);
@@ -203,7 +208,12 @@ void TOptFrm::ReadRow()
     if (!FTable)
         return;
     auto flag = [this](const char *name) { return FTable->FieldByName(QLatin1String(name)).AsBoolean(); };
-    auto integer = [this](const char *name) { return FTable->FieldByName(QLatin1String(name)).AsInteger(); };
+    // A stored value outside a box's range shows at the range's end and is
+    // kept as stored unless the box is changed (WriteRow).
+    auto show = [this](QSpinBox *edit, const char *name) {
+        edit->setValue(FTable->FieldByName(QLatin1String(name)).AsInteger());
+        edit->setProperty("shownValue", edit->value());
+    };
     FStoredLoginRequired = flag("LoginRequired");
     LoginRequiredCheck->setChecked(FStoredLoginRequired);
     TestingCheck->setChecked(flag("Testing"));
@@ -213,19 +223,19 @@ void TOptFrm::ReadRow()
     HasInterferenceCheck->setChecked(flag("HasInterference"));
     HasTurbidityCheck->setChecked(flag("HasTurbidity"));
     MachineSerialNumberEdit->setText(FTable->FieldByName(DBField::Options::MachineSerialNumber).AsString());
-    ADBoardEdit->setValue(integer("ADBoard"));
-    CTRBoardEdit->setValue(integer("CTRBoard"));
+    show(ADBoardEdit, "ADBoard");
+    show(CTRBoardEdit, "CTRBoard");
     IsMaxModelCheck->setChecked(flag("IsMaxModel"));
-    AGCS2NEdit->setValue(integer("AGCS2N"));
-    AGCSignalEdit->setValue(integer("AGCSignal"));
+    show(AGCS2NEdit, "AGCS2N");
+    show(AGCSignalEdit, "AGCSignal");
     DwellOffsetEdit->setValue(FTable->FieldByName(DBField::Options::DwellOffset).AsFloat());
-    PointsInTransformEdit->setValue(integer("PointsInTransform"));
-    RtpDiscriminatorEdit->setValue(integer("RtpDiscriminator"));
-    XformDiscriminatorEdit->setValue(integer("XformDiscriminator"));
-    RTPChanEdit->setValue(integer("RTPChan"));
-    FloChanEdit->setValue(integer("FloChan"));
-    AbsChanEdit->setValue(integer("AbsChan"));
-    RefChanEdit->setValue(integer("RefChan"));
+    show(PointsInTransformEdit, "PointsInTransform");
+    show(RtpDiscriminatorEdit, "RtpDiscriminator");
+    show(XformDiscriminatorEdit, "XformDiscriminator");
+    show(RTPChanEdit, "RTPChan");
+    show(FloChanEdit, "FloChan");
+    show(AbsChanEdit, "AbsChan");
+    show(RefChanEdit, "RefChan");
 }
 
 void TOptFrm::WriteRow()
@@ -234,7 +244,8 @@ void TOptFrm::WriteRow()
         FTable->FieldByName(QLatin1String(name)).SetAsBoolean(box->isChecked());
     };
     auto integer = [this](const char *name, QSpinBox *edit) {
-        FTable->FieldByName(QLatin1String(name)).SetAsInteger(edit->value());
+        if (edit->property("shownValue") != QVariant(edit->value()))
+            FTable->FieldByName(QLatin1String(name)).SetAsInteger(edit->value());
     };
     flag("LoginRequired", LoginRequiredCheck);
     flag("Testing", TestingCheck);

@@ -21,6 +21,9 @@ public:
     static constexpr int Omega2TWidth = 12;
 
     void SetSpeed(const QString &rpm);
+    // The speed the drive runs for a request: it takes speeds in steps of
+    // 100 rpm, the nearest one (halves up).
+    static int DriveSpeed(int rpm) { return (rpm + 50) / 100 * 100; }
     void SetRunTime(const QString &text);
     void SetTemperature(const QString &tenths);
     void SetTemperature(double degrees);

@@ -42,8 +42,10 @@ TTempSetFrm::TTempSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumber
     TrackBar1->setTickPosition(QSlider::TicksBothSides);
     TrackBar1->setTickInterval(5);
     TrackBar1->setMinimumHeight(160);
-    Edit1 = new QLineEdit(QStringLiteral("40.0"), this);
+    // Whole degrees, shown as they are taken.
+    Edit1 = new QLineEdit(QStringLiteral("40"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    TNumberEdit::ShowRange(Edit1, 0, MaxTemperature, true);
     CurrentTxt = new QLabel(this);
     CurrentTxt->setObjectName(QStringLiteral("CurrentTxt"));
     StatusTxt = new QLabel(QStringLiteral("Status:"), this);
@@ -58,6 +60,7 @@ TTempSetFrm::TTempSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumber
     TempTolTxt->setObjectName(QStringLiteral("TempTolTxt"));
     TempTolEd = new QLineEdit(QStringLiteral("0.1"), this);
     TempTolEd->setObjectName(QStringLiteral("TempTolEd"));
+    TNumberEdit::ShowRange(TempTolEd, 0, 2, false);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setAutoDefault(false);
@@ -72,7 +75,7 @@ TTempSetFrm::TTempSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumber
     auto *values = new QGridLayout;
     values->addWidget(new QLabel(QStringLiteral("Desired"), this), 0, 0);
     values->addWidget(Edit1, 0, 1);
-    values->addWidget(new QLabel(QStringLiteral("C"), this), 0, 2);
+    values->addWidget(new QLabel(QStringLiteral("C (whole degrees, 0 to 40)"), this), 0, 2);
     values->addWidget(CurrentTxt, 1, 0, 1, 3);
     values->addWidget(StatusTxt, 2, 0);
     values->addWidget(HeatCoolTxt, 2, 1, 1, 2);
@@ -134,7 +137,7 @@ void TTempSetFrm::FormShow()
     const double requested = Machine ? TMachine::TextToDouble(Machine->RequestedTemperature) : CurrentTemperature;
     const int whole = std::clamp(int(std::trunc(requested)), 0, MaxTemperature);
     TrackBar1->setValue(MaxTemperature - whole);
-    Edit1->setText(OneDecimal(requested));
+    Edit1->setText(QString::number(whole));
     if (Machine)
         TempTolEd->setText(QString::number(Machine->TemperatureSystem->Tolerance));
     FUpdating = false;
@@ -144,7 +147,7 @@ void TTempSetFrm::TrackBar1Change()
 {
     Temperature = MaxTemperature - TrackBar1->value();
     FUpdating = true;
-    Edit1->setText(GetTemperatureText());
+    Edit1->setText(QString::number(Temperature));
     FUpdating = false;
     ShowHeatCool();
 }
@@ -190,29 +193,31 @@ int32_t TTempSetFrm::EditTemperature() const
     return std::clamp(int(std::trunc(TMachine::TextToDouble(Edit1->text()))), 0, MaxTemperature);
 }
 
-void TTempSetFrm::Edit1Exit()
+bool TTempSetFrm::Edit1Exit()
 {
-    if (FNumber->Edit == Edit1)
-        FNumber->Exit(); // rejected: the text it had when entered
+    // Rejected: the text it had when entered, and why.
+    const bool taken = FNumber->Edit != Edit1 || FNumber->Exit();
     FActiveEdit = nullptr;
     Temperature = EditTemperature();
     TrackBar1->setValue(MaxTemperature - Temperature);
+    return taken;
 }
 
-void TTempSetFrm::TempTolEdExit()
+bool TTempSetFrm::TempTolEdExit()
 {
-    if (FNumber->Edit == TempTolEd)
-        FNumber->Exit();
+    const bool taken = FNumber->Edit != TempTolEd || FNumber->Exit();
     FActiveEdit = nullptr;
+    return taken;
 }
 
 void TTempSetFrm::OKBtnClick()
 {
-    // A value still being typed is checked as leaving its edit would.
-    if (FActiveEdit == Edit1)
-        Edit1Exit();
-    else if (FActiveEdit == TempTolEd)
-        TempTolEdExit();
+    // A value still being typed is checked as leaving its edit would; one
+    // refused keeps the window open with the reason under its field.
+    if (FActiveEdit == Edit1 && !Edit1Exit())
+        return;
+    if (FActiveEdit == TempTolEd && !TempTolEdExit())
+        return;
     Temperature = EditTemperature();
     TrackBar1->setValue(MaxTemperature - Temperature);
     if (Machine && !TempTolEd->isHidden())

@@ -10,7 +10,7 @@ class QSlider;
 class TNumberEdit;
 
 // "Set temperature": a whole-degree temperature from 0 to 40 C chosen on a
-// vertical track bar (top 40) or typed, and the temperature system's
+// vertical track bar (top 40) or typed (and shown) in whole degrees, and the temperature system's
 // tolerance (0 to 2 C). The main window and the method editor use it; the
 // opener may set CurrentTemperature (the reference shown and compared for
 // "Heating" and "Cooling") before showing it.
@@ -31,8 +31,9 @@ public:
     // The steps of the window, run by its events; tests call them too.
     void FormShow();
     void TrackBar1Change();
-    void Edit1Exit();
-    void TempTolEdExit();
+    // False when the typed value was refused (and put back).
+    bool Edit1Exit();
+    bool TempTolEdExit();
     void OKBtnClick();
 
     QSlider *TrackBar1 = nullptr;

@@ -1,5 +1,7 @@
 #include "run/TimeSetFrm.h"
 
+#include "core/Prompt.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@ TTimeSetFrm::TTimeSetFrm(QWidget *parent) : QDialog(parent)
     TimeSetTxt->setObjectName(QStringLiteral("TimeSetTxt"));
     // Blank positions show as 0, so an untouched time reads 0000:00.
     TimeSetTxt->setInputMask(QStringLiteral("9999:99;0"));
+    TimeSetTxt->setToolTip(QStringLiteral("Hours 0 to 9999 and minutes 0 to 59"));
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
@@ -35,7 +38,7 @@ TTimeSetFrm::TTimeSetFrm(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TTimeSetFrm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -53,4 +56,21 @@ QString TTimeSetFrm::GetTimeText() const
             text += i < shown.size() && shown.at(i).isDigit() ? shown.at(i) : QLatin1Char('0');
     }
     return text;
+}
+
+void TTimeSetFrm::OKBtnClick()
+{
+    const QString text = GetTimeText();
+    if (text != QLatin1String("Hold")) {
+        const int minutes = text.mid(5).toInt();
+        if (minutes > 59) {
+            TPrompt::Current().Message(TPrompt::Warning, windowTitle(),
+                                       QStringLiteral("%1 minutes are more than 59. Enter the run time as HHHH:MM, with "
+                                                      "minutes from 00 to 59.")
+                                           .arg(minutes));
+            TimeSetTxt->setFocus();
+            return;
+        }
+    }
+    accept();
 }

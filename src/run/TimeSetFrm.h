@@ -16,6 +16,8 @@ public:
 
     // "Hold" when ticked, else "HHHH:MM" with every blank position as 0.
     QString GetTimeText() const;
+    // Takes the time unless its minutes are past 59, which is told.
+    void OKBtnClick();
 
     QCheckBox *HoldChk = nullptr;
     QLineEdit *TimeSetTxt = nullptr;

@@ -286,8 +286,11 @@ TCreateNewCellFrm::TCreateNewCellFrm(QWidget *parent)
     layout->addLayout(buttons);
     resize(1180, 760);
 
-    for (QLineEdit *edit : NumberFields())
+    for (QLineEdit *edit : NumberFields()) {
         edit->installEventFilter(this);
+        if (TLimits limits{}; LimitsOf(edit->objectName(), limits))
+            TNumberEdit::ShowRange(edit, limits.Min, limits.Max, limits.IntegerOnly);
+    }
     connect(ChanTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (FBusy)
             return;

@@ -495,6 +495,8 @@ void TMetDB2Frm::StepGridClick(int row, int column)
     case SpeedColumn: {
         TRpmSetFrm dialog(this);
         dialog.Rpm = text.toInt();
+        // A step of 0 rpm would never turn the rotor.
+        dialog.MinRpm = TSteps::MinEditSpeed;
         if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted && dialog.Rpm != text.toInt()) {
             SetCell(r, column, QString::number(dialog.Rpm));
             Changed = true;

@@ -271,6 +271,12 @@ TRotorFrm::TRotorFrm(QWidget *parent) : QDialog(parent)
     connect(DelBtn, &QPushButton::clicked, this, &TRotorFrm::DelBtnClick);
     connect(OKbtn, &QPushButton::clicked, this, &TRotorFrm::OKbtnClick);
     connect(SetupForEditBtn, &QPushButton::clicked, this, &TRotorFrm::SetupForEditBtnClick);
+    // Enter confirms the window with OK whichever button has the focus: after
+    // New the focus falls on "Delete setup", and "Check all..." or "Clear
+    // all..." would otherwise be pressed again over the holes just set.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (button != OKbtn)
+            button->setAutoDefault(false);
 }
 
 TRotorFrm::~TRotorFrm() = default;

@@ -2,13 +2,16 @@
 
 #include "core/DialogButtons.h"
 #include "core/Numberedit.h"
+#include "core/Prompt.h"
 #include "core/Utility.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "setup/Experiment.h"
+#include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +24,9 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RpmSetFrm"));
     setWindowTitle(QStringLiteral("Set rotor speed"));
-    TopSpeed = TSteps::RotorTopSpeed();
+    const TSpeedLimit limit = TSpeedLimit::Current();
+    TopSpeed = limit.Rpm;
+    Limit = limit.Reason;
     if (Machine)
         Rpm = Machine->bRotorSpinning ? Machine->GetActualSpeed() : Machine->Desired->GetSpeedValue();
     if (Experiment && Experiment->ExperimentPaused && Steps)
@@ -50,6 +55,9 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
     fieldRow->addWidget(RpmEd);
     fieldRow->addWidget(new QLabel(QStringLiteral("rpm"), this));
     fieldRow->addStretch();
+    LimitTxt = new QLabel(this);
+    LimitTxt->setObjectName(QStringLiteral("LimitTxt"));
+    LimitTxt->setWordWrap(true);
 
     QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
 
@@ -57,6 +65,7 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
     layout->addLayout(barRow);
     layout->addWidget(barLabel);
     layout->addLayout(fieldRow);
+    layout->addWidget(LimitTxt);
     layout->addLayout(buttons);
 
     FValidator = new TNumberEdit(this);
@@ -79,6 +88,15 @@ void TRpmSetFrm::FormShow()
     // The speed as it stands, not rounded to thousands.
     RpmEd->setText(QString::number(Rpm));
     FBusy = false;
+    LimitTxt->setText(Limit.isEmpty() ? QStringLiteral("No rotor with a known top speed is set up: no speed can be set.")
+                                      : QStringLiteral("From %1 to %2 rpm, in steps of 100 rpm: %3.")
+                                            .arg(MinRpm)
+                                            .arg(TopSpeed)
+                                            .arg(Limit));
+    TNumberEdit::ShowRange(RpmEd, MinRpm, TopSpeed, true);
+    // Tall enough for the limit's lines, set only now.
+    layout()->activate();
+    resize(width(), std::max(height(), sizeHint().height()));
     // The speed is typed at once, over the one shown.
     RpmEd->setFocus();
     RpmEd->selectAll();
@@ -96,7 +114,7 @@ void TRpmSetFrm::RpmBarChange(int position)
 
 void TRpmSetFrm::RpmEdEnter()
 {
-    FValidator->Attach(RpmEd, 0, TopSpeed, true);
+    FValidator->Attach(RpmEd, MinRpm, TopSpeed, true);
     // This window's filter before the validator's, which turns Return into
     // a move to the next control: here Return is OK's, as in the other
     // value dialogs.
@@ -104,26 +122,57 @@ void TRpmSetFrm::RpmEdEnter()
     RpmEd->installEventFilter(this);
 }
 
-void TRpmSetFrm::RpmEdExit()
+bool TRpmSetFrm::RpmEdExit()
 {
     if (FValidator->Edit != RpmEd)
         RpmEdEnter();
-    FValidator->Exit();
     bool ok = false;
-    const int rpm = RpmEd->text().trimmed().toInt(&ok);
-    if (!ok || rpm < 0 || rpm > TopSpeed)
-        return;
+    const int typed = RpmEd->text().trimmed().toInt(&ok);
+    if (!FValidator->Exit()) {
+        // The limit named, where the speed is above it.
+        if (ok && typed > TopSpeed && !Limit.isEmpty())
+            FValidator->Tell(QStringLiteral("%1 rpm is above %2, so %3 rpm is kept.").arg(typed).arg(Limit, RpmEd->text()));
+        return false;
+    }
+    // Stored as the drive will run it.
+    const int rpm = XLData::DriveSpeed(typed);
     Rpm = rpm;
+    if (rpm != typed) {
+        FBusy = true;
+        RpmEd->setText(QString::number(rpm));
+        FBusy = false;
+        FValidator->Tell(QStringLiteral("The drive runs %1 rpm as %2 rpm (it takes steps of 100 rpm), so %2 rpm is set.").arg(typed).arg(rpm));
+    }
     FValidator->SavedText = RpmEd->text();
     FBusy = true;
     RpmBar->setValue(Utility::Round(Rpm * 0.001));
     FBusy = false;
+    return true;
+}
+
+QString TRpmSetFrm::Refusal() const
+{
+    if (Limit.isEmpty() && Rpm > 0)
+        return QStringLiteral("No rotor with a known top speed is set up, so no speed can be set.");
+    if (Rpm > TopSpeed)
+        return QStringLiteral("%1 rpm is above %2. Choose a speed up to %3 rpm.").arg(Rpm).arg(Limit).arg(TopSpeed);
+    if (Rpm < MinRpm)
+        return QStringLiteral("%1 rpm is below the lowest speed the drive runs, %2 rpm. Choose a speed from %2 to %3 rpm.")
+            .arg(Rpm)
+            .arg(MinRpm)
+            .arg(TopSpeed);
+    return QString();
 }
 
 void TRpmSetFrm::OKBtnClick()
 {
-    if (focusWidget() == RpmEd)
-        RpmEdExit();
+    // A typed speed refused is told at the field; the dialog stays.
+    if (focusWidget() == RpmEd && !RpmEdExit())
+        return;
+    if (const QString refusal = Refusal(); !refusal.isEmpty()) {
+        TPrompt::Current().Message(TPrompt::Warning, windowTitle(), refusal);
+        return;
+    }
     accept();
 }
 
@@ -137,8 +186,7 @@ bool TRpmSetFrm::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                RpmEdExit(); // the typed speed first
-                accept();
+                OKBtnClick(); // the typed speed first
                 return true;
             }
         }

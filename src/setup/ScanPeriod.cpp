@@ -1,11 +1,13 @@
 #include "setup/ScanPeriod.h"
 
 #include "core/DialogButtons.h"
+#include "core/FieldMessage.h"
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "core/WindowFit.h"
 #include "setup/StepTexts.h"
+#include "setup/Steps.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -34,10 +36,11 @@ TScanPeriod::TScanPeriod(QWidget *parent) : QDialog(parent)
     group->addButton(DurationBtn);
     ScansEd = new QLineEdit(this);
     ScansEd->setObjectName(QStringLiteral("ScansEd"));
-    ScansEd->setToolTip(QStringLiteral("1 - 10000"));
+    TNumberEdit::ShowRange(ScansEd, 1, TSteps::MaxScans, true);
     ScansEd->setPlaceholderText(QStringLiteral("1 - 10000"));
     DurationEd = new QLineEdit(this);
     DurationEd->setObjectName(QStringLiteral("DurationEd"));
+    DurationEd->setToolTip(QStringLiteral("Hours 0 to 999 and minutes 0 to 59, at least 00:01"));
     // Up to three hour digits and two minute digits; blanks count as 0.
     DurationEd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,3}:[0-9 ]{0,2}")), DurationEd));
     grid->addWidget(ScansBtn, 0, 0);
@@ -111,7 +114,7 @@ void TScanPeriod::UpdateFields()
 
 void TScanPeriod::ScansEdEnter()
 {
-    FValidator->Attach(ScansEd, 1, 10000, true);
+    FValidator->Attach(ScansEd, 1, TSteps::MaxScans, true);
 }
 
 void TScanPeriod::ScansEdExit()
@@ -119,7 +122,7 @@ void TScanPeriod::ScansEdExit()
     if (FValidator->Edit != ScansEd)
         ScansEdEnter();
     FValidator->Exit(); // an invalid text goes back to the text on entry
-    if (const auto scans = StepTexts::ReadWhole(ScansEd->text(), 1, 10000)) {
+    if (const auto scans = StepTexts::ReadWhole(ScansEd->text(), 1, TSteps::MaxScans)) {
         Scans = *scans;
         Value = Scans;
     }
@@ -135,15 +138,25 @@ void TScanPeriod::DurationEdExit()
 {
     const auto seconds = StepTexts::ClockSeconds(DurationEd->text(), false);
     // A step of no duration would never end by time: refused like a bad text.
-    if (!seconds || *seconds == 0) {
+    if (!seconds || *seconds == 0 || *seconds > TSteps::MaxDurationSeconds) {
+        const QString typed = DurationEd->text();
         if (StepTexts::ClockSeconds(FDurationOnEntry, false).value_or(0) > 0)
             DurationEd->setText(FDurationOnEntry);
         else
             DurationEd->setText(Utility::SecondsToShortTime(Duration));
+        const QString why = !seconds     ? StepTexts::ClockRefusal(typed, false)
+                            : *seconds ? QStringLiteral("%1 is longer than 999:59").arg(Utility::SecondsToShortTime(*seconds))
+                                       : QStringLiteral("A duration of 00:00 would never end the step");
+        TFieldMessage::Show(DurationEd, QStringLiteral("%1, so %2 is kept (hours 0 to 999, minutes 0 to 59, at least 00:01).")
+                                            .arg(why, DurationEd->text()));
         return;
     }
     Duration = *seconds;
     Value = -Duration;
+    if (const QString carried = StepTexts::ClockCarry(DurationEd->text(), false); !carried.isEmpty()) {
+        DurationEd->setText(Utility::SecondsToShortTime(Duration));
+        TFieldMessage::Show(DurationEd, QStringLiteral("%1, so the duration is taken as %2.").arg(carried, DurationEd->text()));
+    }
     FDurationOnEntry = DurationEd->text();
 }
 

@@ -1,9 +1,11 @@
 #include "setup/SetFullTimeFrm.h"
 
 #include "core/DialogButtons.h"
+#include "core/FieldMessage.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "setup/StepTexts.h"
+#include "setup/Steps.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +25,7 @@ TSetFullTimeFrm::TSetFullTimeFrm(QWidget *parent) : QDialog(parent)
     auto *row = new QHBoxLayout;
     row->addWidget(TimeEd);
     row->addWidget(new QLabel(QStringLiteral("HHH:MM:SS"), this));
+    TimeEd->setToolTip(QStringLiteral("Hours 0 to 999, minutes and seconds 0 to 59"));
     QHBoxLayout *buttons = OkCancelRow(this, OKBtn, CancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
@@ -49,7 +52,25 @@ QString TSetFullTimeFrm::GetTimeText() const
 void TSetFullTimeFrm::OKBtnClick()
 {
     if (GetSeconds() < 0) {
-        TPrompt::Current().Message(TPrompt::Warning, windowTitle(), QStringLiteral("Enter the time as hours, minutes and seconds (HHH:MM:SS)."));
+        TPrompt::Current().Message(TPrompt::Warning, windowTitle(),
+                                   StepTexts::ClockRefusal(TimeEd->text(), true)
+                                       + QStringLiteral(". Enter the time as hours (0 to 999), minutes and seconds (0 to 59 each): HHH:MM:SS."));
+        TimeEd->setFocus();
+        return;
+    }
+    if (GetSeconds() > TSteps::MaxStepSeconds) {
+        TPrompt::Current().Message(TPrompt::Warning, windowTitle(),
+                                   QStringLiteral("%1 is longer than the longest time a step can wait, %2.")
+                                       .arg(GetTimeText(), Utility::SecondsToHMS(TSteps::MaxStepSeconds)));
+        TimeEd->setFocus();
+        return;
+    }
+    // Minutes or seconds past 59 are carried, but not unasked: the time is
+    // shown as it will be taken, and a second OK takes it.
+    if (const QString carried = StepTexts::ClockCarry(TimeEd->text(), true); !carried.isEmpty()) {
+        const QString taken = GetTimeText();
+        TimeEd->setText(taken);
+        TFieldMessage::Show(TimeEd, QStringLiteral("%1, so the time is taken as %2. Press OK to set it, or change it.").arg(carried, taken));
         TimeEd->setFocus();
         return;
     }

@@ -11,8 +11,14 @@ namespace StepTexts {
 QString Wait(int32_t seconds);
 QString Repetitions(int32_t value);
 // "h:mm" or "h:mm:ss" (blanks count as 0, hours up to three digits); no
-// value when a part is not a whole number or there are too few parts.
+// value when ClockRefusal says why not. Minutes or seconds past 59 carry.
 std::optional<int32_t> ClockSeconds(const QString &text, bool withSeconds);
+// Why a time text can't be read ("\"1:30\" is not a time as HHH:MM:SS");
+// empty when it can.
+QString ClockRefusal(const QString &text, bool withSeconds);
+// Which part of a readable time text is carried into the next ("90 minutes
+// are more than 59"); empty when none is.
+QString ClockCarry(const QString &text, bool withSeconds);
 // A step's end from its cell text: a whole number of scans (1 or more), or
 // hours and minutes (with a colon) as minus the seconds. No value for 0 or
 // a text that is neither.

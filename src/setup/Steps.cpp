@@ -7,6 +7,7 @@
 #include "core/DbTransaction.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
+#include "setup/SpeedLimit.h"
 #include "setup/Xlmethod.h"
 
 #include <cmath>
@@ -59,6 +60,9 @@ void TSteps::Clear()
 {
     UnreadRotorSpeed.clear();
     UnreadTemperature.clear();
+    UnreadDelay.clear();
+    UnreadInterval.clear();
+    UnreadRepetitions.clear();
     StepID.clear();
     Temperature.clear();
     RotorSpeed.clear();
@@ -91,9 +95,9 @@ bool TSteps::ReadDB(int32_t methodId)
             StepID << t->FieldByName(DBField::Steps::StepID).AsInteger();
             ReadWhole(t->FieldByName(DBField::Steps::Temperature), Temperature, UnreadTemperature);
             ReadWhole(t->FieldByName(DBField::Steps::RotorSpeed), RotorSpeed, UnreadRotorSpeed);
-            Delay << t->FieldByName(DBField::Steps::Delay).AsInteger();
-            Interval << t->FieldByName(DBField::Steps::Interval).AsInteger();
-            Repetitions << t->FieldByName(DBField::Steps::Repetitions).AsInteger();
+            ReadWhole(t->FieldByName(DBField::Steps::Delay), Delay, UnreadDelay);
+            ReadWhole(t->FieldByName(DBField::Steps::Interval), Interval, UnreadInterval);
+            ReadWhole(t->FieldByName(DBField::Steps::Repetitions), Repetitions, UnreadRepetitions);
         }
         XLMTables->ClearTableFilter(t);
     }
@@ -225,6 +229,8 @@ bool TSteps::SetDelay(int32_t i, int32_t value)
         return false;
     const int32_t old = Delay[i];
     Delay[i] = value;
+    if (i < UnreadDelay.size())
+        UnreadDelay[i].clear();
     AddChangeNote(i, QStringLiteral(" Delay "), old, value);
     return true;
 }
@@ -235,6 +241,8 @@ bool TSteps::SetInterval(int32_t i, int32_t value)
         return false;
     const int32_t old = Interval[i];
     Interval[i] = value;
+    if (i < UnreadInterval.size())
+        UnreadInterval[i].clear();
     AddChangeNote(i, QStringLiteral(" Interval "), old, value);
     return true;
 }
@@ -245,6 +253,8 @@ bool TSteps::SetRepetitions(int32_t i, int32_t value)
         return false;
     const int32_t old = Repetitions[i];
     Repetitions[i] = value;
+    if (i < UnreadRepetitions.size())
+        UnreadRepetitions[i].clear();
     if (Notes) {
         Notes->AddNote(QStringLiteral("IMPORTANT: Method step %1 changed from %2 to %3").arg(i + 1).arg(RepetitionsText(old), RepetitionsText(value)),
                        TNotes::MethodNote);
@@ -283,6 +293,10 @@ QString TSteps::StepFault(int32_t i) const
                       .arg(RotorSpeed[i])
                       .arg(MinRunSpeed)
                       .arg(MaxRotorSpeed);
+    // A cell rated below the step's speed is refused; the rotor's own top
+    // speed only skips the step (StepAllowed).
+    else if (const TSpeedLimit cells = TSpeedLimit::OfCells(); cells.Rpm > 0 && RotorSpeed[i] > cells.Rpm)
+        faults << QStringLiteral("the rotor speed of ") + cells.Refusal(RotorSpeed[i]);
     const QString temperature = UnreadTemperature.value(i);
     if (!temperature.isEmpty())
         faults << QStringLiteral("the temperature stored (%1) is not a number").arg(temperature);
@@ -291,6 +305,30 @@ QString TSteps::StepFault(int32_t i) const
                       .arg(Temperature[i])
                       .arg(MinTemperature)
                       .arg(MaxTemperature);
+    const auto wait = [&](const QStringList &unread, const QList<int32_t> &values, const char *name) {
+        if (const QString stored = unread.value(i); !stored.isEmpty())
+            faults << QStringLiteral("the %1 stored (%2) is not a number").arg(QLatin1String(name), stored);
+        else if (values[i] < 0 || values[i] > MaxStepSeconds)
+            faults << QStringLiteral("the %1 of %2 s is outside the range of 0 to %3 s (%4)")
+                          .arg(QLatin1String(name))
+                          .arg(values[i])
+                          .arg(MaxStepSeconds)
+                          .arg(Utility::SecondsToHMS(MaxStepSeconds));
+    };
+    wait(UnreadDelay, Delay, "wait to scan");
+    wait(UnreadInterval, Interval, "interval between scans");
+    const int32_t repetitions = Repetitions[i];
+    if (const QString stored = UnreadRepetitions.value(i); !stored.isEmpty())
+        faults << QStringLiteral("the repetitions stored (%1) are not a number").arg(stored);
+    else if (repetitions == 0)
+        faults << QStringLiteral("the repetitions of 0 give neither a number of scans nor a duration");
+    else if (repetitions > MaxScans)
+        faults << QStringLiteral("the %1 scans are outside the range of 1 to %2 scans").arg(repetitions).arg(MaxScans);
+    else if (repetitions < 0 && (repetitions < -MaxDurationSeconds || -repetitions < MinDurationSeconds))
+        faults << QStringLiteral("the duration of %1 s is outside the range of %2 to %3 s (00:01 to 999:59)")
+                      .arg(-int64_t(repetitions))
+                      .arg(MinDurationSeconds)
+                      .arg(MaxDurationSeconds);
     return faults.join(QStringLiteral(" and "));
 }
 

@@ -26,13 +26,24 @@ public:
     // where the value was read); such a step reads as 0 and never runs.
     QStringList UnreadRotorSpeed;
     QStringList UnreadTemperature;
+    QStringList UnreadDelay;
+    QStringList UnreadInterval;
+    QStringList UnreadRepetitions;
 
     // The drive's speed range and the temperature range a step must keep to
     // before it runs (the setters take 0 rpm as a value to edit).
     static constexpr int32_t MinRunSpeed = 1;
     static constexpr int32_t MaxRotorSpeed = 60000;
+    // The lowest speed the editor gives a step: the drive's smallest step.
+    static constexpr int32_t MinEditSpeed = 100;
     static constexpr int32_t MinTemperature = 0;
     static constexpr int32_t MaxTemperature = 40;
+    // What the step dialogs can enter and a run can keep to: waits up to
+    // 999:59:59, 1 to 10000 scans, or a duration of 00:01 to 999:59.
+    static constexpr int32_t MaxStepSeconds = 999 * 3600 + 59 * 60 + 59;
+    static constexpr int32_t MaxScans = 10000;
+    static constexpr int32_t MinDurationSeconds = 60;
+    static constexpr int32_t MaxDurationSeconds = 999 * 3600 + 59 * 60;
 
     // One step: 20 C, 3000 rpm, no waits, one scan.
     void Reset();
@@ -71,7 +82,9 @@ public:
     // the rotor's top speed.
     bool StepAllowed(int32_t i) const;
     // Why step i can't run, with the value ("the rotor speed of -3000 rpm is
-    // outside the drive's range of 1 to 60000 rpm"); empty when it can.
+    // outside the drive's range of 1 to 60000 rpm"): each field against its
+    // range, and the speed against the rating of the set-up's cells; empty
+    // when it can.
     QString StepFault(int32_t i) const;
     // Why the method can't run on the current rotor: each step at fault by
     // its number ("step 2: ..."), or, when every step is above the rotor's

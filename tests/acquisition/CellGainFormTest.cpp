@@ -2,6 +2,7 @@
 // a set-up, the rows it shows and applies, OK's writes and the measuring
 // cycle on the simulator.
 #include "GainWindowsFixture.h"
+#include "core/FieldMessage.h"
 
 #include "acquisition/Cellgainform.h"
 #include "acquisition/Dataatposition.h"
@@ -165,10 +166,13 @@ TEST_F(CellGainFormTest, GainOtherThanOneTwoFourOrEightIsRefused)
     }
     QLineEdit *volts = f->VoltageEdits[1];
     f->V0Enter(volts);
-    volts->setText("101");
+    volts->setText("150");
     f->V0Exit(volts);
     EXPECT_EQ(volts->text(), "50");
     EXPECT_EQ(Prompt.Prompt.Messages.size(), 1);
+    // Told under the field, with its range, which its tool tip gives too.
+    EXPECT_EQ(TFieldMessage::Shown(volts), "150 is above the largest value, 100, so 50 is kept (a whole number from 0 to 100).");
+    EXPECT_EQ(volts->toolTip(), "A whole number from 0 to 100");
 }
 
 // OK stores every row into its cell and the experiment's FloGains rows and

@@ -9,6 +9,7 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Focusandalignment.h"
 #include "acquisition/Lightdetector.h"
+#include "core/FieldMessage.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pga.h"
 #include "acquisition/Pmt.h"
@@ -306,6 +307,32 @@ TEST_F(FocusToolTest, OpensOnTheLastCalibrationCell)
 
 // The lens goes to the stored focus only when it lies within the axis; a
 // scan's peak at or beyond a limit sends it back to the stored focus.
+// A radius the positioner or the other radius rules out is put back and told,
+// with the range the field takes.
+TEST_F(FocusToolTest, ARadiusPutBackIsToldWithItsRange)
+{
+    TFocusSys &f = Open();
+    const QString inner = f.EndScanEdit->text();
+    const QString range = f.RadiusRange(true);
+    EXPECT_EQ(f.EndScanEdit->toolTip(), "The inner radius in cm, " + range);
+    const struct {
+        const char *Typed;
+        QString Told;
+    } cases[] = {
+        {"9", "9 cm is outside the range of the inner radius, so " + inner.trimmed() + " cm is kept (the inner radius lies " + range + ")."},
+        {"abc", "\"abc\" is not a number, so " + inner.trimmed() + " cm is kept (the inner radius lies " + range + ")."},
+    };
+    for (const auto &c : cases) {
+        f.EndScanEdit->setText(QString::fromLatin1(c.Typed));
+        f.EndScanEditExit();
+        EXPECT_EQ(f.EndScanEdit->text(), inner) << c.Typed;
+        EXPECT_EQ(TFieldMessage::Shown(f.EndScanEdit), c.Told) << c.Typed;
+    }
+    f.EndScanEdit->setText(QString::number(f.InnerRadius - 0.01, 'f', 4));
+    f.EndScanEditExit();
+    EXPECT_EQ(TFieldMessage::Shown(f.EndScanEdit), QString());
+}
+
 TEST_F(FocusToolTest, StoredFocusMovesOnlyWithinTheAxis)
 {
     const struct {

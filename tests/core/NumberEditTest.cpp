@@ -1,6 +1,8 @@
 #include "core/Enternumber.h"
+#include "core/FieldMessage.h"
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
+#include "core/WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,6 +168,48 @@ TEST(NumberEdit, TextChangedWithoutTypedKeysIsJudgedAsItStands)
     EXPECT_EQ(w.numbers.Text, "7");
 }
 
+// Nothing is refused without a word: a value put back and a key blocked are
+// told under the field with the field's range, and the field's tool tip
+// gives that range before it is typed in.
+TEST(NumberEdit, WhatIsRefusedIsToldWithTheRange)
+{
+    struct Case {
+        const char *typed;
+        bool integerOnly;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"-5000", true, "-5000 is below the smallest value, 0, so 50 is kept (a whole number from 0 to 100)."},
+        {"999999", true, "999999 is above the largest value, 100, so 50 is kept (a whole number from 0 to 100)."},
+        {"20.5", true, "20.5 is not a whole number, so 50 is kept (a whole number from 0 to 100)."},
+        {"20.5", false, ""},
+        {"100.5", false, "100.5 is above the largest value, 100, so 50 is kept (a number from 0 to 100)."},
+        {"abc", false, "\"abc\" is not a number, so 50 is kept (a number from 0 to 100)."},
+        {"", false, "An empty field is no number, so 50 is kept (a number from 0 to 100)."},
+    };
+    for (const Case &c : cases) {
+        Window w;
+        w.first->setText("50");
+        w.numbers.Attach(w.first, 0, 100, c.integerOnly);
+        w.first->setText(c.typed);
+        EXPECT_EQ(w.numbers.Exit(), !*c.told) << c.typed;
+        EXPECT_EQ(TFieldMessage::Shown(w.first), QString::fromUtf8(c.told)) << c.typed;
+        EXPECT_EQ(w.first->text(), *c.told ? "50" : c.typed);
+        EXPECT_EQ(w.first->toolTip(), c.integerOnly ? "A whole number from 0 to 100" : "A number from 0 to 100");
+    }
+
+    Window w;
+    w.numbers.Attach(w.first, 0, 100, true);
+    QTest::keyClicks(w.first, "4x");
+    EXPECT_EQ(w.first->text(), "4");
+    EXPECT_EQ(TFieldMessage::Shown(w.first), "\"x\" can't be typed here: the field takes a whole number from 0 to 100.");
+    // It stays while typing goes on, until a value is taken.
+    QTest::keyClicks(w.first, "2");
+    EXPECT_FALSE(TFieldMessage::Shown(w.first).isEmpty());
+    EXPECT_TRUE(w.numbers.Exit());
+    EXPECT_EQ(TFieldMessage::Shown(w.first), QString());
+}
+
 TEST(NumberEdit, AttachTakesOnlyPlainEdits)
 {
     TNumberEdit n;
@@ -195,8 +239,9 @@ TEST(NumberEntry, OkOnlyWithANumberInRange)
     entry.Min = 0;
     entry.Max = 10;
     entry.ValueText = "4";
+    entry.setWindowTitle("Number of revolutions to average");
     entry.show();
-    EXPECT_EQ(entry.windowTitle(), "Enter number");
+    EXPECT_GE(entry.minimumWidth(), TWindowFit::TitleWidth(entry.windowTitle())); // the caller's title is not cut
     EXPECT_EQ(entry.Hint->text(), "Integer between: 0 and 10");
     EXPECT_TRUE(entry.IntegerRequired->isVisible());
     EXPECT_FALSE(entry.SetAllSameCB->isVisible());
@@ -207,6 +252,8 @@ TEST(NumberEntry, OkOnlyWithANumberInRange)
     entry.OKBtn->click();
     EXPECT_TRUE(entry.isVisible());
     EXPECT_EQ(entry.Value->text(), "4");
+    EXPECT_EQ(TFieldMessage::Shown(entry.Value), "12 is above the largest value, 10, so 4 is kept (a whole number from 0 to 10).");
+    EXPECT_EQ(entry.Value->toolTip(), "A whole number from 0 to 10");
 
     // A pasted fraction in an integer field is refused too.
     entry.Value->selectAll();
@@ -214,6 +261,7 @@ TEST(NumberEntry, OkOnlyWithANumberInRange)
     entry.Value->paste();
     entry.OKBtn->click();
     EXPECT_TRUE(entry.isVisible());
+    EXPECT_EQ(TFieldMessage::Shown(entry.Value), "2.5 is not a whole number, so 4 is kept (a whole number from 0 to 10).");
 
     entry.Value->selectAll();
     QTest::keyClicks(entry.Value, "7");
@@ -230,6 +278,7 @@ TEST(NumberEntry, DefaultsAndCancelThroughThePrompt)
     prompt.Prompt.OnExec = [](QDialog *dialog) {
         auto *e = static_cast<TNumberEntry *>(dialog);
         e->show();
+        EXPECT_EQ(e->windowTitle(), "Enter number");
         EXPECT_EQ(e->Hint->text(), "Value between: -9999 and 9999");
         EXPECT_FALSE(e->IntegerRequired->isVisible());
         e->CancelBtn->click();

@@ -1,5 +1,6 @@
 #include "MachineDbFixture.h"
 #include "core/Definitions.h"
+#include "core/FieldMessage.h"
 #include "core/OptFrm.h"
 #include "core/Options.h"
 #include "core/XLUser.h"
@@ -7,12 +8,14 @@
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTest>
 #include <tuple>
 #include <vector>
 
@@ -252,7 +255,7 @@ TEST_F(OptFrmTest, OKStoresTheRowTheFlagsAndReloads)
         EXPECT_EQ(frm.CTRBoardEdit->value(), 1);
         EXPECT_TRUE(frm.HasFluorescenceCheck->isChecked());
         frm.MachineSerialNumberEdit->setText("SN 7");
-        frm.AbsChanEdit->setValue(5);
+        frm.AbsChanEdit->setValue(3);
         frm.DwellOffsetEdit->setValue(1.5);
         frm.HasSchlierenCheck->setChecked(true);
         frm.UsePlusEdgeRtpCheck->setChecked(true);
@@ -260,13 +263,40 @@ TEST_F(OptFrmTest, OKStoresTheRowTheFlagsAndReloads)
         EXPECT_EQ(frm.result(), QDialog::Accepted);
     }
     EXPECT_EQ(Field("MachineSerialNumber").toString(), "SN 7");
-    EXPECT_EQ(Field("AbsChan").toInt(), 5);
+    EXPECT_EQ(Field("AbsChan").toInt(), 3);
     EXPECT_EQ(Field("DwellOffset").toDouble(), 1.5);
     EXPECT_EQ(Field("HasSchlieren").toInt(), 1);
     EXPECT_TRUE(TRegFrm().GetUsePlusEdgeRtp());
-    EXPECT_EQ(Opts->AbsChan, 5);
+    EXPECT_EQ(Opts->AbsChan, 3);
     EXPECT_TRUE(Opts->UsePlusEdgeRtp);
     EXPECT_EQ(Opts->PresentSystemCount, 2);
+}
+
+// Each number box holds a range the program can run, shows it, and says what
+// it refuses; a stored value outside the range stays as stored unless changed.
+TEST_F(OptFrmTest, NumberBoxesKeepToARangeTheProgramRunsAndSayWhatTheyRefuse)
+{
+    Exec("UPDATE Options SET XformDiscriminator = 99999");
+    {
+        TOptFrm frm;
+        frm.show();
+        QApplication::setActiveWindow(&frm);
+        EXPECT_EQ(frm.PointsInTransformEdit->toolTip(), "A whole number from 2 to 1000");
+        EXPECT_EQ(frm.RTPChanEdit->maximum(), 3); // the fast board's four inputs
+        frm.PointsInTransformEdit->setFocus();
+        frm.PointsInTransformEdit->selectAll();
+        QTest::keyClicks(frm.PointsInTransformEdit, "9x");
+        EXPECT_EQ(TFieldMessage::Shown(frm.PointsInTransformEdit),
+                  "\"x\" can't be typed here: the field takes a whole number from 2 to 1000.");
+        QTest::keyClicks(frm.PointsInTransformEdit, "9999999");
+        EXPECT_EQ(frm.PointsInTransformEdit->value(), 999);
+        EXPECT_EQ(TFieldMessage::Shown(frm.PointsInTransformEdit),
+                  "9999 can't be typed here: the field takes a whole number from 2 to 1000.");
+        EXPECT_EQ(frm.XformDiscriminatorEdit->value(), 4095);
+        frm.OKBtnClick();
+    }
+    EXPECT_EQ(Field("PointsInTransform").toInt(), 999);
+    EXPECT_EQ(Field("XformDiscriminator").toInt(), 99999);
 }
 
 TEST_F(OptFrmTest, CancelDiscardsTheEdits)

@@ -13,6 +13,7 @@
 #include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
 #include "reports/Dbtoolfrm.h"
+#include "setup/Celldata.h"
 #include "setup/RpmSetFrm.h"
 
 #include <QTextEdit>
@@ -591,6 +592,21 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
     };
     TheRotorData->TopSpeed = QStringLiteral("50000");
     const QString requestedTemperature = Machine->RequestedTemperature;
+    const auto refused = [&](const QString &refusal) {
+        Steps->ReadDB(1);
+        Prompt.Prompt.Messages.clear();
+        DriveFrames.clear();
+        Form->Run->StartBtnClick();
+        EXPECT_FALSE(Experiment->ExperimentStarted) << refusal.toStdString();
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << refusal.toStdString();
+        EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
+        EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + refusal +
+                                                      ". Correct the method, or choose another, before starting.");
+        Pump.RunFor(5000);
+        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+        EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0")) << refusal.toStdString();
+        EXPECT_EQ(Machine->RequestedTemperature, requestedTemperature) << refusal.toStdString();
+    };
     for (const auto &c : cases) {
         Exec("DELETE FROM Steps");
         Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
@@ -600,20 +616,43 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
             Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
                                 "VALUES (1, 20, %1, 0, 0, 1)")
                      .arg(QLatin1String(c.speed2)));
-        Steps->ReadDB(1);
-        Prompt.Prompt.Messages.clear();
-        DriveFrames.clear();
-        Form->Run->StartBtnClick();
-        EXPECT_FALSE(Experiment->ExperimentStarted) << c.refusal.toStdString();
-        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.refusal.toStdString();
-        EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
-        EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + c.refusal +
-                                                      ". Correct the method, or choose another, before starting.");
-        Pump.RunFor(5000);
-        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
-        EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0")) << c.refusal.toStdString();
-        EXPECT_EQ(Machine->RequestedTemperature, requestedTemperature) << c.refusal.toStdString();
+        refused(c.refusal);
     }
+
+    // The waits and the end of every step too, and the rating of the cells
+    // in the set-up, named with the step.
+    const struct {
+        const char *values; // Temperature, RotorSpeed, Delay, Interval, Repetitions of step 2
+        QString refusal;
+    } fields[] = {
+        {"20, 3000, 0, 0, 0", "step 2: the repetitions of 0 give neither a number of scans nor a duration"},
+        {"20, 3000, 0, 0, -3", "step 2: the duration of 3 s is outside the range of 60 to 3599940 s (00:01 to 999:59)"},
+        {"20, 3000, -100, 0, 1", "step 2: the wait to scan of -100 s is outside the range of 0 to 3599999 s (999:59:59)"},
+        {"20, 3000, 0, -50, 1", "step 2: the interval between scans of -50 s is outside the range of 0 to 3599999 s (999:59:59)"},
+        {"20, 3000, 2147483647, 0, 1",
+         "step 2: the wait to scan of 2147483647 s is outside the range of 0 to 3599999 s (999:59:59)"},
+        {"20, 3000, 0, 0, 2147483647", "step 2: the 2147483647 scans are outside the range of 1 to 10000 scans"},
+        {"20, 45000, 0, 0, 1",
+         "step 2: the rotor speed of 45000 rpm is above the rating of cell type \"Rated\" (hole 1), 44000 rpm"},
+    };
+    ASSERT_FALSE(TheRotorData->GetCells().isEmpty());
+    CellData *cell = TheRotorData->GetCells().front();
+    const int rating = cell->MaximumSpeed;
+    const QString name = cell->CellName;
+    cell->MaximumSpeed = 44000;
+    cell->CellName = QStringLiteral("Rated");
+    for (const auto &c : fields) {
+        Exec("DELETE FROM Steps");
+        Exec("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) VALUES (1, 20, 3000, 0, 0, 1)");
+        Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) VALUES (1, %1)")
+                 .arg(QLatin1String(c.values)));
+        refused(c.refusal);
+    }
+    cell->MaximumSpeed = rating;
+    cell->CellName = name;
+    Exec("DELETE FROM Steps");
+    Exec("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) VALUES (1, 20, 55000, 0, 0, 1)");
+    Exec("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) VALUES (1, 20, 52000, 0, 0, 1)");
 
     // One step the rotor allows is enough: the one above it is skipped.
     Exec("UPDATE Steps SET RotorSpeed = 3000 WHERE RotorSpeed = 52000");

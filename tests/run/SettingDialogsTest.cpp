@@ -3,6 +3,7 @@
 #include "../instrument/InstrumentFixture.h"
 
 #include "acquisition/SpeedDepFrm.h"
+#include "core/FieldMessage.h"
 #include "core/Prompt.h"
 #include "instrument/Machine.h"
 #include "run/Restart.h"
@@ -78,7 +79,7 @@ TEST_F(SettingDialogsTest, TemperatureDialogStartsFromTheRequestAndKeepsItsRange
     EXPECT_EQ(form.CurrentTemperature, 23);
     Show(&form);
     EXPECT_EQ(form.CurrentTxt->text(), QStringLiteral("Current 23"));
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("21.0"));
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("21")); // whole degrees, as the field takes them
     EXPECT_EQ(form.TrackBar1->value(), 19);
     EXPECT_EQ(form.TempTolEd->text(), QStringLiteral("0.3"));
     EXPECT_EQ(form.HeatCoolTxt->text(), QStringLiteral("Cooling"));
@@ -87,7 +88,7 @@ TEST_F(SettingDialogsTest, TemperatureDialogStartsFromTheRequestAndKeepsItsRange
     const struct {
         int Position, Temperature;
         const char *Text, *HeatCool;
-    } bar[] = {{0, 40, "40.0", "Heating"}, {40, 0, ".0", "Cooling"}, {17, 23, "23.0", ""}};
+    } bar[] = {{0, 40, "40", "Heating"}, {40, 0, "0", "Cooling"}, {17, 23, "23", ""}};
     for (const auto &c : bar) {
         form.TrackBar1->setValue(c.Position);
         EXPECT_EQ(form.GetTemperature(), c.Temperature) << c.Position;
@@ -95,16 +96,26 @@ TEST_F(SettingDialogsTest, TemperatureDialogStartsFromTheRequestAndKeepsItsRange
         EXPECT_EQ(form.HeatCoolTxt->isVisible() ? form.HeatCoolTxt->text() : QString(), QString::fromLatin1(c.HeatCool));
     }
 
-    // Typed values: out of range restores the text held on entry.
-    form.TrackBar1->setValue(15); // 25.0
+    // Typed values: out of range restores the text held on entry, and says why.
+    form.TrackBar1->setValue(15); // 25
     const struct {
         const char *Typed, *Shown;
         int Temperature;
-    } typed[] = {{"41", "25.0", 25}, {"-1", "25.0", 25}, {"30", "30.0", 30}, {"0", ".0", 0}};
+        const char *Told;
+    } typed[] = {{"41", "25", 25, "41 is above the largest value, 40, so 25 is kept (a whole number from 0 to 40)."},
+                 {"-40", "25", 25, "-40 is below the smallest value, 0, so 25 is kept (a whole number from 0 to 40)."},
+                 {"20.5", "25", 25, "205 is above the largest value, 40, so 25 is kept (a whole number from 0 to 40)."},
+                 {"30", "30", 30, ""},
+                 {"0", "0", 0, ""}};
     for (const auto &c : typed) {
         Type(form.Edit1, QString::fromLatin1(c.Typed));
+        if (QByteArray(c.Typed).contains('.')) {
+            EXPECT_EQ(TFieldMessage::Shown(form.Edit1),
+                      QStringLiteral("\".\" can't be typed here: the field takes a whole number from 0 to 40."));
+        }
         Leave(form.Edit1);
         EXPECT_EQ(form.Edit1->text(), QString::fromLatin1(c.Shown)) << c.Typed;
+        EXPECT_EQ(TFieldMessage::Shown(form.Edit1).toStdString(), c.Told) << c.Typed;
         EXPECT_EQ(form.GetTemperature(), c.Temperature) << c.Typed;
         EXPECT_EQ(form.TrackBar1->value(), 40 - c.Temperature) << c.Typed;
         form.TrackBar1->setValue(15);
@@ -112,6 +123,13 @@ TEST_F(SettingDialogsTest, TemperatureDialogStartsFromTheRequestAndKeepsItsRange
     Type(form.TempTolEd, QStringLiteral("2.5"));
     Leave(form.TempTolEd);
     EXPECT_EQ(form.TempTolEd->text(), QStringLiteral("0.3"));
+    EXPECT_EQ(TFieldMessage::Shown(form.TempTolEd), QStringLiteral("2.5 is above the largest value, 2, so 0.3 is kept (a number from 0 to 2)."));
+
+    // OK with a value refused keeps the window open.
+    Type(form.Edit1, QStringLiteral("50"));
+    form.OKBtnClick();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("25"));
 
     // OK with a value still in the edit takes it, and the tolerance.
     Type(form.TempTolEd, QStringLiteral("0.5"));
@@ -163,6 +181,21 @@ TEST_F(SettingDialogsTest, RunTimeDialogReadsItsPositions)
         form.HoldChk->setChecked(c.Hold);
         EXPECT_EQ(form.GetTimeText(), QString::fromLatin1(c.Text));
     }
+
+    // Minutes past 59 are refused at OK, with why, not carried unasked.
+    TTimeSetFrm form;
+    Show(&form);
+    form.TimeSetTxt->setFocus();
+    form.TimeSetTxt->setCursorPosition(0);
+    QTest::keyClicks(form.TimeSetTxt, "000199");
+    form.OKBtn->click();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+    EXPECT_EQ(Prompt.Prompt.Messages[0].text,
+              QStringLiteral("99 minutes are more than 59. Enter the run time as HHHH:MM, with minutes from 00 to 59."));
+    form.HoldChk->setChecked(true);
+    form.OKBtn->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 TEST_F(SettingDialogsTest, ZeroSpeedTimeIsSetThroughTheTimeEntry)

@@ -1,4 +1,5 @@
 #include "RecordsFixture.h"
+#include "core/FieldMessage.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Createnewcell.h"
@@ -65,8 +66,23 @@ TEST_F(CellTypeEditorTest, NumberFieldsKeepTheirLimits)
     for (const Case &c : cases) {
         Type(c.edit, c.typed);
         EXPECT_EQ(c.edit->text(), c.kept) << c.edit->objectName().toStdString() << " " << c.typed;
+        // A value put back is told under its field; one taken is not.
+        EXPECT_EQ(TFieldMessage::Shown(c.edit).isEmpty(), QByteArray(c.typed) == c.kept) << c.typed;
     }
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    const struct {
+        QLineEdit *edit;
+        const char *typed, *told;
+    } told[] = {
+        {w.RpmEd, "999999", "999999 is above the largest value, 60000, so 42000 is kept (a whole number from 1000 to 60000)."},
+        {w.FEd, "0.01", "0.01 is below the smallest value, 0.05, so 5 is kept (a number from 0.05 to 5)."},
+        {w.FEd, "9", "9 is above the largest value, 5, so 5 is kept (a number from 0.05 to 5)."},
+    };
+    for (const auto &c : told) {
+        Type(c.edit, c.typed);
+        EXPECT_EQ(TFieldMessage::Shown(c.edit).toStdString(), c.told);
+    }
+    EXPECT_EQ(w.FEd->toolTip(), QStringLiteral("A number from 0.05 to 5"));
     TCreateNewCellFrm::TLimits limits{};
     ASSERT_TRUE(TCreateNewCellFrm::LimitsOf("REd", limits));
     EXPECT_EQ(limits.Max, 5);

@@ -255,6 +255,28 @@ TEST_F(RotorSetupTest, HoleNotesNameThePicturesCellAndASaveKeepsTheCreation)
     EXPECT_EQ(Value("SELECT LastUsedDate FROM Setup WHERE SetupID = ?", {id}).toString(), "2026-01-01 10:00:00");
 }
 
+// Enter is OK whichever button has the focus: the holes the picture shows are
+// what is stored.
+TEST_F(RotorSetupTest, EnterConfirmsWithOkWhicheverButtonHasTheFocus)
+{
+    TheRotorData->SetSetupID(1);
+    TheRotorData->ReadDB();
+    for (const char *name : {"DelBtn", "ChkAllBtn", "ClrAllBtn"}) {
+        TRotorFrm w;
+        w.show();
+        w.NewBtnClick();
+        const int created = w.SetupID();
+        w.CpCBSelect(w.CpCB->findData(1));
+        w.CheckBoxes[0]->click();
+        w.CheckBoxes[1]->click();
+        auto *button = w.findChild<QPushButton *>(name);
+        ASSERT_NE(button, nullptr) << name;
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(w.result(), QDialog::Accepted) << name;
+        EXPECT_EQ(StoredTypes(created), (QList<int>{1, 1, 9, 10})) << name;
+    }
+}
+
 TEST_F(RotorSetupTest, ARotorTypeChangeStaysInTheWindowUntilSaved)
 {
     const int eight = RotorType(8);

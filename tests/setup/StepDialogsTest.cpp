@@ -1,7 +1,10 @@
 // The step value dialogs: scans or duration, speed, time, and the step viewer.
 #include "MethodWindowsFixture.h"
 
+#include "core/FieldMessage.h"
 #include "core/WindowFit.h"
+#include "setup/Celldata.h"
+#include "setup/Rotordata.h"
 #include "setup/RpmSetFrm.h"
 #include "setup/ScanPeriod.h"
 #include "setup/SetFullTimeFrm.h"
@@ -112,19 +115,30 @@ TEST_F(StepDialogs, SpeedDialogRangeFollowsTheRotorAndKeepsRpm)
     d.OKBtnClick();
     EXPECT_EQ(d.Rpm, 3500); // not rounded to thousands
 
+    // Each typed speed as the drive runs it, or put back with the reason.
     struct {
         const char *Typed;
         int Rpm, Bar;
-    } const cases[] = {{"42000", 42000, 42}, {"0", 0, 0}, {"42001", 3500, 4}, {"12.5", 3500, 4}, {"12499", 12499, 12}};
+        const char *Told;
+    } const cases[] = {
+        {"42000", 42000, 42, ""},
+        {"0", 0, 0, ""},
+        {"3550", 3600, 4, "The drive runs 3550 rpm as 3600 rpm (it takes steps of 100 rpm), so 3600 rpm is set."},
+        {"12449", 12400, 12, "The drive runs 12449 rpm as 12400 rpm (it takes steps of 100 rpm), so 12400 rpm is set."},
+        {"42001", 3500, 4, "42001 rpm is above the rotor's top speed of 42000 rpm, so 3500 rpm is kept."},
+        {"-500", 3500, 4, "-500 is below the smallest value, 0, so 3500 is kept (a whole number from 0 to 42000)."},
+        {"12.5", 3500, 4, "12.5 is not a whole number, so 3500 is kept (a whole number from 0 to 42000)."},
+    };
     for (const auto &c : cases) {
         TRpmSetFrm f;
         f.Rpm = 3500;
         f.show();
         f.RpmEdEnter();
         f.RpmEd->setText(QString::fromLatin1(c.Typed));
-        f.RpmEdExit();
+        EXPECT_EQ(f.RpmEdExit(), c.Rpm != 3500) << c.Typed;
         EXPECT_EQ(f.Rpm, c.Rpm) << c.Typed;
         EXPECT_EQ(f.RpmBar->value(), c.Bar) << c.Typed;
+        EXPECT_EQ(TFieldMessage::Shown(f.RpmEd).toStdString(), c.Told) << c.Typed;
     }
     d.RpmBar->setValue(10);
     EXPECT_EQ(d.Rpm, 10000);
@@ -132,6 +146,47 @@ TEST_F(StepDialogs, SpeedDialogRangeFollowsTheRotorAndKeepsRpm)
 }
 
 // Return in the field is OK's (the default button), with the typed speed.
+// A speed the set-up can't run is not taken on OK: the lowest the method
+// editor asks for, and the rating of a cell type below the rotor's.
+TEST_F(StepDialogs, SpeedDialogRefusesOkOutsideTheSetUpsLimitAndNamesIt)
+{
+    TheRotorData->AddCell();
+    TheRotorData->GetCell(0)->CellName = QStringLiteral("2 channel Velocity");
+    TheRotorData->GetCell(0)->MaximumSpeed = 40000;
+    TRpmSetFrm d;
+    d.MinRpm = 100;
+    d.Rpm = 41000; // a step stored before the cell was chosen
+    d.show();
+    EXPECT_EQ(d.TopSpeed, 40000);
+    EXPECT_EQ(d.RpmBar->maximum(), 40);
+    EXPECT_EQ(d.LimitTxt->text(),
+              QStringLiteral("From 100 to 40000 rpm, in steps of 100 rpm: the rating of cell type \"2 channel Velocity\" (hole 1), 40000 rpm."));
+    EXPECT_EQ(d.RpmEd->toolTip(), QStringLiteral("A whole number from 100 to 40000"));
+    const struct {
+        int Bar;
+        const char *Refusal;
+    } cases[] = {
+        {-1, "41000 rpm is above the rating of cell type \"2 channel Velocity\" (hole 1), 40000 rpm. Choose a speed up to 40000 rpm."},
+        {0, "0 rpm is below the lowest speed the drive runs, 100 rpm. Choose a speed from 100 to 40000 rpm."},
+        {40, ""},
+    };
+    for (const auto &c : cases) {
+        Prompt.Prompt.Messages.clear();
+        if (c.Bar >= 0)
+            d.RpmBar->setValue(c.Bar);
+        d.OKBtn->setFocus();
+        d.OKBtnClick();
+        EXPECT_EQ(d.result(), *c.Refusal ? 0 : int(QDialog::Accepted)) << c.Bar;
+        if (*c.Refusal) {
+            ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << c.Bar;
+            EXPECT_EQ(Prompt.Prompt.Messages[0].text.toStdString(), c.Refusal);
+        } else {
+            EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+            EXPECT_EQ(d.Rpm, 40000);
+        }
+    }
+}
+
 TEST_F(StepDialogs, SpeedDialogTakesATypedSpeedOnReturn)
 {
     TRpmSetFrm d;
@@ -153,23 +208,45 @@ TEST_F(StepDialogs, SpeedDialogStartsFromThePausedStep)
     EXPECT_EQ(d.Rpm, 25000);
 }
 
+// Minutes or seconds past 59 are carried, but shown as taken before a second
+// OK takes them; a time no step can wait, or no time, is refused with why.
 TEST_F(StepDialogs, TimeDialogNormalisesItsText)
 {
     const struct {
-        const char *Typed, *Normalised;
-    } cases[] = {{"1:30:00", "01:30:00"}, {"100:00:00", "100:00:00"}, {"  1:30:  ", "01:30:00"},
-                 {"0:90:00", "01:30:00"}, {" : : 5", "00:00:05"}};
+        const char *Typed, *Normalised, *Told;
+    } cases[] = {{"1:30:00", "01:30:00", ""},
+                 {"100:00:00", "100:00:00", ""},
+                 {"  1:30:  ", "01:30:00", ""},
+                 {" : : 5", "00:00:05", ""},
+                 {"0:90:00", "01:30:00", "90 minutes are more than 59, so the time is taken as 01:30:00. Press OK to set it, or change it."},
+                 {"000:99:99", "01:40:39", "99 minutes are more than 59, so the time is taken as 01:40:39. Press OK to set it, or change it."}};
     for (const auto &c : cases) {
         TSetFullTimeFrm d;
+        d.show();
         d.SetTimeText(QString::fromLatin1(c.Typed));
         EXPECT_EQ(d.GetTimeText(), QString::fromLatin1(c.Normalised)) << c.Typed;
         d.OKBtnClick();
+        if (*c.Told) {
+            EXPECT_NE(d.result(), QDialog::Accepted) << c.Typed;
+            EXPECT_EQ(TFieldMessage::Shown(d.TimeEd).toStdString(), c.Told);
+            EXPECT_EQ(d.TimeEd->text(), QString::fromLatin1(c.Normalised));
+            d.OKBtnClick();
+        }
         EXPECT_EQ(d.result(), QDialog::Accepted) << c.Typed;
     }
-    TSetFullTimeFrm bad;
-    bad.SetTimeText(QStringLiteral("1:30"));
-    bad.OKBtnClick();
-    EXPECT_NE(bad.result(), QDialog::Accepted);
+    const struct {
+        const char *Typed, *Refusal;
+    } refused[] = {{"1:30", "\"1:30\" is not a time as HHH:MM:SS. Enter the time as hours (0 to 999), minutes and seconds (0 to 59 each): HHH:MM:SS."},
+                   {"999:99:99", "1000:40:39 is longer than the longest time a step can wait, 999:59:59."}};
+    for (const auto &c : refused) {
+        Prompt.Prompt.Messages.clear();
+        TSetFullTimeFrm bad;
+        bad.SetTimeText(QString::fromLatin1(c.Typed));
+        bad.OKBtnClick();
+        EXPECT_NE(bad.result(), QDialog::Accepted);
+        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+        EXPECT_EQ(Prompt.Prompt.Messages[0].text.toStdString(), c.Refusal);
+    }
 }
 
 TEST_F(StepDialogs, StepViewerShowsTheMethodInUseAndFreesItselfOnClose)

@@ -1,4 +1,6 @@
 #include "SetupFixture.h"
+#include "setup/Celldata.h"
+#include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 
 #include <tuple>
@@ -208,4 +210,81 @@ TEST_F(StepsTest, AFailedWriteKeepsTheStoredSteps)
     TSteps read;
     read.ReadDB(7);
     EXPECT_EQ(read.RotorSpeed, (QList<int32_t>{20000, 30000}));
+}
+
+// Stored steps are read as they stand and each field is held to what a run
+// can keep to, at the edges of the 32-bit fields and of each range.
+TEST_F(StepsTest, EveryStoredFieldIsHeldToItsRangeAtItsEdges)
+{
+    struct Case {
+        const char *field;
+        const char *stored;
+        const char *fault; // empty: the step may run
+    };
+    const Case cases[] = {
+        {"Temperature", "40", ""},
+        {"Temperature", "41", "the temperature of 41 C is outside the range of 0 to 40 C"},
+        {"Temperature", "0", ""},
+        {"Temperature", "-1", "the temperature of -1 C is outside the range of 0 to 40 C"},
+        {"RotorSpeed", "2147483647", "the rotor speed of 2147483647 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"RotorSpeed", "2147483648", "the rotor speed stored (\"2147483648\") is not a number"},
+        {"RotorSpeed", "-2147483648", "the rotor speed of -2147483648 rpm is outside the drive's range of 1 to 60000 rpm"},
+        {"RotorSpeed", "-2147483649", "the rotor speed stored (\"-2147483649\") is not a number"},
+        {"Delay", "0", ""},
+        {"Delay", "3599999", ""},
+        {"Delay", "3600000", "the wait to scan of 3600000 s is outside the range of 0 to 3599999 s (999:59:59)"},
+        {"Delay", "-100", "the wait to scan of -100 s is outside the range of 0 to 3599999 s (999:59:59)"},
+        {"Delay", "2147483647", "the wait to scan of 2147483647 s is outside the range of 0 to 3599999 s (999:59:59)"},
+        {"Delay", "2147483648", "the wait to scan stored (\"2147483648\") is not a number"},
+        {"Delay", "'soon'", "the wait to scan stored (\"soon\") is not a number"},
+        {"Interval", "-50", "the interval between scans of -50 s is outside the range of 0 to 3599999 s (999:59:59)"},
+        {"Interval", "3599999", ""},
+        {"Repetitions", "0", "the repetitions of 0 give neither a number of scans nor a duration"},
+        {"Repetitions", "10000", ""},
+        {"Repetitions", "10001", "the 10001 scans are outside the range of 1 to 10000 scans"},
+        {"Repetitions", "2147483647", "the 2147483647 scans are outside the range of 1 to 10000 scans"},
+        {"Repetitions", "-60", ""},
+        {"Repetitions", "-59", "the duration of 59 s is outside the range of 60 to 3599940 s (00:01 to 999:59)"},
+        {"Repetitions", "-3", "the duration of 3 s is outside the range of 60 to 3599940 s (00:01 to 999:59)"},
+        {"Repetitions", "-3599940", ""},
+        {"Repetitions", "-3599941", "the duration of 3599941 s is outside the range of 60 to 3599940 s (00:01 to 999:59)"},
+        {"Repetitions", "-2147483648", "the duration of 2147483648 s is outside the range of 60 to 3599940 s (00:01 to 999:59)"},
+        {"Repetitions", "NULL", "the repetitions stored (empty) are not a number"},
+    };
+    for (const Case &c : cases) {
+        Exec("DELETE FROM Steps");
+        Exec(QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
+                            "VALUES (5, 20, 3000, 0, 0, 1)"));
+        Exec(QStringLiteral("UPDATE Steps SET %1 = %2").arg(QLatin1String(c.field), QLatin1String(c.stored)));
+        S.ReadDB(5);
+        ASSERT_EQ(S.Count, 1);
+        EXPECT_EQ(S.StepFault(0).toStdString(), std::string(c.fault)) << c.field << " " << c.stored;
+        EXPECT_EQ(S.MethodFault().isEmpty(), !*c.fault) << c.field << " " << c.stored;
+    }
+}
+
+// A step faster than a cell of the set-up is rated for is refused, naming the
+// cell; one faster than the rotor alone is skipped as the method runs.
+TEST_F(StepsTest, AStepAboveACellsRatingIsRefusedWithTheCellNamed)
+{
+    Rotor->TopSpeed = "60000";
+    Rotor->AddCell();
+    Rotor->AddCell();
+    Rotor->AddCell();
+    Rotor->GetCell(0)->MaximumSpeed = 60000;
+    Rotor->GetCell(1)->MaximumSpeed = 44000;
+    Rotor->GetCell(1)->CellName = "2 channel Velocity";
+    Rotor->GetCell(2)->MaximumSpeed = 0; // an empty hole: no rating
+    Speeds({44000, 44100});
+    EXPECT_EQ(S.StepFault(0), QString());
+    EXPECT_EQ(S.StepFault(1), "the rotor speed of 44100 rpm is above the rating of cell type \"2 channel Velocity\" (hole 2), 44000 rpm");
+    EXPECT_EQ(S.MethodFault(), "step 2: the rotor speed of 44100 rpm is above the rating of cell type \"2 channel Velocity\" (hole 2), 44000 rpm");
+
+    const TSpeedLimit limit = TSpeedLimit::Current();
+    EXPECT_EQ(limit.Rpm, 44000);
+    Rotor->TopSpeed = "42000";
+    EXPECT_EQ(TSpeedLimit::Current().Refusal(43000), "43000 rpm is above the rotor's top speed of 42000 rpm");
+    EXPECT_EQ(TSpeedLimit::Current().Refusal(42000), QString());
+    Rotor->TopSpeed = "fast";
+    EXPECT_EQ(TSpeedLimit::Current().Refusal(3000), "no rotor with a known top speed is set up");
 }
