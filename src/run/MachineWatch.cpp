@@ -133,6 +133,10 @@ void TMachineWatch::UpdateTimerTimer()
     }
     RecoverZeroRpm();
     Machine->CheckSpeed();
+    // The laser's status is read here, for the run's start waits on it; the
+    // display only shows it.
+    if (TFloLaser *laser = Laser())
+        laser->UpdateStatus(Now());
     FDisplay->UpdateStatusLights();
     FDisplay->UpdateLamps();
     // Without a valid rotor timing only what needs it waits for the next

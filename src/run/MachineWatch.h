@@ -13,7 +13,7 @@ class TMachineDisplay
 {
 public:
     virtual ~TMachineDisplay() = default;
-    // The laser's lamps (its status is read on the way), the power lamps.
+    // The laser's lamps (its status read just before), the power lamps.
     virtual void UpdateStatusLights() = 0;
     virtual void UpdateLamps() = 0;
     // The actual speed and its lamp.

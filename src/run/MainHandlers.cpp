@@ -179,7 +179,7 @@ void TMainForm::DataGraphsPlace(const QString &item)
         FDataGraphsPlace = QRect(DataGraphs->pos(), DataGraphs->size());
     if (item == QLatin1String("Docked1")) {
         // Back into the client area, without border icons, the name panel hidden.
-        Menus->UnlistOpenWindow(&TMainForm::DataGraphsOpen);
+        Menus->UnlistOpenWindow("DataGraphs");
         DataGraphs->setParent(GraphPanel);
         DataGraphs->setWindowFlags(Qt::Widget);
         GraphPanel->layout()->addWidget(DataGraphs);
@@ -201,7 +201,7 @@ void TMainForm::DataGraphsPlace(const QString &item)
         }
         DataGraphs->showNormal();
         DataGraphs->raise();
-        Menus->ListOpenWindow(&TMainForm::DataGraphsOpen, DataGraphs, false);
+        Menus->ListOpenWindow("DataGraphs", DataGraphs, false);
         NamePanel->show();
     } else {
         DataGraphs->hide();

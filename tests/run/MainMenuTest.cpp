@@ -50,11 +50,11 @@
 
 namespace {
 
-// The row whose entry under Window > Bring to front lists a window-open flag.
-const TMenuItem *EntryOf(bool TMainForm::*flag)
+// The row whose entry under Window > Bring to front lists an open window.
+const TMenuItem *EntryOf(const char *window)
 {
     for (const TMenuItem &item : MainMenuItems())
-        if (item.Open.Flag == flag && item.Open.Caption)
+        if (item.Open.Window && qstrcmp(item.Open.Window, window) == 0 && item.Open.Caption)
             return &item;
     return nullptr;
 }
@@ -178,8 +178,8 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
         }
         // A window kept open is an S window with its flag, or the undocked
         // graphs; a row without the entry's caption shares another's entry.
-        if (item.Open.Flag) {
-            EXPECT_TRUE(item.Open.Caption || EntryOf(item.Open.Flag)) << name.toStdString();
+        if (item.Open.Window) {
+            EXPECT_TRUE(item.Open.Caption || EntryOf(item.Open.Window)) << name.toStdString();
             EXPECT_TRUE((item.Flags & MenuShown) || item.Action) << name.toStdString();
         }
     }
@@ -207,24 +207,24 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
     // Each S window opened from its row is listed, alone, while it is shown;
     // the program's own windows stay listed once hidden, their entries hidden.
     for (const TMenuItem &item : MainMenuItems()) {
-        if (!(item.Flags & MenuShown) || !item.Open.Flag)
+        if (!(item.Flags & MenuShown) || !item.Open.Window)
             continue;
         SCOPED_TRACE(item.ObjectName().toStdString());
-        const QString entry = EntryOf(item.Open.Flag)->FrontName();
+        const QString entry = EntryOf(item.Open.Window)->FrontName();
         Form->Menus->RunMenuItem(item.ObjectName());
-        QPointer<QWidget> window = Form->Menus->OpenWindow(item.Open.Flag);
+        QPointer<QWidget> window = Form->Menus->OpenWindow(item.Open.Window);
         ASSERT_FALSE(window.isNull());
         window->show(); // the scripted prompt shows nothing
         Form->Menus->RunMenuItem(item.ObjectName());
         QPointer<QWidget> first = window;
         if (item.Open.EveryUse && !item.Open.Kept) { // a new one, which is listed
-            window = Form->Menus->OpenWindow(item.Open.Flag);
+            window = Form->Menus->OpenWindow(item.Open.Window);
             ASSERT_FALSE(window.isNull());
             EXPECT_NE(window.data(), first.data());
             window->show();
             first->close();
         } else { // not made again: brought to the front, or shown again
-            EXPECT_EQ(Form->Menus->OpenWindow(item.Open.Flag), window.data());
+            EXPECT_EQ(Form->Menus->OpenWindow(item.Open.Window), window.data());
         }
         Form->Menus->FillBringToFront();
         for (const QString &listed : front)
@@ -233,7 +233,7 @@ TEST_F(MainMenuTest, TheTableTiesEveryRowToItsOpenerAndFillsBringToFront)
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window.isNull(), !item.Open.Kept);
-        EXPECT_EQ((*Form).*(item.Open.Flag), item.Open.Kept);
+        EXPECT_EQ(Form->Menus->IsOpen(item.Open.Window), item.Open.Kept);
         Form->Menus->FillBringToFront();
         EXPECT_FALSE(Item(entry)->isVisible());
         EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
@@ -244,11 +244,11 @@ TEST_F(MainMenuTest, AShownWindowOpensOnceAndLeavesBringToFrontWhenClosed)
 {
     const QString item = MenuItemName(QStringLiteral("Monitor machine flags..."));
     Form->Menus->RunMenuItem(item);
-    ASSERT_TRUE(Form->MachineFlagsOpen);
-    QPointer<QWidget> window = Form->Menus->OpenWindow(&TMainForm::MachineFlagsOpen);
+    ASSERT_TRUE(Form->Menus->IsOpen("MachineFlags"));
+    QPointer<QWidget> window = Form->Menus->OpenWindow("MachineFlags");
     ASSERT_FALSE(window.isNull());
     Form->Menus->RunMenuItem(item); // brought to the front, not made again
-    EXPECT_EQ(Form->Menus->OpenWindow(&TMainForm::MachineFlagsOpen), window.data());
+    EXPECT_EQ(Form->Menus->OpenWindow("MachineFlags"), window.data());
 
     Form->Menus->FillBringToFront();
     EXPECT_TRUE(Item(MenuItemName(QStringLiteral("&Machine flags...")))->isVisible());
@@ -257,7 +257,7 @@ TEST_F(MainMenuTest, AShownWindowOpensOnceAndLeavesBringToFrontWhenClosed)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
-    EXPECT_FALSE(Form->MachineFlagsOpen);
+    EXPECT_FALSE(Form->Menus->IsOpen("MachineFlags"));
     Form->Menus->FillBringToFront();
     EXPECT_FALSE(Item(MenuItemName(QStringLiteral("&Machine flags...")))->isVisible());
     EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
@@ -266,14 +266,14 @@ TEST_F(MainMenuTest, AShownWindowOpensOnceAndLeavesBringToFrontWhenClosed)
 TEST_F(MainMenuTest, TheExperimentReportIsTrackedByTheWindowNotByTheReport)
 {
     Item(QStringLiteral("Vieweditexperimentreport1"))->trigger();
-    ASSERT_TRUE(Form->ReportFormOpen);
-    QPointer<QWidget> report = Form->ReportForm;
+    ASSERT_TRUE(Form->Menus->IsOpen("ReportForm"));
+    QPointer<QWidget> report = Form->Menus->OpenWindow("ReportForm");
     ASSERT_FALSE(report.isNull());
     report->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(report.isNull());
-    EXPECT_FALSE(Form->ReportFormOpen);
-    EXPECT_EQ(Form->ReportForm, nullptr);
+    EXPECT_FALSE(Form->Menus->IsOpen("ReportForm"));
+    EXPECT_EQ(Form->Menus->OpenWindow("ReportForm"), nullptr);
 }
 
 TEST_F(MainMenuTest, TheDisplayUpdateIntervalIsNeverBelowASecond)
@@ -488,8 +488,8 @@ TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)
 {
     Item(QStringLiteral("Monitorscanlogicals1"))->trigger();
     Item(QStringLiteral("Monitorstepperstatus1"))->trigger();
-    ASSERT_TRUE(Form->ScanLogicalsOpen);
-    ASSERT_TRUE(Form->StepperStatusOpen);
+    ASSERT_TRUE(Form->Menus->IsOpen("ScanLogicals"));
+    ASSERT_TRUE(Form->Menus->IsOpen("StepperStatus"));
     QPointer<QWidget> open = Form->findChild<QDialog *>(QStringLiteral("WatchScanLogicals"));
     ASSERT_FALSE(open.isNull());
     Form.reset();
