@@ -86,6 +86,64 @@ void Notes(benchmark::State &state)
                               "' done at 3000 rpm', '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00' FROM n");
 }
 
+// The notes viewer's opening over a year of notes: from the show until the
+// current experiment's notes are listed, with the longest gap meanwhile.
+void NotesOpening(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    TXLMTables db;
+    XLMTables = &db;
+    if (!db.Open(dir.filePath(QStringLiteral("MachineDB.sqlite")))) {
+        state.SkipWithError("no machine database");
+        return;
+    }
+    QSqlQuery q(db.Mdb());
+    q.prepare(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) "
+        "SELECT 1 + i / 100, 8 + i % 4, 'Channel A: 0.5 mg/ml protein in buffer, scan ' || i || "
+        "' done at 3000 rpm', '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00' FROM n"));
+    q.addBindValue(rows);
+    if (!q.exec()) {
+        state.SkipWithError("no rows");
+        return;
+    }
+    q.prepare(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO Experiment (ExperimentNumber, ExperimentName, ExperimentDate) "
+        "SELECT i, 'Experiment ' || i, '2026-03-0' || (1 + i % 9) FROM n"));
+    q.addBindValue(rows / 100);
+    q.exec();
+    q.finish();
+    double longest = 0;
+    for (auto _ : state) {
+        TNoteView view;
+        view.SetExperimentNumber(rows / 200);
+        view.resize(900, 620);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, gap = 0;
+        QTimer ticks;
+        ticks.setInterval(5);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            gap = std::max(gap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ticks.start();
+        view.show();
+        view.WaitForListing();
+        QCoreApplication::processEvents();
+        gap = std::max(gap, clock.elapsed() - last);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        longest = std::max(longest, double(gap));
+        if (view.Lines().size() != 100)
+            state.SkipWithError("lines missing");
+    }
+    state.counters["longest_gap_ms"] = longest;
+    XLMTables = nullptr;
+}
+
 void RunLog(benchmark::State &state)
 {
     ShowAll<TRunLogFrm>(state, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -97,6 +155,7 @@ void RunLog(benchmark::State &state)
 } // namespace
 
 BENCHMARK(Notes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(NotesOpening)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(RunLog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 int main(int argc, char **argv)

@@ -1,5 +1,6 @@
 #include "instrument/Adboard.h"
 
+#include "core/Clock.h"
 #include "instrument/TimingEnvironment.h"
 
 #include <algorithm>
@@ -227,8 +228,15 @@ bool TADBoard::ForceAcquire()
                                   QStringLiteral(" samples does not fit the sample buffer"));
         return false;
     }
-    Count = static_cast<int32_t>(samples);
+    // The block spans the period at the rate the board runs (a board that
+    // runs faster than asked would take the revolutions asked in fewer
+    // samples); never past the channel buffers.
+    const int32_t runs = FLibrary.ScanRate(opt.ADBoard, Rate);
+    Count = static_cast<int32_t>(
+        std::min(runs > 0 ? std::trunc(4.0 * runs * Period) : samples, 4.0 * (ChannelSamples + 1)));
     int32_t rate = Rate;
+    TClock &clock = TClock::Current();
+    uint32_t started = clock.TickCount();
     int e = FLibrary.AnalogInScan(opt.ADBoard, LowChan, HighChan, Count, rate, Range, MemHandle, ScanOptions);
     if (e != 0 && FLibrary.Transient(e)) {
         // One overrun or stall is taken again (the library has ended the
@@ -238,8 +246,10 @@ bool TADBoard::ForceAcquire()
         FEnvironment.AddError(QStringLiteral("ForceAcquire, cbAInScan ") + text +
                               QStringLiteral("; the block is taken again"));
         rate = Rate;
+        started = clock.TickCount();
         e = FLibrary.AnalogInScan(opt.ADBoard, LowChan, HighChan, Count, rate, Range, MemHandle, ScanOptions);
     }
+    ScanSeconds = (clock.TickCount() - started) / 1000.0;
     Rate = rate;
     if (e != 0) {
         ReportError(e, QStringLiteral("ForceAcquire, cbAInScan"));
@@ -405,6 +415,14 @@ void TADBoard::ReportError(int code, const QString &context)
     QString text;
     FLibrary.ErrorText(code, text);
     FEnvironment.AddError(QStringLiteral("Critical interface error: ") + context + QLatin1Char(' ') + text);
+    ErrorReported = true;
+}
+
+void TADBoard::ReportCritical(const QString &text)
+{
+    if (ErrorReported)
+        return;
+    FEnvironment.AddError(QStringLiteral("Critical interface error: ") + text);
     ErrorReported = true;
 }
 

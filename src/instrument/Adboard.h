@@ -46,6 +46,9 @@ public:
     void SetBit(int board, int port, int bit, uint16_t value);
     bool ConfigureDIOPorts(int board);
     void ReportError(int code, const QString &context);
+    // A critical interface error the board itself did not report: logged and
+    // latched as ReportError does.
+    void ReportCritical(const QString &text);
     // Checks each row of the hardware map against the boards found: a row that
     // no board can serve is logged once, reads as unavailable (0, no output)
     // and does not latch the board's error. Nothing is checked in testing mode.
@@ -94,6 +97,7 @@ public:
     bool ErrorReported = false;
     int SamplesPerChannel = 0;
     bool StopPending = true;
+    double ScanSeconds = 0; // the time the last block scan took
 
 private:
     bool Testing();

@@ -2,6 +2,7 @@
 
 #include "core/Utility.h"
 #include "instrument/Adboard.h"
+#include "instrument/BlockCheck.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/TimingEnvironment.h"
 #include "instrument/TimingMath.h"
@@ -71,31 +72,26 @@ int RotorTiming::GetRpm()
         ~Done() { busy = false; }
     } done{Busy};
 
-    if (!ADBoard || !ADBoard->ForceAcquire())
-        return Rpm;
-    SamplesPerChannel = std::min(ADBoard->GetSamplesPerChannel(), TADBoard::ChannelSamples);
-    if (SamplesPerChannel <= 0)
-        return Rpm;
-    Rate = ADBoard->GetRate();
-    if (Rate == 0)
-        return 0;
-    const TTimingOptions opt = FEnvironment.ReadOptions();
-    // The pulse search reads the timing channel where it lies in the block
-    // (one read of it); the edge search needs it split out.
-    const TADBoard::TChannelView view = ADBoard->GetChannelView(opt.RTPChan);
-    const bool inBlock = view.Samples && view.Stride == TADBoard::Channels && !opt.UseTTLRtp;
-    const uint16_t *samples = inBlock ? view.Samples : ADBoard->GetChannelBuffer(opt.RTPChan);
-    if (!samples) {
-        if (!FNullBufferLogged) {
-            FEnvironment.AddError(QStringLiteral("No valid data available for GetRpm. NULL pointer ADValues."));
-            FNullBufferLogged = true;
+    int result = 0;
+    if (!TakeBlock(result))
+        return result;
+    // A block from the board with holes would give a wrong speed: it is
+    // taken again once; a second in a row is a critical interface error.
+    if (!FEnvironment.ReadOptions().Testing) {
+        QString why = Implausible();
+        if (!why.isEmpty()) {
+            FEnvironment.AddError(QStringLiteral("RotorTiming, GetRpm: the block is not plausible (") + why +
+                                  QStringLiteral("); it is taken again"));
+            if (!TakeBlock(result))
+                return result;
+            why = Implausible();
+            if (!why.isEmpty()) {
+                ADBoard->ReportCritical(QStringLiteral("RotorTiming, GetRpm: two blocks in a row are not plausible (") +
+                                        why + QStringLiteral(")"));
+                PulseCount = 0;
+                return Rpm;
+            }
         }
-        return 0;
-    }
-    if (!PulseSearchWithCheck(samples, inBlock ? TADBoard::Channels : 1)) {
-        SetSampleRate(0);
-        Rpm = 0;
-        return 0;
     }
     const double oldPeriod = RevolutionPeriod;
     RevolutionPeriod = static_cast<double>(SamplesPerRevolution) / Rate;
@@ -116,6 +112,53 @@ int RotorTiming::GetRpm()
     SpeedValid = true;
     LastGoodRpm = r;
     return r;
+}
+
+bool RotorTiming::TakeBlock(int &result)
+{
+    result = Rpm;
+    PulseCount = 0;
+    if (!ADBoard || !ADBoard->ForceAcquire())
+        return false;
+    SamplesPerChannel = std::min(ADBoard->GetSamplesPerChannel(), TADBoard::ChannelSamples);
+    if (SamplesPerChannel <= 0)
+        return false;
+    Rate = ADBoard->GetRate();
+    result = 0;
+    if (Rate == 0)
+        return false;
+    const TTimingOptions opt = FEnvironment.ReadOptions();
+    // The pulse search reads the timing channel where it lies in the block
+    // (one read of it); the edge search needs it split out.
+    const TADBoard::TChannelView view = ADBoard->GetChannelView(opt.RTPChan);
+    const bool inBlock = view.Samples && view.Stride == TADBoard::Channels && !opt.UseTTLRtp;
+    const uint16_t *samples = inBlock ? view.Samples : ADBoard->GetChannelBuffer(opt.RTPChan);
+    if (!samples) {
+        if (!FNullBufferLogged) {
+            FEnvironment.AddError(QStringLiteral("No valid data available for GetRpm. NULL pointer ADValues."));
+            FNullBufferLogged = true;
+        }
+        return false;
+    }
+    if (!PulseSearchWithCheck(samples, inBlock ? TADBoard::Channels : 1)) {
+        SetSampleRate(0);
+        Rpm = 0;
+        return false;
+    }
+    return true;
+}
+
+QString RotorTiming::Implausible() const
+{
+    TBlockCheck::TBlock block;
+    block.SamplesPerChannel = SamplesPerChannel;
+    block.Rate = Rate;
+    block.ScanSeconds = ADBoard ? ADBoard->ScanSeconds : 0.0;
+    block.DriveRpm = FEnvironment.DriveActualRpm();
+    block.Revolutions = Averages() + 2;
+    block.Pulses = PulsePositions.data();
+    block.PulseCount = PulseCount;
+    return TBlockCheck::Implausible(block);
 }
 
 void RotorTiming::SetSampleRate(int hint)
@@ -140,16 +183,38 @@ void RotorTiming::SetSampleRate(int hint)
             rate -= 50000;
         s = perRevolution(rate);
     }
+    const int64_t least = static_cast<int64_t>(std::ceil(BandLow / RevolutionPeriod));
     if (s > BandHigh || s < BandLow)
-        rate = static_cast<int64_t>(std::ceil(BandLow / RevolutionPeriod));
-    if (rate <= 0 || static_cast<double>(rate) * period > MaxBlock)
+        rate = least;
+    if (rate <= 0)
         rate = 100000;
-    // Keep the block within the channel buffers even at very long periods.
+    // A block that the channel buffers cannot hold at this rate is taken at
+    // the rate of the band's least samples a revolution where that fits, else
+    // at the fastest rate that fits.
     if (static_cast<double>(rate) * period > MaxBlock)
-        rate = std::max<int64_t>(1, static_cast<int64_t>(MaxBlock / period));
+        rate = static_cast<double>(least) * period <= MaxBlock
+                   ? least
+                   : std::max<int64_t>(1, static_cast<int64_t>(MaxBlock / period));
     if (rate > MaxBoardRate)
         rate = MaxBoardRate;
     ADBoard->SetRate(static_cast<int32_t>(rate));
+
+    // Fewer samples a revolution than the band's least is said once, until
+    // a block has them again.
+    const double perRev = static_cast<double>(rate) * RevolutionPeriod;
+    const bool few = hint != 0 && perRev < BandLow;
+    if (few && !FFewSamplesLogged)
+        FEnvironment.AddError(
+            QStringLiteral("RotorTiming, SetSampleRate: %1 samples a revolution at %2 rpm, fewer than %3: %4")
+                .arg(static_cast<int64_t>(perRev))
+                .arg(ToInt(60.0 / RevolutionPeriod))
+                .arg(BandLow)
+                .arg(rate >= MaxBoardRate
+                         ? QStringLiteral("the board's fastest rate is %1 Hz").arg(MaxBoardRate)
+                         : QStringLiteral("a block of %1 revolutions holds at most %2 samples a channel")
+                               .arg(Averages() + 2)
+                               .arg(static_cast<int64_t>(MaxBlock))));
+    FFewSamplesLogged = few;
 }
 
 bool RotorTiming::CheckPeaks(const int *positions, int count, bool starts)

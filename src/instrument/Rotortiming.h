@@ -69,6 +69,11 @@ public:
 
 private:
     int Averages() const;
+    // One block from the board and the pulse search in it; false, with the
+    // result GetRpm gives, where the block or its search failed.
+    bool TakeBlock(int &result);
+    // What makes the block just taken implausible (TBlockCheck); empty when nothing does.
+    QString Implausible() const;
     // The search over samples[k * stride], k < SamplesPerChannel.
     bool PulseSearchWithCheck(const uint16_t *samples, int stride = 1);
     template <int Stride>
@@ -79,6 +84,7 @@ private:
 
     TTimingEnvironment &FEnvironment;
     bool FNullBufferLogged = false;
+    bool FFewSamplesLogged = false; // fewer samples a revolution than the rate band's least, logged
     std::vector<double> FSlopes;  // scratch of the peak search
     std::vector<int> FWindows, FMinima, FMaxima, FWindowFirsts;
     std::vector<uint16_t> FWindowSamples; // the windows' samples taken out of a board block

@@ -60,6 +60,10 @@ public:
     // overrun of the sample stream, a block that stalled); false for any
     // failure that persists, as every library says that cannot tell.
     virtual bool Transient(int /*code*/) { return false; }
+    // The rate per channel that a block scan asked for rate runs at on a
+    // board, so that a block can be sized for the time it must span; the rate
+    // asked, as every library says that cannot tell.
+    virtual int32_t ScanRate(int /*board*/, int32_t rate) { return rate; }
 
     // The installed library (the one that finds no board unless another is installed).
     static TBoardLibrary &Current();

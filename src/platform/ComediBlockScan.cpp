@@ -166,15 +166,7 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
         }
     }
 
-    // A driver that takes any period in its test and rounds it to its clock
-    // when the command starts is asked for a period of its clock
-    // (cb_pcidas64: ai_cmdtest keeps a timed scan of simultaneous conversions
-    // as asked, ai_cmd rounds it in check_adc_timing, divisor 2 at least).
-    double periodNs = std::clamp(std::round(1e9 / rate), 1.0, 4e9);
-    if (d->TimebaseNs > 0) {
-        const double divisor = std::max<double>(d->MinDivisor, std::round(periodNs / d->TimebaseNs));
-        periodNs = std::min(divisor * d->TimebaseNs, 4e9);
-    }
+    const double periodNs = ScanPeriodNs(*d, rate);
     comedi_cmd cmd{};
     if (F.GetCmdGenericTimed(d->Device, s, &cmd, channels, static_cast<unsigned>(periodNs)) < 0)
         return Failure(*d,
@@ -217,6 +209,7 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
                                         .arg(tested > 0 ? TestStage(tested) : QStringLiteral("it is not timer-paced")));
     for (int i = 0; i < channels; ++i)
         Calibrate(*d, s, lowChan + i, index, AREF_GROUND);
+    Settle(*d);
     if (F.Command(d->Device, &cmd) < 0)
         return Failure(*d, QStringLiteral("comedi_command (subdevice %1)").arg(s), F.Errno());
 
@@ -227,9 +220,14 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     int e = 0;
     if (sampleBytes == sizeof(sampl_t)) {
         e = ReadBlock(*d, reinterpret_cast<char *>(samples), size_t(count) * sampleBytes, sampleBytes, timeoutMs);
+        // A 12-bit board's counts are the program's, but a word above its
+        // maxdata (bits the converter does not drive) is brought down to it.
         if (!e && d->AnalogInMaxdata != 4095)
             for (int32_t i = 0; i < count; ++i)
                 samples[i] = ToProgram(samples[i], d->AnalogInMaxdata);
+        else if (!e)
+            for (int32_t i = 0; i < count; ++i)
+                samples[i] = std::min<uint16_t>(samples[i], 4095);
     } else {
         std::vector<lsampl_t> wide(static_cast<size_t>(count));
         e = ReadBlock(*d, reinterpret_cast<char *>(wide.data()), size_t(count) * sampleBytes, sampleBytes, timeoutMs);
@@ -244,6 +242,35 @@ int TComediBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int3
     FLastCount = count;
     rate = static_cast<int32_t>(std::lround(1e9 / scanNs));
     return 0;
+}
+
+double TComediBoardLibrary::ScanPeriodNs(const TDevice &device, int32_t rate)
+{
+    // A driver that takes any period in its test and rounds it to its clock
+    // when the command starts is asked for a period of its clock
+    // (cb_pcidas64: ai_cmdtest keeps a timed scan of simultaneous conversions
+    // as asked, ai_cmd rounds it in check_adc_timing to divisors of 2 to
+    // 0xffffff + 2). The period is the longest of the clock's that is no
+    // longer than the one asked: the board runs the rate asked or the next
+    // above it, so that a block keeps the samples a revolution it was sized
+    // for; within the driver's divisors.
+    double periodNs = std::clamp(std::round(1e9 / rate), 1.0, 4e9);
+    if (device.TimebaseNs > 0) {
+        double divisor = std::floor(1e9 / (double(rate) * device.TimebaseNs) + 1e-9);
+        divisor = std::max<double>(device.MinDivisor, divisor);
+        if (device.MaxDivisor > 0)
+            divisor = std::min<double>(device.MaxDivisor, divisor);
+        periodNs = std::min(divisor * device.TimebaseNs, 4e9);
+    }
+    return periodNs;
+}
+
+int32_t TComediBoardLibrary::ScanRate(int board, int32_t rate)
+{
+    const auto it = FBoards.find(board);
+    if (it == FBoards.end() || rate <= 0 || it->second.TimebaseNs <= 0)
+        return rate;
+    return static_cast<int32_t>(std::lround(1e9 / ScanPeriodNs(it->second, rate)));
 }
 
 int TComediBoardLibrary::ReadBlock(const TDevice &device, char *to, size_t total, size_t sampleBytes, int timeoutMs)

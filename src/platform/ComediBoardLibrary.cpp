@@ -82,6 +82,7 @@ int TComediBoardLibrary::Open(const QStringList &files, const QList<TComediBoard
                 device.Type = type.TypeId;
                 device.TimebaseNs = type.TimebaseNs;
                 device.MinDivisor = std::max(1, type.MinDivisor);
+                device.MaxDivisor = type.MaxDivisor > 0 ? std::max(device.MinDivisor, type.MaxDivisor) : 0;
                 break;
             }
         if (device.Type == 0) {

@@ -24,6 +24,7 @@ struct TComediBoardType
     // command starts; 0 where the test gives the period the board runs.
     int TimebaseNs = 0;
     int MinDivisor = 1; // the smallest divisor of that clock
+    int MaxDivisor = 0; // the largest; 0 where the driver sets none
 };
 
 // Where the eight auxiliary output lines (port code 1) are: a board number of
@@ -56,6 +57,8 @@ class TComediBoardLibrary : public TBoardLibrary
 public:
     // The layer's own failures; a failure that Comedi reports is
     // ComediError + Comedi's error number.
+    // How long a caldac takes to settle after a write, in ms.
+    static constexpr uint32_t CaldacSettleMs = 10;
     enum {
         NoDevice = 1,
         NoSubdevice,
@@ -106,6 +109,7 @@ public:
     QString Lacks(TUse use, int board, int channelOrPort, int rangeOrBit) override;
     // An overrun (EPIPE from read: the driver's buffer overflowed) or a stall.
     bool Transient(int code) override { return code == ComediError + EPIPE || code == ScanStalled; }
+    int32_t ScanRate(int board, int32_t rate) override;
 
     // 12-bit counts to the subdevice's width and back.
     static lsampl_t ToBoard(uint16_t count, lsampl_t maxdata);
@@ -120,6 +124,7 @@ private:
         int Type = 0;
         int TimebaseNs = 0;
         int MinDivisor = 1;
+        int MaxDivisor = 0;
         int AnalogIn = -1;
         int AnalogInChannels = 0;
         int AnalogInFlags = 0;
@@ -134,7 +139,14 @@ private:
         // What the layer last wrote to each caldac (subdevice, channel), and
         // the uses with no setting in the file, logged once.
         mutable std::map<std::pair<unsigned, unsigned>, unsigned> Caldacs;
+        // A caldac written lately: the reads wait until the tick it has settled.
+        mutable uint32_t SettleUntil = 0;
+        mutable bool Settling = false;
         mutable std::set<std::tuple<int, unsigned, unsigned, unsigned>> Uncalibrated;
+        // The direction the layer gave each 8255 port (subdevice, port 0-3),
+        // and the state it last wrote to each line (subdevice, channel).
+        mutable std::map<std::pair<int, int>, unsigned> PortDirections;
+        mutable std::map<std::pair<int, unsigned>, unsigned> LineStates;
     };
     struct TLine
     {
@@ -156,9 +168,11 @@ private:
     // Reads the device's calibration file once at open.
     void LoadCalibration(TDevice &device, const TLog &note);
     // Writes the caldacs of the file's settings for one use of an analog
-    // subdevice (channel, Comedi range index, aref) where they differ from
-    // what they hold.
+    // subdevice (channel, Comedi range index, aref) that differ from what
+    // they hold.
     void Calibrate(const TDevice &device, int subdevice, unsigned channel, unsigned range, unsigned aref);
+    // Waits, before a read, until the caldacs written last have settled.
+    void Settle(const TDevice &device);
     // What a board has, for the texts of what it lacks.
     QString Has(int board, const TDevice &device);
     QString Ranges(const TDevice &device, int subdevice);
@@ -181,6 +195,8 @@ private:
     int Line(const TDevice &device, int port, int bit, TLine &line);
     int Configure(const TLine &line, int direction);
     int ReadBlock(const TDevice &device, char *to, size_t total, size_t sampleBytes, int timeoutMs);
+    // The scan period in ns asked of the driver for a rate per channel.
+    static double ScanPeriodNs(const TDevice &device, int32_t rate);
 
     const TComediCalls &F;
     comedi_oor_behavior FOldOor;

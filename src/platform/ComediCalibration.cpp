@@ -2,6 +2,8 @@
 
 #include "platform/ComediHelpers.h"
 
+#include "core/Clock.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +19,7 @@ void TComediBoardLibrary::LoadCalibration(TDevice &device, const TLog &note)
         return;
     char *path = F.GetDefaultCalibrationPath(device.Device);
     const QString file = path ? QFile::decodeName(path) : QString();
-    const QString write = QStringLiteral("As root, comedi_calibrate (or comedi_soft_calibrate) --file %1 writes one")
+    const QString write = QStringLiteral("As root, comedi_calibrate --file %1 writes one")
                               .arg(device.File);
     if (file.isEmpty() || !QFile::exists(file)) {
         if (note)
@@ -94,26 +96,39 @@ void TComediBoardLibrary::Calibrate(const TDevice &device, int subdevice, unsign
                      .arg(device.File));
         return;
     }
-    const bool holds = std::all_of(writes.begin(), writes.end(), [&device](const comedi_caldac_t &c) {
-        const auto it = device.Caldacs.find({c.subdevice, c.channel});
-        return it != device.Caldacs.end() && it->second == c.value;
-    });
-    if (holds)
-        return;
-    if (F.ApplyParsedCalibration(device.Device, subdevice, channel, range, aref, &file) < 0) {
-        // What the caldacs hold now is not known.
-        for (const comedi_caldac_t &c : writes)
-            device.Caldacs.erase({c.subdevice, c.channel});
-        if (device.Uncalibrated.insert({subdevice, channel, range, aref}).second && FLog)
-            FLog(QStringLiteral("Comedi: the calibration %1 does not apply to subdevice %2, channel %3, range %4 of"
-                                " %5: %6")
-                     .arg(device.CalibrationFile)
-                     .arg(subdevice)
-                     .arg(channel)
-                     .arg(range)
-                     .arg(device.File, Text(F.Strerror(F.Errno()))));
-        return;
-    }
-    for (const comedi_caldac_t &c : writes)
+    // Only a caldac whose value changes is written (each write disturbs the
+    // input until it settles); one that fails is no longer known.
+    bool failed = false;
+    for (const comedi_caldac_t &c : writes) {
+        const auto held = device.Caldacs.find({c.subdevice, c.channel});
+        if (held != device.Caldacs.end() && held->second == c.value)
+            continue;
+        if (F.DataWrite(device.Device, c.subdevice, c.channel, 0, AREF_GROUND, c.value) < 0) {
+            if (held != device.Caldacs.end())
+                device.Caldacs.erase(held);
+            failed = true;
+            break;
+        }
         device.Caldacs[{c.subdevice, c.channel}] = c.value;
+        device.SettleUntil = TClock::Current().TickCount() + CaldacSettleMs;
+        device.Settling = true;
+    }
+    if (failed && device.Uncalibrated.insert({subdevice, channel, range, aref}).second && FLog)
+        FLog(QStringLiteral("Comedi: the calibration %1 does not apply to subdevice %2, channel %3, range %4 of"
+                            " %5: %6")
+                 .arg(device.CalibrationFile)
+                 .arg(subdevice)
+                 .arg(channel)
+                 .arg(range)
+                 .arg(device.File, Text(F.Strerror(F.Errno()))));
+}
+
+void TComediBoardLibrary::Settle(const TDevice &device)
+{
+    if (!device.Settling)
+        return;
+    device.Settling = false;
+    const auto left = static_cast<int32_t>(device.SettleUntil - TClock::Current().TickCount());
+    if (left > 0)
+        TClock::Current().Sleep(static_cast<uint32_t>(left));
 }

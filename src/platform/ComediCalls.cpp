@@ -30,7 +30,6 @@ const TComediCalls &TComediCalls::Library()
         comedi_set_read_subdevice,
         comedi_get_default_calibration_path,
         comedi_parse_calibration_file,
-        comedi_apply_parsed_calibration,
         comedi_cleanup_calibration,
         comedi_get_buffer_size,
         comedi_set_buffer_size,

@@ -39,11 +39,9 @@ struct TComediCalls
     // The calibration file Comedi keeps for the device (to be freed with free()).
     char *(*GetDefaultCalibrationPath)(comedi_t *device);
     // The calibration file as libcomedi reads it (nullptr when it does not
-    // parse), the caldac settings of one (subdevice, channel, range, aref)
-    // written from it, and its release.
+    // parse) and its release; the layer writes its caldacs itself
+    // (comedi_data_write on the calibration subdevices, as libcomedi does).
     comedi_calibration_t *(*ParseCalibrationFile)(const char *file);
-    int (*ApplyParsedCalibration)(comedi_t *device, unsigned subdevice, unsigned channel, unsigned range,
-                                  unsigned aref, const comedi_calibration_t *calibration);
     void (*CleanupCalibration)(comedi_calibration_t *calibration);
 
     int (*GetBufferSize)(comedi_t *device, unsigned subdevice);

@@ -9,6 +9,7 @@
 namespace {
 const QString TimebaseKey = QStringLiteral("TimebaseNs");
 const QString DivisorKey = QStringLiteral("MinDivisor");
+const QString MaxDivisorKey = QStringLiteral("MaxDivisor");
 
 void WriteDefaultTable(QSettings &settings, const QString &key)
 {
@@ -21,6 +22,7 @@ void WriteDefaultTable(QSettings &settings, const QString &key)
         if (defaults[i].TimebaseNs > 0) {
             settings.setValue(TimebaseKey, defaults[i].TimebaseNs);
             settings.setValue(DivisorKey, defaults[i].MinDivisor);
+            settings.setValue(MaxDivisorKey, defaults[i].MaxDivisor);
         }
     }
     settings.endArray();
@@ -39,10 +41,10 @@ QStringList TComediSettings::StandardDeviceFiles()
 QList<TComediBoardType> TComediSettings::DefaultBoardTypes()
 {
     // The fast board's driver rounds its scan period to the 40 MHz clock
-    // (divisor 2 at least) only when the command starts.
+    // (divisors 2 to 0xffffff + 2) only when the command starts.
     // The digital boards under the names of today's 8255_pci driver and of
     // the older cb_pcidio one.
-    return {{QStringLiteral("pci-das4020/12"), 201, 25, 2},
+    return {{QStringLiteral("pci-das4020/12"), 201, 25, 2, 0xffffff + 2},
             {QStringLiteral("pci-das1602/16"), 202},
             {QStringLiteral("cb_pci-dio24"), 203},
             {QStringLiteral("cb_pci-dio24h"), 203},
@@ -88,11 +90,14 @@ TComediSettings TComediSettings::Read(const QString &file)
             if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
                 entry.TimebaseNs = d.TimebaseNs;
                 entry.MinDivisor = d.MinDivisor;
+                entry.MaxDivisor = d.MaxDivisor;
             }
         if (settings.contains(TimebaseKey))
             entry.TimebaseNs = std::max(0, settings.value(TimebaseKey).toString().trimmed().toInt());
         if (settings.contains(DivisorKey))
             entry.MinDivisor = std::max(1, settings.value(DivisorKey).toString().trimmed().toInt());
+        if (settings.contains(MaxDivisorKey))
+            entry.MaxDivisor = std::max(0, settings.value(MaxDivisorKey).toString().trimmed().toInt());
         result.BoardTypes.append(entry);
     }
     settings.endArray();

@@ -57,6 +57,7 @@ int TComediBoardLibrary::AnalogIn(int board, int channel, int range, uint16_t &c
     if (int code = AnalogChannel(board, false, channel, range, d, s, index))
         return code;
     Calibrate(*d, s, channel, index, AREF_GROUND);
+    Settle(*d);
     lsampl_t data = 0;
     if (F.DataRead(d->Device, s, channel, index, AREF_GROUND, &data) < 0)
         return Failure(*d, QStringLiteral("comedi_data_read (subdevice %1, channel %2)").arg(s).arg(channel),
@@ -174,11 +175,38 @@ int TComediBoardLibrary::Configure(const TLine &line, int direction)
                                      .arg(line.Subdevice)
                                      .arg(device.File, line.Type == COMEDI_SUBD_DO ? "output" : "input"));
     }
-    if (F.DioConfig(device.Device, line.Subdevice, line.Channel, out ? COMEDI_OUTPUT : COMEDI_INPUT) < 0)
+    const unsigned asked = out ? COMEDI_OUTPUT : COMEDI_INPUT;
+    // An 8255's mode write clears the output latches of all its ports: a
+    // port is set up only when its direction changes, and the outputs the
+    // layer wrote are written again after it.
+    const bool is8255 = F.GetNChannels(device.Device, line.Subdevice) == PortLines;
+    const auto portOf = [](unsigned c) { return c < 8 ? 0 : c < 16 ? 1 : c < 20 ? 2 : 3; };
+    const std::pair<int, int> port{line.Subdevice, portOf(line.Channel)};
+    if (is8255) {
+        const auto set = device.PortDirections.find(port);
+        if (set != device.PortDirections.end() && set->second == asked)
+            return 0;
+    }
+    if (F.DioConfig(device.Device, line.Subdevice, line.Channel, asked) < 0) {
+        device.PortDirections.erase(port);
         return Failure(
             device,
             QStringLiteral("comedi_dio_config (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
             F.Errno());
+    }
+    if (!is8255)
+        return 0;
+    device.PortDirections[port] = asked;
+    for (const auto &[where, state] : device.LineStates) {
+        const auto direction = device.PortDirections.find({where.first, portOf(where.second)});
+        if (where.first != line.Subdevice || !state || direction == device.PortDirections.end()
+            || direction->second != COMEDI_OUTPUT)
+            continue;
+        if (F.DioWrite(device.Device, where.first, where.second, state) < 0)
+            return Failure(
+                device, QStringLiteral("comedi_dio_write (subdevice %1, channel %2)").arg(where.first).arg(where.second),
+                F.Errno());
+    }
     return 0;
 }
 
@@ -215,6 +243,7 @@ int TComediBoardLibrary::BitOut(int board, int port, int bit, uint16_t value)
             *line.Owner,
             QStringLiteral("comedi_dio_write (subdevice %1, channel %2)").arg(line.Subdevice).arg(line.Channel),
             F.Errno());
+    line.Owner->LineStates[{line.Subdevice, line.Channel}] = value ? 1 : 0;
     return 0;
 }
 

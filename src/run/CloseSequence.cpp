@@ -3,8 +3,12 @@
 #include "core/CloseSignals.h"
 #include "core/ExitYesNoFrm.h"
 #include "core/Prompt.h"
+#include "acquisition/Flolaser.h"
+#include "core/Utility.h"
 #include "core/XLUser.h"
+#include "instrument/Machine.h"
 #include "run/Openingform.h"
+#include "run/RunHelpers.h"
 #include "setup/Experiment.h"
 #include "setup/LogOptionsFrm.h"
 #include "setup/Notes.h"
@@ -60,7 +64,13 @@ bool TCloseSequence::Query()
 
     // While the question is open its own timer keeps the laser's status update going.
     TExitYesNoFrm confirm(&FForm);
-    TExitYesNoFrm::UpdateStatusLights = [this] { FForm.UpdateStatusLights(); };
+    if (Machine)
+        confirm.ShowRotorTurning(Machine->GetActualSpeed());
+    TExitYesNoFrm::UpdateStatusLights = [this] {
+        if (TFloLaser *laser = RunHelpers::Laser())
+            laser->UpdateStatus(Utility::GetSeconds());
+        FForm.UpdateStatusLights();
+    };
     const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::UpdateStatusLights = {};
     FQuerying = false;

@@ -40,6 +40,9 @@ TMachineWatch::TMachineWatch(TRunControl *run, TServices *services, TMachineDisp
     UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
     UpdateTimer->setInterval(2500);
     connect(UpdateTimer, &QTimer::timeout, this, &TMachineWatch::UpdateTimerTimer);
+    QuestionTimer = new QTimer(this);
+    QuestionTimer->setObjectName(QStringLiteral("QuestionTimer"));
+    connect(QuestionTimer, &QTimer::timeout, this, &TMachineWatch::QuestionTick);
     // A second watch (a test's) leaves the first one registered.
     if (FRun && !FRun->Watch)
         FRun->Watch = this;
@@ -76,6 +79,37 @@ void TMachineWatch::EndPollingPause()
         RestartPolling();
 }
 
+void TMachineWatch::QuestionOpens()
+{
+    if (FQuestions++ > 0 || !FServices || FServices->StartUpPending || FServices->MachineStartPending)
+        return;
+    QuestionTimer->setInterval(UpdateTimer->interval());
+    QuestionTimer->start();
+}
+
+void TMachineWatch::QuestionCloses()
+{
+    if (FQuestions > 0 && --FQuestions == 0)
+        QuestionTimer->stop();
+}
+
+void TMachineWatch::QuestionTick()
+{
+    if (!Machine || WizardBusy || FInUpdateTick)
+        return;
+    FInUpdateTick = true;
+    Machine->SendCommand(QStringLiteral("RX"));
+    FDisplay->UpdateStatusLights();
+    if (CheckRotorTiming() && MonitorForm)
+        MonitorForm->AddMonitorPoint();
+    FDisplay->ShowSpeed();
+    Machine->UpdateTemperature();
+    FDisplay->ShowTemperature();
+    UpdateOmega2T();
+    State.LastStatusTime = Now();
+    FInUpdateTick = false;
+}
+
 // ---------------------------------------------------------------- the tick
 
 void TMachineWatch::UpdateTimerTimer()
@@ -99,6 +133,10 @@ void TMachineWatch::UpdateTimerTimer()
     }
     RecoverZeroRpm();
     Machine->CheckSpeed();
+    // The laser's status is read here, for the run's start waits on it; the
+    // display only shows it.
+    if (TFloLaser *laser = Laser())
+        laser->UpdateStatus(Now());
     FDisplay->UpdateStatusLights();
     FDisplay->UpdateLamps();
     // Without a valid rotor timing only what needs it waits for the next

@@ -59,8 +59,6 @@ void TMainForm::UpdateLamps()
 void TMainForm::UpdateStatusLights()
 {
     TFloLaser *laser = Laser();
-    if (laser)
-        laser->UpdateStatus(Now());
     if (laser && laser->bOn && !laser->ErrorInput) {
         const QString color = laser->LockedInput ? QStringLiteral("lime") : QStringLiteral("aqua");
         SetLamp(FloReadyLight, color);

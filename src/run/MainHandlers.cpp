@@ -45,8 +45,12 @@ void ResetLaserIdleTime()
 bool TMainForm::RunLogin(bool atStartUp)
 {
     int userId = -1;
+    bool cancelled = false;
     const bool required = Options && Options->LoginRequired;
-    const bool ok = TLogin::Execute(required, this, &userId) == TLogin::ResultOK;
+    const bool ok = TLogin::Execute(required, this, &userId, &cancelled) == TLogin::ResultOK;
+    // A re-login cancelled changes nothing: whoever is working stays, unwarned.
+    if (cancelled && !atStartUp)
+        return false;
     if (ok) {
         Experiment->SetUserID(userId);
         UserNameTxt->setText(XLUser->GetUserName(userId));
@@ -175,7 +179,7 @@ void TMainForm::DataGraphsPlace(const QString &item)
         FDataGraphsPlace = QRect(DataGraphs->pos(), DataGraphs->size());
     if (item == QLatin1String("Docked1")) {
         // Back into the client area, without border icons, the name panel hidden.
-        Menus->UnlistOpenWindow(&TMainForm::DataGraphsOpen);
+        Menus->UnlistOpenWindow("DataGraphs");
         DataGraphs->setParent(GraphPanel);
         DataGraphs->setWindowFlags(Qt::Widget);
         GraphPanel->layout()->addWidget(DataGraphs);
@@ -197,7 +201,7 @@ void TMainForm::DataGraphsPlace(const QString &item)
         }
         DataGraphs->showNormal();
         DataGraphs->raise();
-        Menus->ListOpenWindow(&TMainForm::DataGraphsOpen, DataGraphs, false);
+        Menus->ListOpenWindow("DataGraphs", DataGraphs, false);
         NamePanel->show();
     } else {
         DataGraphs->hide();

@@ -19,12 +19,13 @@ enum TMenuFlag : unsigned {
     MenuSubmenu = 1u << 9,   // a submenu (Name is its objectName)
 };
 
-// The window an item keeps open: its window-open flag on the main window,
-// and the caption and place (first 1) of its entry under Window > "Bring to
-// front", which is shown while the window is shown.
+// The window an item keeps open: its name in the menu bar's list of open
+// windows (rows that open one window share it), and the caption and place
+// (first 1) of its entry under Window > "Bring to front", which is shown while
+// the window is shown.
 struct TMenuOpenWindow
 {
-    bool TMainForm::*Flag = nullptr;
+    const char *Window = nullptr;
     const char *Caption = nullptr; // none: the entry of another row with the flag
     int Place = 0;
     // The opener runs at every use rather than the open window being brought

@@ -12,12 +12,14 @@
 #include "run/MainMenu.h"
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
+#include "run/RunControl.h"
 #include "setup/Experiment.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 #include <optional>
@@ -68,8 +70,8 @@ void TMainMenuBar::Build()
             QAction *entry = front->addAction(QString::fromLatin1(item.Open.Caption));
             entry->setObjectName(item.FrontName());
             entry->setVisible(false);
-            const auto flag = item.Open.Flag;
-            connect(entry, &QAction::triggered, this, [this, flag] { BringToFront(flag); });
+            const char *window = item.Open.Window;
+            connect(entry, &QAction::triggered, this, [this, window] { BringToFront(window); });
             FActions.insert(entry->objectName(), entry);
         }
         QAction *none = front->addAction(QStringLiteral("(None available)"));
@@ -143,13 +145,13 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
             laser->ResetIdleTime();
     // An S window already open is only brought to the front.
-    const auto openFlag = (flags & MenuShown) ? item->Open.Flag : nullptr;
-    if (openFlag && FForm.*openFlag && !item->Open.EveryUse) {
+    const char *openFlag = (flags & MenuShown) ? item->Open.Window : nullptr;
+    if (openFlag && IsOpen(openFlag) && !item->Open.EveryUse) {
         BringToFront(openFlag);
         return;
     }
-    if ((flags & MenuPause) && Experiment && Experiment->IsActive())
-        FForm.PauseMethod();
+    const QString caption = QString::fromLatin1(item->Caption).remove(QLatin1Char('&'));
+    bool paused = (flags & MenuPause) && FForm.Run->PauseForWindow(caption);
     if (item->Before)
         item->Before(FForm);
     {
@@ -160,10 +162,20 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         } else if (flags & MenuPoll) {
             pause.emplace(*FForm.Run, TPollingPause::Polling);
         }
+        QWidget *shown = nullptr;
         if (item->Action)
             item->Action(FForm);
         else
-            OpenMenuWindow(name, openFlag);
+            shown = OpenMenuWindow(name, openFlag);
+        // A shown window's close, or the modal one's return, tells that the run stays paused.
+        if (paused && shown && (flags & MenuShown)) {
+            QPointer<TRunControl> run = FForm.Run;
+            connect(shown, &QObject::destroyed, this, [run, caption] {
+                if (run)
+                    run->TellPausedForWindow(caption);
+            });
+            paused = false;
+        }
         if (flags & MenuPollScan)
             FForm.UpdateRunBanner();
     }
@@ -171,70 +183,65 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         item->After(FForm);
     if (flags & MenuButtons)
         FForm.UpdateStartStopButtons();
+    if (paused)
+        FForm.Run->TellPausedForWindow(caption);
 }
 
-QWidget *TMainMenuBar::OpenMenuWindow(const QString &name, bool TMainForm::*openFlag)
+QWidget *TMainMenuBar::OpenMenuWindow(const QString &name, const char *listed)
 {
     const TMenuOpen open = FindMenuWindow(name);
     if (!open)
         return nullptr;
     QWidget *window = open(&FForm);
-    if (window && openFlag) {
+    if (window && listed) {
         // The window is listed under Bring to front until it is gone; the
         // program's own is listed while it is shown.
         const TMenuItem *item = FindMainMenuItem(name);
         const bool kept = item && item->Open.Kept;
         if (!kept)
             window->setAttribute(Qt::WA_DeleteOnClose);
-        ListOpenWindow(openFlag, window, !kept);
-        if (openFlag == &TMainForm::ReportFormOpen)
-            FForm.ReportForm = window;
+        ListOpenWindow(listed, window, !kept);
     }
     return window;
 }
 
-void TMainMenuBar::ListOpenWindow(bool TMainForm::*openFlag, QWidget *window, bool owned)
+void TMainMenuBar::ListOpenWindow(const char *name, QWidget *window, bool owned)
 {
-    if (OpenWindow(openFlag) == window)
+    if (OpenWindow(name) == window)
         return;
-    UnlistOpenWindow(openFlag);
-    FForm.*openFlag = true;
-    FOpenWindows.push_back({openFlag, window, owned});
-    connect(window, &QObject::destroyed, this, [this, openFlag, window] {
+    UnlistOpenWindow(name);
+    const QByteArray key(name);
+    FOpenWindows.push_back({key, window, owned});
+    connect(window, &QObject::destroyed, this, [this, key, window] {
         const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
-                                     [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
-        if (it == FOpenWindows.end() || it->Window != window)
-            return;
-        FOpenWindows.erase(it);
-        FForm.*openFlag = false;
-        if (openFlag == &TMainForm::ReportFormOpen)
-            FForm.ReportForm = nullptr;
+                                     [&key](const TOpenWindow &w) { return w.Name == key; });
+        if (it != FOpenWindows.end() && it->Window == window)
+            FOpenWindows.erase(it);
     });
 }
 
-void TMainMenuBar::UnlistOpenWindow(bool TMainForm::*openFlag)
+void TMainMenuBar::UnlistOpenWindow(const char *name)
 {
     const auto it = std::find_if(FOpenWindows.begin(), FOpenWindows.end(),
-                                 [openFlag](const TOpenWindow &w) { return w.Flag == openFlag; });
+                                 [name](const TOpenWindow &w) { return w.Name == name; });
     if (it == FOpenWindows.end())
         return;
     if (it->Window)
         disconnect(it->Window, &QObject::destroyed, this, nullptr);
     FOpenWindows.erase(it);
-    FForm.*openFlag = false;
 }
 
-QWidget *TMainMenuBar::OpenWindow(bool TMainForm::*openFlag) const
+QWidget *TMainMenuBar::OpenWindow(const char *name) const
 {
     for (const TOpenWindow &w : FOpenWindows)
-        if (w.Flag == openFlag)
+        if (w.Name == name)
             return w.Window;
     return nullptr;
 }
 
-void TMainMenuBar::BringToFront(bool TMainForm::*openFlag)
+void TMainMenuBar::BringToFront(const char *name)
 {
-    if (QWidget *window = OpenWindow(openFlag))
+    if (QWidget *window = OpenWindow(name))
         WindowStacking::BringToFront(window);
 }
 
@@ -245,7 +252,7 @@ void TMainMenuBar::FillBringToFront()
         if (!item.Open.Caption)
             continue;
         // A window hidden (the data graphs closed) is not open.
-        QWidget *window = FForm.*(item.Open.Flag) ? OpenWindow(item.Open.Flag) : nullptr;
+        QWidget *window = OpenWindow(item.Open.Window);
         const bool open = window && window->isVisible();
         MenuAction(item.FrontName())->setVisible(open);
         any = any || open;
@@ -260,14 +267,12 @@ void TMainMenuBar::CloseOpenWindows()
     std::vector<TOpenWindow> open;
     open.swap(FOpenWindows);
     for (const TOpenWindow &w : open) {
-        FForm.*(w.Flag) = false;
         if (w.Window) {
             disconnect(w.Window, nullptr, this, nullptr);
             if (w.Owned)
                 delete w.Window.data();
         }
     }
-    FForm.ReportForm = nullptr;
 }
 
 // ---------------------------------------------------------------- menu openings

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -13,9 +14,9 @@ class TMainForm;
 // the menu table (MainMenu.h) into the menus of the window's layout: an item
 // runs its row's handler or the window registered under its objectName, with
 // the row's conventions (pause, polling pause, laser reset, Start/Stop
-// refresh). It keeps the list of the shown windows that Window > "Bring to
-// front" offers, each tied to its open flag on the main window, and sets what
-// the menus offer as they open.
+// refresh). It keeps the list of the open windows, by the names their rows
+// give them, that Window > "Bring to front" offers, and sets what the menus
+// offer as they open.
 class TMainMenuBar : public QObject
 {
     Q_OBJECT
@@ -33,16 +34,18 @@ public:
     // Whether a tool button has a handler to run (its item's window or its own).
     bool ButtonAvailable(const QString &button) const;
     void RunMenuItem(const QString &name);
-    // Runs the item's registered opener; an S window with an open flag is
+    // Runs the item's registered opener; an S window its row names is
     // listed under Window > Bring to front until it is gone.
-    QWidget *OpenMenuWindow(const QString &name, bool TMainForm::*openFlag = nullptr);
+    QWidget *OpenMenuWindow(const QString &name, const char *window = nullptr);
 
-    QWidget *OpenWindow(bool TMainForm::*openFlag) const;
+    // The listed window of that name, and whether there is one.
+    QWidget *OpenWindow(const char *window) const;
+    bool IsOpen(const char *window) const { return OpenWindow(window) != nullptr; }
     // Lists a window under Bring to front (owned: deleted with the main
     // window), and takes it off the list.
-    void ListOpenWindow(bool TMainForm::*openFlag, QWidget *window, bool owned);
-    void UnlistOpenWindow(bool TMainForm::*openFlag);
-    void BringToFront(bool TMainForm::*openFlag);
+    void ListOpenWindow(const char *name, QWidget *window, bool owned);
+    void UnlistOpenWindow(const char *window);
+    void BringToFront(const char *window);
     void FillBringToFront();
     // The main window goes: the windows still listed are taken off, their
     // flags cleared, and those it owns deleted.
@@ -59,7 +62,7 @@ private:
     TMainForm &FForm;
     QHash<QString, QAction *> FActions;
     struct TOpenWindow {
-        bool TMainForm::*Flag;
+        QByteArray Name;
         QPointer<QWidget> Window;
         bool Owned = true;
     };

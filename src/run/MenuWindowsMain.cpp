@@ -25,7 +25,6 @@
 #include "instrument/TimingEnvironment.h"
 #include "instrument/VacuumFrm.h"
 #include "reports/Exptreport.h"
-#include "run/Openingform.h"
 #include "run/ZEVsocket.h"
 #include "setup/Experiment.h"
 #include "setup/NotesForm.h"
@@ -152,18 +151,6 @@ void RegisterMainWindows()
         return SimpleZEVSocket;
     });
 
-    // The drive's settings and the service reminders: handlers of the main window.
-    const auto handler = [](void (TMainForm::*click)()) -> TMenuOpen {
-        return [click](QWidget *) -> QWidget * {
-            if (MainForm)
-                (MainForm->*click)();
-            return nullptr;
-        };
-    };
-    RegisterMenuWindow(QStringLiteral("Rotorspeed1"), handler(&TMainForm::Rotorspeed1Click));
-    RegisterMenuWindow(QStringLiteral("Temperature1"), handler(&TMainForm::Temperature1Click));
-    RegisterMenuWindow(QStringLiteral("Runtime1"), handler(&TMainForm::Runtime1Click));
-    RegisterMenuWindow(QStringLiteral("Serviceinterval1"), handler(&TMainForm::Serviceinterval1Click));
     // The stepper port's write timing.
     RegisterMenuWindow(QStringLiteral("Setthreadbalance1"), [](QWidget *parent) -> QWidget * {
         if (SteppingMotors)

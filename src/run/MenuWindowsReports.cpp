@@ -9,7 +9,7 @@
 #include "reports/Versionform.h"
 #include "reports/Viewcelldwg.h"
 #include "reports/Viewoplogicals.h"
-#include "run/Openingform.h"
+#include "run/RunControl.h"
 #include "reports/Xmlexportfrm.h"
 #include "setup/Experiment.h"
 
@@ -54,7 +54,9 @@ void RegisterReportWindows()
     RegisterMenuWindow(QStringLiteral("CellXML1"), Modal<TXMLCellDataFrm>());
     // Stays open beside the main window, which keeps its open flag.
     RegisterMenuWindow(QStringLiteral("Monitoroperatinglogicals1"), [](QWidget *parent) -> QWidget * {
-        auto *window = new TViewOpLogicalsFrm(MainForm && MainForm->Run ? &MainForm->Run->State : nullptr, parent);
+        // The run's state from run control, a child of the main window.
+        const auto *run = parent ? parent->findChild<TRunControl *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        auto *window = new TViewOpLogicalsFrm(run ? &run->State : nullptr, parent);
         TPrompt::Current().Show(window);
         return window;
     });

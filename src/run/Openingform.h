@@ -59,21 +59,6 @@ public:
     // The close: its question, the close the system asks for, and its end.
     TCloseSequence *CloseSequence = nullptr;
 
-    QWidget *ReportForm = nullptr;
-    bool ReportFormOpen = false;
-    bool StepperStatusOpen = false;
-    bool SelectCellsOpen = false;
-    bool SetGainsOpen = false;
-    bool OpLogicalsOpen = false;
-    bool ScanLogicalsOpen = false;
-    bool MachineFlagsOpen = false;
-    // The data graphs while they are a window of their own.
-    bool DataGraphsOpen = false;
-    // The error log's and the remote server's windows once shown, and the
-    // newest step viewer.
-    bool ErrorLogOpen = false;
-    bool ServerSocketOpen = false;
-    bool ShowStepsOpen = false;
     // The window's own items of the menu (MainHandlers.cpp).
     void ToggleDisplay(const QString &item);
     void DataGraphsPlace(const QString &item);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QTimer;
 
 // The ways a run ends.
@@ -134,6 +135,15 @@ public:
     void PauseMethod();
     // A window that changes the run's set-up pauses a running method first.
     void PauseIfRunning();
+    // A window that pauses a running method (window: its menu caption):
+    // true when it paused it now, which the status line says; once the
+    // window has closed, TellPausedForWindow says that the run stays paused
+    // and how it goes on.
+    bool PauseForWindow(const QString &window);
+    void TellPausedForWindow(const QString &window);
+    // A run question (Start, Stop, Restart, the zero-speed wait): its answer,
+    // with the drive's displays kept current while it waits.
+    int AskQuestion(QDialog *question);
     void ResumeMethod();
     void RestartMethod();
     void StopMethod();

@@ -117,16 +117,17 @@ void TScanPeriod::ScansEdEnter()
     FValidator->Attach(ScansEd, 1, TSteps::MaxScans, true);
 }
 
-void TScanPeriod::ScansEdExit()
+bool TScanPeriod::ScansEdExit()
 {
     if (FValidator->Edit != ScansEd)
         ScansEdEnter();
-    FValidator->Exit(); // an invalid text goes back to the text on entry
+    const bool taken = FValidator->Exit(); // an invalid text goes back to the text on entry, told
     if (const auto scans = StepTexts::ReadWhole(ScansEd->text(), 1, TSteps::MaxScans)) {
         Scans = *scans;
         Value = Scans;
     }
     FValidator->SavedText = ScansEd->text();
+    return taken;
 }
 
 void TScanPeriod::DurationEdEnter()
@@ -134,7 +135,7 @@ void TScanPeriod::DurationEdEnter()
     FDurationOnEntry = DurationEd->text();
 }
 
-void TScanPeriod::DurationEdExit()
+bool TScanPeriod::DurationEdExit()
 {
     const auto seconds = StepTexts::ClockSeconds(DurationEd->text(), false);
     // A step of no duration would never end by time: refused like a bad text.
@@ -149,7 +150,7 @@ void TScanPeriod::DurationEdExit()
                                        : QStringLiteral("A duration of 00:00 would never end the step");
         TFieldMessage::Show(DurationEd, QStringLiteral("%1, so %2 is kept (hours 0 to 999, minutes 0 to 59, at least 00:01).")
                                             .arg(why, DurationEd->text()));
-        return;
+        return false;
     }
     Duration = *seconds;
     Value = -Duration;
@@ -158,24 +159,28 @@ void TScanPeriod::DurationEdExit()
         TFieldMessage::Show(DurationEd, QStringLiteral("%1, so the duration is taken as %2.").arg(carried, DurationEd->text()));
     }
     FDurationOnEntry = DurationEd->text();
+    return true;
 }
 
-void TScanPeriod::ExitFocused()
+bool TScanPeriod::ExitFocused()
 {
     if (focusWidget() == ScansEd)
-        ScansEdExit();
-    else if (focusWidget() == DurationEd)
-        DurationEdExit();
+        return ScansEdExit();
+    if (focusWidget() == DurationEd)
+        return DurationEdExit();
+    return true;
 }
 
 void TScanPeriod::OKBtnClick()
 {
-    ExitFocused();
+    // A value refused as its field is left keeps the window open, told.
+    const bool taken = ExitFocused();
     if (Value == 0) {
         TPrompt::Current().Message(TPrompt::Warning, windowTitle(), QStringLiteral("A duration of 00:00 is not allowed."));
         return;
     }
-    accept();
+    if (taken)
+        accept();
 }
 
 bool TScanPeriod::eventFilter(QObject *watched, QEvent *event)

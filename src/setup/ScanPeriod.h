@@ -31,9 +31,10 @@ public:
     void FormShow();
     void UpdateFields();
     void ScansEdEnter();
-    void ScansEdExit();
+    // False when the typed value was refused (put back and told).
+    bool ScansEdExit();
     void DurationEdEnter();
-    void DurationEdExit();
+    bool DurationEdExit();
     void OKBtnClick();
 
 protected:
@@ -41,7 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ExitFocused();
+    bool ExitFocused();
     bool FBusy = false;
     QString FDurationOnEntry;
     TNumberEdit *FValidator = nullptr;

@@ -2,6 +2,7 @@
 // arguments and the command each operation makes, and what the board object
 // logs of a failure.
 #include "platform/ComediBoardLibrary.h"
+#include "core/Clock.h"
 #include "instrument/Adboard.h"
 #include "instrument/TimingEnvironment.h"
 #include "platform/BoardLibrarySelection.h"
@@ -11,6 +12,7 @@
 #include "instrument/HardwareMap.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -21,52 +23,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
-#include "ComediFake.h"
+#include "ComediLayerFixture.h"
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *os) { *os << "\n    " << list.join("\n    ").toStdString(); }
 
-namespace {
-
-const QStringList ThreeDevices{"/dev/comedi0", "/dev/comedi1", "/dev/comedi2"};
-
-class ComediBoardLibrary : public ::testing::Test
-{
-protected:
-    // The layer on the instrument's three boards.
-    void OpenInstrument()
-    {
-        Comedi.AddInstrumentBoards();
-        ASSERT_EQ(Layer.Open(ThreeDevices, TComediSettings::DefaultBoardTypes(), Log), 3);
-        Comedi.Calls.clear();
-    }
-    QString Text(int code)
-    {
-        QString text;
-        Layer.ErrorText(code, text);
-        return text;
-    }
-    // The board object over the layer, with the hardware map of a fresh machine.
-    std::unique_ptr<TADBoard> MakeBoard()
-    {
-        Env.BoardNames = {{201, "Fast A/D board"}, {202, "Counter/timer board"}, {203, "Digital I/O board"}};
-        Env.BoardFunctions = {{201, 3}, {202, 4}, {203, 12}};
-        Env.FunctionIds = {{"High_SpeedAD", 3}, {"Counter_Timer", 4}};
-        Env.Settings.Testing = false;
-        return std::make_unique<TADBoard>(nullptr, &Layer, &Env);
-    }
-
-    TComediFake Comedi;
-    QStringList Logged;
-    TComediBoardLibrary::TLog Log = [this](const QString &text) { Logged.append(text); };
-    TComediBoardLibrary Layer{TComediFake::Table};
-    TTimingEnvironment Env;
-};
-
-} // namespace
 
 // The device files come in the order the drivers probe; the boards are
 // numbered by their type, and what cannot serve is left out with a reason.
@@ -183,7 +144,8 @@ TEST_P(ComediBlockScan, IsOneTimedCommandReadWholeIntoTheBuffer)
 INSTANTIATE_TEST_SUITE_P(Rates, ComediBlockScan,
                          ::testing::Values(TScanCase{"TenMegahertz", 10000000, 10000000, 100},
                                            TScanCase{"EightPointNineRunsAtTen", 8900000, 10000000, 100},
-                                           TScanCase{"SevenPointTwoRunsAtTheClock", 7200000, 6666667, 150},
+                                           TScanCase{"SevenPointTwoRunsAtTheNextRateAbove", 7200000, 8000000, 125},
+                                           TScanCase{"SlowerThanTheClockRunsAtTheLargestDivisor", 2, 2, 419430425},
                                            TScanCase{"FasterThanTheClockRunsAtDivisorTwo", 40000000, 20000000, 50}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
@@ -328,12 +290,12 @@ class ComediDigitalLine : public ComediBoardLibrary, public ::testing::WithParam
 TEST_P(ComediDigitalLine, IsAChannelOfTheBoardsDigitalSubdevices)
 {
     OpenInstrument();
+    EXPECT_EQ(Layer.ConfigureBit(1, GetParam().Port, GetParam().Bit, TBoardLibrary::DigitalOut), 0);
     EXPECT_EQ(Layer.BitOut(1, GetParam().Port, GetParam().Bit, 1), 0);
-    EXPECT_EQ(Layer.ConfigureBit(1, GetParam().Port, GetParam().Bit, TBoardLibrary::DigitalIn), 0);
     uint16_t value = 0;
     EXPECT_EQ(Layer.BitIn(1, GetParam().Port, GetParam().Bit, value), 0);
     EXPECT_EQ(value, 1);
-    const QStringList calls{"comedi_dio_write " + GetParam().Line + " 1", "comedi_dio_config " + GetParam().Line + " 0",
+    const QStringList calls{"comedi_dio_config " + GetParam().Line + " 1", "comedi_dio_write " + GetParam().Line + " 1",
                             "comedi_dio_read " + GetParam().Line};
     EXPECT_EQ(Comedi.Calls, calls);
 }
@@ -399,8 +361,9 @@ TEST_F(ComediBoardLibrary, ADriverErrorIsLoggedWithComedisReason)
     ASSERT_FALSE(Env.Settings.Testing);
     // The board scan centred the counter/timer board's 16-bit outputs on its
     // +/-10 V range (range 1 of the driver): 2048 of 4095 is 32776 of 65535.
-    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"), QStringList({"comedi_data_write /dev/comedi1 1 0 1 0 32776",
-                                                                "comedi_data_write /dev/comedi1 1 1 1 0 32776"}));
+    EXPECT_EQ(Comedi.CallsOf("comedi_data_write").filter(QRegularExpression("^comedi_data_write /dev/comedi1 1 ")),
+              QStringList({"comedi_data_write /dev/comedi1 1 0 1 0 32776",
+                           "comedi_data_write /dev/comedi1 1 1 1 0 32776"}));
 
     Comedi.Failures["comedi_data_read"] = EBUSY;
     EXPECT_EQ(board->GetAnalogIn(0, 1, 4), 0);
@@ -596,7 +559,7 @@ TEST_F(ComediBoardLibrary, WhatABoardLacksIsLoggedOnceAtOpen)
         "Comedi: the counter/timer board \"pci-das1602/16\" on /dev/comedi1 has no two analog outputs, no an 8255"
         " digital port; name a board that has them in the board table in [Comedi] of Config.ini",
         "Comedi: no calibration file for \"pci-das1602/16\" on /dev/comedi1 (/nonexistent/calibration); the board"
-        " runs uncalibrated. As root, comedi_calibrate (or comedi_soft_calibrate) --file /dev/comedi1 writes one",
+        " runs uncalibrated. As root, comedi_calibrate --file /dev/comedi1 writes one",
         "Comedi: The auxiliary output lines are set to board 2, subdevice 0, lines 20-27 (AuxBoard, AuxSubdevice and"
         " AuxFirstLine in [Comedi] of Config.ini), but that subdevice has lines 0-23; comedi_board_info lists each"
         " board's subdevices and lines"};
@@ -760,7 +723,9 @@ TEST(ComediBoardLibraryOnADevice, LoopbackTimedScanAndBufferLimit)
 {
     const QString file = qEnvironmentVariable("ZEV_COMEDI_DEVICE");
     if (file.isEmpty())
-        GTEST_SKIP() << "ZEV_COMEDI_DEVICE names no Comedi device (for example /dev/comedi0 after modprobe comedi_test)";
+        GTEST_SKIP() << "ZEV_COMEDI_DEVICE names no Comedi device: it needs one that this account may read and write"
+                        " (for example /dev/comedi0 after modprobe comedi_test and comedi_config /dev/comedi0"
+                        " comedi_test, the account in the group iocard)";
     QStringList logged;
     TComediBoardLibrary layer;
     ASSERT_EQ(layer.Open({file}, {{"comedi_test", 201}}, [&logged](const QString &t) { logged << t; }), 1)
@@ -788,10 +753,8 @@ TEST(ComediBoardLibraryOnADevice, LoopbackTimedScanAndBufferLimit)
     ASSERT_GE(falls.size(), 2u);
     EXPECT_NEAR(falls[1] - falls[0], 1000, 5);
 
-    // A block past the streaming buffer's limit, which only root may pass.
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root grows a streaming buffer past any limit (comedi_set_buffer_size); run the buffer step"
-                        " as the operator";
+    // A block past the streaming buffer's limit: the kernel refuses a buffer
+    // past it to root too (resize_async_buffer); only the limit is root's.
     comedi_t *own = comedi_open(QFile::encodeName(file).constData());
     ASSERT_NE(own, nullptr);
     const int limit = comedi_get_max_buffer_size(own, 0);

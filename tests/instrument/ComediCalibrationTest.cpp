@@ -2,6 +2,7 @@
 // own layout, read by libcomedi's parser, and the caldacs each use writes.
 #include "ComediFake.h"
 
+#include "core/Clock.h"
 #include "platform/ComediBoardLibrary.h"
 #include "platform/ComediSettings.h"
 
@@ -45,6 +46,7 @@ protected:
                 QStringLiteral("caldac /dev/comedi0 6 %1 %2").arg(4 + channel).arg(200 + 10 * channel + range)};
     }
 
+    TVirtualClockScope Time;
     TComediFake Comedi;
     QStringList Logged;
     TComediBoardLibrary::TLog Log = [this](const QString &text) { Logged.append(text); };
@@ -83,7 +85,7 @@ TEST_F(ComediCalibration, EachChannelAndRangeInUseGetsItsOwnSetting)
         {"the gauge again", [&] { return Layer.AnalogIn(1, 1, 1, count); }, {}},
         {"the laser's temperature on input 0 at +/-5 V",
          [&] { return Layer.AnalogIn(1, 0, 0, count); },
-         {"caldac /dev/comedi1 5 1 33", "caldac /dev/comedi1 5 0 11", "caldac /dev/comedi1 6 0 21"}},
+         {"caldac /dev/comedi1 5 0 11", "caldac /dev/comedi1 6 0 21"}}, // caldac 5 1 holds 33 already
         {"the photomultiplier's output 0 at +/-10 V", [&] { return Layer.AnalogOut(1, 0, 1, 2048); }, pmt},
         {"output 1 at +/-10 V", [&] { return Layer.AnalogOut(1, 1, 1, 2048); }, second},
         {"output 0 again", [&] { return Layer.AnalogOut(1, 0, 1, 3000); }, {}},
@@ -118,6 +120,11 @@ TEST_F(ComediCalibration, AFileThatCannotServeIsLoggedAtOpen)
         {"another board's", FakeCalibration::Text("cb_pcidas", "pci-das1602/16", FakeCalibration::CounterBoard()),
          "is for \"pci-das1602/16\" of driver cb_pcidas, not for \"pci-das4020/12\" of driver cb_pcidas64 on"
          " /dev/comedi0; the board runs uncalibrated"},
+        // The driver's name alone does not make the file this board's.
+        {"another board's of the same driver",
+         FakeCalibration::Text("cb_pcidas64", "pci-das6402/16", FakeCalibration::FastBoard()),
+         "is for \"pci-das6402/16\" of driver cb_pcidas64, not for \"pci-das4020/12\" of driver cb_pcidas64 on"
+         " /dev/comedi0; the board runs uncalibrated"},
     };
     for (const auto &c : cases) {
         TComediFake comedi;
@@ -133,7 +140,7 @@ TEST_F(ComediCalibration, AFileThatCannotServeIsLoggedAtOpen)
             logged[0].startsWith("Comedi: the calibration file " + comedi.Device("/dev/comedi0")->CalibrationPath))
             << c.Name;
         EXPECT_TRUE(logged[0].contains(c.Says)) << c.Name << " " << logged[0].toStdString();
-        EXPECT_TRUE(logged[0].endsWith("comedi_calibrate (or comedi_soft_calibrate) --file /dev/comedi0 writes one"));
+        EXPECT_TRUE(logged[0].endsWith("comedi_calibrate --file /dev/comedi0 writes one"));
         const TBoardLibrary::Handle buffer = layer.AllocateBuffer(400);
         int32_t rate = 1000;
         EXPECT_EQ(layer.AnalogInScan(0, 0, 3, 400, rate, 4, buffer, 0), 0) << c.Name;
@@ -164,22 +171,55 @@ TEST_F(ComediCalibration, AUseTheFileHasNoSettingForIsLoggedOnce)
     EXPECT_EQ(Logged, logged);
 }
 
-// Caldacs the driver refuses are logged once; the reading goes on, and the
-// setting is written again at the next use.
-TEST_F(ComediCalibration, ACalibrationTheDriverRefusesIsLoggedOnce)
+// Caldacs the driver refuses are logged once; the reading goes on, and a
+// caldac whose write failed is no longer taken to hold anything: the next
+// use that needs it writes it again, and only it.
+TEST_F(ComediCalibration, ACalibrationTheDriverRefusesIsLoggedOnceAndForgotten)
 {
     Comedi.AddInstrumentBoards();
     Open();
-    Comedi.Failures["comedi_apply_parsed_calibration"] = EIO;
     uint16_t count = 0;
+    const QStringList gauge{"caldac /dev/comedi1 5 1 33", "caldac /dev/comedi1 5 0 10", "caldac /dev/comedi1 6 0 20"};
+    EXPECT_EQ(WritesOf([&] { return Layer.AnalogIn(1, 1, 1, count); }), gauge);
+
+    Comedi.Failures["comedi_data_write"] = EIO;
+    Comedi.Calls.clear();
     for (int read = 0; read < 2; ++read)
-        EXPECT_EQ(Layer.AnalogIn(1, 1, 1, count), 0);
-    EXPECT_EQ(Comedi.CallsOf("comedi_apply_parsed_calibration").size(), 2);
+        EXPECT_EQ(Layer.AnalogIn(1, 0, 0, count), 0);
+    EXPECT_EQ(Comedi.CallsOf("comedi_data_write"),
+              QStringList({"comedi_data_write /dev/comedi1 5 0 0 0 11", "comedi_data_write /dev/comedi1 5 0 0 0 11"}));
     EXPECT_EQ(Comedi.CallsOf("comedi_data_read").size(), 2);
     EXPECT_EQ(Logged, QStringList{"Comedi: the calibration " + Comedi.Device("/dev/comedi1")->CalibrationPath
-                                  + " does not apply to subdevice 0, channel 1, range 0 of /dev/comedi1: Input/output"
+                                  + " does not apply to subdevice 0, channel 0, range 1 of /dev/comedi1: Input/output"
                                     " error"});
     Comedi.Failures.clear();
-    EXPECT_EQ(WritesOf([&] { return Layer.AnalogIn(1, 1, 1, count); }),
-              QStringList({"caldac /dev/comedi1 5 1 33", "caldac /dev/comedi1 5 0 10", "caldac /dev/comedi1 6 0 20"}));
+    EXPECT_EQ(WritesOf([&] { return Layer.AnalogIn(1, 1, 1, count); }), QStringList{"caldac /dev/comedi1 5 0 10"});
+}
+
+// Reads of two inputs whose settings differ, one after the other: only the
+// caldacs whose values change are written, and each read waits for them to
+// settle; a read that changes none waits for nothing.
+TEST_F(ComediCalibration, AChangedCaldacIsWrittenAloneAndSettlesBeforeTheRead)
+{
+    Comedi.AddInstrumentBoards();
+    Open();
+    uint16_t count = 0;
+    ASSERT_EQ(Layer.AnalogIn(1, 1, 1, count), 0);
+    Comedi.Calls.clear();
+    Time.Clock.Sleeps.clear();
+    for (int read = 0; read < 10; ++read) {
+        ASSERT_EQ(Layer.AnalogIn(1, read % 2 ? 1 : 0, read % 2 ? 1 : 0, count), 0);
+        // The read comes after the wait.
+        EXPECT_EQ(Time.Clock.Sleeps.size(), read + 1);
+        EXPECT_EQ(Comedi.Calls.last().section(' ', 0, 0), "comedi_data_read");
+    }
+    EXPECT_EQ(Comedi.CaldacWrites().size(), 20); // two caldacs a read, not three
+    EXPECT_EQ(Time.Clock.Sleeps, QList<uint32_t>(10, TComediBoardLibrary::CaldacSettleMs));
+
+    Time.Clock.Sleeps.clear();
+    Comedi.Calls.clear();
+    ASSERT_EQ(Layer.AnalogIn(1, 1, 1, count), 0);
+    ASSERT_EQ(Layer.AnalogIn(1, 2, 1, count), 0); // the inputs share their caldacs by range
+    EXPECT_TRUE(Comedi.CaldacWrites().isEmpty());
+    EXPECT_TRUE(Time.Clock.Sleeps.isEmpty());
 }

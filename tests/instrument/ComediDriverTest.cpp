@@ -18,6 +18,7 @@ struct TStageCase
     std::vector<unsigned> Chanlist;
     int Stage;                             // what the driver's test returns
     unsigned ScanBeginAfter, ConvertAfter; // the arguments as it leaves them
+    unsigned StartArg = 0, Flags = 0, StartArgAfter = 0;
 };
 
 class ComediDriverStages : public ::testing::TestWithParam<TStageCase>
@@ -38,6 +39,8 @@ TEST_P(ComediDriverStages, ReturnAndAdjustWhatTheDriverDoes)
     d.Driver = c.Driver;
     comedi_cmd cmd{};
     cmd.start_src = c.Start;
+    cmd.start_arg = c.StartArg;
+    cmd.flags = c.Flags;
     cmd.scan_begin_src = c.ScanBegin;
     cmd.scan_begin_arg = c.ScanBeginArg;
     cmd.convert_src = c.Convert;
@@ -53,6 +56,7 @@ TEST_P(ComediDriverStages, ReturnAndAdjustWhatTheDriverDoes)
     EXPECT_EQ(TComediFake::Table.CommandTest(device, &cmd), c.Stage);
     EXPECT_EQ(cmd.scan_begin_arg, c.ScanBeginAfter);
     EXPECT_EQ(cmd.convert_arg, c.ConvertAfter);
+    EXPECT_EQ(cmd.start_arg, c.StartArgAfter);
 }
 
 // clang-format off
@@ -66,6 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, 1, 0, 100},
         TStageCase{"FastBoardTimedConversionsAreRoundedToItsClock", TFakeDevice::Pcidas64, TRIG_NOW, TRIG_TIMER, 130,
                    TRIG_TIMER, 0, 1, {}, 4, 125, 0},
+        // Timed conversions leave the scan no least divisor, and 0xfffffe the largest.
+        TStageCase{"FastBoardTimedConversionsLeaveTheScanNoLeastDivisor", TFakeDevice::Pcidas64, TRIG_NOW, TRIG_TIMER,
+                   30, TRIG_TIMER, 0, 1, {}, 4, 25, 0},
+        TStageCase{"FastBoardTimedConversionsStopTheScanAtItsLargestDivisor", TFakeDevice::Pcidas64, TRIG_NOW,
+                   TRIG_TIMER, 1000000000, TRIG_TIMER, 0, 1, {}, 4, 0xfffffe * 25, 0},
+        TStageCase{"FastBoardRoundsAsTheCommandAsks", TFakeDevice::Pcidas64, TRIG_NOW, TRIG_TIMER, 130, TRIG_TIMER, 0,
+                   1, {}, 4, 150, 0, 0, CMDF_ROUND_UP},
         TStageCase{"FastBoardTimedConversionsTakeNoPeriod", TFakeDevice::Pcidas64, TRIG_NOW, TRIG_TIMER, 100,
                    TRIG_TIMER, 100, 4, {}, 3, 100, 0},
         TStageCase{"FastBoardTakesConsecutiveChannelsOnly", TFakeDevice::Pcidas64, TRIG_NOW, TRIG_TIMER, 100,
@@ -81,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                    2, {}, 4, 0, 25000},
         TStageCase{"CounterBoardTimesScansOrConversions", TFakeDevice::Pcidas, TRIG_NOW, TRIG_TIMER, 100000,
                    TRIG_TIMER, 25000, 2, {}, 2, 100000, 25000},
+        TStageCase{"CounterBoardStartsOnAnEdgeOrAnInvertedExternalTrigger", TFakeDevice::Pcidas, TRIG_EXT, TRIG_FOLLOW,
+                   0, TRIG_TIMER, 25000, 2, {}, 0, 0, 25000, CR_EDGE | CR_INVERT | 1, 0, CR_EDGE | CR_INVERT | 1},
+        TStageCase{"CounterBoardClearsOtherFlagsOfAnExternalStart", TFakeDevice::Pcidas, TRIG_EXT, TRIG_FOLLOW, 0,
+                   TRIG_TIMER, 25000, 2, {}, 3, 0, 25000, CR_ALT_FILTER | CR_EDGE | 1, 0, CR_EDGE | 1},
         TStageCase{"CounterBoardKeepsOneGain", TFakeDevice::Pcidas, TRIG_NOW, TRIG_FOLLOW, 0, TRIG_TIMER, 25000, 2,
                    {CR_PACK(0, 0, G), CR_PACK(1, 1, G)}, 5, 0, 25000},
         // comedi_test: 1 us at the least, to the microsecond.

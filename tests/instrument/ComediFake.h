@@ -8,6 +8,7 @@
 // parser reads. Every call is recorded.
 #include "ComediFakeCalibration.h"
 #include "ComediFakeDrivers.h"
+#include "core/Clock.h"
 #include "platform/ComediCalls.h"
 
 #include <comedi_errno.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <array>
 #include <map>
@@ -77,6 +79,16 @@ struct TFakeDevice
     // The commands that EndAfter, ReadError and Stalls spoil, from the next on.
     int FaultyCommands = INT_MAX;
     bool Faulty = false; // the running command is spoilt
+    // What a spoilt command's stream loses without an error (the fast
+    // board's DMA ring overrun: cb_pcidas64 does not check it): LostScans
+    // scans from scan LostAt on; its samples drawn at Stretch times the rate
+    // it reports; and how much longer it takes than its samples, in s.
+    size_t LostAt = 0, LostScans = 0;
+    double Stretch = 1.0;
+    double ExtraSeconds = 0.0;
+    // The time the running command's stream takes: under the virtual clock
+    // it has passed when its last sample is read.
+    double StreamSeconds = 0.0;
 };
 
 // Comedi as far as the layer reaches it. Every call is recorded with its
@@ -338,41 +350,6 @@ struct TComediFakeTable
             return nullptr;
         return comedi_parse_calibration_file(file);
     }
-    // As libcomedi applies a parsed file (lib/calib.c): the driver's and the
-    // board's names must match it; every setting whose subdevice, range,
-    // channel and aref match is written caldac by caldac; none is an error.
-    static int ApplyParsed(comedi_t *device, unsigned s, unsigned channel, unsigned range, unsigned aref,
-                           const comedi_calibration_t *file)
-    {
-        if (F::Call("comedi_apply_parsed_calibration", device, s, channel, range, aref))
-            return -1;
-        TFakeDevice &d = F::D(device);
-        if (d.DriverName != file->driver_name || d.Name != file->board_name)
-            return -1;
-        const auto holds = [](const unsigned *values, unsigned n, unsigned v) {
-            return n == 0 || std::find(values, values + n, v) != values + n;
-        };
-        bool found = false;
-        for (unsigned i = 0; i < file->num_settings; ++i) {
-            const comedi_calibration_setting_t &set = file->settings[i];
-            if (set.subdevice != s || !holds(set.ranges, set.num_ranges, range)
-                || !holds(set.channels, set.num_channels, channel) || !holds(set.arefs, set.num_arefs, aref))
-                continue;
-            found = true;
-            for (unsigned k = 0; k < set.num_caldacs; ++k) {
-                const comedi_caldac_t &c = set.caldacs[k];
-                const TFakeSubdevice *calib = F::Sub(device, c.subdevice);
-                if (!calib || calib->Type != COMEDI_SUBD_CALIB || c.channel >= unsigned(calib->Channels)) {
-                    F::A().Error = EINVAL;
-                    return -1;
-                }
-                F::A().Calls.append(
-                    QStringLiteral("caldac %1 %2 %3 %4").arg(d.File).arg(c.subdevice).arg(c.channel).arg(c.value));
-                d.Caldacs[{c.subdevice, c.channel}] = c.value;
-            }
-        }
-        return found ? 0 : -1;
-    }
     static void CleanupCalibration(comedi_calibration_t *file) { comedi_cleanup_calibration(file); }
     static double ToPhys(lsampl_t data, comedi_range *range, lsampl_t maxdata)
     {
@@ -408,15 +385,25 @@ struct TComediFakeTable
     {
         if (F::Call("comedi_data_write", device, s, channel, range, aref, data) || !Valid(device, s, channel, range))
             return -1;
-        if (F::Sub(device, s)->Type == COMEDI_SUBD_CALIB)
+        if (F::Sub(device, s)->Type == COMEDI_SUBD_CALIB) {
+            F::A().Calls.append(
+                QStringLiteral("caldac %1 %2 %3 %4").arg(F::D(device).File).arg(s).arg(channel).arg(data));
             F::D(device).Caldacs[{s, channel}] = data;
+        }
         else
             F::D(device).Outputs[channel] = data;
         return 1;
     }
+    // 8255_pci and the 8255s of the other boards (comedi_8255.c,
+    // subdev_8255_insn_config): a config writes the chip's mode word, which
+    // clears the output latches of all its ports.
     static int DioConfig(comedi_t *device, unsigned s, unsigned channel, unsigned direction)
     {
-        return F::Call("comedi_dio_config", device, s, channel, direction) ? -1 : 0;
+        if (F::Call("comedi_dio_config", device, s, channel, direction))
+            return -1;
+        if (F::Sub(device, s)->Type == COMEDI_SUBD_DIO && F::Sub(device, s)->Channels == 24)
+            F::D(device).Lines.clear();
+        return 0;
     }
     static int DioRead(comedi_t *device, unsigned s, unsigned channel, unsigned *bit)
     {
@@ -602,7 +589,7 @@ struct TComediFakeTable
         }
         // The fast board's driver rounds the scan period to its clock here (ai_cmd, set_ai_pacing).
         if (d.Driver == TFakeDevice::Pcidas64)
-            d.RunScanNs = FakeDriver::Run4020ScanNs(run.scan_begin_arg);
+            d.RunScanNs = FakeDriver::Run4020ScanNs(run);
         else
             d.RunScanNs = run.scan_begin_src == TRIG_TIMER ? run.scan_begin_arg
                                                            : double(run.convert_arg) * run.chanlist_len;
@@ -615,13 +602,21 @@ struct TComediFakeTable
         const bool wide = F::Sub(device, run.subdev)->Flags & SDF_LSAMPL;
         const size_t n = size_t(run.stop_arg) * run.chanlist_len;
         d.Stream.assign(n * (wide ? 2 : 1), 0);
+        d.StreamSeconds = double(run.stop_arg) * d.RunScanNs * 1e-9;
+        if (d.Faulty)
+            d.StreamSeconds += double(d.LostScans) * d.RunScanNs * 1e-9 + d.ExtraSeconds;
         d.Delivered = 0;
         if (d.Fill && !wide) {
             d.Fill(d.Stream.data(), n, 1e9 / d.RunScanNs);
             return 0;
         }
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t v = d.Sample ? d.Sample(CR_CHAN(run.chanlist[i % run.chanlist_len]), i / run.chanlist_len)
+            size_t scan = i / run.chanlist_len;
+            if (d.Faulty && scan >= d.LostAt)
+                scan += d.LostScans;
+            if (d.Faulty)
+                scan = size_t(double(scan) * d.Stretch);
+            const uint32_t v = d.Sample ? d.Sample(CR_CHAN(run.chanlist[i % run.chanlist_len]), scan)
                                         : uint32_t(i % 4093);
             if (wide)
                 std::memcpy(&d.Stream[2 * i], &v, 4);
@@ -670,6 +665,9 @@ struct TComediFakeTable
         const size_t n = std::min({bytes, end - d.Delivered, size_t(65536)});
         std::memcpy(buffer, reinterpret_cast<const char *>(d.Stream.data()) + d.Delivered, n);
         d.Delivered += n;
+        if (d.Delivered == d.Stream.size() * 2)
+            if (auto *clock = dynamic_cast<TVirtualClock *>(&TClock::Current()))
+                clock->Advance(uint64_t(std::llround(d.StreamSeconds * 1000)));
         return ssize_t(n);
     }
     static int Poll(pollfd *fds, nfds_t, int timeoutMs)
@@ -715,7 +713,6 @@ inline const TComediCalls TComediFake::Table{
     TComediFakeTable::SetReadSubdevice,
     TComediFakeTable::CalibrationPath,
     TComediFakeTable::ParseCalibration,
-    TComediFakeTable::ApplyParsed,
     TComediFakeTable::CleanupCalibration,
     TComediFakeTable::BufferSize,
     TComediFakeTable::SetBufferSize,

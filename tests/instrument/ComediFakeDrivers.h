@@ -45,6 +45,30 @@ inline unsigned DivRoundClosest(unsigned n, unsigned d)
 {
     return unsigned((uint64_t(n) + d / 2) / d);
 }
+// cb_pcidas64's get_divisor: the command's rounding of a period to its 25 ns clock.
+inline uint64_t Divisor4020(unsigned ns, unsigned flags)
+{
+    switch (flags & CMDF_ROUND_MASK) {
+    case CMDF_ROUND_UP:
+        return (uint64_t(ns) + 24) / 25;
+    case CMDF_ROUND_DOWN:
+        return ns / 25;
+    default:
+        return DivRoundClosest(ns, 25);
+    }
+}
+// The scan divisor check_adc_timing leaves on the 4020. With timed
+// conversions it takes their divisor, which it leaves at 0 on this board:
+// the least scan divisor is then 0, the largest (0 * channels - 1) +
+// 0xffffff, reckoned in 64 bits, 0xfffffe; with conversions at once 2 to
+// 0xffffff + 2.
+inline uint64_t ScanDivisor4020(const comedi_cmd &cmd)
+{
+    const uint64_t divisor = Divisor4020(cmd.scan_begin_arg, cmd.flags);
+    if (cmd.convert_src == TRIG_TIMER)
+        return std::min<uint64_t>(divisor, uint64_t(0) * cmd.chanlist_len - 1 + 0xffffff);
+    return std::clamp<uint64_t>(divisor, 2, 0xffffffu + 2);
+}
 
 // cb_pcidas64, layout of the pci-das4020/12: ai_cmdtest and
 // cb_pcidas64_ai_check_chanlist. A convert_src of TRIG_NOW with a timed scan
@@ -81,10 +105,8 @@ inline int Test4020(comedi_cmd &cmd)
         // check_adc_timing on the 4020: convert_arg 0, the scan on the 25 ns clock.
         const unsigned before = cmd.scan_begin_arg;
         cmd.convert_arg = 0;
-        if (cmd.scan_begin_src == TRIG_TIMER) {
-            const unsigned divisor = std::clamp(DivRoundClosest(cmd.scan_begin_arg, 25), 2u, 0xffffffu + 2u);
-            cmd.scan_begin_arg = divisor * 25;
-        }
+        if (cmd.scan_begin_src == TRIG_TIMER)
+            cmd.scan_begin_arg = unsigned(ScanDivisor4020(cmd) * 25);
         if (before != cmd.scan_begin_arg)
             return 4;
     }
@@ -99,10 +121,12 @@ inline int Test4020(comedi_cmd &cmd)
     return 0;
 }
 
-// The scan period the 4020 runs (check_adc_timing in ai_cmd).
-inline double Run4020ScanNs(unsigned scanBeginArg)
+// The scan period the 4020 runs: check_adc_timing in ai_cmd, then the
+// divisor less 2 loaded into its 24-bit counter (ai_convert_counter_4020).
+inline double Run4020ScanNs(const comedi_cmd &cmd)
 {
-    return double(std::clamp(DivRoundClosest(scanBeginArg, 25), 2u, 0xffffffu + 2u)) * 25.0;
+    const uint64_t loaded = (ScanDivisor4020(cmd) - 2) & 0xffffff;
+    return double(loaded + 2) * 25.0;
 }
 
 // comedi_8254_cascade_ns_to_timer, round to nearest, on the 10 MHz clock of
@@ -165,6 +189,13 @@ inline int Test1602(comedi_cmd &cmd, unsigned &div1, unsigned &div2)
         return 2;
     if (cmd.start_src == TRIG_NOW)
         err |= ArgIs(cmd.start_arg, 0);
+    // An external start takes the flags CR_EDGE and CR_INVERT only (the 1602
+    // both); any other is cleared.
+    constexpr unsigned otherFlags = CR_FLAGS_MASK & ~(CR_EDGE | CR_INVERT);
+    if (cmd.start_src == TRIG_EXT && (cmd.start_arg & otherFlags)) {
+        cmd.start_arg &= ~otherFlags;
+        err |= -EINVAL;
+    }
     if (cmd.scan_begin_src == TRIG_TIMER)
         err |= ArgMin(cmd.scan_begin_arg, aiSpeed * cmd.chanlist_len);
     if (cmd.convert_src == TRIG_TIMER)

@@ -57,12 +57,12 @@ TEST(ReportMenu, ItemsOpenTheirWindows)
         QAction *logicals = form.findChild<QAction *>("Monitoroperatinglogicals1");
         ASSERT_NE(logicals, nullptr);
         logicals->trigger();
-        EXPECT_TRUE(form.OpLogicalsOpen);
-        QWidget *shown = form.Menus->OpenWindow(&TMainForm::OpLogicalsOpen);
+        EXPECT_TRUE(form.Menus->IsOpen("OpLogicals"));
+        QWidget *shown = form.Menus->OpenWindow("OpLogicals");
         ASSERT_NE(qobject_cast<TViewOpLogicalsFrm *>(shown), nullptr);
         shown->findChild<QPushButton *>("BitBtn1")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(form.OpLogicalsOpen);
+        EXPECT_FALSE(form.Menus->IsOpen("OpLogicals"));
     }
     XLMTables = nullptr;
 }

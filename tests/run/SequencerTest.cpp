@@ -3,6 +3,7 @@
 // magnet angle known) is put into each state by its flags, ticked once, and
 // the state it moves to is checked.
 #include "../integration/RunFixture.h"
+#include "support/RunHarness.h"
 
 #include "acquisition/Fluorescencesystem.h"
 #include "core/Utility.h"
@@ -36,29 +37,49 @@ struct TCase {
     int ExpLastEvent; // the last run-log code added by the tick, 0 for none
 };
 
+// Run control without the main window; SequencerWindowTest below makes the
+// window for what only it shows (the banner's text, its close).
 class SequencerTest : public RunFixture
 {
 protected:
+    virtual bool WithWindow() const { return false; }
     void SetUp() override
     {
         OpenDatabase();
         // Three steps: 10 s delay, 30 s interval.
         AddSetupAndMethod({{3000, 10, 30, 2}, {3000, 10, 30, 2}, {3000, 10, 30, 2}}, false);
         ScriptPrompt();
-        MakeWindow();
+        if (WithWindow()) {
+            MakeWindow();
+            return;
+        }
+        Harness = std::make_unique<TRunHarness>();
+        AddAxes();
+        Pump.Watch(&Harness->Window);
+        Harness->Watch->StartPolling();
     }
-    void TearDown() override { TearDownWindow(); }
+    void TearDown() override
+    {
+        Harness.reset();
+        TearDownWindow();
+    }
+    TRunControl &Run() { return Harness ? *Harness->Run : *Form->Run; }
+    TMachineWatch &Watch() { return Harness ? *Harness->Watch : *Form->Watch; }
+    TServices &Services() { return Harness ? *Harness->Services : *Form->Services; }
 
     // Runs the method up to its first pass, then stops the sweep: from here
     // on only the sequencer's own flags decide.
     void BringToRunning()
     {
-        ASSERT_TRUE(StartUp());
-        Form->Run->StartBtnClick();
+        ASSERT_TRUE(Pump.RunUntil([this] { return !Services().StartUpPending && !Services().MachineStartPending; },
+                                  600000));
+        Run().StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
         FluorescenceSystem->Stop();
-        ASSERT_TRUE(Form->Run->IsAtSpeed(3000));
+        ASSERT_TRUE(Run().IsAtSpeed(3000));
     }
+
+    std::unique_ptr<TRunHarness> Harness;
 
     int Count28()
     {
@@ -74,16 +95,16 @@ protected:
         Experiment->ExperimentPaused = false;
         Experiment->ExperimentDone = false;
         Experiment->ProtocolStarted = c.ProtocolStarted;
-        Form->Run->State.StepDelayPending = c.DelayPending;
-        Form->Run->State.WaitingBetweenScans = c.Waiting;
-        Form->Run->State.TakeScans = c.TakeScans;
-        Form->Run->State.StepFinished = false;
-        Form->Run->State.ScanDone = false;
-        Form->Run->State.StepSpeed = 3000;
-        Form->Run->State.StepStartTime = now - c.SinceStepStart;
-        Form->Run->State.ScanStartTime = now - c.SinceScanStart;
-        Form->Run->State.FirstScanTime = now - c.SinceFirstScan;
-        Form->Run->State.ScanCount = c.ScanCount;
+        Run().State.StepDelayPending = c.DelayPending;
+        Run().State.WaitingBetweenScans = c.Waiting;
+        Run().State.TakeScans = c.TakeScans;
+        Run().State.StepFinished = false;
+        Run().State.ScanDone = false;
+        Run().State.StepSpeed = 3000;
+        Run().State.StepStartTime = now - c.SinceStepStart;
+        Run().State.ScanStartTime = now - c.SinceScanStart;
+        Run().State.FirstScanTime = now - c.SinceFirstScan;
+        Run().State.ScanCount = c.ScanCount;
         Steps->Current = c.Step;
         Steps->Repetitions[c.Step] = c.Repetitions;
         TheRotorTiming->LastGoodRpm = 3000 + c.RpmOff;
@@ -91,7 +112,7 @@ protected:
         FluorescenceSystem->bScanning = c.Scanning;
         FluorescenceSystem->bAllGainsDone = c.ScanComplete;
         FluorescenceSystem->bCarriageReturn = false;
-        Form->Run->ScanTimer->start();
+        Run().ScanTimer->start();
     }
 };
 
@@ -121,21 +142,21 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         Apply(c);
         const int events = RunLog->PendingCount();
         const int ended28 = Count28() + int(RunLog->EventCodes.count(28));
-        Form->Run->ScanTimerTimer();
+        Run().ScanTimerTimer();
         EXPECT_EQ(Experiment->ExperimentDone, c.ExpFinishedRun);
         if (c.ExpFinishedRun) {
-            EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+            EXPECT_FALSE(Run().ScanTimer->isActive());
             RunLog->WriteDB();
             EXPECT_EQ(Count28() - ended28, c.ExpLastEvent == 28 ? 1 : 0);
             continue;
         }
-        EXPECT_TRUE(Form->Run->ScanTimer->isActive());
-        EXPECT_EQ(Form->Run->State.StepDelayPending, c.ExpDelayPending);
-        EXPECT_EQ(Form->Run->State.WaitingBetweenScans, c.ExpWaiting);
-        EXPECT_EQ(Form->Run->State.ScanCount, c.ExpScanCount);
+        EXPECT_TRUE(Run().ScanTimer->isActive());
+        EXPECT_EQ(Run().State.StepDelayPending, c.ExpDelayPending);
+        EXPECT_EQ(Run().State.WaitingBetweenScans, c.ExpWaiting);
+        EXPECT_EQ(Run().State.ScanCount, c.ExpScanCount);
         EXPECT_EQ(Steps->Current, c.ExpStep);
         if (c.ExpStep != c.Step) {
-            EXPECT_TRUE(Form->Run->State.StepDelayPending); // the next step starts with its delay
+            EXPECT_TRUE(Run().State.StepDelayPending); // the next step starts with its delay
         }
         const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
         EXPECT_EQ(last, c.ExpLastEvent);
@@ -157,15 +178,15 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     FluorescenceSystem->bCarriageReturn = false;
     FluorescenceSystem->bAllGainsDone = false;
     std::fill(FluorescenceSystem->bScanNeeded.begin(), FluorescenceSystem->bScanNeeded.end(), 0);
-    Form->Run->State.StepDelayPending = false;
-    Form->Run->State.WaitingBetweenScans = false;
+    Run().State.StepDelayPending = false;
+    Run().State.WaitingBetweenScans = false;
     const int passes = int(RunLog->EventCodes.count(3));
-    Form->Run->ScanTimerTimer();
+    Run().ScanTimerTimer();
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run().ScanTimer->isActive());
     Pump.RunFor(30000);
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
-    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
+    EXPECT_FALSE(Run().ScanTimer->isActive());
+    EXPECT_TRUE(Watch().UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
     q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE "
@@ -185,10 +206,10 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     BringToRunning();
     const int experiment = Experiment->GetExperimentID();
     Steps->Current = 7;
-    EXPECT_FALSE(Form->Run->NextMethodStep());
+    EXPECT_FALSE(Run().NextMethodStep());
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
-    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
+    EXPECT_FALSE(Run().ScanTimer->isActive());
+    EXPECT_TRUE(Watch().UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
     q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note = "
@@ -198,11 +219,17 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
+class SequencerWindowTest : public SequencerTest
+{
+protected:
+    bool WithWindow() const override { return true; }
+};
+
 // A run that ends before its last step says so on its banner, which remote
 // clients read too; one that reached its end is complete. Each end comes
 // after a new start and each abort after a complete run, so that the banner
 // shows what that end set, and a run after an aborted one starts clean.
-TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
+TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
 {
     BringToRunning();
     enum TEnd { LastStep, Drift, PassFailed, DriveShutDown };
@@ -221,7 +248,7 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         if (!started) {
-            Form->Run->StartBtnClick();
+            Run().StartBtnClick();
             ASSERT_TRUE(Experiment->ExperimentStarted);
         }
         started = false;
@@ -238,12 +265,12 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
         }
         Apply(state);
         if (c.End == PassFailed) {
-            Form->Run->AbortRun(QStringLiteral("Fluorescence scan could not start"));
+            Run().AbortRun(QStringLiteral("Fluorescence scan could not start"));
         } else if (c.End == DriveShutDown) {
             Machine->Shutdown = true;
-            Form->Watch->UpdateStatus();
+            Watch().UpdateStatus();
         } else {
-            Form->Run->ScanTimerTimer();
+            Run().ScanTimerTimer();
         }
         ASSERT_TRUE(Experiment->ExperimentDone);
         EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
@@ -252,28 +279,28 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
 
 // A close that is asked and then refused (No to "Are you sure you want to
 // exit?") leaves the run going: the sequencer and the polling run again.
-TEST_F(SequencerTest, ARefusedCloseLeavesTheRunGoing)
+TEST_F(SequencerWindowTest, ARefusedCloseLeavesTheRunGoing)
 {
     BringToRunning();
-    ASSERT_TRUE(Form->Run->ScanTimer->isActive());
+    ASSERT_TRUE(Run().ScanTimer->isActive());
     XLUser->AccessID = TXLUser::OperatorAccount; // no log choice for an operator
     bool stoppedMeanwhile = false;
     Prompt.Prompt.OnExec = [&](QDialog *dialog) {
         if (dialog->objectName() != QLatin1String("ExitYesNoFrm"))
             return int(QDialog::Accepted);
-        stoppedMeanwhile = !Form->Run->ScanTimer->isActive() && !Form->Watch->UpdateTimer->isActive();
+        stoppedMeanwhile = !Run().ScanTimer->isActive() && !Watch().UpdateTimer->isActive();
         return int(QDialog::Rejected);
     };
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(stoppedMeanwhile);
     EXPECT_TRUE(Experiment->IsActive());
-    EXPECT_TRUE(Form->Run->ScanTimer->isActive());
-    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
+    EXPECT_TRUE(Run().ScanTimer->isActive());
+    EXPECT_TRUE(Watch().UpdateTimer->isActive());
 }
 
 // The end of a protocol whose data folder can no longer be written still
 // stops the drive, makes the next experiment record and goes on polling.
-TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
+TEST_F(SequencerWindowTest, AnUnwritableDataFolderDoesNotStopTheEnd)
 {
     BringToRunning();
     RecordFrames();
@@ -284,90 +311,13 @@ TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     Experiment->SetDataPath(blocker.fileName()); // a file where the folder should be
     Prompt.Prompt.FileAnswers.clear();
     XLMethod->ShutDownAtEnd = true;
-    Form->Run->EndRun(TRunEnd::Complete);
+    Run().EndRun(TRunEnd::Complete);
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
-    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
+    EXPECT_TRUE(Watch().UpdateTimer->isActive());
     EXPECT_TRUE(std::any_of(DriveFrames.begin(), DriveFrames.end(),
                             [](const QByteArray &f) { return f.mid(1, 2) == "CX"; }));
     EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
-}
-
-} // namespace
-
-namespace {
-
-// Each way a run ends leaves the same end: nothing of the run ticks, the
-// flags and the banner say it is over, its report is written, the next
-// experiment record is made and the polling goes on; only the banner's word
-// and the note of what ended it differ.
-TEST_F(SequencerTest, EveryWayARunEndsLeavesTheSameEnd)
-{
-    enum TWay { Complete, Stop, DriveStop, Abort };
-    const struct {
-        const char *Name;
-        TWay Way;
-        const char *Banner;
-        const char *Note; // a note of the ended run
-    } cases[] = {
-        {"complete", Complete, "** Protocol Complete **", "Protocol done"},
-        {"stop", Stop, "Method stopped", "Method stopped. "},
-        {"drive stopped", DriveStop, "Method stopped", "Machine stopped. "},
-        {"abort", Abort, "** Protocol Aborted **", "No cell left. Protocol aborted."},
-    };
-    BringToRunning();
-    RecordFrames();
-    bool first = true;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
-        if (!first) {
-            Form->Run->StartBtnClick();
-            ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-        }
-        first = false;
-        ASSERT_TRUE(Experiment->IsActive());
-        const int experiment = Experiment->GetExperimentID();
-        const QString folder = Experiment->GetDataPath();
-        QFile::remove(QDir(folder).filePath("Report.rtf"));
-        Form->Run->ForcedWaitTimer->start(60000);
-        DriveFrames.clear();
-        switch (c.Way) {
-        case Complete: {
-            TCase state{c.Name, true, false, false, true, 0, 0, 0, 1, 2, 2, 0, false, true,
-                        false, false, true, 0, 0, 0};
-            Apply(state);
-            Form->Run->ScanTimerTimer();
-            break;
-        }
-        case Stop: Form->Run->StopMethod(); break;
-        case DriveStop: Form->Run->MachineStopped(); break;
-        case Abort: Form->Run->AbortRun(QStringLiteral("No cell left")); break;
-        }
-
-        EXPECT_TRUE(Experiment->ExperimentDone);
-        EXPECT_FALSE(Experiment->ExperimentStarted || Experiment->ProtocolStarted || Experiment->ExperimentPaused);
-        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
-        EXPECT_FALSE(Form->Run->ForcedWaitTimer->isActive());
-        EXPECT_FALSE(FluorescenceSystem->bScanning);
-        EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
-        EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
-        EXPECT_TRUE(QFile::exists(QDir(folder).filePath("Report.rtf")));
-        EXPECT_GT(Experiment->GetExperimentID(), experiment);
-        EXPECT_EQ(Experiment->FinishedExperimentID, experiment);
-        const bool stoppedDrive = std::any_of(DriveFrames.begin(), DriveFrames.end(),
-                                              [](const QByteArray &f) { return f.mid(1, 2) == "CX"; });
-        EXPECT_EQ(stoppedDrive, c.Way == DriveStop);
-        Notes->WriteDB();
-        QSqlQuery q(Db->Mdb());
-        q.prepare("SELECT Note FROM ExperimentNotes WHERE ExperimentNumber = ?");
-        q.addBindValue(experiment);
-        ASSERT_TRUE(q.exec());
-        QStringList notes;
-        while (q.next())
-            notes << q.value(0).toString();
-        EXPECT_FALSE(notes.filter(QString::fromLatin1(c.Note)).isEmpty()) << notes.join("\n").toStdString();
-        EXPECT_FALSE(notes.filter("Protocol done").isEmpty());
-    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "setup/SetFullTimeFrm.h"
 #include "setup/ShowSteps.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -51,22 +52,35 @@ TEST_F(StepDialogs, ScanPeriodShowsAndReturnsTheChoice)
 
 TEST_F(StepDialogs, ScanCountOutsideOneToTenThousandIsRestored)
 {
-    for (const char *typed : {"0", "10001", "x"}) {
+    const struct {
+        const char *Typed, *Told;
+    } cases[] = {{"0", "0 is below the smallest value, 1, so 12 is kept (a whole number from 1 to 10000)."},
+                 {"10001", "10001 is above the largest value, 10000, so 12 is kept (a whole number from 1 to 10000)."},
+                 {"x", "\"x\" is not a number, so 12 is kept (a whole number from 1 to 10000)."}};
+    for (const auto &c : cases) {
         TScanPeriod d;
         d.Value = 12;
         d.show();
         d.ScansEdEnter();
-        d.ScansEd->setText(QString::fromLatin1(typed));
-        d.ScansEdExit();
-        EXPECT_EQ(d.ScansEd->text(), QStringLiteral("12")) << typed;
-        EXPECT_EQ(d.Value, 12) << typed;
+        d.ScansEd->setText(QString::fromLatin1(c.Typed));
+        EXPECT_FALSE(d.ScansEdExit()) << c.Typed;
+        EXPECT_EQ(d.ScansEd->text(), QStringLiteral("12")) << c.Typed;
+        EXPECT_EQ(d.Value, 12) << c.Typed;
+        EXPECT_EQ(TFieldMessage::Shown(d.ScansEd).toStdString(), c.Told);
+        // OK with the value still typed stays open, the reason under the field.
+        QApplication::setActiveWindow(&d);
+        d.ScansEd->setFocus();
+        d.ScansEdEnter();
+        d.ScansEd->setText(QString::fromLatin1(c.Typed));
+        d.OKBtnClick();
+        EXPECT_NE(d.result(), QDialog::Accepted) << c.Typed;
     }
     TScanPeriod d;
     d.Value = 12;
     d.show();
     d.ScansEdEnter();
     d.ScansEd->setText(QStringLiteral("10000"));
-    d.ScansEdExit();
+    EXPECT_TRUE(d.ScansEdExit());
     EXPECT_EQ(d.Value, 10000);
 }
 
@@ -88,8 +102,10 @@ TEST_F(StepDialogs, DurationConfirmedWithEnterAndNoDurationRefused)
     zero.show();
     zero.DurationEdEnter();
     zero.DurationEd->setText(QStringLiteral("00:00"));
-    zero.DurationEdExit();
+    EXPECT_FALSE(zero.DurationEdExit());
     EXPECT_EQ(zero.DurationEd->text(), QStringLiteral("01:00"));
+    EXPECT_EQ(TFieldMessage::Shown(zero.DurationEd),
+              QStringLiteral("A duration of 00:00 would never end the step, so 01:00 is kept (hours 0 to 999, minutes 0 to 59, at least 00:01)."));
     EXPECT_EQ(zero.Value, -3600);
     TScanPeriod opened;
     opened.Value = 0; // as a stored row could hold

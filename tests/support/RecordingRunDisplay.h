@@ -1,0 +1,70 @@
+#pragma once
+// A run display that records what run control hands it, one line a call
+// ("ShowProgramStatus Initialize a new experiment", "HideRunBanner", ...), in
+// order, so that a test of the run reads what the operator would have been
+// shown without a main window.
+#include "run/RunDisplay.h"
+
+#include <QString>
+#include <QStringList>
+
+class TRecordingRunDisplay : public TRunDisplay
+{
+public:
+    QStringList Calls;
+
+    // The calls named name, in order (with their values).
+    QStringList Of(const QString &name) const
+    {
+        QStringList found;
+        for (const QString &call : Calls)
+            if (call == name || call.startsWith(name + QLatin1Char(' ')))
+                found << call;
+        return found;
+    }
+    // Where the first call named name is in Calls, -1 when there is none.
+    qsizetype IndexOf(const QString &name, qsizetype from = 0) const
+    {
+        for (qsizetype i = from; i < Calls.size(); ++i)
+            if (Calls[i] == name || Calls[i].startsWith(name + QLatin1Char(' ')))
+                return i;
+        return -1;
+    }
+
+    void ShowProgramStatus(const QString &text) override { Add("ShowProgramStatus", text); }
+    void UpdateRunBanner() override { Add("UpdateRunBanner"); }
+    void ShowRunBanner() override { Add("ShowRunBanner"); }
+    void ShowEndBanner() override { Add("ShowEndBanner"); }
+    void HideRunBanner() override { Add("HideRunBanner"); }
+    void ShowSingleScan(bool running) override { Add("ShowSingleScan", Flag(running)); }
+    void UpdateStartStopButtons() override { Add("UpdateStartStopButtons"); }
+    void UpdateControlStates() override { Add("UpdateControlStates"); }
+    void LockAllControls() override { Add("LockAllControls"); }
+    void EnableRunButtons(bool start, bool stop) override { Add("EnableRunButtons", Flag(start) + " " + Flag(stop)); }
+    void ShowBusyClip() override { Add("ShowBusyClip"); }
+    void HideBusyClip() override { Add("HideBusyClip"); }
+    void ShowDataPath() override { Add("ShowDataPath"); }
+    void ShowExperimentNames() override { Add("ShowExperimentNames"); }
+    void ShowNames() override { Add("ShowNames"); }
+    void HideDataGraphs() override { Add("HideDataGraphs"); }
+    void ShowDelay() override { Add("ShowDelay"); }
+    void ShowWait() override { Add("ShowWait"); }
+    void ShowDelayClip() override { Add("ShowDelayClip"); }
+    void HideDelayClip() override { Add("HideDelayClip"); }
+    void ShowWaitingToStart() override { Add("ShowWaitingToStart"); }
+    void ResetScanDisplay() override { Add("ResetScanDisplay"); }
+    void ClearScanDisplay() override { Add("ClearScanDisplay"); }
+    void ShowScanProgress() override { Add("ShowScanProgress"); }
+    void ShowRequestedSpeed() override { Add("ShowRequestedSpeed"); }
+    void ShowRequestedTemperature() override { Add("ShowRequestedTemperature"); }
+    void ShowRunTime(const QString &text) override { Add("ShowRunTime", text); }
+    void ShowMagnetAngleLamp(const QString &color) override { Add("ShowMagnetAngleLamp", color); }
+    void ShowStepDisplay(bool initial) override { Add("ShowStepDisplay", Flag(initial)); }
+
+private:
+    static QString Flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+    void Add(const char *name, const QString &value = QString())
+    {
+        Calls << (value.isNull() ? QString::fromLatin1(name) : QString::fromLatin1(name) + QLatin1Char(' ') + value);
+    }
+};
