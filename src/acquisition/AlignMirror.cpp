@@ -117,6 +117,7 @@ TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner) : QDialog(owner)
     connect(Update, &QTimer::timeout, this, &TAlignMirrorFrm::UpdateTimer);
 
     BuildPages();
+    MarkUncheckedBoxes();
 
     if (OpticalSystems)
         OpticalSystems->PMTOffFor(OpticalSystem);
@@ -157,22 +158,26 @@ TAlignMirrorFrm::~TAlignMirrorFrm()
 
 bool TAlignMirrorFrm::CheckAccessCode()
 {
+    TRegFrm reg;
+    const QString contact = reg.GetServiceContact().trimmed();
+    // With no code set there is nothing to type: that is said before any password is asked.
+    if (!reg.HasAlignAccessCode()) {
+        TPrompt::Info(QStringLiteral("No mirror alignment access code is set: an administrator sets it in "
+                                     "Administration > Options...")
+                      + (contact.isEmpty() ? QString() : QStringLiteral("\nContact ") + contact));
+        return false;
+    }
     bool ok = false;
     {
         TAlignPswd dialog(this);
         if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
-            ok = TRegFrm().CheckAlignAccessCode(dialog.Password->text());
+            ok = reg.CheckAlignAccessCode(dialog.Password->text());
         dialog.Password->clear();
     }
     if (!ok) {
         // Without a service contact the refusal says why instead of "Contact ".
-        TRegFrm reg;
-        const QString contact = reg.GetServiceContact().trimmed();
         if (!contact.isEmpty())
             TPrompt::Info(QStringLiteral("Contact ") + contact);
-        else if (!reg.HasAlignAccessCode())
-            TPrompt::Info(QStringLiteral("No mirror alignment access code is set: an administrator sets it in "
-                                         "Administration > Options..."));
         else
             TPrompt::Info(QStringLiteral("The alignment access code was not accepted."));
     }
@@ -223,6 +228,14 @@ void TAlignMirrorFrm::BuildPages()
         NextBtn[i] = new QPushButton(QStringLiteral("Next"), this);
         NextBtn[i]->setObjectName(QLatin1String(nextNames[i]));
         NextBtn[i]->setAutoDefault(false);
+    }
+    for (int i = 0; i < PageCount; ++i) {
+        HoldTxt[i] = new QLabel(this);
+        HoldTxt[i]->setObjectName(QStringLiteral("HoldTxt%1").arg(i + 1));
+        HoldTxt[i]->setStyleSheet(QStringLiteral("color: #a00000;"));
+        // A long reason wraps rather than widening the window past the screen.
+        HoldTxt[i]->setWordWrap(true);
+        HoldTxt[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int i : {0, 1, 2, 5, 6})
         NextBtn[i]->setEnabled(false);
@@ -315,6 +328,7 @@ void TAlignMirrorFrm::BuildPages()
 
         auto *bottom = new QHBoxLayout;
         bottom->addStretch();
+        bottom->addWidget(HoldTxt[i]);
         bottom->addWidget(NextBtn[i]);
 
         if (i == 3 || i == 4) {
@@ -345,6 +359,7 @@ void TAlignMirrorFrm::BuildPages()
     QFont bold = StatTxt->font();
     bold.setBold(true);
     StatTxt->setFont(bold);
+    StatTxt->setWordWrap(true);
     for (QLabel *value : {SysBoxTxt, VacTxt, LaserTxt})
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("Not present")) + 8);
     auto *strip = new QHBoxLayout(panel);

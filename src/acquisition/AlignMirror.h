@@ -55,6 +55,8 @@ public:
     std::array<QPushButton *, PageCount> NextBtn{};
     // CheckBox1 ... CheckBox17 at index 1 ... 17.
     std::array<QCheckBox *, 18> CheckBox{};
+    // Beside each "Next": what holds it while it is off.
+    std::array<QLabel *, PageCount> HoldTxt{};
     QPushButton *LaserStartBtn = nullptr;
     QLabel *SysBoxTxt = nullptr;
     QLabel *VacTxt = nullptr;
@@ -145,6 +147,13 @@ private:
     void ApplyPMT();
     void ReopenAfterSystemBox();
     void SetProgramBox(int index, bool ticked);
+    // The check's outcome beside the page's "Next".
+    void ShowHold(int page, bool passed);
+    // False, with the prompt, while the rotor turns: the pages that open the
+    // chamber or reach into it wait for it to stop.
+    bool RotorAtRest();
+    // The boxes the program ticks without a check in testing mode say so.
+    void MarkUncheckedBoxes();
     void PageChanged(int index);
 
     int FShownPage = 0;

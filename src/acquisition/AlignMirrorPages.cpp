@@ -180,12 +180,44 @@ bool TAlignMirrorFrm::PumpsOff()
     return off;
 }
 
+void TAlignMirrorFrm::ShowHold(int page, bool passed)
+{
+    QLabel *hold = HoldTxt[page - 1];
+    const bool held = !passed && !NextBtn[page - 1]->isEnabled();
+    hold->setText(held ? QStringLiteral("\"Next\" waits for: ") + StatTxt->text().trimmed() : QString());
+}
+
+bool TAlignMirrorFrm::RotorAtRest()
+{
+    const int rpm = Machine ? Machine->GetActualSpeed() : 0;
+    if (rpm <= 0)
+        return true;
+    LightsOff();
+    SetStatus(QStringLiteral("The rotor is turning at %1 rpm: wait until it stops").arg(rpm));
+    return false;
+}
+
+void TAlignMirrorFrm::MarkUncheckedBoxes()
+{
+    static const struct {
+        int Box;
+        const char *Text;
+    } boxes[] = {{1, "System box power is off"}, {6, "Chamber is open"}, {12, "System box power is off"}};
+    const QString mark = TestingMode() ? QStringLiteral(" (not checked in testing mode)") : QString();
+    for (const auto &b : boxes)
+        CheckBox[b.Box]->setText(QLatin1String(b.Text) + mark);
+}
+
 bool TAlignMirrorFrm::CheckPage(int page)
 {
     if (page < 1 || page > PageCount || page == 4 || page == 5)
         return false;
     Step[page - 1]->setEnabled(true);
     const bool testing = TestingMode();
+    MarkUncheckedBoxes();
+    // Every page with a check opens the chamber or reaches into it.
+    if (!RotorAtRest())
+        return false;
     // Pages 1 and 6: box off, pumps off, unit out, cover off (page 1) or back on (page 6).
     if (page == 1 || page == 6) {
         const int first = page == 1 ? 1 : 12;
@@ -323,10 +355,13 @@ void TAlignMirrorFrm::Timer1Timer()
     case 4:
         PlotSignal(1);
         break;
-    default:
-        if (CheckPage(page + 1))
+    default: {
+        const bool passed = CheckPage(page + 1);
+        if (passed)
             NextBtn[page]->setEnabled(true);
+        ShowHold(page + 1, passed);
         break;
+    }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/AccountManager.h"
 
 #include "core/Datamod.h"
+#include "core/PasswordDlg.h"
 #include "core/PasswordHash.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QStyledItemDelegate>
@@ -24,16 +26,42 @@ TAccountManager *AccountManager = nullptr;
 
 namespace {
 
-// The stored password (a hash) is never handed to a view.
+// The stored password (a hash) is never handed to a view: its cell says
+// only whether the account has one ("Yes", "No"), a password typed and not
+// posted yet counting as one.
 class TAccountModel : public QSqlTableModel
 {
 public:
-    TAccountModel(QObject *parent, const QSqlDatabase &db) : QSqlTableModel(parent, db) {}
+    TAccountModel(QObject *parent, const QSqlDatabase &db, const QHash<int, QString> &typed)
+        : QSqlTableModel(parent, db), FTyped(typed)
+    {
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (index.column() == fieldIndex(QStringLiteral("Password")) && (role == Qt::DisplayRole || role == Qt::EditRole))
+        if (index.column() != fieldIndex(QStringLiteral("Password")))
+            return QSqlTableModel::data(index, role);
+        if (role == Qt::EditRole)
             return QString();
-        return QSqlTableModel::data(index, role);
+        if (role != Qt::DisplayRole)
+            return QSqlTableModel::data(index, role);
+        const bool has = FTyped.contains(index.row())
+                      || TXLUser::IsUsablePassword(QSqlTableModel::data(index, Qt::EditRole).toString());
+        return has ? QStringLiteral("Yes") : QStringLiteral("No");
+    }
+
+private:
+    const QHash<int, QString> &FTyped;
+};
+
+// The service account's password, typed masked: the account itself is not
+// listed, so that no one edits its row.
+class TServicePasswordDlg : public TPasswordDlg
+{
+public:
+    explicit TServicePasswordDlg(QWidget *parent)
+        : TPasswordDlg(parent, QStringLiteral("ServicePassword"), QStringLiteral("Service account password"),
+                       QStringLiteral("New password for the Service account:"))
+    {
     }
 };
 
@@ -101,12 +129,11 @@ TAccountManager::TAccountManager(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Account Management"));
     setModal(true);
 
-    Model = new TAccountModel(this, XLMTables ? XLMTables->Mdb() : QSqlDatabase());
+    Model = new TAccountModel(this, XLMTables ? XLMTables->Mdb() : QSqlDatabase(), FNewPasswords);
     Model->setTable(QStringLiteral("User"));
     Model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    // Service accounts are listed only for an administrator, who sets their password.
-    const bool admin = XLUser && XLUser->AccessID >= TXLUser::AdministratorAccount;
-    Model->setFilter(admin ? QStringLiteral("AccessID <= 4") : QStringLiteral("AccessID <= 3"));
+    // Service accounts are not listed; their password has a button of its own.
+    Model->setFilter(QStringLiteral("AccessID <= 3"));
     Model->select();
     const struct { const char *Field; const char *Title; } titles[] = {
         {"UserName", "User Name"}, {"FirstName", "First Name"}, {"LastName", "Last Name"},
@@ -147,6 +174,9 @@ TAccountManager::TAccountManager(QWidget *parent) : QDialog(parent)
     auto *rowFolder = button(QStringLiteral("Data Path..."), QStringLiteral("Select Data Path"),
                              [this] { SelectRowFolder(Grid->currentIndex().row()); });
     rowFolder->setObjectName(QStringLiteral("RowFolderButton"));
+    auto *service = button(QStringLiteral("Service account password..."),
+                           QStringLiteral("Set the password of the Service account"), [this] { SetServicePassword(); });
+    service->setObjectName(QStringLiteral("ServicePasswordButton"));
 
     DefaultPathEdit = new QLineEdit(StoredDefaultPath(), this);
     DefaultPathEdit->setObjectName(QStringLiteral("DefaultPathEdit"));
@@ -216,6 +246,33 @@ void TAccountManager::SetNewPassword(int row, const QString &password)
     // Marks the row as changed; the cell itself never shows a value.
     const QModelIndex index = Model->index(row, Column("Password"));
     Model->setData(index, Model->record(row).value(QStringLiteral("Password")));
+}
+
+bool TAccountManager::SetServicePassword()
+{
+    Status(QString());
+    QString password;
+    {
+        TServicePasswordDlg dialog(this);
+        if (TPrompt::Current().Exec(&dialog) != QDialog::Accepted)
+            return false;
+        password = dialog.Password->text();
+        dialog.Password->clear();
+    }
+    if (password.isEmpty() || HasBlank(password)) {
+        Status(QStringLiteral("Password must not contain white space or be NULL."));
+        return false;
+    }
+    QSqlQuery q(Model->database());
+    q.prepare(QStringLiteral("UPDATE User SET Password = ? WHERE AccessID = ?"));
+    q.addBindValue(PasswordHash::Make(password));
+    q.addBindValue(int(TXLUser::ServiceAccount));
+    if (!q.exec() || q.numRowsAffected() < 1) {
+        Status(q.lastError().isValid() ? q.lastError().text() : QStringLiteral("There is no Service account."));
+        return false;
+    }
+    Status(QStringLiteral("The Service account's password is set."));
+    return true;
 }
 
 void TAccountManager::InsertRecord()

@@ -39,6 +39,9 @@ public:
     void SelectDefaultFolder();
     void SetDefaultDataPath();
     void SelectRowFolder(int row);
+    // Asks for the Service account's new password and stores its hash; false,
+    // with the reason on the status line, when none was stored.
+    bool SetServicePassword();
 
     // A newly typed password for a row (stored hashed when the row is saved).
     void SetNewPassword(int row, const QString &password);

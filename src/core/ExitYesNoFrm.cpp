@@ -15,6 +15,11 @@ TExitYesNoFrm::TExitYesNoFrm(QWidget *parent) : QDialog(parent)
     Label1 = new QLabel(QStringLiteral("Are you sure you want to exit?"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
+    RotorTxt = new QLabel(this);
+    RotorTxt->setObjectName(QStringLiteral("RotorTxt"));
+    RotorTxt->setAlignment(Qt::AlignCenter);
+    RotorTxt->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    RotorTxt->hide();
     YesBtn = new QPushButton(QStringLiteral("&Yes"), this);
     YesBtn->setObjectName(QStringLiteral("YesBtn"));
     NoBtn = new QPushButton(QStringLiteral("&No"), this);
@@ -33,8 +38,15 @@ TExitYesNoFrm::TExitYesNoFrm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(NoBtn);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(RotorTxt);
     layout->addWidget(Label1);
     layout->addLayout(buttons);
+}
+
+void TExitYesNoFrm::ShowRotorTurning(int rpm)
+{
+    RotorTxt->setText(QStringLiteral("The rotor is turning at %1 rpm.\nExiting does not stop the drive.").arg(rpm));
+    RotorTxt->setVisible(rpm > 0);
 }
 
 void TExitYesNoFrm::Timer1Timer()

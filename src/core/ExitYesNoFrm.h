@@ -18,7 +18,11 @@ public:
     // its status-lamp update.
     static inline std::function<void()> UpdateStatusLights;
 
+    // The rotor's speed when it is turning: exiting does not stop the drive.
+    void ShowRotorTurning(int rpm);
+
     QLabel *Label1 = nullptr;
+    QLabel *RotorTxt = nullptr;
     QPushButton *YesBtn = nullptr;
     QPushButton *NoBtn = nullptr;
     QTimer *Timer1 = nullptr;

@@ -62,7 +62,7 @@ TLogin::~TLogin()
         Login = nullptr;
 }
 
-int TLogin::Execute(bool loginRequired, QWidget *parent, int *userId)
+int TLogin::Execute(bool loginRequired, QWidget *parent, int *userId, bool *cancelled)
 {
     delete Login;
     Login = new TLogin(parent);
@@ -72,6 +72,8 @@ int TLogin::Execute(bool loginRequired, QWidget *parent, int *userId)
     const int result = Login->result();
     if (userId && result == ResultOK)
         *userId = Login->UserID;
+    if (cancelled)
+        *cancelled = result != ResultOK && Login->Cancelled;
     delete Login;
     return result == ResultOK || result == ResultCancel ? result : ResultAbort;
 }
@@ -86,6 +88,7 @@ void TLogin::showEvent(QShowEvent *event)
 // Escape and the window's close box end the login like Cancel.
 void TLogin::reject()
 {
+    Cancelled = true;
     done(ResultAbort);
 }
 
@@ -142,5 +145,6 @@ void TLogin::OKButtonClick()
 
 void TLogin::CancelButtonClick()
 {
+    Cancelled = true;
     done(ResultAbort);
 }

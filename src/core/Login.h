@@ -17,12 +17,17 @@ public:
     ~TLogin() override;
 
     // Creates the window as Login, shows it modally through the prompt,
-    // deletes it and returns its result; *userId gets the UserID after OK.
-    static int Execute(bool loginRequired, QWidget *parent = nullptr, int *userId = nullptr);
+    // deletes it and returns its result; *userId gets the UserID after OK,
+    // *cancelled whether the operator left it by Cancel (or Escape, or its
+    // close box) rather than by failing to log in.
+    static int Execute(bool loginRequired, QWidget *parent = nullptr, int *userId = nullptr,
+                       bool *cancelled = nullptr);
 
     int UserID = -1;
     bool LoginRequired = false;
     int FailedAttempts = 0;
+    // Left by Cancel: the caller keeps its user and has nothing to warn of.
+    bool Cancelled = false;
 
     QComboBox *UserCombo = nullptr;
     QLineEdit *PasswordEdit = nullptr;

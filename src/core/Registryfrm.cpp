@@ -76,6 +76,8 @@ QString TRegFrm::GetServerSocketAddress() { return File().ReadText(Setting::Serv
 bool TRegFrm::SetServerSocketAddress(const QString &value) { return File().WriteText(Setting::ServerSocketAddress, value); }
 QString TRegFrm::GetServerSocketPort() { return File().ReadText(Setting::ServerSocketPort); }
 bool TRegFrm::SetServerSocketPort(const QString &value) { return File().WriteText(Setting::ServerSocketPort, value); }
+double TRegFrm::GetServerIdleLimit() { return File().ReadNumber(Setting::ServerIdleLimit); }
+bool TRegFrm::SetServerIdleLimit(double value) { return File().WriteNumber(Setting::ServerIdleLimit, value); }
 QString TRegFrm::GetClientSocketAddress() { return File().ReadText(Setting::ClientSocketAddress); }
 bool TRegFrm::SetClientSocketAddress(const QString &value) { return File().WriteText(Setting::ClientSocketAddress, value); }
 QString TRegFrm::GetClientSocketPort() { return File().ReadText(Setting::ClientSocketPort); }

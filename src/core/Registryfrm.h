@@ -64,6 +64,11 @@ public:
     bool SetClientSocketAddress(const QString &value);
     QString GetClientSocketPort();
     bool SetClientSocketPort(const QString &value);
+    // Seconds a logged-in remote connection may stay silent and keep its
+    // place from a new login when every place is taken (5 to 3600; a value
+    // outside is logged and the default used).
+    double GetServerIdleLimit();
+    bool SetServerIdleLimit(double value);
 
     bool GetIsOldAbsorbance();
     bool SetIsOldAbsorbance(bool value);

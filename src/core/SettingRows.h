@@ -63,6 +63,9 @@ using S = TSettingSection;
 inline const TSettingRow DefaultDataPath{"DefaultDataPath", S::Config, K::Folder};
 inline const TSettingRow ServerSocketAddress{"ServerSocketAddress", S::Config, K::Text, "127.0.0.1"};
 inline const TSettingRow ServerSocketPort{"ServerSocketPort", S::Config, K::Port, "10000", 1, 65535};
+// Seconds a logged-in remote connection may send nothing and still keep its
+// place from a new login when every place is taken.
+inline const TSettingRow ServerIdleLimit{"ServerIdleLimit", S::Config, K::Number, "30", 5, 3600};
 inline const TSettingRow ClientSocketAddress{"ClientSocketAddress", S::Config, K::Text, "127.0.0.1"};
 inline const TSettingRow ClientSocketPort{"ClientSocketPort", S::Config, K::Port, "10001", 1, 65535};
 inline const TSettingRow IsOldAbsorbance{"IsOldAbsorbance", S::Config, K::Flag, "false"};

@@ -54,14 +54,22 @@ void TWindowFit::FitTitle(QWidget *window)
 void TWindowFit::KeepOnScreen(QWidget *window)
 {
     QScreen *screen = window->screen();
-    if (!screen || !window->isVisible() || window->isMaximized() || window->isFullScreen())
+    if (!screen || !window->isVisible() || window->isFullScreen())
         return;
     const QRect room = screen->availableGeometry();
     if (room.contains(window->frameGeometry()))
         return;
+    // A maximised window past the area has grown with its contents, and the
+    // window manager keeps that size while it stays maximised: it is put
+    // inside the area and maximised again.
+    const bool maximised = window->isMaximized();
+    if (maximised)
+        window->showNormal();
     const QSize frame = window->frameGeometry().size() - window->size();
     window->resize(window->size().boundedTo(room.size() - frame));
     window->move(room.topLeft());
+    if (maximised)
+        window->showMaximized();
 }
 
 void TWindowFit::PlaceInside(QWidget *window, const QRect &room, TPlacement placement)

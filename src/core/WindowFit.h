@@ -16,7 +16,8 @@ public:
     // Raises the window's minimum width to TitleWidth of its title.
     static void FitTitle(QWidget *window);
     // A shown window that reaches past its screen's free area with its frame
-    // is made smaller and moved to the area's corner; one that fits stays.
+    // is made smaller and moved to the area's corner (a maximised one only
+    // made smaller); one that fits stays.
     static void KeepOnScreen(QWidget *window);
     // A window about to be shown (or shown) is placed with its frame inside
     // room: made smaller where it is larger, and centred there (Keep: unless

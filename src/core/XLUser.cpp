@@ -252,6 +252,19 @@ bool TXLUser::AdministratorHasPassword()
     return found;
 }
 
+bool TXLUser::AnyAccountHasPassword()
+{
+    if (!Usable())
+        return false;
+    TXLTable *users = XLMTables->Users;
+    bool found = false;
+    if (XLMTables->OpenUnfiltered(users))
+        for (users->First(); !found && !users->Eof(); users->Next())
+            found = IsUsablePassword(users->FieldByName(DBField::User::Password).AsString());
+    users->Close();
+    return found;
+}
+
 QString TXLUser::DisplayName(const QString &firstName, const QString &lastName, const QString &userName)
 {
     const QString full = (firstName.trimmed() + QLatin1Char(' ') + lastName.trimmed()).trimmed();

@@ -54,6 +54,8 @@ public:
     // Whether some administrator account has a password that can match (the
     // options refuse "Login required" while none has).
     static bool AdministratorHasPassword();
+    // Whether any account at all has a usable password.
+    static bool AnyAccountHasPassword();
     // Whether a stored Password value can ever match a password.
     static bool IsUsablePassword(const QString &stored);
     // How reports name an account: first and last name, or the user name

@@ -6,6 +6,7 @@
 #include "acquisition/Flolaser.h"
 #include "core/Utility.h"
 #include "core/XLUser.h"
+#include "instrument/Machine.h"
 #include "run/Openingform.h"
 #include "run/RunHelpers.h"
 #include "setup/Experiment.h"
@@ -63,6 +64,8 @@ bool TCloseSequence::Query()
 
     // While the question is open its own timer keeps the laser's status update going.
     TExitYesNoFrm confirm(&FForm);
+    if (Machine)
+        confirm.ShowRotorTurning(Machine->GetActualSpeed());
     TExitYesNoFrm::UpdateStatusLights = [this] {
         if (TFloLaser *laser = RunHelpers::Laser())
             laser->UpdateStatus(Utility::GetSeconds());

@@ -44,6 +44,15 @@ const QStringList &OtherControls()
     return controls;
 }
 
+// The items of the Experiment menu but the login.
+const QStringList &ExperimentMenuItems()
+{
+    static const QStringList items = {QStringLiteral("Experimentsetupwizard1"), QStringLiteral("Rotorsetup1"),
+                                      QStringLiteral("Experimentalmethod1"),    QStringLiteral("Experimentalsetup1"),
+                                      QStringLiteral("Fileoutputpath2"),        QStringLiteral("KeepLog1")};
+    return items;
+}
+
 void Set(TControlStates &c, const QStringList &names, bool on)
 {
     for (const QString &name : names)
@@ -121,6 +130,18 @@ void AccessLevelRules(TControlStates &c, const TControlState &s, int accessId)
     }
 }
 
+// "User login..." stays within reach of every level: where the level closes
+// the Experiment menu, the menu stays open with the login alone in it, so
+// that another account can log in without a restart.
+void LoginRule(TControlStates &c)
+{
+    Set(c, {"Login1"}, true);
+    if (c.value(QStringLiteral("Method1")))
+        return;
+    Set(c, {"Method1"}, true);
+    Set(c, ExperimentMenuItems(), false);
+}
+
 } // namespace
 
 bool TControlRules::StartButton(const TControlState &s)
@@ -147,6 +168,8 @@ TControlStates TControlRules::States(const TControlState &s, int accessId)
     Set(c, MainMenus(), true);
     Set(c, ToolButtons(), true);
     Set(c, OtherControls(), true);
+    Set(c, ExperimentMenuItems(), true);
+    Set(c, {"Login1"}, true);
     Set(c, {"StartBtn"}, StartButton(s));
     Set(c, {"StopBtn"}, StopButton(s));
     if (!KnownLevel(accessId) || s.MachineStartPending) {
@@ -164,6 +187,7 @@ TControlStates TControlRules::States(const TControlState &s, int accessId)
     MachineStateRules(c, s);
     FluorescenceRules(c, s);
     AccessLevelRules(c, s, accessId);
+    LoginRule(c);
     return c;
 }
 
@@ -185,7 +209,7 @@ bool TControlRules::Enabled(TRemoteQueries::TControl control, const TControlStat
     case TRemoteQueries::StopBtn:
         return on("ToolBar1") && on("StopBtn");
     case TRemoteQueries::Login1:
-        return on("Method1");
+        return on("Method1") && on("Login1");
     }
     return false;
 }

@@ -40,6 +40,9 @@ TMachineWatch::TMachineWatch(TRunControl *run, TServices *services, TMachineDisp
     UpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
     UpdateTimer->setInterval(2500);
     connect(UpdateTimer, &QTimer::timeout, this, &TMachineWatch::UpdateTimerTimer);
+    QuestionTimer = new QTimer(this);
+    QuestionTimer->setObjectName(QStringLiteral("QuestionTimer"));
+    connect(QuestionTimer, &QTimer::timeout, this, &TMachineWatch::QuestionTick);
     // A second watch (a test's) leaves the first one registered.
     if (FRun && !FRun->Watch)
         FRun->Watch = this;
@@ -74,6 +77,37 @@ void TMachineWatch::EndPollingPause()
 {
     if (FPauses > 0 && --FPauses == 0)
         RestartPolling();
+}
+
+void TMachineWatch::QuestionOpens()
+{
+    if (FQuestions++ > 0 || !FServices || FServices->StartUpPending || FServices->MachineStartPending)
+        return;
+    QuestionTimer->setInterval(UpdateTimer->interval());
+    QuestionTimer->start();
+}
+
+void TMachineWatch::QuestionCloses()
+{
+    if (FQuestions > 0 && --FQuestions == 0)
+        QuestionTimer->stop();
+}
+
+void TMachineWatch::QuestionTick()
+{
+    if (!Machine || WizardBusy || FInUpdateTick)
+        return;
+    FInUpdateTick = true;
+    Machine->SendCommand(QStringLiteral("RX"));
+    FDisplay->UpdateStatusLights();
+    if (CheckRotorTiming() && MonitorForm)
+        MonitorForm->AddMonitorPoint();
+    FDisplay->ShowSpeed();
+    Machine->UpdateTemperature();
+    FDisplay->ShowTemperature();
+    UpdateOmega2T();
+    State.LastStatusTime = Now();
+    FInUpdateTick = false;
 }
 
 // ---------------------------------------------------------------- the tick

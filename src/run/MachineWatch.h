@@ -54,6 +54,10 @@ public:
 
     // The drive's polling, every 2500 ms.
     QTimer *UpdateTimer = nullptr;
+    // While a run question waits: the drive's displays only (speed,
+    // temperature, omega squared t, the monitor's rpm), at the polling's
+    // interval, so that they neither stop nor jump afterwards.
+    QTimer *QuestionTimer = nullptr;
     // A wizard step runs: the tick polls nothing meanwhile.
     bool WizardBusy = false;
 
@@ -66,6 +70,13 @@ public:
     void PausePolling();
     void EndPollingPause();
     bool PollingPaused() const { return FPauses > 0; }
+    // A run question opens and closes (they nest); its displays are kept
+    // current only once the machine start is over.
+    void QuestionOpens();
+    void QuestionCloses();
+    // One tick of the displays while a question waits: the status request
+    // and what it shows, nothing the run decides.
+    void QuestionTick();
 
     void UpdateTimerTimer();
     // The status dispatcher: each watch in its order, then the displays.
@@ -111,4 +122,26 @@ private:
     bool FLeakWarned = false;
     bool FRefocusPending = false;
     int FPauses = 0;
+    int FQuestions = 0;
+};
+
+// A run question waits as long as it lives: the drive's displays go on.
+class TQuestionWait
+{
+public:
+    explicit TQuestionWait(TMachineWatch *watch) : FWatch(watch)
+    {
+        if (FWatch)
+            FWatch->QuestionOpens();
+    }
+    ~TQuestionWait()
+    {
+        if (FWatch)
+            FWatch->QuestionCloses();
+    }
+    TQuestionWait(const TQuestionWait &) = delete;
+    TQuestionWait &operator=(const TQuestionWait &) = delete;
+
+private:
+    TMachineWatch *FWatch;
 };

@@ -45,8 +45,12 @@ void ResetLaserIdleTime()
 bool TMainForm::RunLogin(bool atStartUp)
 {
     int userId = -1;
+    bool cancelled = false;
     const bool required = Options && Options->LoginRequired;
-    const bool ok = TLogin::Execute(required, this, &userId) == TLogin::ResultOK;
+    const bool ok = TLogin::Execute(required, this, &userId, &cancelled) == TLogin::ResultOK;
+    // A re-login cancelled changes nothing: whoever is working stays, unwarned.
+    if (cancelled && !atStartUp)
+        return false;
     if (ok) {
         Experiment->SetUserID(userId);
         UserNameTxt->setText(XLUser->GetUserName(userId));

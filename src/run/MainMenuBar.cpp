@@ -12,12 +12,14 @@
 #include "run/MainMenu.h"
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
+#include "run/RunControl.h"
 #include "setup/Experiment.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 #include <optional>
@@ -148,8 +150,8 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         BringToFront(openFlag);
         return;
     }
-    if ((flags & MenuPause) && Experiment && Experiment->IsActive())
-        FForm.PauseMethod();
+    const QString caption = QString::fromLatin1(item->Caption).remove(QLatin1Char('&'));
+    bool paused = (flags & MenuPause) && FForm.Run->PauseForWindow(caption);
     if (item->Before)
         item->Before(FForm);
     {
@@ -160,10 +162,20 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         } else if (flags & MenuPoll) {
             pause.emplace(*FForm.Run, TPollingPause::Polling);
         }
+        QWidget *shown = nullptr;
         if (item->Action)
             item->Action(FForm);
         else
-            OpenMenuWindow(name, openFlag);
+            shown = OpenMenuWindow(name, openFlag);
+        // A shown window's close, or the modal one's return, tells that the run stays paused.
+        if (paused && shown && (flags & MenuShown)) {
+            QPointer<TRunControl> run = FForm.Run;
+            connect(shown, &QObject::destroyed, this, [run, caption] {
+                if (run)
+                    run->TellPausedForWindow(caption);
+            });
+            paused = false;
+        }
         if (flags & MenuPollScan)
             FForm.UpdateRunBanner();
     }
@@ -171,6 +183,8 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         item->After(FForm);
     if (flags & MenuButtons)
         FForm.UpdateStartStopButtons();
+    if (paused)
+        FForm.Run->TellPausedForWindow(caption);
 }
 
 QWidget *TMainMenuBar::OpenMenuWindow(const QString &name, const char *listed)

@@ -119,6 +119,9 @@ void TMainForm::resizeEvent(QResizeEvent *event)
         StartUpPanel->setGeometry(StartUpPanelArea());
         StartUpPanel->raise();
     }
+    // Contents that grew (the graphs docked again, a display shown) never
+    // take the window, or its status line, past the screen's free area.
+    QTimer::singleShot(0, this, [this] { TWindowFit::KeepOnScreen(this); });
 }
 
 double TMainForm::Now()

@@ -82,6 +82,27 @@ void TRemoteFraming::Split(TRemoteMessage &message)
     }
 }
 
+bool TRemoteFraming::BeginsTarget(QByteArrayView text, qsizetype at)
+{
+    const qsizetype n = text.size();
+    if (at < 0 || at >= n || text[at] != '<')
+        return false;
+    qsizetype i = at + 1;
+    while (i < n && IsTrimmed(text[i]))
+        ++i;
+    for (const char *target : Targets) {
+        const QByteArrayView name(target);
+        if (text.sliced(i).startsWith(name)) {
+            qsizetype j = i + name.size();
+            while (j < n && IsTrimmed(text[j]))
+                ++j;
+            if (j < n && text[j] == ',')
+                return true;
+        }
+    }
+    return false;
+}
+
 bool TRemoteFraming::IsLogin(QByteArrayView text)
 {
     return text.startsWith(LoginPrefix);
@@ -169,6 +190,13 @@ void TRemoteFraming::FeedInto(QByteArrayView data, TRead &read)
         if (open < pos)
             open = text.indexOf('<', pos);
         if (open >= 0 && open < close) {
+            // The last "<" inside that begins a message is where this one
+            // begins: the text before it never got its ">".
+            for (qsizetype at = close - 1; at > open; --at)
+                if (text[at] == '<' && BeginsTarget(text, at)) {
+                    open = at;
+                    break;
+                }
             const qsizetype length = close - open + 1;
             if (length <= MaxMessageLength) {
                 TRemoteMessage message;
@@ -185,13 +213,14 @@ void TRemoteFraming::FeedInto(QByteArrayView data, TRead &read)
     // What may still become a message: from the first "<" after the last ">".
     qsizetype from = qMax(pos, lastClose + 1);
     if (from < n) {
-        const qsizetype start = text.indexOf('<', from);
-        if (start >= 0) {
-            if (n - start < MaxMessageLength)
-                FCarry = text.sliced(start).toByteArray();
-            else
-                ++read.Dropped;
+        qsizetype start = text.indexOf('<', from);
+        // Too long to become a message: a later "<" still may.
+        if (start >= 0 && n - start >= MaxMessageLength) {
+            ++read.Dropped;
+            start = text.lastIndexOf('<');
         }
+        if (start >= 0 && n - start < MaxMessageLength)
+            FCarry = text.sliced(start).toByteArray();
     }
     FWork.clear();
 }

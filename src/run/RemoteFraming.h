@@ -25,6 +25,10 @@ public:
     static constexpr qsizetype MaxMessageLength = 2048;
     // Longest login name looked up.
     static constexpr qsizetype MaxLoginName = 255;
+    // The protocol's targets. A "<" inside a message that begins one of them
+    // ("<" target ",") begins a new message: what came before it was an
+    // unfinished one, which costs only itself.
+    static constexpr const char *Targets[] = {"ZEV", "Machine", "Experiment", "Optics"};
 
     struct TRead
     {
@@ -56,6 +60,9 @@ public:
     // name: the rest of its first line up to any "<", not trimmed.
     static bool IsLogin(QByteArrayView text);
     static QByteArray LoginName(QByteArrayView text);
+
+    // Whether a "<" at that position begins a message of one of the Targets.
+    static bool BeginsTarget(QByteArrayView text, qsizetype at);
 
     // Leading and trailing bytes up to blank (and DEL) removed.
     static QByteArrayView Trim(QByteArrayView text);

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/RunState.h"
 
+#include <optional>
+
 // What the remote server asks of the run: the run state, whether the rotor
 // is at a speed, and the presses, judged by the asking account's level and
 // run through the commands the buttons call. Run control answers it; the
@@ -30,6 +32,10 @@ public:
     // access level (TXLUser::TAccessLevel), by the rules of the window's
     // control states.
     virtual bool IsControlEnabled(TControl control, int accessId) const = 0;
+    // Whether the dialog of a setting control (TBtn: degrees C, RpmBtn: rpm)
+    // takes a value a client sends with its press.
+    virtual bool TakesValue(TControl control, double value) const = 0;
     // Runs the control's command as a click would; returns when it is over.
-    virtual void PressControl(TControl control) = 0;
+    // A setting control's dialog opens showing the value, when one is given.
+    virtual void PressControl(TControl control, std::optional<double> value) = 0;
 };

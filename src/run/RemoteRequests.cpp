@@ -51,6 +51,22 @@ void Press(R r)
     r.Press(control);
 }
 
+// A setting's press: the value a client sends with it (whole rpm or
+// degrees, as the dialogs take them) is what the dialog opens with; one
+// that is no whole number the dialog takes is refused.
+template <TControl control>
+void SettingPress(R r)
+{
+    const QByteArray &argument = r.Message.Argument;
+    if (argument.isEmpty())
+        return r.Press(control);
+    bool ok = false;
+    const int value = argument.toInt(&ok);
+    if (!ok)
+        return r.ReplyBool(false);
+    r.Press(control, value);
+}
+
 // The drive model exists once the start-up has made it; until then no answer.
 template <typename F>
 TRemoteHandler Drive(F)
@@ -146,7 +162,8 @@ void AddNote(R r)
     const QString note = QStringLiteral("Added by ") + r.Account + QStringLiteral(": ")
                          + QString::fromUtf8(r.Message.Argument);
     Notes->AddNote(TRemoteFraming::CleanText(note, TSimpleZEVSocket::MaxNoteText), TNotes::GeneralNote);
-    Notes->WriteDB();
+    // Written with the other notes of the read, once it is answered.
+    r.NoteAdded();
 }
 
 void Nothing(R) {}
@@ -171,10 +188,10 @@ const TRemoteRow Rows[] = {
     {"Machine", "Get Actual Temperature", Listed, Read,
      Drive([](R r, M m) { r.Reply(m.GetActualTemperatureText()); })},
     {"Machine", "Get Desired Temperature", Listed, Read, Drive([](R r, M m) { r.Reply(m.RequestedTemperature); })},
-    {"Machine", "Set Desired Temperature", Listed, Operator, Press<TControl::TBtn>},
+    {"Machine", "Set Desired Temperature", Listed, Operator, SettingPress<TControl::TBtn>},
     {"Machine", "Get Actual Rotor Speed", Listed, Read, Drive([](R r, M m) { r.Reply(m.Actual->GetSpeed()); })},
     {"Machine", "Get Desired Rotor Speed", Listed, Read, Drive([](R r, M m) { r.Reply(m.RequestedSpeed); })},
-    {"Machine", "Set Desired Rotor Speed", Listed, Operator, Press<TControl::RpmBtn>},
+    {"Machine", "Set Desired Rotor Speed", Listed, Operator, SettingPress<TControl::RpmBtn>},
     {"Machine", "Get Vacuum Status", Listed, Read, Drive([](R r, M m) { r.Reply(m.VacuumText); })},
     {"Machine", "Get Machine Status", Listed, Read, Drive([](R r, M m) { r.Reply(m.StateText()); })},
     {"Machine", "Get Omega Squared", Listed, Read, Drive([](R r, M m) { r.Reply(m.Actual->FormatOmega2T()); })},

@@ -36,8 +36,12 @@ struct TRemoteRequest
     void ReplyList(const QStringList &entries) const;
     // Answers whether the control is pressed ("True" or "False": the press
     // row's level, the control's rules for the account's level, no other
-    // press running) and then runs its command.
-    void Press(TRemoteQueries::TControl control) const;
+    // press running, a value its dialog takes) and then runs its command,
+    // whose dialog opens showing the value when one is given.
+    void Press(TRemoteQueries::TControl control, std::optional<double> value = std::nullopt) const;
+    // A note was buffered: the server writes the notes before the next press
+    // and at the end of the batch.
+    void NoteAdded() const;
 };
 
 using TRemoteHandler = void (*)(const TRemoteRequest &request);

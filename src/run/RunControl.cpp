@@ -20,9 +20,11 @@
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
+#include "run/TempSetFrm.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
+#include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
@@ -194,7 +196,21 @@ bool TRunControl::IsControlEnabled(TControl control, int accessId) const
     return TControlRules::Enabled(control, ControlState(), accessId);
 }
 
-void TRunControl::PressControl(TControl control)
+bool TRunControl::TakesValue(TControl control, double value) const
+{
+    // What the dialogs' fields take.
+    switch (control) {
+    case RpmBtn:
+        // The speed dialog's limit: the rotor's and its cells' ratings.
+        return value >= 0 && value <= TSpeedLimit::Current().Rpm && value == std::trunc(value);
+    case TBtn:
+        return value >= 0 && value <= TTempSetFrm::MaxTemperature && value == std::trunc(value);
+    default:
+        return false;
+    }
+}
+
+void TRunControl::PressControl(TControl control, std::optional<double> value)
 {
     switch (control) {
     case StartBtn:
@@ -204,10 +220,10 @@ void TRunControl::PressControl(TControl control)
         StopBtnClick();
         break;
     case TBtn:
-        Temperature1Click();
+        ChangeTemperature(value);
         break;
     case RpmBtn:
-        Rotorspeed1Click();
+        ChangeSpeed(value ? std::optional<int32_t>(int32_t(*value)) : std::nullopt);
         break;
     case RtrBtn:
         // As the rotor set-up's menu row runs it.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QTimer;
 
 // The ways a run ends.
@@ -74,7 +75,8 @@ public:
     // The remote server's questions and presses.
     const TRunState &RunState() const override { return State; }
     bool IsControlEnabled(TControl control, int accessId) const override;
-    void PressControl(TControl control) override;
+    bool TakesValue(TControl control, double value) const override;
+    void PressControl(TControl control, std::optional<double> value) override;
 
     // The experiment's set-up: the last experiment, the method it names, the
     // rotor, cells, samples, speed factors and the simulator.
@@ -133,6 +135,15 @@ public:
     void PauseMethod();
     // A window that changes the run's set-up pauses a running method first.
     void PauseIfRunning();
+    // A window that pauses a running method (window: its menu caption):
+    // true when it paused it now, which the status line says; once the
+    // window has closed, TellPausedForWindow says that the run stays paused
+    // and how it goes on.
+    bool PauseForWindow(const QString &window);
+    void TellPausedForWindow(const QString &window);
+    // A run question (Start, Stop, Restart, the zero-speed wait): its answer,
+    // with the drive's displays kept current while it waits.
+    int AskQuestion(QDialog *question);
     void ResumeMethod();
     void RestartMethod();
     void StopMethod();
@@ -150,6 +161,9 @@ public:
     // and the service reminders (SettingChanges.cpp).
     void Rotorspeed1Click();
     void Temperature1Click();
+    // The same, with the dialog opened showing the value a client proposed.
+    void ChangeSpeed(std::optional<int32_t> proposed);
+    void ChangeTemperature(std::optional<double> proposed);
     void Runtime1Click();
     void TemperatureQuickStartClick();
     void Serviceinterval1Click();

@@ -115,6 +115,13 @@ QString ResumeRefusal(const TRunState &state)
 
 // ---------------------------------------------------------------- Start
 
+int TRunControl::AskQuestion(QDialog *question)
+{
+    // The polling is held meanwhile; the drive's displays are not.
+    const TQuestionWait wait(Watch);
+    return TPrompt::Current().Exec(question);
+}
+
 void TRunControl::StartBtnClick()
 {
     ResetLaserIdleTime();
@@ -125,7 +132,7 @@ void TRunControl::StartBtnClick()
     bool runSequencer = false;
     TStrtFrm dialog(FWindow);
     dialog.FormShow();
-    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
+    if (AskQuestion(&dialog) == QDialog::Accepted) {
         if (!dialog.StartRotorChk->isChecked()) {
             FDisplay->UpdateRunBanner();
             Watch->UpdateStatus();
@@ -253,7 +260,7 @@ void TRunControl::ZeroSpeedCheck()
     const bool inSpec = Watch->CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     TZeroSpeed dialog(FWindow);
-    if (TPrompt::Current().Exec(&dialog) == QMessageBox::Yes) {
+    if (AskQuestion(&dialog) == QMessageBox::Yes) {
         State.ForcedWaitActive = true;
         State.WaitingForZeroRpm = true;
         State.StepDelayPending = true;
@@ -299,7 +306,7 @@ bool TRunControl::ResumeOrRestart()
     }
     Watch->StopPolling();
     TRestart dialog(FWindow);
-    const bool restart = TPrompt::Current().Exec(&dialog) == QMessageBox::Retry;
+    const bool restart = AskQuestion(&dialog) == QMessageBox::Retry;
     FDisplay->ShowRunBanner();
     if (restart)
         RestartMethod();
@@ -358,6 +365,28 @@ void TRunControl::PauseIfRunning()
         PauseMethod();
 }
 
+bool TRunControl::PauseForWindow(const QString &window)
+{
+    if (!Experiment || !Experiment->IsActive())
+        return false;
+    PauseMethod();
+    FDisplay->ShowProgramStatus(QStringLiteral("Run paused while \"%1\" is open").arg(window));
+    return true;
+}
+
+void TRunControl::TellPausedForWindow(const QString &window)
+{
+    if (!Experiment || !Experiment->ExperimentPaused)
+        return;
+    FDisplay->ShowProgramStatus(QStringLiteral("Run paused: press Start to resume it"));
+    TPrompt::Info(QStringLiteral("The run was paused for \"%1\" and stays paused.\n\n"
+                                 "To go on, press Start, leave \"Start machine\" and \"Start experiment\" ticked "
+                                 "and press OK, then choose Resume (the current step from its start) or Restart "
+                                 "(the method from its first step).")
+                      .arg(window),
+                  QStringLiteral("Run paused"));
+}
+
 void TRunControl::ResumeMethod()
 {
     // A failed magnet angle is tried again before the step's scans.
@@ -406,10 +435,10 @@ void TRunControl::StopBtnClick()
 
     TStopForm dialog(FWindow);
     dialog.FormShow();
-    if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted) {
+    if (AskQuestion(&dialog) == QDialog::Accepted) {
         if (dialog.StopScanChk->isChecked()) {
             TStopOrPause ask(FWindow);
-            const int answer = TPrompt::Current().Exec(&ask);
+            const int answer = AskQuestion(&ask);
             // Logged before the stop, so that it stays with this run's
             // experiment; a pause logs it itself, once.
             if (answer != QMessageBox::Retry)

@@ -51,6 +51,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -357,6 +358,7 @@ void TServices::RunStartUp()
     TServiceIntFrm::CheckServiceDue(FOwner);
     if (stopped())
         return;
+    TellAccountsWithoutPassword();
 
     FHost->StartUpEnds();
     Run->Watch->StartPolling();
@@ -376,6 +378,29 @@ void TServices::StartUpSoon()
         if (StartUpPending && !FStartUpRunning && !StopStartUp && Run && Run->Watch)
             Run->Watch->UpdateTimerTimer();
     });
+}
+
+// A fresh machine folder starts as the administrator, and no seeded account
+// has a password: until one is set no one else can log in. The first start
+// says so, and where the passwords are set.
+void TServices::TellAccountsWithoutPassword()
+{
+    if (!XLMTables || !XLMTables->CreatedNew() || !XLUser || XLUser->AccessID != TXLUser::AdministratorAccount
+        || TXLUser::AnyAccountHasPassword())
+        return;
+    // A box that waits for no answer: the machine start goes on behind it.
+    auto *box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("Accounts without passwords"),
+        QStringLiteral("This is the program's first start on this machine: you work as the Administrator. "
+                       "No account has a password yet, so no one can log in to another account.\n\n"
+                       "Set the passwords in Administration > \"Account Managment...\" (its Password column "
+                       "shows which accounts have one), then tick Administration > \"User login required\" "
+                       "if every user must log in."),
+        QMessageBox::Ok, FOwner);
+    box->setObjectName(QStringLiteral("AccountsWithoutPasswords"));
+    box->setModal(false);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    TPrompt::Current().Show(box);
 }
 
 void TServices::MachineStartTimer()

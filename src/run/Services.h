@@ -110,6 +110,8 @@ Q_SIGNALS:
     void Status(const QString &text);
 
 private:
+    // At the first start, that no account has a password and where they are set.
+    void TellAccountsWithoutPassword();
     // A step of the start-up begins: its text shows, and the window answers
     // before the step runs (the program's own work still waits, as in a wait).
     void ShowStep(const QString &text);

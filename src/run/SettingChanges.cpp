@@ -67,8 +67,15 @@ void TRunControl::EndSettingChange()
 
 void TRunControl::Rotorspeed1Click()
 {
+    ChangeSpeed(std::nullopt);
+}
+
+void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
+{
     BeginSettingChange();
     auto form = std::make_unique<TRpmSetFrm>(FWindow);
+    if (proposed)
+        form->Rpm = *proposed;
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const int rpm = form->Rpm;
         if (MagnetAngle && TSettingRules::AngleNeedsRedo(rpm, MagnetAngle->StartRpm)) {
@@ -105,8 +112,14 @@ void TRunControl::Rotorspeed1Click()
 
 void TRunControl::Temperature1Click()
 {
+    ChangeTemperature(std::nullopt);
+}
+
+void TRunControl::ChangeTemperature(std::optional<double> proposed)
+{
     BeginSettingChange();
     auto form = std::make_unique<TTempSetFrm>(FWindow);
+    form->Proposed = proposed;
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const QString chosen = form->GetTemperatureText();
         // The request as the operator has it shown, for the step's note.

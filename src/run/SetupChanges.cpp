@@ -224,7 +224,8 @@ void TRunControl::SetUpCells(const std::function<void()> &open)
 
 void TRunControl::SetUpDetectors(const std::function<void()> &open)
 {
-    PauseIfRunning();
+    const QString window = QStringLiteral("View detector signals...");
+    const bool paused = PauseForWindow(window);
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
     FDisplay->UpdateRunBanner();
     ResetLaserIdleTime();
@@ -243,6 +244,8 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
     if (TheRotorTiming && !TheRotorTiming->Busy)
         TheRotorTiming->GetRpm();
     FDisplay->UpdateRunBanner();
+    if (paused)
+        TellPausedForWindow(window);
 }
 
 void TRunControl::AlignMirror()

@@ -14,7 +14,7 @@
 #include <cmath>
 
 namespace {
-constexpr int MaxTemperature = 40;
+constexpr int MaxTemperature = TTempSetFrm::MaxTemperature;
 
 // "##.0": one decimal, no leading zero.
 QString OneDecimal(double value)
@@ -134,7 +134,9 @@ void TTempSetFrm::FormShow()
     CurrentTxt->setText(QStringLiteral("Current ") + QString::number(CurrentTemperature));
     Temperature = CurrentTemperature;
     FUpdating = true;
-    const double requested = Machine ? TMachine::TextToDouble(Machine->RequestedTemperature) : CurrentTemperature;
+    const double requested = Proposed ? *Proposed
+                             : Machine ? TMachine::TextToDouble(Machine->RequestedTemperature)
+                                       : CurrentTemperature;
     const int whole = std::clamp(int(std::trunc(requested)), 0, MaxTemperature);
     TrackBar1->setValue(MaxTemperature - whole);
     Edit1->setText(QString::number(whole));

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -48,6 +49,9 @@ public:
 
     int32_t Temperature = 0;
     int32_t CurrentTemperature = 0;
+    // Shown in place of the drive's requested temperature (a remote client's).
+    std::optional<double> Proposed;
+    static constexpr int32_t MaxTemperature = 40;
 
 protected:
     void showEvent(QShowEvent *event) override;

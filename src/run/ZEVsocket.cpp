@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 TSimpleZEVSocket *SimpleZEVSocket = nullptr;
 
@@ -273,7 +274,10 @@ void TSimpleZEVSocket::ServerNewConnection()
         if (std::count_if(FConnections.begin(), FConnections.end(), waiting) >= MaxWaitingConnections)
             CloseConnection(int(std::find_if(FConnections.begin(), FConnections.end(), waiting) - FConnections.begin()));
         socket->setReadBufferSize(MaxPendingInput);
-        connect(socket, &QTcpSocket::readyRead, this, &TSimpleZEVSocket::SocketReadyRead);
+        // Unlike readyRead, signalled again while a read of the socket runs:
+        // what a client sends while its press has a dialog open is answered
+        // from the dialog's loop.
+        connect(socket, &QTcpSocket::channelReadyRead, this, &TSimpleZEVSocket::SocketReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &TSimpleZEVSocket::SocketDisconnected);
         ZEVServerClientConnect(socket, AddressText(socket->peerAddress()));
     }
@@ -282,16 +286,25 @@ void TSimpleZEVSocket::ServerNewConnection()
 void TSimpleZEVSocket::SocketReadyRead()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
+    const int index = FindConnection(socket);
+    // A connection with a turn to come is read in that turn.
+    if (socket && index >= 0 && !FConnections[size_t(index)].TurnPosted)
+        ServeSocket(socket);
+}
+
+void TSimpleZEVSocket::ServeSocket(QTcpSocket *socket)
+{
+    const int index = FindConnection(socket);
+    if (index < 0)
         return;
+    // The socket lives until this read is over.
     FReading.push_back(socket);
-    // Everything that has arrived (the read buffer bounds it), and again for
-    // what came while a press ran its dialogs: the socket does not signal
-    // that data a second time. The socket lives until this read is over.
-    while (socket->bytesAvailable() > 0) {
-        const QByteArray text = socket->readAll();
+    // The messages of the last part first, then the next part of what has
+    // arrived: one part a turn.
+    if (!FConnections[size_t(index)].Queue.empty())
+        ServeTurn(socket);
+    else if (const QByteArray text = socket->read(MaxPendingInput); !text.isEmpty())
         ZEVServerClientRead(socket, text);
-    }
     FReading.erase(std::find(FReading.begin(), FReading.end(), socket));
     const auto doomed = std::find(FReleaseAfterRead.begin(), FReleaseAfterRead.end(), socket);
     if (doomed != FReleaseAfterRead.end() && std::find(FReading.begin(), FReading.end(), socket) == FReading.end()) {
@@ -372,9 +385,55 @@ void TSimpleZEVSocket::ZEVServerClientRead(QIODevice *socket, QByteArrayView tex
         if (index < 0)
             return;
     }
-    if (!FConnections[size_t(index)].LoggedIn || read.Messages.empty())
+    TConnection &connection = FConnections[size_t(index)];
+    if (!connection.LoggedIn || read.Messages.empty())
         return;
-    Dispatch(socket, read.Messages);
+    connection.Queue.insert(connection.Queue.end(), std::make_move_iterator(read.Messages.begin()),
+                            std::make_move_iterator(read.Messages.end()));
+    // Behind a turn to come, the messages wait for it, in their order.
+    if (!connection.TurnPosted)
+        ServeTurn(socket);
+}
+
+void TSimpleZEVSocket::ServeTurn(QIODevice *socket)
+{
+    int index = FindConnection(socket);
+    if (index < 0)
+        return;
+    std::deque<TRemoteMessage> &queue = FConnections[size_t(index)].Queue;
+    const auto end = queue.begin() + qsizetype(std::min<size_t>(queue.size(), MessagesPerTurn));
+    std::vector<TRemoteMessage> batch(std::make_move_iterator(queue.begin()), std::make_move_iterator(end));
+    queue.erase(queue.begin(), end);
+    const size_t taken = Dispatch(socket, batch, TurnMs);
+
+    // What is left waits for the connection's next turn, after the other
+    // work of the event loop (the other clients' reads among it).
+    index = FindConnection(socket);
+    if (index < 0)
+        return;
+    TConnection &connection = FConnections[size_t(index)];
+    connection.Queue.insert(connection.Queue.begin(), std::make_move_iterator(batch.begin() + qsizetype(taken)),
+                            std::make_move_iterator(batch.end()));
+    const auto *tcp = qobject_cast<const QTcpSocket *>(socket);
+    if (connection.TurnPosted || (connection.Queue.empty() && (!tcp || tcp->bytesAvailable() == 0)))
+        return;
+    connection.TurnPosted = true;
+    const QPointer<QIODevice> from(socket);
+    // A posted call, not a timer: the program's fixed waits let it run.
+    QMetaObject::invokeMethod(
+        this,
+        [this, from] {
+            const int at = FindConnection(from.data());
+            if (at < 0)
+                return;
+            FConnections[size_t(at)].TurnPosted = false;
+            auto *tcp = qobject_cast<QTcpSocket *>(from.data());
+            if (tcp && tcp->parent() == this)
+                ServeSocket(tcp);
+            else
+                ServeTurn(from.data());
+        },
+        Qt::QueuedConnection);
 }
 
 void TSimpleZEVSocket::ZEVServerClientDisconnect(QIODevice *socket)
@@ -463,15 +522,22 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
 {
     const QString name = QString::fromUtf8(nameBytes);
     const int access = AccountAccessID(name);
-    if (access < 0)
+    if (access < 0) {
+        // Told, so that a client does not wait for an answer that never comes;
+        // the connection stays as it was.
+        SendTo(TRemoteFraming::CleanText(name, MaxStatusText) + QStringLiteral(" refused: no account has that name."),
+               index);
         return;
+    }
     QIODevice *socket = FConnections[size_t(index)].Socket.data();
     if (!FConnections[size_t(index)].LoggedIn && LoggedInCount() >= MaxConnections) {
         if (!MakeRoomForLogin(socket, name, access)) {
             const QString text = QStringLiteral("%1 refused: all %2 places are taken by accounts of the same or a "
-                                                "higher access level.")
+                                                "higher access level; a place silent for %3 s is given up to a "
+                                                "new login.")
                                      .arg(name)
-                                     .arg(MaxConnections);
+                                     .arg(MaxConnections)
+                                     .arg(IdleLimitMs() / 1000.0);
             SendTo(text, index);
             ShowStatus(text);
             CloseConnection(index);
@@ -490,6 +556,11 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
     ShowStatus(text);
 }
 
+uint32_t TSimpleZEVSocket::IdleLimitMs()
+{
+    return uint32_t(std::lround((RegFrm ? RegFrm->GetServerIdleLimit() : 30.0) * 1000.0));
+}
+
 int TSimpleZEVSocket::LoggedInCount() const
 {
     return int(std::count_if(FConnections.begin(), FConnections.end(),
@@ -498,6 +569,28 @@ int TSimpleZEVSocket::LoggedInCount() const
 
 bool TSimpleZEVSocket::MakeRoomForLogin(QIODevice *socket, const QString &name, int access)
 {
+    // No one keeps a place by holding it silent: past the idle limit the
+    // longest idle gives way, whatever its level (ticks wrap).
+    const uint32_t now = TClock::Current().TickCount();
+    const uint32_t limit = IdleLimitMs();
+    int idle = -1;
+    for (int i = 0; i < ConnectionCount(); ++i) {
+        const TConnection &c = FConnections[size_t(i)];
+        if (!c.LoggedIn || c.Closing || c.Socket.data() == socket || now - c.LastActive < limit)
+            continue;
+        if (idle < 0 || now - c.LastActive > now - FConnections[size_t(idle)].LastActive)
+            idle = i;
+    }
+    if (idle >= 0) {
+        const QString text = QStringLiteral("%1 disconnected: it sent nothing for %2 s, and its place went to %3.")
+                                 .arg(FConnections[size_t(idle)].Name)
+                                 .arg(limit / 1000.0)
+                                 .arg(name);
+        SendTo(text, idle);
+        CloseConnection(idle);
+        return true;
+    }
+
     int victim = -1;
     for (int i = 0; i < ConnectionCount(); ++i) {
         const TConnection &c = FConnections[size_t(i)];
@@ -506,8 +599,7 @@ bool TSimpleZEVSocket::MakeRoomForLogin(QIODevice *socket, const QString &name, 
         if (victim < 0)
             victim = i;
         const TConnection &v = FConnections[size_t(victim)];
-        // The lowest level first, then the one idle the longest (ticks wrap).
-        const uint32_t now = TClock::Current().TickCount();
+        // The lowest level first, then the one idle the longest.
         if (c.AccessID < v.AccessID || (c.AccessID == v.AccessID && now - c.LastActive > now - v.LastActive))
             victim = i;
     }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class QIODevice;
@@ -45,13 +46,21 @@ public:
     // Bounds on what clients can make the server hold. MaxConnections places
     // for logged-in connections, and MaxWaitingConnections for those not yet
     // logged in (one beyond takes the place of the oldest of them). A login
-    // with every place taken is served when some connection is of a lower
+    // with every place taken is served when a connection has sent nothing
+    // for the idle limit (the ServerIdleLimit setting), whatever its level:
+    // the longest idle gives way; else when some connection is of a lower
     // access level: the longest idle of the lowest level gives way. Otherwise
     // it is refused; either connection is told why before it is closed.
     static constexpr int MaxConnections = 8;
     static constexpr int MaxWaitingConnections = 8;
-    // Bytes read from one socket and not yet cut (the socket's read buffer).
+    // Bytes read from one socket and not yet cut (the socket's read buffer),
+    // and read in one turn.
     static constexpr qint64 MaxPendingInput = 16384;
+    // Messages of one connection answered in one turn: the rest waits for
+    // its next turn, after the other clients' reads, so that a flood of
+    // requests on one connection holds no other for long.
+    static constexpr size_t MessagesPerTurn = 16;
+    static constexpr uint32_t TurnMs = 20; // and no more time than this
     // Bytes waiting to go out to one client; a client that lets more pile up
     // is disconnected.
     static constexpr qint64 MaxPendingOutput = 262144;
@@ -175,6 +184,9 @@ private:
         uint32_t ConnectedAt = 0; // the clock's tick count
         uint32_t LastActive = 0;  // the tick count of its last read
         TRemoteFraming Framing;
+        // Messages cut and not yet answered, and whether its next turn is posted.
+        std::deque<TRemoteMessage> Queue;
+        bool TurnPosted = false;
     };
 
     friend struct TRemoteRequest;
@@ -182,14 +194,27 @@ private:
     void FormCreate();
     void ServerNewConnection();
     void SocketReadyRead();
+    // One turn of a server socket: its messages waiting, else the next part
+    // of what it has sent.
+    void ServeSocket(QTcpSocket *socket);
+    // Answers the first MessagesPerTurn messages waiting and posts the
+    // connection's next turn while more wait.
+    void ServeTurn(QIODevice *socket);
     void SocketDisconnected();
     void HandleLogin(int index, const QByteArray &name);
     // Makes room for a login of that access level when every place is
     // taken; false when no connection gives way.
     bool MakeRoomForLogin(QIODevice *socket, const QString &name, int access);
     int LoggedInCount() const;
-    void Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch);
-    void Press(const TRemoteRequest &request, TRemoteQueries::TControl control);
+    // The idle limit of logged-in connections, from the settings.
+    static uint32_t IdleLimitMs();
+    // Answers the batch in its order; with a budget, stops once that many
+    // milliseconds have passed. Returns how many messages it took.
+    size_t Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch, uint32_t budgetMs = 0);
+    // Writes the notes clients added, if any (with no checkpoint: the
+    // periodic write does that).
+    void WriteNotes();
+    void Press(const TRemoteRequest &request, TRemoteQueries::TControl control, std::optional<double> value);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
     // Frees a server socket once no read of it is running: one that goes
@@ -210,6 +235,8 @@ private:
     // While a press runs its handler (and its dialogs), no other press starts,
     // as no local click reaches the main window behind a modal dialog.
     bool FPressing = false;
+    // Clients' notes buffered and not yet written.
+    bool FNotesToWrite = false;
     QTimer *FLoginTimer = nullptr;
     // Server sockets whose read runs now (a socket can be in it more than
     // once, through a press's dialog), and those to free when it has returned.

@@ -2,8 +2,10 @@
 // request table (RemoteRequests.cpp), the answers and the presses.
 #include "run/ZEVsocket.h"
 
+#include "core/Clock.h"
 #include "core/LiveWait.h"
 #include "run/RemoteRequests.h"
+#include "setup/Notes.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -13,38 +15,65 @@ const QByteArray TrueText("True");
 const QByteArray FalseText("False");
 }
 
-void TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch)
+size_t TSimpleZEVSocket::Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch, uint32_t budgetMs)
 {
-    for (const TRemoteMessage &message : batch) {
+    // What acts during a fixed wait of the program, kept for the wait's end
+    // in its order, as the operator's input is; reads are answered at once.
+    std::vector<TRemoteMessage> afterWait;
+    const uint32_t start = TClock::Current().TickCount();
+    size_t taken = 0;
+    for (; taken < batch.size(); ++taken) {
+        const TRemoteMessage &message = batch[taken];
+        if (taken > 0 && budgetMs > 0 && TClock::Current().TickCount() - start >= budgetMs)
+            break;
         // A press may have run dialogs during which this connection went away.
         const int index = FindConnection(socket);
         if (index < 0)
-            return;
+            break;
         const TRemoteRow *row = FindRemoteRequest(message.Target, message.Command);
         if (!row)
             continue;
-        // During a fixed wait of the program reads are answered at once; what
-        // acts waits for the wait's end, as the operator's input does.
-        if (row->Acts()) {
-            const QPointer<QIODevice> from(socket);
-            if (TLiveWait::RunAfterWait(this, [this, from, message] {
-                    if (from)
-                        Dispatch(from, {message});
-                }))
-                continue;
+        if (row->Acts() && (!afterWait.empty() || TLiveWait::Active())) {
+            afterWait.push_back(message);
+            continue;
         }
+        // The notes before a press are stored before its dialogs open.
+        if (row->IsPress())
+            WriteNotes();
         const TConnection &connection = FConnections[size_t(index)];
         const TRemoteRequest request{*this,          *row,      socket,   message, connection.Name,
                                      connection.AccessID, FQueries, FControls};
         row->Handler(request);
     }
+    WriteNotes();
+    if (!afterWait.empty()) {
+        const QPointer<QIODevice> from(socket);
+        const bool kept = TLiveWait::RunAfterWait(this, [this, from, afterWait] {
+            if (from)
+                Dispatch(from, afterWait);
+        });
+        if (!kept) // the wait is over already
+            Dispatch(socket, afterWait);
+    }
+    return taken;
 }
 
-void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TControl control)
+void TSimpleZEVSocket::WriteNotes()
+{
+    if (!FNotesToWrite)
+        return;
+    FNotesToWrite = false;
+    if (Notes)
+        Notes->WriteDB(false);
+}
+
+void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TControl control,
+                             std::optional<double> value)
 {
     const int access = request.AccessID;
     const bool enabled = FQueries && !FPressing && access >= request.Row.PressLevel
-                         && FQueries->IsControlEnabled(control, access);
+                         && FQueries->IsControlEnabled(control, access)
+                         && (!value || FQueries->TakesValue(control, *value));
     request.ReplyBool(enabled);
     if (!enabled)
         return;
@@ -52,7 +81,7 @@ void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TCon
     if (auto *tcp = qobject_cast<QTcpSocket *>(request.Socket))
         tcp->flush();
     FPressing = true;
-    FQueries->PressControl(control);
+    FQueries->PressControl(control, value);
     FPressing = false;
 }
 
@@ -86,7 +115,12 @@ void TRemoteRequest::ReplyList(const QStringList &entries) const
         Server.SendTo(QStringLiteral("<%1, %2>").arg(target, entry), index);
 }
 
-void TRemoteRequest::Press(TRemoteQueries::TControl control) const
+void TRemoteRequest::NoteAdded() const
 {
-    Server.Press(*this, control);
+    Server.FNotesToWrite = true;
+}
+
+void TRemoteRequest::Press(TRemoteQueries::TControl control, std::optional<double> value) const
+{
+    Server.Press(*this, control, value);
 }

@@ -118,8 +118,9 @@ void TExpWizard::UpdateChecks()
 TExpWizard::TStepResult TExpWizard::Login()
 {
     int userId = -1;
+    bool cancelled = false;
     const bool required = Options && Options->LoginRequired;
-    if (TLogin::Execute(required, this, &userId) == TLogin::ResultOK) {
+    if (TLogin::Execute(required, this, &userId, &cancelled) == TLogin::ResultOK) {
         if (Experiment)
             Experiment->SetUserID(userId);
         return StepConfirmed;
@@ -128,8 +129,10 @@ TExpWizard::TStepResult TExpWizard::Login()
         reject();
         return WizardClosed;
     }
-    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Login failure"), QStringLiteral("Program will use last user settings"),
-                               QMessageBox::Ok);
+    // A Cancel keeps the current user without a warning.
+    if (!cancelled)
+        TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Login failure"),
+                                   QStringLiteral("Program will use last user settings"), QMessageBox::Ok);
     if (XLUser && Experiment)
         XLUser->ReadDB(Experiment->GetUserID());
     return StepLeft;

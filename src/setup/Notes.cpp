@@ -27,7 +27,7 @@ void TNotes::AddNote(const QString &text, int32_t noteType)
     FTypes << noteType;
 }
 
-bool TNotes::WriteDB()
+bool TNotes::WriteDB(bool checkpoint)
 {
     LastWriteTime = Utility::GetSeconds();
     if (FNotes.isEmpty())
@@ -52,7 +52,8 @@ bool TNotes::WriteDB()
     if (!WriteBufferedRows(t, FNotes.size(), fill, drop))
         return false;
     // Into the main file too: a copy of it taken now holds what was written.
-    XLMTables->Checkpoint();
+    if (checkpoint)
+        XLMTables->Checkpoint();
     return true;
 }
 

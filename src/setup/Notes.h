@@ -38,8 +38,11 @@ public:
     // Writes every buffered note, all or none, and empties the buffer. An
     // empty buffer writes nothing but restarts the period. False (the buffer
     // kept) when the rows could not be stored; a failed write is told once and
-    // tried again only after the database module's retry period.
-    bool WriteDB();
+    // tried again only after the database module's retry period. The rows go
+    // on into the main file too (a checkpoint) unless checkpoint is false, as
+    // for a writer that writes often (the remote clients' notes): the next
+    // periodic write takes them there.
+    bool WriteDB(bool checkpoint = true);
     // WriteDB once the period has passed since the last write.
     void CheckWrite();
     // Removes every note of that experiment.

@@ -52,6 +52,8 @@ protected:
         BoardOpticsTest::SetUp();
         MapDetector();
         SetTesting(true);
+        // The wizard is for a rotor at rest: its pages open the chamber.
+        Drive->Actual->SetSpeed(QStringLiteral("0"));
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
         Info = std::make_unique<TFlashBox>();
@@ -140,7 +142,6 @@ TEST_F(AlignMirrorTest, AccessCodeOpensTheWizardOnlyWhenItMatches)
         {"other case", Code, "mirror-7", false},
         {"wrong", Code, "Mirror-8", false},
         {"cancelled", Code, QString(), false},
-        {"no code set", QString(), "", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -159,6 +160,15 @@ TEST_F(AlignMirrorTest, AccessCodeOpensTheWizardOnlyWhenItMatches)
         }
         EXPECT_EQ(AlignMirrorFrm, nullptr);
     }
+    // With no code set nothing is asked: the box says so first, with the contact.
+    SetSetting("AlignAccessHash", QString());
+    Prompt.Messages.clear();
+    Prompt.Executed.clear();
+    EXPECT_EQ(open(nullptr), nullptr);
+    EXPECT_TRUE(Prompt.Executed.isEmpty());
+    ASSERT_EQ(Prompt.Messages.size(), 1);
+    EXPECT_EQ(Prompt.Messages[0].text, "No mirror alignment access code is set: an administrator sets it in "
+                                       "Administration > Options...\nContact " + Contact);
     TAlignPswd login;
     EXPECT_EQ(login.windowTitle(), "Login to align mirror");
     EXPECT_EQ(login.Password->echoMode(), QLineEdit::Password);
@@ -181,11 +191,15 @@ TEST_F(AlignMirrorTest, RefusalWithoutAServiceContactSaysWhy)
         SetSetting("AlignAccessHash", c.Stored.isNull() ? QString() : PasswordHash::Make(c.Stored, 10));
         Typed = "Mirror-8";
         Prompt.Messages.clear();
+        Prompt.Executed.clear();
         EXPECT_EQ(open(nullptr), nullptr);
         ASSERT_EQ(Prompt.Messages.size(), 1);
         EXPECT_EQ(Prompt.Messages[0].text, c.Text);
+        EXPECT_EQ(Prompt.Executed.contains("AlignPswd"), !c.Stored.isNull());
     }
 }
+
+const char *const Turning6000 = "The rotor is turning at 6000 rpm: wait until it stops";
 
 struct PageCase {
     const char *Name;
@@ -198,6 +212,7 @@ struct PageCase {
     QString Status;
     bool Next;
     QList<int> On, Off; // boxes ticked and unticked after the check
+    int Rpm = 0;        // the drive's actual speed
 };
 
 class AlignMirrorPages : public AlignMirrorTest, public ::testing::WithParamInterface<PageCase>
@@ -218,10 +233,18 @@ TEST_P(AlignMirrorPages, CheckOfThePageShown)
         Box(box)->setChecked(true);
     Laser().bOn = c.LaserOn;
     Laser().bLightStable = false;
+    Drive->Actual->SetSpeed(QString::number(c.Rpm));
 
     Form->Timer1Timer();
     EXPECT_EQ(Status(), c.Status);
     EXPECT_EQ(Form->NextBtn[c.Page - 1]->isEnabled(), c.Next);
+    // However long, a prompt wraps: the window keeps its width on the screen.
+    EXPECT_LE(Form->minimumSizeHint().width(), 1000);
+    // What holds "Next" is said beside it.
+    EXPECT_EQ(Form->HoldTxt[c.Page - 1]->text(), c.Next ? QString() : "\"Next\" waits for: " + c.Status);
+    // A box ticked without a check says so, beside the strip's system box state.
+    EXPECT_EQ(Box(1)->text(), c.Testing ? "System box power is off (not checked in testing mode)"
+                                        : "System box power is off");
     for (int box : c.On)
         EXPECT_TRUE(Box(box)->isChecked()) << "CheckBox" << box;
     for (int box : c.Off)
@@ -254,7 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"Unit7", 7, true, false, "40", {17}, false, "Replace the LMX in the chamber", false, {}, {16}},
         PageCase{"BoxOff7", 7, false, false, "40", {9, 17}, false, "Turn the system box ON", false, {}, {16}},
         PageCase{"Xli7", 7, true, false, "40", {9}, false, "Turn the XLI on and check the box", false, {16}, {}},
-        PageCase{"Ready7", 7, false, true, "40", {9, 17}, false, " ", true, {16}, {}}),
+        PageCase{"Ready7", 7, false, true, "40", {9, 17}, false, " ", true, {16}, {}},
+        // No page asks for the chamber while the rotor turns, in testing mode too.
+        PageCase{"Turning1", 1, true, false, "Pumps off", {3, 4}, false, Turning6000, false, {}, {1, 2}, 6000},
+        PageCase{"Turning3", 3, false, true, "Pumps off", {6}, false, Turning6000, false, {}, {7, 8}, 6000},
+        PageCase{"Turning6", 6, false, false, "Pumps off", {14, 15}, false, Turning6000, false, {}, {}, 6000},
+        PageCase{"Turning7", 7, true, false, "40", {9, 17}, false, Turning6000, false, {}, {16}, 6000}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 // Only "Next" moves, one page forward: the tabs ignore clicks and keys, and

@@ -95,24 +95,60 @@ TEST_F(AccountManagerTest, ANewRowAndTheRowsAboveItAreWhollyInSight)
     }
 }
 
-TEST_F(AccountManagerTest, AdministratorSetsTheServicePassword)
+// The service account is not listed, for anyone; the administrator sets its
+// password through its own button, typed masked and stored as a hash.
+TEST_F(AccountManagerTest, TheServiceAccountIsNotListedAndGetsItsPasswordByItsButton)
 {
-    // The service account is listed for an administrator only.
-    const int row = Manager->RowOf(4);
-    ASSERT_GE(row, 0);
-    Prompt.Prompt.FileAnswers = {Dir.path()}; // its data folder, through the row's folder button
-    Manager->SelectRowFolder(row);
-    Manager->SetNewPassword(row, "has blank");
-    EXPECT_FALSE(Manager->PostData());
-    EXPECT_EQ(Manager->StatusText(), "Password must not contain white space or be NULL.");
-    Manager->SetNewPassword(row, "serv1ce");
-    ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
-    EXPECT_TRUE(XLUser->CheckPassword("Service", "serv1ce"));
+    EXPECT_EQ(Manager->RowOf(4), -1);
+    for (int r = 0; r < Manager->Model->rowCount(); ++r)
+        EXPECT_LE(Manager->Model->record(r).value("AccessID").toInt(), TXLUser::AdministratorAccount);
 
-    XLUser->ReadDB(9); // a level-2 user sees no service row and may not open the window
-    TAccountManager other;
-    EXPECT_EQ(other.RowOf(4), -1);
+    const struct {
+        const char *Typed; // null: cancelled
+        bool Stored;
+        const char *Status;
+    } cases[] = {
+        {nullptr, false, ""},
+        {"has blank", false, "Password must not contain white space or be NULL."},
+        {"serv1ce", true, "The Service account's password is set."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed ? c.Typed : "cancelled");
+        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>("Password");
+            if (!c.Typed || !edit)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            edit->setText(QLatin1String(c.Typed));
+            return int(QDialog::Accepted);
+        };
+        EXPECT_EQ(Manager->SetServicePassword(), c.Stored);
+        EXPECT_EQ(Manager->StatusText(), QLatin1String(c.Status));
+        EXPECT_EQ(XLUser->CheckPassword("Service", "serv1ce"), c.Stored);
+    }
+    EXPECT_TRUE(PasswordHash::IsHash(Field(4, "Password").toString()));
+
+    XLUser->ReadDB(9); // a level-2 user may not open the window
     EXPECT_FALSE(TAccountManager::Execute());
+}
+
+// Which accounts have a password shows as Yes or No, a typed one at once.
+TEST_F(AccountManagerTest, ThePasswordColumnSaysWhetherAnAccountHasOne)
+{
+    const auto shown = [this](int userId) {
+        return Manager->Model->index(Manager->RowOf(userId), Manager->Column("Password")).data().toString();
+    };
+    EXPECT_EQ(shown(1), "No"); // no seeded account has a password
+    EXPECT_EQ(shown(3), "No");
+    Manager->SetNewPassword(Manager->RowOf(3), "0perator");
+    EXPECT_EQ(shown(3), "Yes"); // typed, not posted yet
+    Manager->CancelChanges();
+    EXPECT_EQ(shown(3), "No");
+    Manager->SetNewPassword(Manager->RowOf(3), "0perator");
+    ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
+    Manager->RefreshTable();
+    EXPECT_EQ(shown(3), "Yes");
+    EXPECT_EQ(shown(1), "No");
 }
 
 TEST_F(AccountManagerTest, SaveRules)
@@ -217,7 +253,7 @@ TEST_F(AccountManagerTest, SeedAccountsCannotBeDeletedOthersAfterConfirmation)
         int userId;
         const char *status;
     } refused[] = {{1, "Administrator account can not be deleted."}, {3, "Operator seed account can not be deleted."},
-                   {4, "Service account can not be deleted."}, {5, "Remote seed account can not be deleted."},
+                   {5, "Remote seed account can not be deleted."},
                    {6, "User seed account can not be deleted."}};
     for (const auto &c : refused) {
         Manager->Grid->setCurrentIndex(Manager->Model->index(Manager->RowOf(c.userId), 1));

@@ -89,6 +89,7 @@ const std::vector<Value> &Values()
     static const std::vector<Value> values = {
         TEXT(ServerSocketAddress, "192.168.1.20"),
         TEXT(ServerSocketPort, "12000"),
+        NUMBER(ServerIdleLimit, 120.0),
         TEXT(ClientSocketAddress, "10.0.0.7"),
         TEXT(ClientSocketPort, "12001"),
         FLAG(IsOldAbsorbance),

@@ -3,6 +3,9 @@
 // the run through its notices; an account whose level has no Start is refused.
 #include "MethodRunFixture.h"
 
+#include "core/XLUser.h"
+#include "run/ControlRules.h"
+
 namespace {
 
 class RemoteRun : public MethodRun
@@ -132,6 +135,31 @@ TEST_F(RemoteRun, ARemoteAccountSetsNeitherSpeedNorTemperatureDuringARun)
     EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()) << Prompt.Prompt.Executed.join(u',').toStdString();
     EXPECT_EQ(Machine->RequestedSpeed, speed);
     EXPECT_EQ(Machine->RequestedTemperature, temperature);
+}
+
+// No client logs a user in or out, whatever its account's level, in the
+// states where the login is the operator's at the instrument.
+TEST_F(RemoteRun, NoClientPressesTheLogin)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient("Remote");
+    const int user = XLUser->UserID;
+    const auto refusedForEveryAccount = [&](const char *state) {
+        SCOPED_TRACE(state);
+        // The local item is there to press in this state.
+        EXPECT_TRUE(TControlRules::Enabled(TRemoteQueries::Login1, Form->Run->ControlState(), TXLUser::ServiceAccount));
+        for (const QByteArray account : {"Remote", "Operator", "User", "Administrator", "Service"}) {
+            Client->write("UserName=" + account);
+            Prompt.Prompt.Executed.clear();
+            EXPECT_EQ(Ask("<Experiment,Set Login>"), "<Experiment,Set Login,False>") << account.constData();
+            EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()) << Prompt.Prompt.Executed.join(u',').toStdString();
+            EXPECT_EQ(XLUser->UserID, user);
+        }
+    };
+    refusedForEveryAccount("idle");
+    Form->Run->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000, [this] { ReadClient(); }));
+    refusedForEveryAccount("running");
 }
 
 } // namespace

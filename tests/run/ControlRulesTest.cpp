@@ -95,9 +95,10 @@ TEST(ControlRules, EnabledByControlLevelAndState)
         {"method, user during", TControl::MetBtn, User, Running(), true},
         {"method, remote", TControl::MetBtn, Remote, Idle(), false},
         {"set-up, administrator, drive off", TControl::RtrBtn, Admin, NotStarted(), true},
-        // Login: the Experiment menu, from the user account up.
-        {"login, operator", TControl::Login1, Operator, Idle(), false},
-        {"login, remote", TControl::Login1, Remote, Idle(), false},
+        // Login: within reach of every level (a client never presses it: run control refuses that).
+        {"login, operator", TControl::Login1, Operator, Idle(), true},
+        {"login, operator during", TControl::Login1, Operator, Running(), true},
+        {"login, remote", TControl::Login1, Remote, Idle(), true},
         {"login, user", TControl::Login1, User, Running(), true},
         // The locks and unknown levels.
         {"start, machine start pending", TControl::StartBtn, Service,
@@ -113,6 +114,23 @@ TEST(ControlRules, EnabledByControlLevelAndState)
     };
     for (const TCase &c : cases)
         EXPECT_EQ(TControlRules::Enabled(c.Control, c.State, c.Access), c.Enabled) << c.What;
+}
+
+// Where a level closes the Experiment menu, the menu stays open for the login
+// alone; where the level opens it, its items are all on.
+TEST(ControlRules, TheLoginStaysWithinReachOfEveryLevel)
+{
+    const QStringList others = {"Experimentsetupwizard1", "Rotorsetup1", "Experimentalmethod1",
+                                "Experimentalsetup1",     "Fileoutputpath2", "KeepLog1"};
+    for (int level : {Remote, Operator, User, Admin, Service}) {
+        SCOPED_TRACE(level);
+        const TControlStates c = TControlRules::States(Idle(), level);
+        EXPECT_TRUE(c.value("Method1"));
+        EXPECT_TRUE(c.value("Login1"));
+        const bool menuOpen = level >= User;
+        for (const QString &item : others)
+            EXPECT_EQ(c.value(item), menuOpen) << item.toStdString();
+    }
 }
 
 } // namespace

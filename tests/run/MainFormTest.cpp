@@ -10,6 +10,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
+#include "core/ExitYesNoFrm.h"
 #include "core/Clock.h"
 #include "core/CloseSignals.h"
 #include "core/ElidedLabel.h"
@@ -649,6 +650,39 @@ TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheStatusLineAndTheMachineDisplay)
     Options->Testing = true;
 }
 
+// The first start on a fresh machine folder says that no account has a
+// password and where they are set; once one has, nothing is said.
+TEST_F(MainFormTest, TheFirstStartSaysThatTheAccountsHaveNoPassword)
+{
+    ASSERT_TRUE(XLMTables->CreatedNew());
+    for (bool withPassword : {true, false}) {
+        SCOPED_TRACE(withPassword);
+        QSqlQuery q(Db->Mdb());
+        ASSERT_TRUE(q.prepare("UPDATE User SET Password = ? WHERE UserName = 'Operator'"));
+        q.addBindValue(withPassword ? PasswordHash::Make(QStringLiteral("0perator"), 10)
+                                    : QString::fromLatin1(PasswordHash::LockedMarker));
+        ASSERT_TRUE(q.exec());
+        Prompt.Prompt.Shown.clear();
+        Form->Services->StartUpPending = true;
+        StartUp();
+        ASSERT_FALSE(Form->Services->StartUpPending);
+        QStringList said;
+        for (QWidget *shown : Prompt.Prompt.Shown)
+            if (auto *box = qobject_cast<QMessageBox *>(shown);
+                box && box->objectName() == QLatin1String("AccountsWithoutPasswords")) {
+                said << box->text();
+                EXPECT_FALSE(box->isModal()); // the machine start goes on behind it
+            }
+        if (withPassword) {
+            EXPECT_TRUE(said.isEmpty());
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_TRUE(said[0].contains("No account has a password yet")) << said[0].toStdString();
+            EXPECT_TRUE(said[0].contains("Administration > \"Account Managment...\"")) << said[0].toStdString();
+        }
+    }
+}
+
 // "Login required": the start-up asks who works before the experiment is made.
 class StartUpLoginTest : public MainFormTest
 {
@@ -707,6 +741,56 @@ TEST_F(StartUpLoginTest, AFailedLoginClosesTheProgram)
     QCoreApplication::processEvents();       // the queued close
     EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
     EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
+}
+
+// Logged in as an operator, "User login..." is still within reach; a Cancel
+// there keeps the operator without a word, a failed login warns and keeps
+// the operator too.
+TEST_F(StartUpLoginTest, AnOperatorReachesTheLoginAndACancelKeepsTheOperatorUnwarned)
+{
+    Answer(QStringLiteral("Operator"), QStringLiteral("0perator"));
+    StartUpAndHandOver();
+    ASSERT_EQ(XLUser->AccessID, TXLUser::OperatorAccount);
+    Form->UpdateControlStates();
+    EXPECT_TRUE(Form->Method1->menuAction()->isEnabled());
+    EXPECT_TRUE(Form->Menus->MenuAction(QStringLiteral("Login1"))->isEnabled());
+    EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled());
+
+    const struct {
+        const char *Name;
+        QString Password; // empty: Cancel
+        QStringList Messages;
+    } cases[] = {
+        {"cancelled", QString(), {}},
+        {"wrong password", QStringLiteral("wrong"),
+         QStringList(8, QStringLiteral("Password incorrect. Try again")) << QStringLiteral("Program will use last user settings")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prompt.Prompt.Messages.clear();
+        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+            auto *login = qobject_cast<TLogin *>(dialog);
+            if (!login)
+                return int(QDialog::Rejected);
+            if (c.Password.isEmpty()) {
+                login->CancelButton->click();
+            } else {
+                login->UserCombo->setEditText(QStringLiteral("Administrator"));
+                for (int i = 0; i < 8 && login->result() == 0; ++i) {
+                    login->PasswordEdit->setText(c.Password);
+                    login->OKButton->click();
+                }
+            }
+            return login->result();
+        };
+        Form->Menus->RunMenuItem(QStringLiteral("Login1"));
+        QStringList said;
+        for (const auto &m : Prompt.Prompt.Messages)
+            said << m.text;
+        EXPECT_EQ(said, c.Messages);
+        EXPECT_EQ(XLUser->UserName, QStringLiteral("Operator"));
+        EXPECT_FALSE(Form->Services->Terminating);
+    }
 }
 
 TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanwhile)
@@ -789,6 +873,32 @@ TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"ExitYesNoFrm"}); // answered No
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
+}
+
+// The exit question says that the rotor turns and at what speed: the drive
+// runs on after the program.
+TEST_F(MainFormTest, ExitQuestionSaysTheRotorIsTurning)
+{
+    StartUpAndHandOver();
+    XLUser->AccessID = TXLUser::OperatorAccount;
+    for (const char *rpm : {"6000", "0"}) {
+        SCOPED_TRACE(rpm);
+        Machine->Actual->SetSpeed(QLatin1String(rpm));
+        QString said;
+        bool shown = false;
+        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+            if (auto *exit = qobject_cast<TExitYesNoFrm *>(dialog)) {
+                said = exit->RotorTxt->text();
+                shown = !exit->RotorTxt->isHidden();
+            }
+            return QDialog::Rejected;
+        };
+        EXPECT_FALSE(Form->close());
+        EXPECT_EQ(shown, QLatin1String(rpm) != QLatin1String("0"));
+        if (shown) {
+            EXPECT_EQ(said, "The rotor is turning at 6000 rpm.\nExiting does not stop the drive.");
+        }
+    }
 }
 
 // The output path takes the room the bar leaves it: whole where it fits,

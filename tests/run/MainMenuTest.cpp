@@ -21,10 +21,14 @@
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
 #include "support/DriveFrames.h"
+#include "support/OnDisplay.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -32,7 +36,9 @@
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QPushButton>
 #include <QToolBar>
@@ -103,6 +109,49 @@ TEST_F(MainMenuTest, EveryItemOfTheTableIsOnTheMenuWithItsCaption)
                                QStringLiteral("MetBtn"), QStringLiteral("ExpBtn2"), QStringLiteral("OneFScanBtn")};
     for (const QString &button : hints)
         EXPECT_FALSE(Form->findChild<QToolButton *>(button)->toolTip().isEmpty()) << button.toStdString();
+}
+
+// Every menu path the README gives (a menu of the menu bar, then quoted
+// items, "Service > "Hardware settings" > ...") is one the program has.
+TEST_F(MainMenuTest, TheReadmesMenuPathsAreTheProgramsOwn)
+{
+    QFile file(QStringLiteral(ZEV_SOURCE_RESOURCES "/../README.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    // Wrapped lines read as one text.
+    const QString text = QString::fromUtf8(file.readAll()).simplified();
+    const auto plain = [](QString caption) { return caption.remove(QLatin1Char('&')).trimmed(); };
+    QHash<QString, QMenu *> top;
+    for (QAction *a : Form->menuBar()->actions())
+        if (a->menu())
+            top.insert(plain(a->text()), a->menu());
+    ASSERT_EQ(top.size(), 9);
+    const QString names = QStringList(top.keys()).join(QLatin1Char('|'));
+    const QRegularExpression start(QStringLiteral("\\b(%1) > ").arg(names));
+    const QRegularExpression segment(QStringLiteral("\\G(?: > )?\"([^\"]+)\""));
+    int paths = 0;
+    for (auto m = start.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch first = m.next();
+        QStringList path{first.captured(1)};
+        QMenu *menu = top.value(first.captured(1));
+        QAction *found = nullptr;
+        int at = first.capturedEnd();
+        for (auto s = segment.match(text, at); s.hasMatch(); s = segment.match(text, at)) {
+            at = s.capturedEnd();
+            path << s.captured(1);
+            found = nullptr;
+            for (QAction *a : menu ? menu->actions() : QList<QAction *>())
+                if (plain(a->text()) == s.captured(1))
+                    found = a;
+            menu = found ? found->menu() : nullptr;
+            if (!found)
+                break;
+        }
+        const std::string shown = path.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_GE(path.size(), 2) << "a menu path with unquoted items: " << shown;
+        EXPECT_NE(found, nullptr) << "the program has no " << shown;
+        ++paths;
+    }
+    EXPECT_GE(paths, 6);
 }
 
 // The table and the openers meet by the rows' object names: a row that
@@ -354,6 +403,44 @@ TEST_F(MainMenuTest, TheStartUpDocksTheGraphsAsDockingAgainDoes)
     Form->hide();
 }
 
+// On a screen with a window manager: after undocking and docking the graphs
+// the main window, frame and status line included, is still inside the
+// screen's free area, as is every tool window.
+TEST_F(MainMenuTest, OnDisplayDockingAgainKeepsTheWindowOnTheScreen)
+{
+    if (const std::string why = NoDisplay(); !why.empty())
+        GTEST_SKIP() << why;
+    Form->showMaximized();
+    QTest::qWait(600);
+    const QRect room = Form->screen()->availableGeometry();
+    const auto inside = [&](const char *when) {
+        QTest::qWait(600);
+        EXPECT_TRUE(room.contains(Form->frameGeometry())) << when << ": " << Form->frameGeometry().height() << " px high in "
+                                                          << room.height() << " min " << Form->minimumSize().height()
+                                                          << " graphs " << DataGraphs->minimumSizeHint().height() << "/"
+                                                          << DataGraphs->minimumHeight() << " panel "
+                                                          << Form->GraphPanel->minimumSizeHint().height()
+                                                          << " name " << Form->NamePanel->isVisible()
+                                                          << " client " << Form->height();
+        const QRect line(Form->statusBar()->mapToGlobal(QPoint(0, 0)), Form->statusBar()->size());
+        EXPECT_TRUE(room.contains(line)) << when;
+    };
+    inside("at the start");
+    // The experiment status display shown, the window holds its most.
+    Item(QStringLiteral("Experiment1"))->trigger();
+    inside("with the status display");
+    for (int round = 0; round < 2; ++round) {
+        Item(QStringLiteral("Undocked1"))->trigger();
+        QTest::qWait(600);
+        ASSERT_TRUE(DataGraphs->isWindow());
+        EXPECT_TRUE(room.contains(DataGraphs->frameGeometry()));
+        Item(QStringLiteral("Docked1"))->trigger();
+        inside("docked again");
+    }
+    Item(QStringLiteral("Experiment1"))->trigger();
+    Form->hide();
+}
+
 // Undocked, the graphs open just below the main window's tool bars, or where
 // they were last; Window > Bring to front lists them while they are shown.
 TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
@@ -478,11 +565,12 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
 {
     const TAccessCase cases[] = {
         // level    exp    mach   File   View   Exp    Admin  Serv   Hard   Tool   Rotor  Speed  Time
-        {Remote, false, true, false, true, false, false, false, false, false, false, false, false},
-        {Remote, true, false, false, true, false, false, false, false, false, false, false, false},
-        {Operator, false, true, true, true, false, false, false, false, true, true, true, true},
-        {Operator, true, true, true, true, false, false, false, false, true, false, true, false},
-        {Operator, true, false, true, true, false, false, false, false, true, false, false, false},
+        // (The Experiment menu is open at every level: "User login..." is in it.)
+        {Remote, false, true, false, true, true, false, false, false, false, false, false, false},
+        {Remote, true, false, false, true, true, false, false, false, false, false, false, false},
+        {Operator, false, true, true, true, true, false, false, false, true, true, true, true},
+        {Operator, true, true, true, true, true, false, false, false, true, false, true, false},
+        {Operator, true, false, true, true, true, false, false, false, true, false, false, false},
         {User, false, false, true, true, true, false, false, true, true, true, false, false},
         {User, true, true, true, true, true, false, false, true, true, true, true, false},
         {Admin, false, true, true, true, true, true, false, true, true, true, true, true},
@@ -500,6 +588,8 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
         EXPECT_EQ(MenuOn("File1"), c.File) << what;
         EXPECT_EQ(MenuOn("View1"), c.View) << what;
         EXPECT_EQ(MenuOn("Method1"), c.Experiment) << what;
+        EXPECT_TRUE(Item(QStringLiteral("Login1"))->isEnabled()) << what;
+        EXPECT_EQ(Item(QStringLiteral("Experimentalsetup1"))->isEnabled(), c.Access >= User) << what;
         EXPECT_EQ(MenuOn("Administration1"), c.Administration) << what;
         EXPECT_EQ(MenuOn("Service1"), c.Service) << what;
         EXPECT_EQ(MenuOn("Hardware2"), c.Hardware) << what;

@@ -6,6 +6,7 @@
 
 #include "core/Clock.h"
 #include "core/LiveWait.h"
+#include "setup/Notes.h"
 
 #include <QEventLoop>
 #include <QTest>
@@ -156,6 +157,50 @@ TEST_F(RemoteDuringWaitsTest, ReadsAreAnsweredDuringTheWaitsAndAPressRunsAfterTh
     EXPECT_EQ(Controls.Pressed, std::vector<TControl>{TControl::StartBtn});
     EXPECT_EQ(pressedInsideAWait, std::vector<bool>{false});
     EXPECT_GE(client.PressAnswered, waitsOver);
+}
+
+// What a client writes (a note, the status line) during a fixed wait is
+// done after it, in its order; a read beside it is answered at once.
+TEST_F(RemoteDuringWaitsTest, NotesAndTheStatusLineWaitForTheEndOfTheWait)
+{
+    TNotes notes;
+    Notes = &notes;
+    Options->Testing = true;
+    QBuffer *client = LoggedIn();
+    const auto stored = [&] { return Column("SELECT Note FROM ExperimentNotes WHERE NoteType = 7"); };
+    XLStatusBar->SetText(QStringLiteral("before"));
+    QByteArray answeredInWait;
+    QStringList storedInWait, storedAtItsEnd;
+    int pendingInWait = -1;
+    QString statusInWait;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        // Reaches the server inside the wait, as a client's read does.
+        QMetaObject::invokeMethod(
+            &loop,
+            [&] {
+                Send(client, "<Experiment,Add Experimental Note,one><ZEV,Write Status Bar,from afar>"
+                             "<ZEV,Get Operating Mode><Experiment,Add Experimental Note,two>");
+                answeredInWait = Taken(client);
+                pendingInWait = notes.PendingCount();
+                storedInWait = stored();
+                statusInWait = Status.text();
+            },
+            Qt::QueuedConnection);
+        TClock::Current().Sleep(300);
+        storedAtItsEnd = stored();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(answeredInWait, "<ZEV,Get Operating Mode,Testing>");
+    EXPECT_EQ(pendingInWait, 0);
+    EXPECT_TRUE(storedInWait.isEmpty());
+    EXPECT_EQ(statusInWait, "before");
+    EXPECT_TRUE(storedAtItsEnd.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored().size() == 2; }, 5000));
+    EXPECT_EQ(stored(), (QStringList{"Added by Operator: one", "Added by Operator: two"}));
+    EXPECT_EQ(Status.text(), "from afar");
+    Notes = nullptr;
 }
 
 } // namespace

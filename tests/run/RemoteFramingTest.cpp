@@ -64,7 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
         TFramingCase{"CommaLessMessagesAreNotCarried", {"<ZEV><ZEV"}, {}, "<ZEV"},
         TFramingCase{"CommaLessMessageBeforeARealOne", {"<ZEV><ZEV,Get Systems>"},
                      {"<ZEV>", "<ZEV,Get Systems>"}, ""},
-        TFramingCase{"OpenInsideAMessageBelongsToIt", {"<<ZEV,Get Systems>"}, {"<<ZEV,Get Systems>"}, ""},
+        // An unfinished message costs only itself: a "<" that begins a
+        // target begins the next one, in the same read or the next.
+        TFramingCase{"UnfinishedThenAMessageInTheNextRead", {"<garbage", "<ZEV,Get Systems>"},
+                     {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"UnfinishedThenAMessageInOneRead", {"<garbage< Machine ,Is Rotor Spinning>"},
+                     {"< Machine ,Is Rotor Spinning>"}, ""},
+        TFramingCase{"OpenBeforeAMessage", {"<<ZEV,Get Systems>"}, {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"UnfinishedWithCommasThenAMessage", {"<Experiment,Add Experimental Note,half", "<ZEV,Get Systems>"},
+                     {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"UnfinishedTooLongThenTheStartOfAMessage", {"<" + QByteArray(3000, 'x') + "<ZEV,Get"},
+                     {}, "<ZEV,Get"},
+        // A "<" that begins no target is text of the message.
+        TFramingCase{"OpenInsideAnArgument", {"<Experiment,Add Experimental Note,a<b, <zev,c>"},
+                     {"<Experiment,Add Experimental Note,a<b, <zev,c>"}, ""},
         TFramingCase{"OnlyClosesAndOpens", {">>>,<<<"}, {}, "<<<"},
         TFramingCase{"EmptyPair", {"<,>"}, {"<,>"}, ""},
         TFramingCase{"TooLongMessageDropped", {Long + "<ZEV,Get Systems>"}, {"<ZEV,Get Systems>"}, ""},

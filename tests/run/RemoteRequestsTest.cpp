@@ -84,6 +84,11 @@ TEST_F(RemoteRequestsTest, TheListRepliesAreTheListedRowsInTableOrder)
     }
     EXPECT_EQ(Ask(client, "<ZEV,Get Systems>"), systems);
     EXPECT_EQ(systems, "<ZEV, ZEV><ZEV, Machine><ZEV, Experiment><ZEV, Optics>");
+    // The framing knows the same targets (a bad frame ends where one begins).
+    QStringList framed;
+    for (const char *target : TRemoteFraming::Targets)
+        framed << QString::fromLatin1(target);
+    EXPECT_EQ(framed, RemoteTargets());
     for (const auto &[target, list] : lists)
         EXPECT_EQ(Ask(client, QByteArray::fromStdString("<" + target + ",Get Command List>")), list) << target;
 }

@@ -71,7 +71,7 @@ TEST_F(RemoteTcpTest, LoginThenRequestsAndSplitMessagesOverTheWire)
     client->write("<ZEV,Get DB Version>");
     EXPECT_EQ(Quiet(client), "");
     client->write("UserName=nobody");
-    EXPECT_EQ(Quiet(client), "");
+    EXPECT_EQ(ReadUntil(client, "name."), "nobody refused: no account has that name.");
     ASSERT_EQ(Window->ConnectionCount(), 1);
     EXPECT_EQ(Window->ConnectionName(0), "127.0.0.1");
 
@@ -100,6 +100,30 @@ TEST_F(RemoteTcpTest, RequestsThatArriveWhileAPressRunsItsDialogAreAnswered)
     client->write("<Experiment,Start/Resume>");
     EXPECT_EQ(ReadUntil(client, "<ZEV,Get DB Version,1.0>"), "<ZEV,Get DB Version,1.0>");
     EXPECT_EQ(duringPress, "<Experiment,Start/Resume,True>");
+}
+
+// While a press's dialog is open at the instrument, its own client and the
+// others are answered from the dialog's loop; the requests that came in the
+// press's own read wait for it, as the handler finishes before the next
+// message is taken.
+TEST_F(RemoteTcpTest, ReadsAreAnsweredWhileAPressHasItsDialogOpen)
+{
+    Controls.Enabled[TControl::RpmBtn] = 0;
+    QTcpSocket *client = OpenAs("Operator");
+    QTcpSocket *other = OpenAs("User");
+    QByteArray ownDuring, otherDuring;
+    Controls.OnPress = [&](TControl) {
+        client->write("<ZEV,Get DB Version>");
+        other->write("<ZEV,Get Operating Mode>");
+        ownDuring = ReadUntil(client, "<ZEV,Get DB Version,1.0>");
+        otherDuring = ReadUntil(other, "<ZEV,Get Operating Mode,Tesk>");
+    };
+    Options->Testing = false;
+    client->write("<Machine,Set Desired Rotor Speed><ZEV,Get Operating Mode>");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Controls.Pressed.size() == 1; }, 5000));
+    EXPECT_EQ(ownDuring, "<Machine,Set Desired Rotor Speed,True><ZEV,Get DB Version,1.0>");
+    EXPECT_EQ(otherDuring, "<ZEV,Get Operating Mode,Tesk>");
+    EXPECT_EQ(ReadUntil(client, "Tesk>"), "<ZEV,Get Operating Mode,Tesk>");
 }
 
 // A client that leaves while its press runs the dialog (whose own loop
@@ -199,8 +223,8 @@ TEST_F(RemoteTcpTest, EveryPlaceLoggedInGivesWayOnlyToAHigherLevel)
     QTcpSocket *another = Open();
     another->write("UserName=Remote");
     EXPECT_EQ(ReadUntil(another, "has disconneted."),
-              "Remote refused: all 8 places are taken by accounts of the same or a higher access level."
-              "127.0.0.1 has disconneted.");
+              "Remote refused: all 8 places are taken by accounts of the same or a higher access level; a place "
+              "silent for 30 s is given up to a new login.127.0.0.1 has disconneted.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return another->state() == QAbstractSocket::UnconnectedState; }, 5000));
 
     QTcpSocket *operatorClient = OpenAs("Operator");
@@ -223,6 +247,34 @@ TEST_F(RemoteTcpTest, EveryPlaceLoggedInGivesWayOnlyToAHigherLevel)
     remote[0]->write("UserName=Administrator");
     EXPECT_EQ(ReadUntil(remote[0], "has connected."), "Administrator has connected.");
     EXPECT_EQ(Window->ConnectionCount(), TSimpleZEVSocket::MaxConnections);
+}
+
+// Eight connections may wait to log in; each one beyond puts out the oldest
+// waiting, which is told.
+TEST_F(RemoteTcpTest, AtMostEightConnectionsWaitToLogIn)
+{
+    ASSERT_EQ(TSimpleZEVSocket::MaxWaitingConnections, 8);
+    QTcpSocket *member = OpenAs("Operator"); // holds a place, waits for nothing
+    for (const int opened : {7, 8, 9, 10}) {
+        SCOPED_TRACE(opened);
+        const int kept = std::min(opened, 8);
+        std::vector<std::unique_ptr<QTcpSocket>> waiting;
+        for (int i = 0; i < opened; ++i) {
+            waiting.push_back(std::make_unique<QTcpSocket>());
+            waiting.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), Window->ListeningPort());
+            ASSERT_TRUE(waiting.back()->waitForConnected(5000));
+            // One at a time, so that the oldest is known.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == 1 + std::min(i + 1, 8); }, 5000));
+        }
+        for (int i = 0; i < opened - kept; ++i)
+            EXPECT_EQ(ReadUntil(waiting[size_t(i)].get(), "has disconneted."), "127.0.0.1 has disconneted.") << i;
+        for (int i = opened - kept; i < opened; ++i)
+            EXPECT_EQ(Quiet(waiting[size_t(i)].get(), i == opened - kept ? 200 : 0), "") << i;
+        EXPECT_EQ(Window->ConnectionCount(), 1 + kept);
+        waiting.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Window->ConnectionCount() == 1; }, 5000));
+    }
+    EXPECT_EQ(Quiet(member, 0), "");
 }
 
 TEST_F(RemoteTcpTest, ConnectionsThatNeverLogInAreClosedAfterTheTimeOut)

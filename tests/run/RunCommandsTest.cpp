@@ -123,6 +123,76 @@ TEST_F(RunCommandsTest, TheDialogsCoupleTheirBoxes)
     EXPECT_TRUE(idle.StopScanChk->isChecked());
 }
 
+// A window that pauses a running method says so while it is open, and at
+// its close that the run stays paused and how it goes on; a window opened
+// with no run going says nothing of the kind.
+TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
+{
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        if (running) {
+            Form->Run->StartBtnClick();
+            ASSERT_TRUE(Experiment->IsActive());
+        }
+        Prompt.Prompt.Messages.clear();
+        QString whileOpen;
+        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+            if (dialog->objectName() == QLatin1String("DetTest"))
+                whileOpen = Form->ProgramStatusTxt->text();
+            return int(QDialog::Rejected);
+        };
+        Form->Menus->RunMenuItem(QStringLiteral("Detectors1"));
+        QStringList told;
+        for (const auto &m : Prompt.Prompt.Messages)
+            if (m.title == QLatin1String("Run paused"))
+                told << m.text;
+        if (running) {
+            EXPECT_EQ(whileOpen, "Run paused while \"View detector signals...\" is open");
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].startsWith("The run was paused for \"View detector signals...\" and stays paused."));
+            EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
+            EXPECT_TRUE(Experiment->ExperimentPaused);
+            Form->Run->StopMethod();
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+        }
+    }
+}
+
+// While a run question waits, the polling is held but the drive's displays
+// go on at its interval: omega squared t grows with the time, not in a jump
+// after the answer.
+TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
+{
+    Form->Run->StartBtnClick();
+    ASSERT_TRUE(Experiment->IsActive());
+    Machine->Actual->SetSpeed(QStringLiteral("3000"));
+    Machine->bRotorSpinning = true;
+    QList<double> seen;
+    bool held = false, ticking = false;
+    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+        if (dialog->objectName() != QLatin1String("StopForm"))
+            return int(QDialog::Rejected);
+        held = !Form->Watch->UpdateTimer->isActive();
+        ticking = Form->Watch->QuestionTimer->isActive();
+        for (int i = 0; i < 3; ++i) {
+            Clock.Clock.Advance(Form->Watch->QuestionTimer->interval());
+            Form->Watch->QuestionTick();
+            seen << Form->Run->State.Omega2T;
+        }
+        return int(QDialog::Rejected);
+    };
+    Form->Run->StopBtnClick();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(ticking);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_GT(seen[0], 0.0);
+    EXPECT_LT(seen[0], seen[1]);
+    EXPECT_LT(seen[1], seen[2]);
+    EXPECT_FALSE(Form->Watch->QuestionTimer->isActive());
+    Form->Run->StopMethod();
+}
+
 // The wait at rest chosen when a method starts with the rotor turning: the
 // time in the dialog, never under one second.
 // Started without the method, the simulated drive is asked for the speed the

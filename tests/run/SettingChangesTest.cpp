@@ -17,6 +17,7 @@
 #include "setup/Notes.h"
 #include "setup/RpmSetFrm.h"
 #include "setup/Runlog.h"
+#include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 
 #include <QAction>
@@ -366,13 +367,52 @@ TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
     EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::TBtn, TXLUser::RemoteAccount));
     EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::RemoteAccount));
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 6000; });
-    Form->Run->PressControl(TRemoteQueries::RpmBtn);
+    Form->Run->PressControl(TRemoteQueries::RpmBtn, std::nullopt);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("6000"));
     Answer<TTempSetFrm>([](TTempSetFrm *f) { f->TrackBar1->setValue(18); });
-    Form->Run->PressControl(TRemoteQueries::TBtn);
+    Form->Run->PressControl(TRemoteQueries::TBtn, std::nullopt);
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
     Machine->bMachineStarted = false;
     EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::ServiceAccount));
+}
+
+// A client's value opens the dialog showing it, within what the dialog
+// takes: whole rpm up to the set-up's limit, whole degrees 0 to 40 C.
+TEST_F(SettingChangesTest, ARemoteValueIsWhatTheDialogShows)
+{
+    const int top = TSpeedLimit::Current().Rpm;
+    ASSERT_GT(top, 0);
+    const struct {
+        TRemoteQueries::TControl Control;
+        double Value;
+        bool Taken;
+    } limits[] = {
+        {TRemoteQueries::RpmBtn, double(top), true}, {TRemoteQueries::RpmBtn, double(top + 1), false},
+        {TRemoteQueries::RpmBtn, 0, true},           {TRemoteQueries::RpmBtn, -1, false},
+        {TRemoteQueries::RpmBtn, 3550.5, false},     {TRemoteQueries::TBtn, 40, true},
+        {TRemoteQueries::TBtn, 40.1, false},         {TRemoteQueries::TBtn, 0, true},
+        {TRemoteQueries::TBtn, 20.5, false},
+        {TRemoteQueries::TBtn, -0.5, false},
+    };
+    for (const auto &c : limits)
+        EXPECT_EQ(Form->Run->TakesValue(c.Control, c.Value), c.Taken) << c.Control << " " << c.Value;
+
+    int shownRpm = -1;
+    Answer<TRpmSetFrm>([&](TRpmSetFrm *f) { shownRpm = f->Rpm; });
+    Form->Run->PressControl(TRemoteQueries::RpmBtn, 7000);
+    EXPECT_EQ(shownRpm, 7000);
+    EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("7000"));
+
+    QString shownTemperature;
+    Answer<TTempSetFrm>([&](TTempSetFrm *f) {
+        f->FormShow();
+        shownTemperature = f->Edit1->text();
+        f->OKBtnClick();
+    });
+    Prompt.Prompt.Answers = {QMessageBox::Yes};
+    Form->Run->PressControl(TRemoteQueries::TBtn, 22);
+    EXPECT_EQ(shownTemperature, QStringLiteral("22"));
+    EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
 }
 
 TEST_F(SettingChangesTest, MenuItemsOpenTheirWindows)

@@ -1,5 +1,7 @@
 #include "RemoteFixture.h"
 
+#include <optional>
+
 #include "core/Clock.h"
 #include "core/LogCapture.h"
 #include "core/Utility.h"
@@ -125,6 +127,44 @@ TEST_F(RemoteTest, PressesRunTheControlOnlyWhereTheAccountsLevelWouldEnableIt)
     }
 }
 
+// A value sent with a setting's press is what its dialog opens with; one
+// the dialog does not take is refused and nothing opens.
+TEST_F(RemoteTest, ASettingsValueReachesItsDialogOrIsRefused)
+{
+    Controls.EnableAll(1);
+    Controls.MaxValue = 50000; // the fake's dialogs take 0 to 50000
+    const struct {
+        const char *Request;
+        const char *Reply;
+        std::optional<double> Value; // given to the dialog; none: not pressed
+        bool Pressed;
+    } cases[] = {
+        {"<Machine,Set Desired Rotor Speed,40000>", "<Machine,Set Desired Rotor Speed,True>", 40000, true},
+        {"<Machine,Set Desired Rotor Speed,50000>", "<Machine,Set Desired Rotor Speed,True>", 50000, true},
+        {"<Machine,Set Desired Rotor Speed,50001>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,70000>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,-1>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,3550.5>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        {"<Machine,Set Desired Rotor Speed,fast>", "<Machine,Set Desired Rotor Speed,False>", {}, false},
+        // With no value the dialog opens with its own, as a click opens it.
+        {"<Machine,Set Desired Rotor Speed>", "<Machine,Set Desired Rotor Speed,True>", std::nullopt, true},
+        {"<Machine,Set Desired Temperature,20>", "<Machine,Set Desired Temperature,True>", 20, true},
+        {"<Machine,Set Desired Temperature,20.5>", "<Machine,Set Desired Temperature,False>", {}, false},
+        {"<Machine,Set Desired Temperature,nan>", "<Machine,Set Desired Temperature,False>", {}, false},
+        {"<Machine,Set Desired Temperature,1e999>", "<Machine,Set Desired Temperature,False>", {}, false},
+    };
+    QBuffer *client = LoggedIn();
+    for (const auto &c : cases) {
+        Controls.Pressed.clear();
+        Controls.Values.clear();
+        EXPECT_EQ(Ask(client, c.Request), c.Reply) << c.Request;
+        ASSERT_EQ(Controls.Pressed.size(), c.Pressed ? 1u : 0u) << c.Request;
+        if (c.Pressed) {
+            EXPECT_EQ(Controls.Values[0], c.Value) << c.Request;
+        }
+    }
+}
+
 TEST_F(RemoteTest, NoSecondPressWhileAPressRunsItsDialogs)
 {
     Controls.Enabled[TControl::StartBtn] = 0;
@@ -157,10 +197,12 @@ TEST_F(RemoteTest, RequestsBeforeLoginAreDropped)
 {
     QBuffer *client = Connect();
     EXPECT_EQ(Ask(client, "<ZEV,Get Systems><ZEV,Get DB Version>"), "");
-    // Unknown account, and a known one in the wrong letter case.
-    EXPECT_EQ(Ask(client, "UserName=nobody\r\n<ZEV,Get DB Version>"), "");
-    EXPECT_EQ(Ask(client, "UserName=operator\r\n<ZEV,Get DB Version>"), "");
-    EXPECT_EQ(Ask(client, "UserName=\r\n<ZEV,Get DB Version>"), "");
+    // Unknown account, and a known one in the wrong letter case: told, and
+    // the request after it dropped.
+    EXPECT_EQ(Ask(client, "UserName=nobody\r\n<ZEV,Get DB Version>"), "nobody refused: no account has that name.");
+    EXPECT_EQ(Ask(client, "UserName=operator\r\n<ZEV,Get DB Version>"),
+              "operator refused: no account has that name.");
+    EXPECT_EQ(Ask(client, "UserName=\r\n<ZEV,Get DB Version>"), " refused: no account has that name.");
     EXPECT_FALSE(Window->IsLoggedIn(0));
     EXPECT_EQ(Window->ConnectionName(0), "127.0.0.1");
     // A login and a request in one read: the login first.
@@ -174,7 +216,7 @@ TEST_F(RemoteTest, RequestsBeforeLoginAreDropped)
               "Operator has connected.<ZEV,Get DB Version,1.0>");
     // A second login renames the connection; a refused one changes nothing.
     EXPECT_EQ(Ask(client, "UserName=Service"), "Service has connected.");
-    EXPECT_EQ(Ask(client, "UserName=ghost"), "");
+    EXPECT_EQ(Ask(client, "UserName=ghost"), "ghost refused: no account has that name.");
     EXPECT_EQ(Window->ConnectionName(0), "Service");
     EXPECT_EQ(Window->ConnectionAccessID(0), 4);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,11 @@ public:
         const auto it = Enabled.find(control);
         return it != Enabled.end() && accessId >= it->second;
     }
-    void PressControl(TControl control) override
+    bool TakesValue(TControl, double value) const override { return value >= 0 && value <= MaxValue; }
+    void PressControl(TControl control, std::optional<double> value) override
     {
         Pressed.push_back(control);
+        Values.push_back(value);
         if (OnPress)
             OnPress(control);
     }
@@ -46,6 +49,8 @@ public:
     std::map<TControl, int> Enabled;
     mutable std::vector<std::pair<TControl, int>> Asked;
     std::vector<TControl> Pressed;
+    std::vector<std::optional<double>> Values; // sent with each press
+    double MaxValue = 50000;
     std::function<void(TControl)> OnPress;
     QString Banner;
     int AtSpeed = -2;
