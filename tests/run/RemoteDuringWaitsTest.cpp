@@ -25,8 +25,11 @@ namespace {
 using TControl = TRemoteQueries::TControl;
 using Steady = std::chrono::steady_clock;
 
+// How often the client asks.
+constexpr int AskEveryMs = 100;
+
 // A client of its own thread, on a plain socket: logs in, then asks a read
-// every 100 ms and takes its answer, and sends one press along the way.
+// every AskEveryMs and takes its answer, and sends one press along the way.
 class TAskingClient
 {
 public:
@@ -61,7 +64,7 @@ private:
                 Failed = !Send("<Experiment,Start/Resume>");
             Failed = Failed || !Send("<ZEV,Get ZEV Status>") || !Await("<ZEV,Get ZEV Status,Scanning>", 5000);
             LatenciesMs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - asked).count());
-            std::this_thread::sleep_until(asked + std::chrono::milliseconds(100));
+            std::this_thread::sleep_until(asked + std::chrono::milliseconds(AskEveryMs));
         }
         if (!Failed && PressAnswered == Steady::time_point{})
             Failed = !Await("", 5000);
@@ -149,9 +152,10 @@ TEST_F(RemoteDuringWaitsTest, ReadsAreAnsweredDuringTheWaitsAndAPressRunsAfterTh
 
     ASSERT_FALSE(client.Failed);
     ASSERT_EQ(client.LatenciesMs.size(), 40u);
-    // The client asks every 100 ms: an answer held by the 2 s wait would be
-    // later than five of its intervals, and so would every one asked during it.
-    EXPECT_LE(std::count_if(client.LatenciesMs.begin(), client.LatenciesMs.end(), [](double ms) { return ms > 500.0; }), 2);
+    // An answer held by the 2 s wait would be later than five of the client's
+    // intervals, and so would every one asked during it.
+    const auto late = [](double ms) { return ms > 5 * AskEveryMs; };
+    EXPECT_LE(std::count_if(client.LatenciesMs.begin(), client.LatenciesMs.end(), late), 2);
     // The press was answered and run once the waits were over, outside them.
     EXPECT_EQ(pressesDuringWaits, 0u);
     EXPECT_EQ(Controls.Pressed, std::vector<TControl>{TControl::StartBtn});
