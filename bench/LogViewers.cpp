@@ -26,6 +26,36 @@ double ResidentMB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// The window's liveness while it works: a 5 ms timer's ticks, and the longest
+// time between two of them (or since the last, when asked).
+class TGapWatch
+{
+public:
+    TGapWatch()
+    {
+        FClock.start();
+        FTicks.setInterval(5);
+        QObject::connect(&FTicks, &QTimer::timeout, [this] { Tick(); });
+        FTicks.start();
+    }
+    qint64 LongestGap()
+    {
+        Tick();
+        return FGap;
+    }
+    double Seconds() const { return double(FClock.nsecsElapsed()) / 1e9; }
+
+private:
+    void Tick()
+    {
+        FGap = std::max(FGap, FClock.elapsed() - FLast);
+        FLast = FClock.elapsed();
+    }
+    QElapsedTimer FClock;
+    QTimer FTicks;
+    qint64 FLast = 0, FGap = 0;
+};
+
 template <class TView>
 void ShowAll(benchmark::State &state, const char *fill)
 {
@@ -52,22 +82,12 @@ void ShowAll(benchmark::State &state, const char *fill)
         view.show();
         view.WaitForListing();
         const double before = ResidentMB();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, gap = 0;
-        QTimer ticks;
-        ticks.setInterval(5);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            gap = std::max(gap, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        ticks.start();
+        TGapWatch watch;
         view.ShowAllClick();
         view.WaitForListing();
         QCoreApplication::processEvents(); // the first paint of the full pane
-        gap = std::max(gap, clock.elapsed() - last);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        longest = std::max(longest, double(gap));
+        state.SetIterationTime(watch.Seconds());
+        longest = std::max(longest, double(watch.LongestGap()));
         mb = ResidentMB() - before;
         if (view.Lines().size() < rows)
             state.SkipWithError("lines missing");
@@ -121,22 +141,12 @@ void NotesOpening(benchmark::State &state)
         TNoteView view;
         view.SetExperimentNumber(rows / 200);
         view.resize(900, 620);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, gap = 0;
-        QTimer ticks;
-        ticks.setInterval(5);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            gap = std::max(gap, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        ticks.start();
+        TGapWatch watch;
         view.show();
         view.WaitForListing();
         QCoreApplication::processEvents();
-        gap = std::max(gap, clock.elapsed() - last);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        longest = std::max(longest, double(gap));
+        state.SetIterationTime(watch.Seconds());
+        longest = std::max(longest, double(watch.LongestGap()));
         if (view.Lines().size() != 100)
             state.SkipWithError("lines missing");
     }
