@@ -4,6 +4,7 @@
 #include "core/DBFields.h"
 #include "core/DBSeed.h"
 #include "core/ErrorLog.h"
+#include "core/LiveWait.h"
 #include "core/MachineFolder.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
@@ -118,6 +119,7 @@ TXLMTables::TXLMTables(QObject *parent) : QObject(parent)
 TXLMTables::~TXLMTables()
 {
     FCheck.Stop();
+    FCheckpointer.Stop();
     CloseAllTables();
     FTableList.clear();
     FTables.clear();
@@ -160,6 +162,8 @@ QString TXLMTables::ProgramVersion()
 
 void TXLMTables::Fail(const QString &message)
 {
+    // No connection of the checkpoints' outlives this one's close.
+    FCheckpointer.Stop();
     FOpenError = message;
     FConnected = false;
     if (QSqlDatabase::contains(ConnectionName)) {
@@ -242,10 +246,10 @@ void TXLMTables::FinishCheck()
     FCheckPending = false;
     const QString damage = FCheck.Damage();
     if (damage.isEmpty()) {
-        QSqlQuery q(Mdb());
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
-            qWarning().noquote() << "The machine database stays in its journal mode:" << q.lastError().text();
-        q.finish();
+        QSqlDatabase db = Mdb();
+        QString error;
+        if (!UseWalJournal(db, &error))
+            qWarning().noquote() << "The machine database stays in its journal mode:" << error;
         Q_EMIT CheckEnded(true);
         return;
     }
@@ -422,8 +426,10 @@ bool TXLMTables::Open(const QString &fileName)
         } else {
             // An existing file goes over to the WAL journal once its check has passed.
             QSqlQuery q(db);
-            if ((!(existed && !fresh) && !q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) ||
-                !q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
+            QString why;
+            if (!(existed && !fresh) && !UseWalJournal(db, &why))
+                error = where + QStringLiteral(" cannot be opened (%1).").arg(why);
+            else if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
                 error = where + QStringLiteral(" cannot be opened (%1).").arg(q.lastError().text());
             q.finish();
             if (error.isEmpty() && fresh && !CreateDatabase(db))
@@ -557,14 +563,45 @@ bool TXLMTables::ExecSQL(const QString &statement, const QVariantList &binds)
 
 bool TXLMTables::Checkpoint()
 {
-    QSqlDatabase db = Mdb();
-    if (!db.isOpen())
+    if (!Mdb().isOpen())
         return false;
+    const uint64_t ticket = FCheckpointer.Request(FFileName, false);
+    if (!TLiveWait::RunUntil([&] { return FCheckpointer.Done(ticket); }))
+        FCheckpointer.Wait(ticket);
+    return FCheckpointer.AllCopied();
+}
+
+bool TXLMTables::UseWalJournal(QSqlDatabase &db, QString *error)
+{
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) || !q.next())
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next()) {
+        *error = q.lastError().text();
         return false;
-    // busy, frames in the journal, frames copied into the main file
-    return q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+    }
+    // A file system without shared memory keeps the rollback journal, whose
+    // commits must sync themselves.
+    if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return true;
+    q.finish();
+    // In WAL mode a commit that does not sync is still whole after a crash or
+    // a power cut; what it lacks until the checkpoint is only its durability.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+            // In place of SQLite's own checkpoints, which would run (and sync) here.
+            sqlite3_wal_hook(
+                connection,
+                [](void *self, sqlite3 *, const char *, int) {
+                    auto *tables = static_cast<TXLMTables *>(self);
+                    tables->FCheckpointer.Request(tables->FFileName, true);
+                    return SQLITE_OK;
+                },
+                this);
+    return true;
 }
 
 bool TXLMTables::WriteRetryDue() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DatabaseCheck.h"
+#include "core/WalCheckpointer.h"
 #include "core/XLTable.h"
 
 #include <QObject>
@@ -74,8 +75,10 @@ public:
     bool ExecSQL(const QString &statement);
     bool ExecSQL(const QString &statement, const QVariantList &binds);
     // Copies what the WAL journal holds into the main file, as far as open
-    // readers allow, without waiting: a copy of the main file alone then
-    // lacks seconds of work, not the whole session. True when all was copied.
+    // readers allow, without waiting on them: a copy of the main file alone
+    // then lacks seconds of work, not the whole session. True when all was
+    // copied. It runs on the checkpoints' own thread; the window answers the
+    // remote clients meanwhile, as in a fixed wait.
     bool Checkpoint();
 
     // The buffered writers (notes, run log) keep what the database can't
@@ -201,6 +204,10 @@ private:
     // Removes the journal files beside the file that were not among those found.
     void LeaveJournalsAsFound(const QStringList &found);
     void Fail(const QString &message);
+    // The WAL journal for the connection, where the file system allows it:
+    // commits then leave the syncing to the checkpoints' thread, which each
+    // commit wakes. False when the journal mode could not be set.
+    bool UseWalJournal(QSqlDatabase &db, QString *error);
     void RepairFloFocus();
     bool Locate(TXLTable *table, const QString &field, const QVariant &value);
     bool RunSQL(const QString &statement, const QVariantList &binds, QString *why);
@@ -214,6 +221,7 @@ private:
     bool FCheckPending = false;
     TDatabaseCheck::TKind FCheckKind = TDatabaseCheck::Bounded;
     TDatabaseCheck FCheck;
+    TWalCheckpointer FCheckpointer;
     QString FOpenNotice;
     QStringList FJournalsFound; // beside the file when the last Open() began
     double FWriteFailedAt = -1.0; // seconds clock of the last failed buffered write

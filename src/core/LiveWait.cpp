@@ -124,12 +124,22 @@ bool TLiveWait::RunAfterWait(QObject *context, std::function<void()> work)
 
 bool TLiveWait::Run(uint32_t ms)
 {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    return Serve([&] { return int64_t(ms) - elapsed.elapsed(); });
+}
+
+bool TLiveWait::RunUntil(const std::function<bool()> &done)
+{
+    return Serve([&] { return done() ? int64_t(0) : int64_t(SliceMs); });
+}
+
+bool TLiveWait::Serve(const std::function<int64_t()> &left)
+{
     QCoreApplication *app = QCoreApplication::instance();
     QThread *thread = QThread::currentThread();
     if (!app || thread != app->thread() || thread->loopLevel() == 0)
         return false;
-    QElapsedTimer elapsed;
-    elapsed.start();
     THeldWork held;
     app->installEventFilter(&held);
     ++Depth;
@@ -139,10 +149,10 @@ bool TLiveWait::Run(uint32_t ms)
         QCoreApplication::processEvents(flags);
         // Style animations run on timers, which are held: the wait moves the bars.
         TBusyBar::StepAll();
-        const qint64 left = qint64(ms) - elapsed.elapsed();
-        if (left <= 0)
+        const int64_t remaining = left();
+        if (remaining <= 0)
             break;
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, SliceMs)));
+        QThread::msleep(static_cast<unsigned long>(std::min<int64_t>(remaining, SliceMs)));
     }
     --Depth;
     app->removeEventFilter(&held);

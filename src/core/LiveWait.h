@@ -19,6 +19,9 @@ public:
     // GUI thread runs (before the program's loop starts, after it ends, on
     // another thread): the caller then sleeps.
     static bool Run(uint32_t ms);
+    // The same wait, until done() says so (asked between rounds of the
+    // loop); false, with done() not asked, where Run would be.
+    static bool RunUntil(const std::function<bool()> &done);
     // Whether a live wait runs now.
     static bool Active();
     // While a live wait runs, keeps work that must not run inside it (a
@@ -29,4 +32,8 @@ public:
     static bool RunAfterWait(QObject *context, std::function<void()> work);
     // Longest pause between two rounds of the event loop.
     static constexpr uint32_t SliceMs = 10;
+
+private:
+    // Serves the loop until left() (ms still to wait) is 0 or less.
+    static bool Serve(const std::function<int64_t()> &left);
 };
