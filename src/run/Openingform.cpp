@@ -75,8 +75,8 @@ void Paint(QWidget *widget)
 }
 
 TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(this, Services, this, this)),
-      Watch(new TMachineWatch(Run, Services, this, this))
+    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(Services->Context, this, this)),
+      Watch(new TMachineWatch(Run, Services->Context, this, this))
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));

@@ -2,6 +2,7 @@
 #include "core/RunState.h"
 #include "run/ControlRules.h"
 #include "run/RemoteQueries.h"
+#include "run/RunContext.h"
 
 #include "run/MachineWatch.h"
 
@@ -20,9 +21,7 @@ enum class TRunEnd {
     DriveStopped, // the operator stopped the drive
     Aborted,      // it could not go on (a drift, a failed pass, the drive shut down)
 };
-class QWidget;
 class TRunDisplay;
-class TServices;
 
 // Run control: owns the run state and the run's timers, and runs the run:
 // the step sequencer on ScanTimer (Sequencer.cpp), with the forced wait at
@@ -37,11 +36,12 @@ class TRunControl : public QObject, public TRemoteQueries
 {
     Q_OBJECT
 public:
-    // Without a window (tests of the pauses) only the state and the timers
+    // Without services (tests of the pauses) only the state and the timers
     // are there.
     explicit TRunControl(QObject *parent = nullptr);
-    // Dialogs open over window; what the run decides shows on display.
-    TRunControl(QWidget *window, TServices *services, TRunDisplay *display, QObject *parent = nullptr);
+    // Runs on the services of context, whose dialogs open over its window;
+    // what the run decides shows on display.
+    TRunControl(const TRunContext &context, TRunDisplay *display, QObject *parent = nullptr);
     ~TRunControl() override;
 
     TRunState State;
@@ -202,8 +202,7 @@ private:
     void EndSettingChange();
 
     bool FScanningAtClose = false;
-    QWidget *FWindow = nullptr;
-    TServices *FServices = nullptr;
+    const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
 };
 

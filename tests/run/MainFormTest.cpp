@@ -1060,7 +1060,7 @@ TEST_F(MainFormTest, TheMachineWatchPollsWithoutTheWindowInItsOrder)
 {
     StartUpAndHandOver();
     TRecordingDisplay display;
-    TMachineWatch watch(Form->Run, Form->Services, &display);
+    TMachineWatch watch(Form->Run, Form->Services->Context, &display);
     QStringList status;
     QObject::connect(&watch, &TMachineWatch::Status, [&status](const QString &text) { status << text; });
 

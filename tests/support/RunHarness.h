@@ -19,8 +19,8 @@ class TRunHarness : public TStartUpHost, public TMachineDisplay, public TRemoteC
 {
 public:
     TRunHarness()
-        : Services(new TServices(&Window, this)), Run(new TRunControl(&Window, Services, &Display, &Window)),
-          Watch(new TMachineWatch(Run, Services, this, &Window))
+        : Services(new TServices(&Window, this)), Run(new TRunControl(Services->Context, &Display, &Window)),
+          Watch(new TMachineWatch(Run, Services->Context, this, &Window))
     {
         // The monitor and the graphs go into these areas' layouts.
         new QVBoxLayout(&Monitor);
