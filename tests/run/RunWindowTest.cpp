@@ -1,20 +1,28 @@
 // What the main window shows of a run on a started window: the run
-// buttons as the run's state allows them, the waits' texts, a menu window's
-// pause of the run and the banner while a run question waits. The run
-// itself is tested without the window (RunCommandsTest, SequencerTest).
+// buttons and Manual start as the run's state allows them, the waits'
+// texts, a menu window's pause of the run, the banner while a run question
+// waits, and the settings' menu items and buttons. The run itself is tested
+// without the window (RunCommandsTest, SettingChangesTest, SequencerTest).
 #include "../integration/RunFixture.h"
 
+#include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
+#include "core/XLUser.h"
 #include "instrument/Machine.h"
 #include "run/MainMenuBar.h"
 #include "run/ZeroSpeed.h"
 #include "setup/Experiment.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -194,6 +202,80 @@ TEST_F(RunWindowTest, TheEndBannerLastsUntilTheNextRunHasStarted)
     Run->ZeroSpeedCheck();
     EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
     Experiment->ExperimentStarted = false;
+}
+
+TEST_F(RunWindowTest, ManualStartIsForUsersWhileTheRunWaits)
+{
+    TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+    ASSERT_NE(laser, nullptr);
+    const struct {
+        const char *Name;
+        int Access;
+        bool Vacuum, Pass, ZeroRpm, Stable, Started, Protocol;
+        bool On;
+    } cases[] = {
+        {"user, waiting for the temperature", TXLUser::UserAccount, true, false, false, true, true, false, true},
+        {"service account", TXLUser::ServiceAccount, true, false, false, true, true, false, true},
+        {"operator", TXLUser::OperatorAccount, true, false, false, true, true, false, false},
+        {"remote", TXLUser::RemoteAccount, true, false, false, true, true, false, false},
+        {"no vacuum", TXLUser::UserAccount, false, false, false, true, true, false, false},
+        {"a pass is scanning", TXLUser::UserAccount, true, true, false, true, true, false, false},
+        {"waiting for zero rpm", TXLUser::UserAccount, true, false, true, true, true, false, false},
+        {"laser not stable", TXLUser::UserAccount, true, false, false, false, true, false, false},
+        {"no experiment", TXLUser::UserAccount, true, false, false, true, false, false, false},
+        {"protocol under way", TXLUser::UserAccount, true, false, false, true, true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        XLUser->AccessID = c.Access;
+        Machine->VacuumSystem->bVacuumOK = c.Vacuum;
+        FluorescenceSystem->bScanning = c.Pass;
+        Run->State.WaitingForZeroRpm = c.ZeroRpm;
+        laser->bLightStable = c.Stable;
+        Experiment->ExperimentStarted = c.Started;
+        Experiment->ProtocolStarted = c.Protocol;
+        Form->UpdateQuickStartButton();
+        EXPECT_EQ(Form->TemperatureQuickStart->isEnabled(), c.On);
+    }
+    FluorescenceSystem->bScanning = false;
+}
+
+TEST_F(RunWindowTest, TheSettingsMenuItemsAndButtonsOpenTheirWindows)
+{
+    // As a started machine has them.
+    Form->EnableSpeedControls(true);
+    Form->EnableTemperatureControls(true);
+    Form->EnableRunTimeControls(true);
+    Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
+    const struct {
+        const char *Item, *Window;
+    } cases[] = {{"Rotorspeed1", "RpmSetFrm"},
+                 {"Temperature1", "TempSetFrm"},
+                 {"Runtime1", "TimeSetFrm"},
+                 {"Serviceinterval1", "ServiceIntFrm"},
+                 {"Setthreadbalance1", "TThreadBalance"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Item);
+        auto *item = Form->findChild<QAction *>(QLatin1String(c.Item));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        Prompt.Prompt.Executed.clear();
+        item->trigger();
+        EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QLatin1String(c.Window)});
+    }
+    // The buttons of the settings panel and the tool bar open the same dialogs.
+    const struct {
+        const char *Button, *Window;
+    } buttons[] = {{"RpmBtn", "RpmSetFrm"}, {"RpmBtn2", "RpmSetFrm"}, {"TBtn", "TempSetFrm"},
+                   {"TBtn2", "TempSetFrm"}, {"TimeBtn", "TimeSetFrm"}, {"TimeBtn2", "TimeSetFrm"}};
+    for (const auto &c : buttons) {
+        SCOPED_TRACE(c.Button);
+        auto *button = Form->findChild<QAbstractButton *>(QLatin1String(c.Button));
+        ASSERT_NE(button, nullptr);
+        Prompt.Prompt.Executed.clear();
+        button->click();
+        EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QLatin1String(c.Window)});
+    }
 }
 
 } // namespace
