@@ -588,10 +588,10 @@ TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
     EXPECT_FALSE(Form->Run->ManualScanTimer->isActive());
     EXPECT_TRUE(Form->StatusPanel->isHidden());
 
-    Form->ShowRunBanner();
+    Form->ShowRunBanner(Form->Run->Banner());
     Experiment->ExperimentStarted = true;
-    Form->ShowSingleScan(true);
-    Form->ShowSingleScan(false);
+    Form->ShowSingleScan(RunView::SingleScan(true, true));
+    Form->ShowSingleScan(RunView::SingleScan(false, true));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
     Experiment->ExperimentStarted = false;
 }

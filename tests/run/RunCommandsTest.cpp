@@ -326,7 +326,7 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
     EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
 
     Experiment->ExperimentDone = true;
-    Form->ShowEndBanner();
+    Form->ShowEndBanner(Form->Run->Banner());
     ASSERT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
     Experiment->ExperimentDone = false; // the next method has started, the rotor turning
     Experiment->ExperimentStarted = true;
