@@ -1,9 +1,13 @@
 #pragma once
 // A fresh machine with a rotor set-up of two sample cells and the shipped
-// calibration cell and a two-step method of two scans per step, the main
-// window made on it, its timers driven by the virtual clock, its questions
-// answered in code, and the drive and stepper frames it writes recorded.
+// calibration cell and a two-step method of two scans per step, run control,
+// the machine watch and the services made on it as the program makes them
+// (without the main window: what the operator is shown is recorded in
+// Display), their timers driven by the virtual clock, their questions
+// answered in code, and the drive and stepper frames written recorded.
+// A test of what the main window itself shows makes the window instead.
 #include "TimerPump.h"
+#include "support/RunHarness.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
@@ -120,23 +124,48 @@ protected:
              {focus});
     }
 
+    // Run control, the watch and the services, polling as the window has them
+    // once it is shown.
+    void MakeRun(bool axes = true)
+    {
+        Harness = std::make_unique<TRunHarness>();
+        if (axes)
+            AddAxes();
+        Pump.Watch(&Harness->Window);
+        Run = Harness->Run;
+        Watch = Harness->Watch;
+        Services = Harness->Services;
+        Display = &Harness->Display;
+        Watch->StartPolling();
+    }
+
+    // The main window, for a test of what it shows; Run, Watch and Services
+    // are then the window's own, and nothing is recorded.
     void MakeWindow(bool axes = true)
     {
         Form = std::make_unique<TMainForm>();
         if (axes)
             AddAxes();
         Pump.Watch(Form.get());
+        Run = Form->Run;
+        Watch = Form->Watch;
+        Services = Form->Services;
         Form->FormActivate();
     }
 
-    // Up to the end of the machine start: the window polls.
+    // Up to the end of the machine start: the watch polls.
     bool StartUp()
     {
-        return Pump.RunUntil([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 600000);
+        return Pump.RunUntil([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 600000);
     }
 
     void TearDownWindow()
     {
+        Run = nullptr;
+        Watch = nullptr;
+        Services = nullptr;
+        Display = nullptr;
+        Harness.reset();
         Form.reset();
         baXLComm::WriteObserver = {};
         baSerialPort::WriteObserver = {};
@@ -148,7 +177,12 @@ protected:
     TScriptedPromptScope Prompt;
     TTimerPump Pump{Clock.Clock};
     std::unique_ptr<TXLMTables> Db;
+    std::unique_ptr<TRunHarness> Harness;
     std::unique_ptr<TMainForm> Form;
+    TRunControl *Run = nullptr;
+    TMachineWatch *Watch = nullptr;
+    TServices *Services = nullptr;
+    TRecordingRunDisplay *Display = nullptr; // only with MakeRun
     QMap<QString, int> Answers; // objectName of a dialog -> its result
     QList<QByteArray> DriveFrames;
     QList<QByteArray> StepperFrames;
