@@ -14,6 +14,7 @@
 #include "core/Prompt.h"
 #include "instrument/baXLComm.h"
 #include "instrument/baserialport.h"
+#include "run/MenuWindows.h"
 #include "run/Openingform.h"
 #include "setup/ZEVUpdateFrm.h"
 
@@ -151,6 +152,22 @@ protected:
         Watch = Form->Watch;
         Services = Form->Services;
         Form->FormActivate();
+    }
+
+    // What a window dialog's parent is: the harness's plain widget, or the window.
+    QWidget *Parent() { return Harness ? &Harness->Window : static_cast<QWidget *>(Form.get()); }
+
+    // What the main window's handler does: the menu window named, opened over
+    // the parent and handed to run control's step (Run->SetUpCells, ...). The
+    // openers are registered as the window's menu bar has them.
+    bool OpenThrough(void (TRunControl::*step)(const std::function<void()> &), const char *name)
+    {
+        RegisterAllMenuWindows();
+        const TMenuOpen open = FindMenuWindow(QString::fromLatin1(name));
+        if (!open)
+            return false;
+        (Run->*step)([&] { open(Parent()); });
+        return true;
     }
 
     // Up to the end of the machine start: the watch polls.
