@@ -170,6 +170,18 @@ protected:
         return true;
     }
 
+    // The banner over the run's displays as the operator reads it, empty
+    // while none is up.
+    QString Banner() { return Form ? Form->RunBannerText() : Harness->RunBannerText(); }
+
+    // The last calls of the run display, for a failure's message.
+    std::string LastShown(qsizetype count = 8) const
+    {
+        if (!Display)
+            return std::string();
+        return Display->Calls.mid(std::max<qsizetype>(0, Display->Calls.size() - count)).join(" | ").toStdString();
+    }
+
     // Up to the end of the machine start: the watch polls.
     bool StartUp()
     {
