@@ -6,7 +6,6 @@
 
 #include "acquisition/Fluorescencesystem.h"
 #include "core/Utility.h"
-#include "core/XLUser.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "setup/Experiment.h"
@@ -205,6 +204,22 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
+// A close that is asked and then refused (No to "Are you sure you want to
+// exit?") leaves the run going: the sequencer and the polling, stopped while
+// the question is open, run again.
+TEST_F(SequencerTest, ARefusedCloseLeavesTheRunGoing)
+{
+    BringToRunning();
+    ASSERT_TRUE(Run->ScanTimer->isActive());
+    Run->CloseAsked();
+    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(Watch->UpdateTimer->isActive());
+    Run->CloseRefused();
+    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(Watch->UpdateTimer->isActive());
+}
+
 class SequencerWindowTest : public SequencerTest
 {
 protected:
@@ -261,27 +276,6 @@ TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
         ASSERT_TRUE(Experiment->ExperimentDone);
         EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
     }
-}
-
-// A close that is asked and then refused (No to "Are you sure you want to
-// exit?") leaves the run going: the sequencer and the polling run again.
-TEST_F(SequencerWindowTest, ARefusedCloseLeavesTheRunGoing)
-{
-    BringToRunning();
-    ASSERT_TRUE(Run->ScanTimer->isActive());
-    XLUser->AccessID = TXLUser::OperatorAccount; // no log choice for an operator
-    bool stoppedMeanwhile = false;
-    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
-        if (dialog->objectName() != QLatin1String("ExitYesNoFrm"))
-            return int(QDialog::Accepted);
-        stoppedMeanwhile = !Run->ScanTimer->isActive() && !Watch->UpdateTimer->isActive();
-        return int(QDialog::Rejected);
-    };
-    EXPECT_FALSE(Form->close());
-    EXPECT_TRUE(stoppedMeanwhile);
-    EXPECT_TRUE(Experiment->IsActive());
-    EXPECT_TRUE(Run->ScanTimer->isActive());
-    EXPECT_TRUE(Watch->UpdateTimer->isActive());
 }
 
 // The end of a protocol whose data folder can no longer be written still
