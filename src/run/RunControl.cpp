@@ -242,6 +242,18 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
     }
 }
 
+TRunBanner TRunControl::Banner() const
+{
+    return Experiment ? RunView::Banner(*Experiment, State) : TRunBanner();
+}
+
+void TRunControl::UpdateBanner()
+{
+    if ((FServices && FServices->StartUpPending) || !Experiment)
+        return;
+    FDisplay->UpdateRunBanner(Banner());
+}
+
 void TRunControl::ShowRequestedSpeed()
 {
     State.ShownSpeed = Machine->RequestedSpeed;

@@ -127,14 +127,14 @@ void TRunControl::StartBtnClick()
     ResetLaserIdleTime();
     QString note;
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 
     bool runSequencer = false;
     TStrtFrm dialog(FWindow);
     dialog.FormShow();
     if (AskQuestion(&dialog) == QDialog::Accepted) {
         if (!dialog.StartRotorChk->isChecked()) {
-            FDisplay->UpdateRunBanner();
+            UpdateBanner();
             Watch->UpdateStatus();
             return;
         }
@@ -147,7 +147,7 @@ void TRunControl::StartBtnClick()
                 // A method that can't run is refused before anything reaches the drive.
                 if (!MethodCanStart()) {
                     Watch->UpdateStatus();
-                    FDisplay->UpdateRunBanner();
+                    UpdateBanner();
                     return;
                 }
                 const bool spinning = Machine->bRotorSpinning;
@@ -163,7 +163,7 @@ void TRunControl::StartBtnClick()
             }
             runSequencer = true;
             if (Experiment->IsActive())
-                FDisplay->ShowRunBanner();
+                FDisplay->ShowRunBanner(Banner());
         } else {
             Machine->RequestedSpeed = Machine->bRotorSpinning ? Machine->Actual->GetSpeed() : QStringLiteral("0");
         }
@@ -175,7 +175,7 @@ void TRunControl::StartBtnClick()
     // A method that could not start (or a resume that ended the run) leaves
     // the sequencer off.
     pause.RestoreScan(runSequencer ? Experiment->IsActive() && !State.ForcedWaitActive : pause.WasScanning());
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 }
 
 void TRunControl::NewRunFolder()
@@ -256,7 +256,7 @@ void TRunControl::ZeroSpeedCheck()
 {
     TPollingPause pause(*this, TPollingPause::Polling);
     // The banner tells the run just started, not the one before it.
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     const bool inSpec = Watch->CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     TZeroSpeed dialog(FWindow);
@@ -288,7 +288,7 @@ bool TRunControl::ResumeOrRestart()
 {
     // Scans a pass could not write go first, under their own names.
     if (!WriteKeptScanFiles()) {
-        FDisplay->UpdateRunBanner();
+        UpdateBanner();
         return false;
     }
     TVacuumSystem *vs = Machine->VacuumSystem;
@@ -301,13 +301,13 @@ bool TRunControl::ResumeOrRestart()
         if (CheckCanResume())
             TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
                                        ResumeRefusal(State) + QStringLiteral(" The method stays paused: press 'Start' again when it can."));
-        FDisplay->UpdateRunBanner();
+        UpdateBanner();
         return false;
     }
     Watch->StopPolling();
     TRestart dialog(FWindow);
     const bool restart = AskQuestion(&dialog) == QMessageBox::Retry;
-    FDisplay->ShowRunBanner();
+    FDisplay->ShowRunBanner(Banner());
     if (restart)
         RestartMethod();
     else
@@ -346,6 +346,7 @@ bool TRunControl::CheckCanResume()
         FluorescenceSystem->Stop();
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    FDisplay->UpdateControlStates();
     Experiment->ExperimentStarted = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
@@ -431,7 +432,7 @@ void TRunControl::StopBtnClick()
 {
     ResetLaserIdleTime();
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 
     TStopForm dialog(FWindow);
     dialog.FormShow();
@@ -455,7 +456,7 @@ void TRunControl::StopBtnClick()
     Watch->UpdateStatus();
     // A run that neither stopped nor paused goes on.
     pause.RestoreScan(pause.WasScanning() && Experiment->IsActive());
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 }
 
 void TRunControl::PauseMethod()
@@ -468,9 +469,9 @@ void TRunControl::PauseMethod()
     Experiment->ExperimentPaused = true;
     Experiment->ProtocolStarted = false;
     FDisplay->HideDelayClip();
-    FDisplay->ShowRunBanner();
+    FDisplay->ShowRunBanner(Banner());
     Note(QStringLiteral("Method paused. ") + Machine->StatusLine());
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     FDisplay->UpdateStartStopButtons();
     FDisplay->ClearScanDisplay();
 }
@@ -526,6 +527,7 @@ void TRunControl::StopDrive()
         MagnetAngle->bAngleFailed = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    FDisplay->UpdateControlStates();
     if (TestingMode())
         StopSimulatedMachine();
     AddEvent(RunEvent::RotorStopped);
@@ -585,7 +587,7 @@ void TRunControl::OneFScanBtnClick()
             FDisplay->ResetScanDisplay();
             AddEvent(RunEvent::ScanStarted);
         }
-        FDisplay->ShowSingleScan(true);
+        FDisplay->ShowSingleScan(RunView::SingleScan(true, Experiment->ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
         ManualScanTimer->start();
         FDisplay->UpdateControlStates();
@@ -593,11 +595,11 @@ void TRunControl::OneFScanBtnClick()
         return;
     }
     ManualScanTimer->stop();
-    FDisplay->ShowSingleScan(false);
+    FDisplay->ShowSingleScan(RunView::SingleScan(false, Experiment && Experiment->ExperimentStarted));
     fs->SetupCells();
     fs->Stop();
     FDisplay->ResetScanDisplay();
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     FDisplay->UpdateControlStates();
     FDisplay->UpdateStartStopButtons();
 }

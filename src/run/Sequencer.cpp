@@ -539,6 +539,7 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
     State.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    FDisplay->UpdateControlStates();
     FDisplay->ClearScanDisplay();
     FDisplay->ShowProgramStatus(QString());
     FDisplay->EnableRunButtons(true, true);
@@ -580,7 +581,7 @@ void TRunControl::ProtocolDone(TRunEnd end)
     SetupExperiment();
     FDisplay->ShowProgramStatus(Blank);
 
-    FDisplay->ShowEndBanner();
+    FDisplay->ShowEndBanner(Banner());
     FDisplay->UpdateStartStopButtons();
 }
 
@@ -628,7 +629,7 @@ void TRunControl::ManualScanTimerTimer()
         return;
     }
     if (fs->bAllGainsDone) {
-        FDisplay->ShowSingleScan(false);
+        FDisplay->ShowSingleScan(RunView::SingleScan(false, Experiment && Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
@@ -646,9 +647,10 @@ void TRunControl::ManualScanTimerTimer()
         // The single scan ends here instead of asking again on every tick.
         Notes->AddNote(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"),
                        TNotes::GeneralNote);
-        FDisplay->ShowSingleScan(false);
+        FDisplay->ShowSingleScan(RunView::SingleScan(false, Experiment && Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         FDisplay->HideRunBanner();
+        FDisplay->UpdateControlStates();
         FDisplay->UpdateStartStopButtons();
         return;
     }
@@ -691,7 +693,7 @@ void TRunControl::MagnetAngleDone()
                                       "determines it again; Stop ends the run."),
                        TNotes::GeneralNote);
     }
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     Watch->UpdateStatus();
     FDisplay->UpdateControlStates();
     Watch->RestartPolling();

@@ -94,7 +94,7 @@ void TRunControl::ChangeOptions(const std::function<void()> &open)
     ResetLaserIdleTime();
     PauseIfRunning();
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     const int systems = Options->PresentSystemCount;
     const bool wasTesting = Options->Testing;
     open();
@@ -123,7 +123,7 @@ void TRunControl::ChangeOptions(const std::function<void()> &open)
         FDisplay->ShowProgramStatus(Blank);
     }
     FServices->ReadVersions();
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     FDisplay->UpdateStartStopButtons();
 }
 
@@ -227,7 +227,7 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
     const QString window = QStringLiteral("View detector signals...");
     const bool paused = PauseForWindow(window);
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     ResetLaserIdleTime();
     const int rate = ADBoard ? ADBoard->GetRate() : 0;
     const double period = ADBoard ? ADBoard->GetPeriod() : 0.0;
@@ -243,7 +243,7 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
     }
     if (TheRotorTiming && !TheRotorTiming->Busy)
         TheRotorTiming->GetRpm();
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     if (paused)
         TellPausedForWindow(window);
 }

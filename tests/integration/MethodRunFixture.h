@@ -59,7 +59,10 @@ protected:
         AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
         ScriptPrompt();
         RecordFrames();
-        MakeWindow();
+        if (WithWindow)
+            MakeWindow();
+        else
+            MakeRun();
     }
     void TearDown() override
     {
@@ -137,6 +140,7 @@ protected:
         return rows;
     }
 
+    bool WithWindow = true;
     std::unique_ptr<QTcpSocket> Client;
     QByteArray Received;
 };

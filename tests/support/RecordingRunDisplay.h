@@ -1,6 +1,7 @@
 #pragma once
-// A run display that records what run control hands it, one line a call
-// ("ShowProgramStatus Initialize a new experiment", "HideRunBanner", ...), in
+// A run display that records what run control hands it, one line a call with
+// the values shown ("ShowProgramStatus Initialize a new experiment",
+// "ShowRunBanner Experiment in progress|running", "HideRunBanner", ...), in
 // order, so that a test of the run reads what the operator would have been
 // shown without a main window.
 #include "run/RunDisplay.h"
@@ -32,11 +33,15 @@ public:
     }
 
     void ShowProgramStatus(const QString &text) override { Add("ShowProgramStatus", text); }
-    void UpdateRunBanner() override { Add("UpdateRunBanner"); }
-    void ShowRunBanner() override { Add("ShowRunBanner"); }
-    void ShowEndBanner() override { Add("ShowEndBanner"); }
+    void UpdateRunBanner(const TRunBanner &banner) override { Add("UpdateRunBanner", Text(banner)); }
+    void ShowRunBanner(const TRunBanner &banner) override { Add("ShowRunBanner", Text(banner)); }
+    void ShowEndBanner(const TRunBanner &banner) override { Add("ShowEndBanner", Text(banner)); }
     void HideRunBanner() override { Add("HideRunBanner"); }
-    void ShowSingleScan(bool running) override { Add("ShowSingleScan", Flag(running)); }
+    void ShowSingleScan(const TSingleScanView &scan) override
+    {
+        Add("ShowSingleScan", scan.Button + (scan.Running ? QLatin1Char('|') + Text(scan.Banner) : QString())
+                                  + (scan.RunShown ? QStringLiteral("|run shown") : QString()));
+    }
     void UpdateStartStopButtons() override { Add("UpdateStartStopButtons"); }
     void UpdateControlStates() override { Add("UpdateControlStates"); }
     void LockAllControls() override { Add("LockAllControls"); }
@@ -62,6 +67,7 @@ public:
     void ShowStepDisplay(bool initial) override { Add("ShowStepDisplay", Flag(initial)); }
 
 private:
+    static QString Text(const TRunBanner &banner) { return banner.Text + QLatin1Char('|') + RunView::LookName(banner.Look); }
     static QString Flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
     void Add(const char *name, const QString &value = QString())
     {
