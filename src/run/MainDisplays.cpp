@@ -307,25 +307,23 @@ void TMainForm::EnableRunButtons(bool start, bool stop)
     StopBtn->setEnabled(stop);
 }
 
-void TMainForm::ShowEndBanner()
+void TMainForm::ShowEndBanner(const TRunBanner &banner)
 {
     ExpInProgTxt->show();
-    UpdateRunBanner();
+    PutBanner(banner);
 }
 
-void TMainForm::ShowSingleScan(bool running)
+void TMainForm::ShowSingleScan(const TSingleScanView &scan)
 {
-    OneFScanBtn->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    if (!running) {
+    OneFScanBtn->setText(scan.Button);
+    if (!scan.Running) {
         // A display shown for the scan alone goes with it; a run's stays.
-        if (FStatusShownForSingleScan && !(Experiment && Experiment->ExperimentStarted))
+        if (FStatusShownForSingleScan && !scan.RunShown)
             StatusPanel->hide();
         FStatusShownForSingleScan = false;
         return;
     }
-    ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
-    ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));
-    ExpInProgTxt->show();
+    PutBanner(scan.Banner);
     // The scan's progress is shown as a run's is.
     if (StatusPanel->isHidden()) {
         FStatusShownForSingleScan = true;
@@ -507,10 +505,10 @@ void TMainForm::HideDelayClip()
     DelayAVI->hide();
 }
 
-void TMainForm::ShowRunBanner()
+void TMainForm::ShowRunBanner(const TRunBanner &banner)
 {
     ExpInProgTxt->show();
     // The experiment status display stays hidden until a run has started.
     StatusPanel->show();
-    UpdateRunBanner();
+    PutBanner(banner);
 }

@@ -296,6 +296,7 @@ void TMainForm::MachineStartHandOver()
     RunClip(InitAVI, false);
     InitAVI->hide();
     HideRunBanner();
+    UpdateControlStates();
     ShowProgramStatus(Blank);
 }
 
@@ -312,35 +313,29 @@ void TMainForm::ShowRequestedTemperature()
     TempSetTxt->setText(d.FormatTemperature());
 }
 
-void TMainForm::UpdateRunBanner()
+void TMainForm::UpdateRunBanner(const TRunBanner &banner)
 {
-    if (Services->StartUpPending || ExpInProgTxt->isHidden() || !Experiment)
-        return;
-    if (Experiment->ExperimentPaused) {
-        ExpInProgTxt->setText(QStringLiteral("Experiment paused"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: red;"));
-    } else if (Experiment->ExperimentStarted) {
-        ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
-    } else if (Experiment->ExperimentDone) {
-        // A run that could not reach its last step is not reported complete.
-        const TRunState &state = Run->State;
-        ExpInProgTxt->setText(state.MethodStopped     ? QStringLiteral("Method stopped")
-                              : state.ProtocolAborted ? QStringLiteral("** Protocol Aborted **")
-                                                      : QStringLiteral("** Protocol Complete **"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
-        ExpInProgTxt->show();
-    } else {
-        ExpInProgTxt->setText(Blank);
-        ExpInProgTxt->hide();
+    if (!ExpInProgTxt->isHidden())
+        PutBanner(banner);
+}
+
+void TMainForm::PutBanner(const TRunBanner &banner)
+{
+    ExpInProgTxt->setText(banner.Text);
+    switch (banner.Look) {
+    case TBannerLook::Hidden: break;
+    case TBannerLook::Running: ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;")); break;
+    case TBannerLook::Paused: ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: red;")); break;
+    case TBannerLook::Ended: ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;")); break;
+    case TBannerLook::SingleScan: ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;")); break;
     }
+    ExpInProgTxt->setVisible(banner.Look != TBannerLook::Hidden);
 }
 
 void TMainForm::HideRunBanner()
 {
     ExpInProgTxt->setText(Blank);
     ExpInProgTxt->hide();
-    UpdateControlStates();
 }
 
 // ---------------------------------------------------------------- shut-down

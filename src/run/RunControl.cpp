@@ -243,6 +243,18 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
     }
 }
 
+TRunBanner TRunControl::Banner() const
+{
+    return FContext.Experiment ? RunView::Banner(*FContext.Experiment, State) : TRunBanner();
+}
+
+void TRunControl::UpdateBanner()
+{
+    if ((FContext.Services && FContext.Services->StartUpPending) || !FContext.Experiment)
+        return;
+    FDisplay->UpdateRunBanner(Banner());
+}
+
 void TRunControl::ShowRequestedSpeed()
 {
     State.ShownSpeed = FContext.Machine->RequestedSpeed;

@@ -3,6 +3,7 @@
 #include "run/ControlRules.h"
 #include "run/RemoteQueries.h"
 #include "run/RunContext.h"
+#include "run/RunView.h"
 
 #include "run/MachineWatch.h"
 
@@ -82,6 +83,11 @@ public:
     // rotor, cells, samples, speed factors and the simulator.
     void SetupExperiment();
     void LoadLastSettings();
+
+    // The banner as the run stands, and shown where it is up (not while the
+    // start-up is pending).
+    TRunBanner Banner() const;
+    void UpdateBanner();
 
     // The drive's speed request shown, and kept as the one the operator sees.
     void ShowRequestedSpeed();

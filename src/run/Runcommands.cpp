@@ -126,14 +126,14 @@ void TRunControl::StartBtnClick()
     ResetLaserIdleTime(FContext);
     QString note;
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 
     bool runSequencer = false;
     TStrtFrm dialog(FContext.Window);
     dialog.FormShow();
     if (AskQuestion(&dialog) == QDialog::Accepted) {
         if (!dialog.StartRotorChk->isChecked()) {
-            FDisplay->UpdateRunBanner();
+            UpdateBanner();
             Watch->UpdateStatus();
             return;
         }
@@ -146,7 +146,7 @@ void TRunControl::StartBtnClick()
                 // A method that can't run is refused before anything reaches the drive.
                 if (!MethodCanStart()) {
                     Watch->UpdateStatus();
-                    FDisplay->UpdateRunBanner();
+                    UpdateBanner();
                     return;
                 }
                 const bool spinning = FContext.Machine->bRotorSpinning;
@@ -162,7 +162,7 @@ void TRunControl::StartBtnClick()
             }
             runSequencer = true;
             if (FContext.Experiment->IsActive())
-                FDisplay->ShowRunBanner();
+                FDisplay->ShowRunBanner(Banner());
         } else {
             FContext.Machine->RequestedSpeed =
                 FContext.Machine->bRotorSpinning ? FContext.Machine->Actual->GetSpeed() : QStringLiteral("0");
@@ -175,7 +175,7 @@ void TRunControl::StartBtnClick()
     // A method that could not start (or a resume that ended the run) leaves
     // the sequencer off.
     pause.RestoreScan(runSequencer ? FContext.Experiment->IsActive() && !State.ForcedWaitActive : pause.WasScanning());
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 }
 
 void TRunControl::NewRunFolder()
@@ -259,7 +259,7 @@ void TRunControl::ZeroSpeedCheck()
 {
     TPollingPause pause(*this, TPollingPause::Polling);
     // The banner tells the run just started, not the one before it.
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     const bool inSpec = Watch->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     TZeroSpeed dialog(FContext.Window);
@@ -291,7 +291,7 @@ bool TRunControl::ResumeOrRestart()
 {
     // Scans a pass could not write go first, under their own names.
     if (!WriteKeptScanFiles()) {
-        FDisplay->UpdateRunBanner();
+        UpdateBanner();
         return false;
     }
     TVacuumSystem *vs = FContext.Machine->VacuumSystem;
@@ -307,13 +307,13 @@ bool TRunControl::ResumeOrRestart()
                 TPrompt::Information, QStringLiteral("Cannot start protocol!"),
                 ResumeRefusal(FContext, State)
                     + QStringLiteral(" The method stays paused: press 'Start' again when it can."));
-        FDisplay->UpdateRunBanner();
+        UpdateBanner();
         return false;
     }
     Watch->StopPolling();
     TRestart dialog(FContext.Window);
     const bool restart = AskQuestion(&dialog) == QMessageBox::Retry;
-    FDisplay->ShowRunBanner();
+    FDisplay->ShowRunBanner(Banner());
     if (restart)
         RestartMethod();
     else
@@ -354,6 +354,7 @@ bool TRunControl::CheckCanResume()
         FContext.FluorescenceSystem()->Stop();
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    FDisplay->UpdateControlStates();
     FContext.Experiment->ExperimentStarted = false;
     FContext.Experiment->ProtocolStarted = false;
     FContext.Experiment->ExperimentPaused = false;
@@ -439,7 +440,7 @@ void TRunControl::StopBtnClick()
 {
     ResetLaserIdleTime(FContext);
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 
     TStopForm dialog(FContext.Window);
     dialog.FormShow();
@@ -463,7 +464,7 @@ void TRunControl::StopBtnClick()
     Watch->UpdateStatus();
     // A run that neither stopped nor paused goes on.
     pause.RestoreScan(pause.WasScanning() && FContext.Experiment->IsActive());
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 }
 
 void TRunControl::PauseMethod()
@@ -476,9 +477,9 @@ void TRunControl::PauseMethod()
     FContext.Experiment->ExperimentPaused = true;
     FContext.Experiment->ProtocolStarted = false;
     FDisplay->HideDelayClip();
-    FDisplay->ShowRunBanner();
+    FDisplay->ShowRunBanner(Banner());
     Note(FContext, QStringLiteral("Method paused. ") + FContext.Machine->StatusLine());
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     FDisplay->UpdateStartStopButtons();
     FDisplay->ClearScanDisplay();
 }
@@ -534,6 +535,7 @@ void TRunControl::StopDrive()
         FContext.MagnetAngle->bAngleFailed = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    FDisplay->UpdateControlStates();
     if (TestingMode())
         StopSimulatedMachine();
     AddEvent(FContext, RunEvent::RotorStopped);
@@ -593,7 +595,7 @@ void TRunControl::OneFScanBtnClick()
             FDisplay->ResetScanDisplay();
             AddEvent(FContext, RunEvent::ScanStarted);
         }
-        FDisplay->ShowSingleScan(true);
+        FDisplay->ShowSingleScan(RunView::SingleScan(true, FContext.Experiment->ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
         ManualScanTimer->start();
         FDisplay->UpdateControlStates();
@@ -601,11 +603,11 @@ void TRunControl::OneFScanBtnClick()
         return;
     }
     ManualScanTimer->stop();
-    FDisplay->ShowSingleScan(false);
+    FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
     fs->SetupCells();
     fs->Stop();
     FDisplay->ResetScanDisplay();
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     FDisplay->UpdateControlStates();
     FDisplay->UpdateStartStopButtons();
 }

@@ -546,6 +546,7 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
     State.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    FDisplay->UpdateControlStates();
     FDisplay->ClearScanDisplay();
     FDisplay->ShowProgramStatus(QString());
     FDisplay->EnableRunButtons(true, true);
@@ -587,7 +588,7 @@ void TRunControl::ProtocolDone(TRunEnd end)
     SetupExperiment();
     FDisplay->ShowProgramStatus(Blank);
 
-    FDisplay->ShowEndBanner();
+    FDisplay->ShowEndBanner(Banner());
     FDisplay->UpdateStartStopButtons();
 }
 
@@ -635,7 +636,8 @@ void TRunControl::ManualScanTimerTimer()
         return;
     }
     if (fs->bAllGainsDone) {
-        FDisplay->ShowSingleScan(false);
+        FDisplay->ShowSingleScan(
+            RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
@@ -654,9 +656,11 @@ void TRunControl::ManualScanTimerTimer()
         FContext.Notes->AddNote(fs->PassFailed() ? fs->PassFailureText()
                                                  : QStringLiteral("Fluorescence scan could not go on"),
                                 TNotes::GeneralNote);
-        FDisplay->ShowSingleScan(false);
+        FDisplay->ShowSingleScan(
+            RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         FDisplay->HideRunBanner();
+        FDisplay->UpdateControlStates();
         FDisplay->UpdateStartStopButtons();
         return;
     }
@@ -701,7 +705,7 @@ void TRunControl::MagnetAngleDone()
                                                "determines it again; Stop ends the run."),
                                 TNotes::GeneralNote);
     }
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     Watch->UpdateStatus();
     FDisplay->UpdateControlStates();
     Watch->RestartPolling();

@@ -93,7 +93,7 @@ void TRunControl::ChangeOptions(const std::function<void()> &open)
     ResetLaserIdleTime(FContext);
     PauseIfRunning();
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     const int systems = FContext.Options->PresentSystemCount;
     const bool wasTesting = FContext.Options->Testing;
     open();
@@ -122,7 +122,7 @@ void TRunControl::ChangeOptions(const std::function<void()> &open)
         FDisplay->ShowProgramStatus(Blank);
     }
     FContext.Services->ReadVersions();
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     FDisplay->UpdateStartStopButtons();
 }
 
@@ -227,7 +227,7 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
     const QString window = QStringLiteral("View detector signals...");
     const bool paused = PauseForWindow(window);
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     ResetLaserIdleTime(FContext);
     const int rate = FContext.ADBoard ? FContext.ADBoard->GetRate() : 0;
     const double period = FContext.ADBoard ? FContext.ADBoard->GetPeriod() : 0.0;
@@ -243,7 +243,7 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
     }
     if (FContext.TheRotorTiming && !FContext.TheRotorTiming->Busy)
         FContext.TheRotorTiming->GetRpm();
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     if (paused)
         TellPausedForWindow(window);
 }

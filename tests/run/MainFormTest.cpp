@@ -293,16 +293,16 @@ TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
 {
     StartUpAndHandOver();
     ASSERT_TRUE(Form->StatusPanel->isHidden());
-    Form->ShowSingleScan(true);
+    Form->ShowSingleScan(RunView::SingleScan(true, false));
     EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("Single scan in progress"));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
-    Form->ShowSingleScan(false); // stopped
+    Form->ShowSingleScan(RunView::SingleScan(false, false)); // stopped
     EXPECT_TRUE(Form->StatusPanel->isHidden());
 
-    Form->ShowRunBanner();
+    Form->ShowRunBanner(Form->Run->Banner());
     Experiment->ExperimentStarted = true;
-    Form->ShowSingleScan(true);
-    Form->ShowSingleScan(false);
+    Form->ShowSingleScan(RunView::SingleScan(true, true));
+    Form->ShowSingleScan(RunView::SingleScan(false, true));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
     Experiment->ExperimentStarted = false;
 }

@@ -311,7 +311,8 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
         return int(QMessageBox::Yes);
     };
     Run->ZeroSpeedCheck();
-    EXPECT_FALSE(shownWhenAsked.filter("UpdateRunBanner").isEmpty()) << shownWhenAsked.join(" | ").toStdString();
+    EXPECT_TRUE(shownWhenAsked.contains("UpdateRunBanner Experiment in progress|running"))
+        << shownWhenAsked.join(" | ").toStdString();
     Experiment->ExperimentStarted = false;
 }
 

@@ -189,7 +189,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
 TEST_F(RunWindowTest, TheEndBannerLastsUntilTheNextRunHasStarted)
 {
     Experiment->ExperimentDone = true;
-    Form->ShowEndBanner();
+    Form->ShowEndBanner(Form->Run->Banner());
     ASSERT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
     Experiment->ExperimentDone = false; // the next method has started, the rotor turning
     Experiment->ExperimentStarted = true;

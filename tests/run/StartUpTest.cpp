@@ -281,10 +281,11 @@ TEST_F(StartUpTest, ASingleScanRightAfterTheStartUpRunsOnItsOwnTimer)
     Harness->Display.Calls.clear();
     run.OneFScanBtnClick();
     EXPECT_TRUE(run.ManualScanTimer->isActive());
-    EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), QStringList{"ShowSingleScan true"});
-    run.OneFScanBtnClick(); // stopped
+    const QString started = "ShowSingleScan Stop|Single scan in progress|single scan";
+    EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), QStringList{started});
+    run.OneFScanBtnClick(); // stopped: no run's display stays beside it
     EXPECT_FALSE(run.ManualScanTimer->isActive());
-    EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), (QStringList{"ShowSingleScan true", "ShowSingleScan false"}));
+    EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), (QStringList{started, "ShowSingleScan Start"}));
 }
 
 } // namespace
