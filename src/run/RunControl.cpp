@@ -1,6 +1,7 @@
 #include "run/RunControl.h"
 
 #include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Magnetangle.h"
@@ -10,6 +11,7 @@
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "core/SystemNumbers.h"
+#include "core/XLUser.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -244,7 +246,9 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
 
 TRunBanner TRunControl::Banner() const
 {
-    return Experiment ? RunView::Banner(*Experiment, State) : TRunBanner();
+    if (!Experiment)
+        return TRunBanner();
+    return RunView::Banner({Experiment->ExperimentStarted, Experiment->ExperimentPaused, Experiment->ExperimentDone}, State);
 }
 
 void TRunControl::UpdateBanner()
@@ -252,6 +256,41 @@ void TRunControl::UpdateBanner()
     if ((FServices && FServices->StartUpPending) || !Experiment)
         return;
     FDisplay->UpdateRunBanner(Banner());
+}
+
+void TRunControl::UpdateRunButtons()
+{
+    if (!Experiment || !Machine)
+        return;
+    // The same run rules decide a remote client's presses.
+    FDisplay->ShowRunButtons(RunView::RunButtons(ControlState()));
+}
+
+void TRunControl::UpdateControls()
+{
+    const TControlState state = ControlState();
+    if (!state.MachineStartPending && (!Machine || !MagnetAngle || !TheRotorTiming))
+        return;
+    FDisplay->ShowControls(RunView::Controls(state, XLUser ? XLUser->AccessID : -1, SingleScanReady(), QuickStartReady()));
+}
+
+void TRunControl::LockControls()
+{
+    FDisplay->ShowControls(RunView::LockedControls());
+}
+
+bool TRunControl::SingleScanReady() const
+{
+    return Machine && Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !State.WaitingForZeroRpm
+           && TheRotorTiming && TheRotorTiming->AtSpeed() && MagnetAngle && MagnetAngle->bAngleChecked
+           && !MagnetAngle->bBusy && LaserStable();
+}
+
+bool TRunControl::QuickStartReady() const
+{
+    return Machine && Machine->VacuumSystem->bVacuumOK && !(FluorescenceSystem && FluorescenceSystem->IsPassRunning())
+           && !State.WaitingForZeroRpm && LaserStable() && Experiment && Experiment->ExperimentStarted
+           && !Experiment->ProtocolStarted && XLUser && XLUser->AccessID > TXLUser::OperatorAccount;
 }
 
 void TRunControl::ShowRequestedSpeed()
@@ -306,7 +345,7 @@ void TRunControl::LoadLastSettings()
 
 void TRunControl::SetupExperiment()
 {
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from the most recent experiment."));
     Experiment->ReadLast();
@@ -342,7 +381,7 @@ void TRunControl::SetupExperiment()
 
     FDisplay->ShowDataPath();
     if (!FServices->StartUpPending)
-        FDisplay->UpdateControlStates();
+        UpdateControls();
     FDisplay->HideBusyClip();
 }
 

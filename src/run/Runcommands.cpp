@@ -327,8 +327,8 @@ bool TRunControl::ResumeOrRestart()
         State.StepDelayPending = true;
         State.WaitingBetweenScans = false;
     }
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
     if (canResume)
         ScanTimer->start();
     return true;
@@ -346,7 +346,7 @@ bool TRunControl::CheckCanResume()
         FluorescenceSystem->Stop();
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     Experiment->ExperimentStarted = false;
     Experiment->ProtocolStarted = false;
     Experiment->ExperimentPaused = false;
@@ -472,7 +472,7 @@ void TRunControl::PauseMethod()
     FDisplay->ShowRunBanner(Banner());
     Note(QStringLiteral("Method paused. ") + Machine->StatusLine());
     UpdateBanner();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
     FDisplay->ClearScanDisplay();
 }
 
@@ -495,7 +495,7 @@ void TRunControl::MachineStarted()
         if (TestingMode())
             StartSimulatedMachine();
     }
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::MachineStopped()
@@ -527,13 +527,13 @@ void TRunControl::StopDrive()
         MagnetAngle->bAngleFailed = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     if (TestingMode())
         StopSimulatedMachine();
     AddEvent(RunEvent::RotorStopped);
     Note(QStringLiteral("Machine stopped. ") + Machine->StatusLine());
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
 }
 
 void TRunControl::StartSimulatedMachine()
@@ -590,8 +590,8 @@ void TRunControl::OneFScanBtnClick()
         FDisplay->ShowSingleScan(RunView::SingleScan(true, Experiment->ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
         ManualScanTimer->start();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     ManualScanTimer->stop();
@@ -600,8 +600,8 @@ void TRunControl::OneFScanBtnClick()
     fs->Stop();
     FDisplay->ResetScanDisplay();
     UpdateBanner();
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
 }
 
 // ---------------------------------------------------------------- checks

@@ -398,7 +398,7 @@ bool TRunControl::IntervalOver()
     State.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->ShowWait();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     // Without cells to scan the step ends with its delay: no scan, no notice.
     if (State.TakeScans && FluorescenceSystem) {
         if (!FluorescenceSystem->StartScan()) {
@@ -539,7 +539,7 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
     State.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     FDisplay->ClearScanDisplay();
     FDisplay->ShowProgramStatus(QString());
     FDisplay->EnableRunButtons(true, true);
@@ -582,7 +582,7 @@ void TRunControl::ProtocolDone(TRunEnd end)
     FDisplay->ShowProgramStatus(Blank);
 
     FDisplay->ShowEndBanner(Banner());
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::SaveExperimentReport()
@@ -638,8 +638,8 @@ void TRunControl::ManualScanTimerTimer()
         FDisplay->ResetScanDisplay();
         ReloadDataGraphs();
         FDisplay->HideRunBanner();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     ReloadDataGraphs();
@@ -650,8 +650,8 @@ void TRunControl::ManualScanTimerTimer()
         FDisplay->ShowSingleScan(RunView::SingleScan(false, Experiment && Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         FDisplay->HideRunBanner();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     FDisplay->ResetScanDisplay();
@@ -679,7 +679,7 @@ void TRunControl::StartMagnetAngle()
     TPollingPause pause(*this, TPollingPause::Polling);
     FDisplay->ShowMagnetAngleLamp(QStringLiteral("yellow"));
     MagnetAngle->DetermineMagnetAngle();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::MagnetAngleDone()
@@ -695,7 +695,7 @@ void TRunControl::MagnetAngleDone()
     }
     UpdateBanner();
     Watch->UpdateStatus();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     Watch->RestartPolling();
 }
 
@@ -709,7 +709,7 @@ void TRunControl::CheckMagnetAngle()
         if (MagnetAngleNeeded(Machine->RequestedSpeed)) {
             StartMagnetAngle();
         } else if (MagnetAngle->bAngleChanged) {
-            FDisplay->UpdateControlStates();
+            UpdateControls();
             MagnetAngle->bAngleChanged = false;
         }
     }

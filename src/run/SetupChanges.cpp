@@ -70,7 +70,7 @@ void TRunControl::MethodChanged()
 
 void TRunControl::LoadMethod(int methodId)
 {
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(methodId));
     XLMethod->ReadDB(methodId);
@@ -78,7 +78,7 @@ void TRunControl::LoadMethod(int methodId)
     CheckRotorLimit();
     FDisplay->ShowProgramStatus(Blank);
     FDisplay->HideBusyClip();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::Refocus()
@@ -124,7 +124,7 @@ void TRunControl::ChangeOptions(const std::function<void()> &open)
     }
     FServices->ReadVersions();
     UpdateBanner();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::UseWizard(const std::function<void()> &open)
@@ -133,7 +133,7 @@ void TRunControl::UseWizard(const std::function<void()> &open)
     FDisplay->HideDataGraphs();
     ResetLaserIdleTime();
     const int rpm = DropSimulator();
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Using experiment wizard"));
     TExpWizard::StepDone = [this] { FDisplay->ShowExperimentNames(); };
@@ -144,8 +144,8 @@ void TRunControl::UseWizard(const std::function<void()> &open)
     MethodChanged();
     Experiment->UpdateRecord(Experiment->GetExperimentID());
     ShowStepDisplay(true);
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
     FDisplay->HideBusyClip();
 }
 
@@ -157,7 +157,7 @@ void TRunControl::ChooseMethod()
     PauseIfRunning();
     TMetDB2Frm editor(FWindow);
     if (TPrompt::Current().Exec(&editor) == QDialog::Accepted) {
-        FDisplay->LockAllControls();
+        LockControls();
         FDisplay->ShowBusyClip();
         // A paused method is edited in place by the editor itself.
         if (!Experiment->ExperimentPaused) {
@@ -173,9 +173,9 @@ void TRunControl::ChooseMethod()
         CheckRotorLimit();
         FDisplay->ShowProgramStatus(Blank);
         FDisplay->HideBusyClip();
-        FDisplay->UpdateControlStates();
+        UpdateControls();
     }
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
     ShowStepDisplay(true);
 }
 
@@ -191,7 +191,7 @@ void TRunControl::EditExperiment(const std::function<void()> &open)
     // made, copied or deleted methods meanwhile.
     if (!Experiment->ExperimentPaused || XLMethod->MethodID != methodId)
         LoadMethod(XLMethod->MethodID);
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::SetUpRotor(const std::function<void()> &open)
@@ -219,7 +219,7 @@ void TRunControl::SetUpCells(const std::function<void()> &open)
     open();
     if (OpticalSystems)
         OpticalSystems->PMTOff();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::SetUpDetectors(const std::function<void()> &open)
@@ -271,7 +271,7 @@ void TRunControl::FocusOptics(const std::function<void()> &open)
     ResetLaserIdleTime();
     open();
     Refocus();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::InitializeSteppers()
@@ -282,5 +282,5 @@ void TRunControl::InitializeSteppers()
         COMPorts->InitializeSteppers();
     FDisplay->ShowProgramStatus(Blank);
     Refocus();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
