@@ -14,7 +14,6 @@ class CellSetup : public MethodRun
 protected:
     void SetUp() override
     {
-        WithWindow = false;
         MethodRun::SetUp();
         ASSERT_TRUE(StartUp());
         Spin(3000);

@@ -16,6 +16,7 @@
 #include "instrument/baserialport.h"
 #include "run/MenuWindows.h"
 #include "run/Openingform.h"
+#include "setup/Experiment.h"
 #include "setup/ZEVUpdateFrm.h"
 
 #include <QDialog>
@@ -173,6 +174,19 @@ protected:
     // The banner over the run's displays as the operator reads it, empty
     // while none is up.
     QString Banner() { return Form ? Form->RunBannerText() : Harness->RunBannerText(); }
+
+    // The Start button reads "Resume": the run is paused, and the buttons
+    // were shown again since the display's call number from.
+    bool StartButtonResumes(qsizetype from) const
+    {
+        return Experiment->ExperimentPaused && Display->IndexOf("UpdateStartStopButtons", from) >= 0;
+    }
+    // The single scan's button as last shown ("Start", "Stop").
+    QString SingleScanButton() const
+    {
+        const QStringList shown = Display->Of("ShowSingleScan");
+        return shown.isEmpty() ? QString() : shown.last().section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 0, 0);
+    }
 
     // The last calls of the run display, for a failure's message.
     std::string LastShown(qsizetype count = 8) const

@@ -1,4 +1,4 @@
-// The step sequencer's tick as a table of states: a window brought to a
+// The step sequencer's tick as a table of states: run control brought to a
 // running method (vacuum, temperature, rotor speed and laser all ready, the
 // magnet angle known) is put into each state by its flags, ticked once, and
 // the state it moves to is checked.
@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -35,22 +34,17 @@ struct TCase {
     int ExpLastEvent; // the last run-log code added by the tick, 0 for none
 };
 
-// Run control without the main window; SequencerWindowTest below makes the
-// window for what only it shows (the banner's text, its close).
+// Run control without the main window.
 class SequencerTest : public RunFixture
 {
 protected:
-    virtual bool WithWindow() const { return false; }
     void SetUp() override
     {
         OpenDatabase();
         // Three steps: 10 s delay, 30 s interval.
         AddSetupAndMethod({{3000, 10, 30, 2}, {3000, 10, 30, 2}, {3000, 10, 30, 2}}, false);
         ScriptPrompt();
-        if (WithWindow())
-            MakeWindow();
-        else
-            MakeRun();
+        MakeRun();
     }
     void TearDown() override { TearDownWindow(); }
 
@@ -220,17 +214,12 @@ TEST_F(SequencerTest, ARefusedCloseLeavesTheRunGoing)
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
 }
 
-class SequencerWindowTest : public SequencerTest
-{
-protected:
-    bool WithWindow() const override { return true; }
-};
-
-// A run that ends before its last step says so on its banner, which remote
-// clients read too; one that reached its end is complete. Each end comes
+// A run that ends before its last step says so on its banner (the window
+// puts it on the label that remote clients read); one that reached its end
+// is complete. Each end comes
 // after a new start and each abort after a complete run, so that the banner
 // shows what that end set, and a run after an aborted one starts clean.
-TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
+TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
 {
     BringToRunning();
     enum TEnd { LastStep, Drift, PassFailed, DriveShutDown };
@@ -265,6 +254,7 @@ TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
             state.RpmOff = 501;
         }
         Apply(state);
+        Display->Calls.clear();
         if (c.End == PassFailed) {
             Run->AbortRun(QStringLiteral("Fluorescence scan could not start"));
         } else if (c.End == DriveShutDown) {
@@ -274,13 +264,15 @@ TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
             Run->ScanTimerTimer();
         }
         ASSERT_TRUE(Experiment->ExperimentDone);
-        EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
+        const QString banner = QString::fromLatin1(c.Banner);
+        EXPECT_EQ(Display->Of("ShowEndBanner"), QStringList{"ShowEndBanner " + banner + "|ended"});
+        EXPECT_EQ(Run->Banner().Text, banner);
     }
 }
 
 // The end of a protocol whose data folder can no longer be written still
 // stops the drive, makes the next experiment record and goes on polling.
-TEST_F(SequencerWindowTest, AnUnwritableDataFolderDoesNotStopTheEnd)
+TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
 {
     BringToRunning();
     RecordFrames();
@@ -291,13 +283,14 @@ TEST_F(SequencerWindowTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     Experiment->SetDataPath(blocker.fileName()); // a file where the folder should be
     Prompt.Prompt.FileAnswers.clear();
     XLMethod->ShutDownAtEnd = true;
+    Display->Calls.clear();
     Run->EndRun(TRunEnd::Complete);
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
     EXPECT_TRUE(std::any_of(DriveFrames.begin(), DriveFrames.end(),
                             [](const QByteArray &f) { return f.mid(1, 2) == "CX"; }));
-    EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
+    EXPECT_EQ(Display->Of("ShowEndBanner"), QStringList{"ShowEndBanner ** Protocol Complete **|ended"});
 }
 
 } // namespace

@@ -32,15 +32,40 @@ public:
         return -1;
     }
 
+    // The banner's words as the window would show them after these calls,
+    // empty while it is down: put up by ShowRunBanner, ShowEndBanner and a
+    // single scan that starts, changed by UpdateRunBanner only while it is
+    // up, taken down by HideRunBanner or a hidden look.
+    QString Banner() const { return FBannerUp ? FBanner : QString(); }
+
     void ShowProgramStatus(const QString &text) override { Add("ShowProgramStatus", text); }
-    void UpdateRunBanner(const TRunBanner &banner) override { Add("UpdateRunBanner", Text(banner)); }
-    void ShowRunBanner(const TRunBanner &banner) override { Add("ShowRunBanner", Text(banner)); }
-    void ShowEndBanner(const TRunBanner &banner) override { Add("ShowEndBanner", Text(banner)); }
-    void HideRunBanner() override { Add("HideRunBanner"); }
+    void UpdateRunBanner(const TRunBanner &banner) override
+    {
+        Add("UpdateRunBanner", Text(banner));
+        if (FBannerUp)
+            Put(banner);
+    }
+    void ShowRunBanner(const TRunBanner &banner) override
+    {
+        Add("ShowRunBanner", Text(banner));
+        Put(banner);
+    }
+    void ShowEndBanner(const TRunBanner &banner) override
+    {
+        Add("ShowEndBanner", Text(banner));
+        Put(banner);
+    }
+    void HideRunBanner() override
+    {
+        Add("HideRunBanner");
+        FBannerUp = false;
+    }
     void ShowSingleScan(const TSingleScanView &scan) override
     {
         Add("ShowSingleScan", scan.Button + (scan.Running ? QLatin1Char('|') + Text(scan.Banner) : QString())
                                   + (scan.RunShown ? QStringLiteral("|run shown") : QString()));
+        if (scan.Running)
+            Put(scan.Banner);
     }
     // "ShowRunButtons Start on|Stop/Pause on"; a Stop that keeps its text
     // reads "(kept)".
@@ -74,6 +99,13 @@ public:
     void ShowStepDisplay(bool initial) override { Add("ShowStepDisplay", Flag(initial)); }
 
 private:
+    QString FBanner;
+    bool FBannerUp = false;
+    void Put(const TRunBanner &banner)
+    {
+        FBanner = banner.Text;
+        FBannerUp = banner.Look != TBannerLook::Hidden;
+    }
     static QString Text(const TRunBanner &banner) { return banner.Text + QLatin1Char('|') + RunView::LookName(banner.Look); }
     static QString On(bool on) { return on ? QStringLiteral(" on") : QStringLiteral(" off"); }
     static QString Controls(const TControlView &c)

@@ -76,5 +76,6 @@ public:
     void MachineStartHandOver() override { StartUpSteps << QStringLiteral("MachineStartHandOver"); }
     void MachineStartDone() override { StartUpSteps << QStringLiteral("MachineStartDone"); }
 
-    QString RunBannerText() override { return QString(); }
+    // What a remote client reads as the program's status: the banner shown.
+    QString RunBannerText() override { return Display.Banner(); }
 };
