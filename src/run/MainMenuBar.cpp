@@ -182,7 +182,7 @@ void TMainMenuBar::RunMenuItem(const QString &name)
     if (item->After)
         item->After(FForm);
     if (flags & MenuButtons)
-        FForm.UpdateStartStopButtons();
+        FForm.Run->UpdateRunButtons();
     if (paused)
         FForm.Run->TellPausedForWindow(caption);
 }

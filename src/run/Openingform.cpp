@@ -296,14 +296,14 @@ void TMainForm::MachineStartHandOver()
     RunClip(InitAVI, false);
     InitAVI->hide();
     HideRunBanner();
-    UpdateControlStates();
+    Run->UpdateControls();
     ShowProgramStatus(Blank);
 }
 
 void TMainForm::MachineStartDone()
 {
-    UpdateControlStates();
-    UpdateStartStopButtons();
+    Run->UpdateControls();
+    Run->UpdateRunButtons();
 }
 
 void TMainForm::ShowRequestedTemperature()
@@ -357,21 +357,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 // ---------------------------------------------------------------- controls
 
-void TMainForm::UpdateControlStates()
-{
-    if (Services->MachineStartPending) {
-        LockAllControls();
-        return;
-    }
-    if (!Machine || !MagnetAngle || !TheRotorTiming)
-        return;
-    if (MagnetAngle->bBusy) {
-        LockForMagnetAngle();
-        return;
-    }
-    ApplyControlStates(TControlRules::States(ControlState(), XLUser ? XLUser->AccessID : -1));
-}
-
 void TMainForm::ApplyControlStates(const TControlStates &states)
 {
     for (auto it = states.begin(); it != states.end(); ++it) {
@@ -383,27 +368,15 @@ void TMainForm::ApplyControlStates(const TControlStates &states)
         else if (auto *widget = findChild<QWidget *>(name))
             widget->setEnabled(it.value() && Menus->ButtonAvailable(name));
     }
-    if (states.value(QStringLiteral("ToolBar1"))) {
-        UpdateSingleScanButton();
-        UpdateQuickStartButton();
-    }
 }
 
-void TMainForm::LockAllControls()
+void TMainForm::ShowControls(const TControlView &controls)
 {
-    TControlState locked;
-    locked.MachineStartPending = true;
-    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
-    OneFScanBtn->setEnabled(false);
-    TemperatureQuickStart->setEnabled(false);
-}
-
-void TMainForm::LockForMagnetAngle()
-{
-    TControlState locked;
-    locked.MagnetAngleBusy = true;
-    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
-    TemperatureQuickStart->setEnabled(false);
+    ApplyControlStates(controls.States);
+    if (controls.SingleScan)
+        OneFScanBtn->setEnabled(*controls.SingleScan);
+    if (controls.QuickStart)
+        TemperatureQuickStart->setEnabled(*controls.QuickStart);
 }
 
 void TMainForm::EnableSpeedControls(bool on)

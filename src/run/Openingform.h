@@ -119,11 +119,11 @@ public:
     void ShowStepDisplay(bool initial) override;
     void ShowScanProgress() override;
 
-    // Control states; the full rules come with the menus and the tool bar.
-    void UpdateControlStates() override;
-    void UpdateStartStopButtons() override;
-    void LockAllControls() override;
-    void LockForMagnetAngle();
+    // Control states, as run control decides them; the full rules come with
+    // the menus and the tool bar.
+    void UpdateControlStates() override { Run->UpdateControls(); }
+    void ShowRunButtons(const TRunButtons &buttons) override;
+    void ShowControls(const TControlView &controls) override;
     void ApplyControlStates(const TControlStates &states);
     void EnableSpeedControls(bool on);
     void EnableTemperatureControls(bool on);

@@ -1,6 +1,7 @@
 #include "run/RunControl.h"
 
 #include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Magnetangle.h"
@@ -10,6 +11,7 @@
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "core/SystemNumbers.h"
+#include "core/XLUser.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -41,9 +43,7 @@ QTimer *NewTimer(QObject *owner, const char *name, int interval)
     timer->setInterval(interval);
     return timer;
 }
-} // namespace
 
-namespace {
 // The context of a run control made without services: every service absent.
 const TRunContext NoServices;
 } // namespace
@@ -245,7 +245,11 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
 
 TRunBanner TRunControl::Banner() const
 {
-    return FContext.Experiment ? RunView::Banner(*FContext.Experiment, State) : TRunBanner();
+    if (!FContext.Experiment)
+        return TRunBanner();
+    return RunView::Banner({FContext.Experiment->ExperimentStarted, FContext.Experiment->ExperimentPaused,
+                            FContext.Experiment->ExperimentDone},
+                           State);
 }
 
 void TRunControl::UpdateBanner()
@@ -253,6 +257,44 @@ void TRunControl::UpdateBanner()
     if ((FContext.Services && FContext.Services->StartUpPending) || !FContext.Experiment)
         return;
     FDisplay->UpdateRunBanner(Banner());
+}
+
+void TRunControl::UpdateRunButtons()
+{
+    if (!FContext.Experiment || !FContext.Machine)
+        return;
+    // The same run rules decide a remote client's presses.
+    FDisplay->ShowRunButtons(RunView::RunButtons(ControlState()));
+}
+
+void TRunControl::UpdateControls()
+{
+    const TControlState state = ControlState();
+    if (!state.MachineStartPending && (!FContext.Machine || !FContext.MagnetAngle || !FContext.TheRotorTiming))
+        return;
+    FDisplay->ShowControls(RunView::Controls(state, XLUser ? XLUser->AccessID : -1, SingleScanReady(), QuickStartReady()));
+}
+
+void TRunControl::LockControls()
+{
+    FDisplay->ShowControls(RunView::LockedControls());
+}
+
+bool TRunControl::SingleScanReady() const
+{
+    return FContext.Machine && FContext.Machine->bRotorSpinning && FContext.Machine->VacuumSystem->bVacuumOK
+           && !State.WaitingForZeroRpm && FContext.TheRotorTiming && FContext.TheRotorTiming->AtSpeed()
+           && FContext.MagnetAngle && FContext.MagnetAngle->bAngleChecked && !FContext.MagnetAngle->bBusy
+           && FContext.LaserStable();
+}
+
+bool TRunControl::QuickStartReady() const
+{
+    return FContext.Machine && FContext.Machine->VacuumSystem->bVacuumOK
+           && !(FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->IsPassRunning())
+           && !State.WaitingForZeroRpm && FContext.LaserStable() && FContext.Experiment
+           && FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && XLUser
+           && XLUser->AccessID > TXLUser::OperatorAccount;
 }
 
 void TRunControl::ShowRequestedSpeed()
@@ -307,7 +349,7 @@ void TRunControl::LoadLastSettings()
 
 void TRunControl::SetupExperiment()
 {
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from the most recent experiment."));
     FContext.Experiment->ReadLast();
@@ -343,7 +385,7 @@ void TRunControl::SetupExperiment()
 
     FDisplay->ShowDataPath();
     if (!FContext.Services->StartUpPending)
-        FDisplay->UpdateControlStates();
+        UpdateControls();
     FDisplay->HideBusyClip();
 }
 

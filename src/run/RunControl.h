@@ -89,6 +89,15 @@ public:
     TRunBanner Banner() const;
     void UpdateBanner();
 
+    // The run buttons and the controls as the rules decide them now, shown;
+    // every control locked.
+    void UpdateRunButtons();
+    void UpdateControls();
+    void LockControls();
+    // The single scan's and the quick start's buttons may be pressed.
+    bool SingleScanReady() const;
+    bool QuickStartReady() const;
+
     // The drive's speed request shown, and kept as the one the operator sees.
     void ShowRequestedSpeed();
     // The step display; a run that has ended shows the drive's request.

@@ -20,9 +20,9 @@ public:
     virtual void HideRunBanner() = 0;
     // A single scan starts or ends: its banner, and the button that stops it.
     virtual void ShowSingleScan(const TSingleScanView &scan) = 0;
-    virtual void UpdateStartStopButtons() = 0;
-    virtual void UpdateControlStates() = 0;
-    virtual void LockAllControls() = 0;
+    virtual void ShowRunButtons(const TRunButtons &buttons) = 0;
+    // The controls' enabled states (a locked set while a set-up is read).
+    virtual void ShowControls(const TControlView &controls) = 0;
     virtual void EnableRunButtons(bool start, bool stop) = 0;
     virtual void ShowBusyClip() = 0;
     virtual void HideBusyClip() = 0;

@@ -1,16 +1,16 @@
 #include "run/RunView.h"
 
 #include "core/RunState.h"
+#include "core/XLUser.h"
 #include "run/RunHelpers.h"
-#include "setup/Experiment.h"
 
-TRunBanner RunView::Banner(const TExperiment &experiment, const TRunState &state)
+TRunBanner RunView::Banner(const TRunFlags &experiment, const TRunState &state)
 {
-    if (experiment.ExperimentPaused)
+    if (experiment.Paused)
         return {QStringLiteral("Experiment paused"), TBannerLook::Paused};
-    if (experiment.ExperimentStarted)
+    if (experiment.Started)
         return {QStringLiteral("Experiment in progress"), TBannerLook::Running};
-    if (experiment.ExperimentDone) {
+    if (experiment.Done) {
         // A run that could not reach its last step is not reported complete.
         return {state.MethodStopped     ? QStringLiteral("Method stopped")
                 : state.ProtocolAborted ? QStringLiteral("** Protocol Aborted **")
@@ -28,6 +28,49 @@ TSingleScanView RunView::SingleScan(bool running, bool runStarted)
     if (running)
         view.Banner = {QStringLiteral("Single scan in progress"), TBannerLook::SingleScan};
     view.RunShown = runStarted;
+    return view;
+}
+
+TRunButtons RunView::RunButtons(const TControlState &state)
+{
+    TRunButtons buttons;
+    buttons.Start = TControlRules::StartButton(state);
+    buttons.StartText = state.ExperimentPaused ? QStringLiteral("Resume") : QStringLiteral("Start");
+    buttons.Stop = TControlRules::StopButton(state);
+    if (buttons.Stop)
+        buttons.StopText = state.ExperimentStarted && !state.ExperimentPaused ? QStringLiteral("Stop/Pause")
+                                                                              : QStringLiteral("Stop");
+    return buttons;
+}
+
+TControlView RunView::Controls(const TControlState &state, int accessId, bool singleScanReady, bool quickStartReady)
+{
+    if (state.MachineStartPending)
+        return LockedControls();
+    TControlView view;
+    if (state.MagnetAngleBusy) {
+        TControlState locked;
+        locked.MagnetAngleBusy = true;
+        view.States = TControlRules::States(locked, TXLUser::ServiceAccount);
+        view.QuickStart = false;
+        return view;
+    }
+    view.States = TControlRules::States(state, accessId);
+    if (view.States.value(QStringLiteral("ToolBar1"))) {
+        view.SingleScan = singleScanReady;
+        view.QuickStart = quickStartReady;
+    }
+    return view;
+}
+
+TControlView RunView::LockedControls()
+{
+    TControlState locked;
+    locked.MachineStartPending = true;
+    TControlView view;
+    view.States = TControlRules::States(locked, TXLUser::ServiceAccount);
+    view.SingleScan = false;
+    view.QuickStart = false;
     return view;
 }
 

@@ -333,8 +333,8 @@ bool TRunControl::ResumeOrRestart()
         State.StepDelayPending = true;
         State.WaitingBetweenScans = false;
     }
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
     if (canResume)
         ScanTimer->start();
     return true;
@@ -354,7 +354,7 @@ bool TRunControl::CheckCanResume()
         FContext.FluorescenceSystem()->Stop();
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     FContext.Experiment->ExperimentStarted = false;
     FContext.Experiment->ProtocolStarted = false;
     FContext.Experiment->ExperimentPaused = false;
@@ -480,7 +480,7 @@ void TRunControl::PauseMethod()
     FDisplay->ShowRunBanner(Banner());
     Note(FContext, QStringLiteral("Method paused. ") + FContext.Machine->StatusLine());
     UpdateBanner();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
     FDisplay->ClearScanDisplay();
 }
 
@@ -503,7 +503,7 @@ void TRunControl::MachineStarted()
         if (TestingMode())
             StartSimulatedMachine();
     }
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::MachineStopped()
@@ -535,13 +535,13 @@ void TRunControl::StopDrive()
         FContext.MagnetAngle->bAngleFailed = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     if (TestingMode())
         StopSimulatedMachine();
     AddEvent(FContext, RunEvent::RotorStopped);
     Note(FContext, QStringLiteral("Machine stopped. ") + FContext.Machine->StatusLine());
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
 }
 
 void TRunControl::StartSimulatedMachine()
@@ -598,8 +598,8 @@ void TRunControl::OneFScanBtnClick()
         FDisplay->ShowSingleScan(RunView::SingleScan(true, FContext.Experiment->ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
         ManualScanTimer->start();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     ManualScanTimer->stop();
@@ -608,8 +608,8 @@ void TRunControl::OneFScanBtnClick()
     fs->Stop();
     FDisplay->ResetScanDisplay();
     UpdateBanner();
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
 }
 
 // ---------------------------------------------------------------- checks

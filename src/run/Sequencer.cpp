@@ -400,7 +400,7 @@ bool TRunControl::IntervalOver()
     State.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->ShowWait();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     // Without cells to scan the step ends with its delay: no scan, no notice.
     if (State.TakeScans && FContext.FluorescenceSystem()) {
         if (!FContext.FluorescenceSystem()->StartScan()) {
@@ -546,7 +546,7 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
     State.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     FDisplay->ClearScanDisplay();
     FDisplay->ShowProgramStatus(QString());
     FDisplay->EnableRunButtons(true, true);
@@ -589,7 +589,7 @@ void TRunControl::ProtocolDone(TRunEnd end)
     FDisplay->ShowProgramStatus(Blank);
 
     FDisplay->ShowEndBanner(Banner());
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::SaveExperimentReport()
@@ -646,8 +646,8 @@ void TRunControl::ManualScanTimerTimer()
         FDisplay->ResetScanDisplay();
         ReloadDataGraphs();
         FDisplay->HideRunBanner();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     ReloadDataGraphs();
@@ -660,8 +660,8 @@ void TRunControl::ManualScanTimerTimer()
             RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         FDisplay->HideRunBanner();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     FDisplay->ResetScanDisplay();
@@ -691,7 +691,7 @@ void TRunControl::StartMagnetAngle()
     TPollingPause pause(*this, TPollingPause::Polling);
     FDisplay->ShowMagnetAngleLamp(QStringLiteral("yellow"));
     FContext.MagnetAngle->DetermineMagnetAngle();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::MagnetAngleDone()
@@ -707,7 +707,7 @@ void TRunControl::MagnetAngleDone()
     }
     UpdateBanner();
     Watch->UpdateStatus();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     Watch->RestartPolling();
 }
 
@@ -721,7 +721,7 @@ void TRunControl::CheckMagnetAngle()
         if (MagnetAngleNeeded(FContext.Machine->RequestedSpeed)) {
             StartMagnetAngle();
         } else if (FContext.MagnetAngle->bAngleChanged) {
-            FDisplay->UpdateControlStates();
+            UpdateControls();
             FContext.MagnetAngle->bAngleChanged = false;
         }
     }

@@ -62,7 +62,7 @@ void TRunControl::BeginSettingChange()
 void TRunControl::EndSettingChange()
 {
     FContext.Machine->SendSettings();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::Rotorspeed1Click()
@@ -170,7 +170,7 @@ void TRunControl::Runtime1Click()
         }
     }
     form.reset();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::TemperatureQuickStartClick()
@@ -190,7 +190,7 @@ void TRunControl::TemperatureQuickStartClick()
     AddRunLog(FContext, RunEvent::TemperatureChanged);
     FDisplay->ShowRequestedTemperature();
     FContext.Machine->SendSettings();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
     if (ForcedWaitTimer->isActive()) {
         ForcedWaitTimer->stop();
         State.ForcedWaitActive = false;

@@ -69,7 +69,7 @@ void TRunControl::MethodChanged()
 
 void TRunControl::LoadMethod(int methodId)
 {
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(methodId));
     FContext.XLMethod->ReadDB(methodId);
@@ -77,7 +77,7 @@ void TRunControl::LoadMethod(int methodId)
     CheckRotorLimit();
     FDisplay->ShowProgramStatus(Blank);
     FDisplay->HideBusyClip();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::Refocus()
@@ -123,7 +123,7 @@ void TRunControl::ChangeOptions(const std::function<void()> &open)
     }
     FContext.Services->ReadVersions();
     UpdateBanner();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::UseWizard(const std::function<void()> &open)
@@ -132,7 +132,7 @@ void TRunControl::UseWizard(const std::function<void()> &open)
     FDisplay->HideDataGraphs();
     ResetLaserIdleTime(FContext);
     const int rpm = DropSimulator();
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Using experiment wizard"));
     TExpWizard::StepDone = [this] { FDisplay->ShowExperimentNames(); };
@@ -143,8 +143,8 @@ void TRunControl::UseWizard(const std::function<void()> &open)
     MethodChanged();
     FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
     ShowStepDisplay(true);
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
     FDisplay->HideBusyClip();
 }
 
@@ -156,7 +156,7 @@ void TRunControl::ChooseMethod()
     PauseIfRunning();
     TMetDB2Frm editor(FContext.Window);
     if (TPrompt::Current().Exec(&editor) == QDialog::Accepted) {
-        FDisplay->LockAllControls();
+        LockControls();
         FDisplay->ShowBusyClip();
         // A paused method is edited in place by the editor itself.
         if (!FContext.Experiment->ExperimentPaused) {
@@ -172,9 +172,9 @@ void TRunControl::ChooseMethod()
         CheckRotorLimit();
         FDisplay->ShowProgramStatus(Blank);
         FDisplay->HideBusyClip();
-        FDisplay->UpdateControlStates();
+        UpdateControls();
     }
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
     ShowStepDisplay(true);
 }
 
@@ -190,7 +190,7 @@ void TRunControl::EditExperiment(const std::function<void()> &open)
     // made, copied or deleted methods meanwhile.
     if (!FContext.Experiment->ExperimentPaused || FContext.XLMethod->MethodID != methodId)
         LoadMethod(FContext.XLMethod->MethodID);
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::SetUpRotor(const std::function<void()> &open)
@@ -219,7 +219,7 @@ void TRunControl::SetUpCells(const std::function<void()> &open)
     open();
     if (FContext.OpticalSystems)
         FContext.OpticalSystems->PMTOff();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::SetUpDetectors(const std::function<void()> &open)
@@ -271,7 +271,7 @@ void TRunControl::FocusOptics(const std::function<void()> &open)
     ResetLaserIdleTime(FContext);
     open();
     Refocus();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::InitializeSteppers()
@@ -282,5 +282,5 @@ void TRunControl::InitializeSteppers()
         FContext.COMPorts->InitializeSteppers();
     FDisplay->ShowProgramStatus(Blank);
     Refocus();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }

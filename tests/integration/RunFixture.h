@@ -21,6 +21,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -176,10 +177,11 @@ protected:
     QString Banner() { return Form ? Form->RunBannerText() : Harness->RunBannerText(); }
 
     // The Start button reads "Resume": the run is paused, and the buttons
-    // were shown again since the display's call number from.
+    // last shown since the display's call number from say so.
     bool StartButtonResumes(qsizetype from) const
     {
-        return Experiment->ExperimentPaused && Display->IndexOf("UpdateStartStopButtons", from) >= 0;
+        const QStringList shown = Display->Calls.mid(from).filter(QRegularExpression(QStringLiteral("^ShowRunButtons ")));
+        return Experiment->ExperimentPaused && !shown.isEmpty() && shown.last().startsWith(QLatin1String("ShowRunButtons Resume on|"));
     }
     // The single scan's button as last shown ("Start", "Stop").
     QString SingleScanButton() const

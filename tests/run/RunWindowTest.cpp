@@ -73,7 +73,7 @@ TEST_F(RunWindowTest, StartAndStopButtonsFollowTheRunState)
         else
             Run->ManualScanTimer->stop();
         Form->StopBtn->setText(QStringLiteral("Stop"));
-        Form->UpdateStartStopButtons();
+        Form->Run->UpdateRunButtons();
         EXPECT_EQ(Form->StartBtn->isEnabled(), c.StartOn);
         EXPECT_EQ(Form->StartBtn->text(), QString::fromLatin1(c.StartText));
         EXPECT_EQ(Form->StopBtn->isEnabled(), c.StopOn);

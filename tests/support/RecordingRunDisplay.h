@@ -67,9 +67,16 @@ public:
         if (scan.Running)
             Put(scan.Banner);
     }
-    void UpdateStartStopButtons() override { Add("UpdateStartStopButtons"); }
-    void UpdateControlStates() override { Add("UpdateControlStates"); }
-    void LockAllControls() override { Add("LockAllControls"); }
+    // "ShowRunButtons Start on|Stop/Pause on"; a Stop that keeps its text
+    // reads "(kept)".
+    void ShowRunButtons(const TRunButtons &b) override
+    {
+        Add("ShowRunButtons", b.StartText + On(b.Start) + QLatin1Char('|')
+                                  + (b.StopText.isEmpty() ? QStringLiteral("(kept)") : b.StopText) + On(b.Stop));
+    }
+    // "ShowControls locked", or the controls
+    // that are on, by name and sorted ("ShowControls File1 Help1 ...").
+    void ShowControls(const TControlView &c) override { Add("ShowControls", Controls(c)); }
     void EnableRunButtons(bool start, bool stop) override { Add("EnableRunButtons", Flag(start) + " " + Flag(stop)); }
     void ShowBusyClip() override { Add("ShowBusyClip"); }
     void HideBusyClip() override { Add("HideBusyClip"); }
@@ -100,6 +107,22 @@ private:
         FBannerUp = banner.Look != TBannerLook::Hidden;
     }
     static QString Text(const TRunBanner &banner) { return banner.Text + QLatin1Char('|') + RunView::LookName(banner.Look); }
+    static QString On(bool on) { return on ? QStringLiteral(" on") : QStringLiteral(" off"); }
+    static QString Controls(const TControlView &c)
+    {
+        if (c == RunView::LockedControls())
+            return QStringLiteral("locked");
+        QStringList on;
+        for (auto it = c.States.begin(); it != c.States.end(); ++it)
+            if (it.value())
+                on << it.key();
+        if (c.SingleScan.value_or(false))
+            on << QStringLiteral("OneFScanBtn");
+        if (c.QuickStart.value_or(false))
+            on << QStringLiteral("TemperatureQuickStart");
+        on.sort();
+        return on.join(QLatin1Char(' '));
+    }
     static QString Flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
     void Add(const char *name, const QString &value = QString())
     {
