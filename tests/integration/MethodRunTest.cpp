@@ -15,7 +15,6 @@
 #include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
 #include "reports/Dbtoolfrm.h"
-#include "run/ControlRules.h"
 #include "setup/Celldata.h"
 #include "setup/RpmSetFrm.h"
 
@@ -369,7 +368,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     Run->StartBtnClick();
     const qsizetype started = Display->Calls.size();
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
-    EXPECT_TRUE(TControlRules::StartButton(Run->ControlState())); // Start is there to press
+    EXPECT_TRUE(StartButtonOn());
     EXPECT_TRUE(StartButtonResumes(started));
     Notes->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(
@@ -487,7 +486,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     EXPECT_TRUE(Run->ManualScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Stop"));
-    EXPECT_FALSE(TControlRules::StartButton(Run->ControlState()));
+    EXPECT_FALSE(StartButtonOn());
     ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
     EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Start"));

@@ -5,6 +5,7 @@
 
 #include "core/XLUser.h"
 #include "run/ControlRules.h"
+#include "run/RunView.h"
 
 namespace {
 
@@ -114,8 +115,9 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_FALSE(Received.contains("<Experiment,Method Step,"));
     EXPECT_FALSE(Received.contains("<Machine,Start Machine>"));
-    // The instrument's own Start is untouched by the refusal.
-    EXPECT_TRUE(TControlRules::StartButton(Run->ControlState()));
+    // The instrument's own Start is untouched by the refusal: run control
+    // would hand it on.
+    EXPECT_TRUE(RunView::RunButtons(Run->ControlState()).Start);
 }
 
 // While the run spins the rotor, the remote account's speed and temperature

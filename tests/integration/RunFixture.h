@@ -183,6 +183,19 @@ protected:
         const QStringList shown = Display->Calls.mid(from).filter(QRegularExpression(QStringLiteral("^ShowRunButtons ")));
         return Experiment->ExperimentPaused && !shown.isEmpty() && shown.last().startsWith(QLatin1String("ShowRunButtons Resume on|"));
     }
+    // Whether the Start button is there to press, as the run buttons or the
+    // two buttons' enabled states were last handed.
+    bool StartButtonOn() const
+    {
+        for (qsizetype i = Display->Calls.size() - 1; i >= 0; --i) {
+            const QString &call = Display->Calls[i];
+            if (call.startsWith(QLatin1String("ShowRunButtons ")))
+                return call.section(QLatin1Char('|'), 0, 0).endsWith(QLatin1String(" on"));
+            if (call.startsWith(QLatin1String("EnableRunButtons ")))
+                return call.section(QLatin1Char(' '), 1, 1) == QLatin1String("true");
+        }
+        return false;
+    }
     // The single scan's button as last shown ("Start", "Stop").
     QString SingleScanButton() const
     {
