@@ -120,7 +120,6 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("FlashBox", {&FlashBox, &Context.FlashBox}, new TFlashBox(owner));
     FlashBox->hide();
     Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
-    Make("TheUtility", {&TheUtility}, new Utility(owner));
     Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
     Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
     Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));
