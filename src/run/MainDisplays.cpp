@@ -137,7 +137,7 @@ void TMainForm::ShowOmega2T()
 void TMainForm::ShowRequestedSettings()
 {
     RpmSetTxt->setText(Machine->RequestedSpeed);
-    ShowRequestedTemperature();
+    Run->ShowRequestedTemperature();
 }
 
 void TMainForm::UpdateSingleScanButton()

@@ -98,7 +98,7 @@ public:
     void UpdateRunBanner(const TRunBanner &banner) override;
     void HideRunBanner() override;
     void ShowDataPath() override;
-    void ShowRequestedTemperature() override;
+    void ShowRequestedTemperature(const QString &temperature) override;
     bool StartUpLogin() override { return RunLogin(true); }
 
     // The polling chain (the machine watch's) and its displays.

@@ -297,6 +297,12 @@ bool TRunControl::QuickStartReady() const
            && XLUser->AccessID > TXLUser::OperatorAccount;
 }
 
+void TRunControl::ShowRequestedTemperature()
+{
+    if (FContext.Machine)
+        FDisplay->ShowRequestedTemperature(RunView::Temperature(FContext.Machine->GetRequestedTemperature()));
+}
+
 void TRunControl::ShowRequestedSpeed()
 {
     State.ShownSpeed = FContext.Machine->RequestedSpeed;
@@ -333,7 +339,7 @@ void TRunControl::LoadLastSettings()
     const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
     FContext.Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
     desired->SetTemperatureText(FContext.Machine->RequestedTemperature);
-    FDisplay->ShowRequestedTemperature();
+    ShowRequestedTemperature();
     FDisplay->ShowRunTime(QStringLiteral("Hold"));
     desired->SetRunTime(QStringLiteral("Hold"));
     t->Close();

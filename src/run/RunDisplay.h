@@ -46,7 +46,7 @@ public:
     // The requested speed and temperature as the drive model holds them now
     // (run control keeps the speed shown in its state).
     virtual void ShowRequestedSpeed(const QString &speed) = 0;
-    virtual void ShowRequestedTemperature() = 0;
+    virtual void ShowRequestedTemperature(const QString &temperature) = 0;
     virtual void ShowRunTime(const QString &text) = 0;
     // The two magnet-angle lamps in one colour.
     virtual void ShowMagnetAngleLamp(const QString &color) = 0;

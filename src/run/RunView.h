@@ -141,6 +141,8 @@ TWaitView Interval(const TIntervalFacts &facts);
 bool SweepsInward(const TFluorescenceSystem *fs);
 TScanBar ScanBar(const TFluorescenceSystem *fs);
 TScanProgress ScanProgress(const TFluorescenceSystem &fs, const RotorData *rotor);
+// The requested temperature as the drive model holds it, in degrees.
+QString Temperature(double degrees);
 // A look's name, as a test reads it.
 QString LookName(TBannerLook look);
 }

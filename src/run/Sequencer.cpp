@@ -306,7 +306,7 @@ bool TRunControl::NextMethodStep()
             State.TempEquilibrated = false;
             AddEvent(FContext, RunEvent::TemperatureChanged);
         }
-        FDisplay->ShowRequestedTemperature();
+        ShowRequestedTemperature();
     }
 
     State.StepStartTime = Now();

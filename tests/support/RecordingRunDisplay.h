@@ -105,7 +105,7 @@ public:
                                     + QLatin1Char('|') + p.Cells);
     }
     void ShowRequestedSpeed(const QString &speed) override { Add("ShowRequestedSpeed", speed); }
-    void ShowRequestedTemperature() override { Add("ShowRequestedTemperature"); }
+    void ShowRequestedTemperature(const QString &temperature) override { Add("ShowRequestedTemperature", temperature); }
     void ShowRunTime(const QString &text) override { Add("ShowRunTime", text); }
     void ShowMagnetAngleLamp(const QString &color) override { Add("ShowMagnetAngleLamp", color); }
     // "ShowStepDisplay 20|3000|1|3|2|Scans completed: 0|Scans in this step:|#1": the
