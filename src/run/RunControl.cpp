@@ -297,6 +297,21 @@ bool TRunControl::QuickStartReady() const
            && XLUser->AccessID > TXLUser::OperatorAccount;
 }
 
+void TRunControl::ShowExperimentNames(bool withUser)
+{
+    if (!FContext.Experiment || !FContext.XLMethod)
+        return;
+    TRunNames names{FContext.Experiment->GetName(), FContext.XLMethod->MethodName, std::nullopt};
+    if (withUser && XLUser)
+        names.User = XLUser->GetUserNameByID();
+    FDisplay->ShowExperimentNames(names);
+}
+
+void TRunControl::ShowDataPath()
+{
+    FDisplay->ShowDataPath(FContext.Experiment ? FContext.Experiment->GetDataPath() : QString());
+}
+
 void TRunControl::ShowRequestedTemperature()
 {
     if (FContext.Machine)
@@ -362,7 +377,7 @@ void TRunControl::SetupExperiment()
     }
     Watch->ApplyMethodSettings();
     FContext.Steps->ReadDB(FContext.XLMethod->MethodID);
-    FDisplay->ShowExperimentNames();
+    ShowExperimentNames();
 
     FDisplay->ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
     if (!FContext.TheRotorData->Loaded)
@@ -382,7 +397,7 @@ void TRunControl::SetupExperiment()
     if (TestingMode() && FContext.TheSamples)
         FContext.TheSamples->SetCalibrationSeries();
 
-    FDisplay->ShowDataPath();
+    ShowDataPath();
     if (!FContext.Services->StartUpPending)
         UpdateControls();
     FDisplay->HideBusyClip();

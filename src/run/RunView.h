@@ -117,6 +117,14 @@ struct TScanProgress {
     bool operator==(const TScanProgress &) const = default;
 };
 
+// The names over the run's displays: the experiment's, the method's and,
+// where it is shown again, the user's.
+struct TRunNames {
+    QString Experiment, Method;
+    std::optional<QString> User;
+    bool operator==(const TRunNames &) const = default;
+};
+
 namespace RunView {
 // The banner as the experiment's flags and the run state say: paused, going,
 // or ended (with what ended it), and none otherwise.
