@@ -35,7 +35,7 @@ bool TCloseSequence::Query()
         return false;
     FForm.Run->CloseAsked();
     FQuerying = true;
-    FForm.UpdateRunBanner();
+    FForm.Run->UpdateBanner();
 
     // A run that has put data in its folder (started, or ended before this
     // close) gets its report when that folder holds none yet.
@@ -76,7 +76,7 @@ bool TCloseSequence::Query()
     FQuerying = false;
     if (!yes && !FForm.Services->Terminating) {
         FForm.Run->CloseRefused();
-        FForm.UpdateRunBanner();
+        FForm.Run->UpdateBanner();
         return false;
     }
     FForm.Run->CloseAccepted();

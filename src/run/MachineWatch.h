@@ -4,7 +4,7 @@
 
 class QTimer;
 class TRunControl;
-class TServices;
+struct TRunContext;
 struct TRunState;
 
 // What the machine's watches have the main window show, and the window's
@@ -49,8 +49,9 @@ class TMachineWatch : public QObject
 {
     Q_OBJECT
 public:
-    // Registers with run control as its polling (run->Watch).
-    TMachineWatch(TRunControl *run, TServices *services, TMachineDisplay *display, QObject *parent = nullptr);
+    // Registers with run control as its polling (run->Watch); works with the
+    // services of context.
+    TMachineWatch(TRunControl *run, const TRunContext &context, TMachineDisplay *display, QObject *parent = nullptr);
 
     // The drive's polling, every 2500 ms.
     QTimer *UpdateTimer = nullptr;
@@ -115,7 +116,7 @@ Q_SIGNALS:
 private:
     TRunControl *FRun;
     TRunState &State;
-    TServices *FServices;
+    const TRunContext &FContext;
     TMachineDisplay *FDisplay;
     bool FInUpdateTick = false;
     bool FLinkSilentShown = false;

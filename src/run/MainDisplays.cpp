@@ -82,7 +82,7 @@ void TMainForm::ShowSpeed()
 
 void TMainForm::ShowSettingsAndWaits()
 {
-    UpdateStartStopButtons();
+    Run->UpdateRunButtons();
     UpdateSingleScanButton();
     UpdateQuickStartButton();
     ShowDelay();
@@ -142,17 +142,12 @@ void TMainForm::ShowRequestedSettings()
 
 void TMainForm::UpdateSingleScanButton()
 {
-    OneFScanBtn->setEnabled(Machine->bRotorSpinning && Machine->VacuumSystem->bVacuumOK && !Run->State.WaitingForZeroRpm
-                            && TheRotorTiming && TheRotorTiming->AtSpeed() && MagnetAngle
-                            && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy && LaserStable());
+    OneFScanBtn->setEnabled(Run->SingleScanReady());
 }
 
 void TMainForm::UpdateQuickStartButton()
 {
-    TemperatureQuickStart->setEnabled(Machine->VacuumSystem->bVacuumOK
-                                      && !(FluorescenceSystem && FluorescenceSystem->IsPassRunning())
-                                      && !Run->State.WaitingForZeroRpm && LaserStable() && Experiment->ExperimentStarted
-                                      && !Experiment->ProtocolStarted && XLUser->AccessID > TXLUser::OperatorAccount);
+    TemperatureQuickStart->setEnabled(Run->QuickStartReady());
 }
 
 void TMainForm::ShowWaitStatus()
@@ -287,18 +282,13 @@ void TMainForm::ShowScanProgress()
 
 // ---------------------------------------------------------------- the run
 
-void TMainForm::UpdateStartStopButtons()
+void TMainForm::ShowRunButtons(const TRunButtons &buttons)
 {
-    if (!Experiment || !Machine)
-        return;
-    // The same run rules decide a remote client's presses.
-    const TControlState state = ControlState();
-    StartBtn->setEnabled(TControlRules::StartButton(state));
-    StartBtn->setText(Experiment->ExperimentPaused ? QStringLiteral("Resume") : QStringLiteral("Start"));
-    const bool stop = TControlRules::StopButton(state);
-    StopBtn->setEnabled(stop);
-    if (stop)
-        StopBtn->setText(Experiment->IsActive() ? QStringLiteral("Stop/Pause") : QStringLiteral("Stop"));
+    StartBtn->setEnabled(buttons.Start);
+    StartBtn->setText(buttons.StartText);
+    StopBtn->setEnabled(buttons.Stop);
+    if (!buttons.StopText.isEmpty())
+        StopBtn->setText(buttons.StopText);
 }
 
 void TMainForm::EnableRunButtons(bool start, bool stop)
@@ -307,25 +297,23 @@ void TMainForm::EnableRunButtons(bool start, bool stop)
     StopBtn->setEnabled(stop);
 }
 
-void TMainForm::ShowEndBanner()
+void TMainForm::ShowEndBanner(const TRunBanner &banner)
 {
     ExpInProgTxt->show();
-    UpdateRunBanner();
+    PutBanner(banner);
 }
 
-void TMainForm::ShowSingleScan(bool running)
+void TMainForm::ShowSingleScan(const TSingleScanView &scan)
 {
-    OneFScanBtn->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    if (!running) {
+    OneFScanBtn->setText(scan.Button);
+    if (!scan.Running) {
         // A display shown for the scan alone goes with it; a run's stays.
-        if (FStatusShownForSingleScan && !(Experiment && Experiment->ExperimentStarted))
+        if (FStatusShownForSingleScan && !scan.RunShown)
             StatusPanel->hide();
         FStatusShownForSingleScan = false;
         return;
     }
-    ExpInProgTxt->setText(QStringLiteral("Single scan in progress"));
-    ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;"));
-    ExpInProgTxt->show();
+    PutBanner(scan.Banner);
     // The scan's progress is shown as a run's is.
     if (StatusPanel->isHidden()) {
         FStatusShownForSingleScan = true;
@@ -507,10 +495,10 @@ void TMainForm::HideDelayClip()
     DelayAVI->hide();
 }
 
-void TMainForm::ShowRunBanner()
+void TMainForm::ShowRunBanner(const TRunBanner &banner)
 {
     ExpInProgTxt->show();
     // The experiment status display stays hidden until a run has started.
     StatusPanel->show();
-    UpdateRunBanner();
+    PutBanner(banner);
 }

@@ -73,7 +73,7 @@ bool TMainForm::RunLogin(bool atStartUp)
     Notes->AddNote(QStringLiteral("User login: ") + XLUser->GetUserNameByID() + QStringLiteral(". Access level: ")
                        + QString::number(XLUser->AccessID),
                    TNotes::LoginNote);
-    UpdateControlStates();
+    Run->UpdateControls();
     return ok;
 }
 

@@ -75,8 +75,8 @@ void Paint(QWidget *widget)
 }
 
 TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(this, Services, this, this)),
-      Watch(new TMachineWatch(Run, Services, this, this))
+    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(Services->Context, this, this)),
+      Watch(new TMachineWatch(Run, Services->Context, this, this))
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
@@ -296,13 +296,14 @@ void TMainForm::MachineStartHandOver()
     RunClip(InitAVI, false);
     InitAVI->hide();
     HideRunBanner();
+    Run->UpdateControls();
     ShowProgramStatus(Blank);
 }
 
 void TMainForm::MachineStartDone()
 {
-    UpdateControlStates();
-    UpdateStartStopButtons();
+    Run->UpdateControls();
+    Run->UpdateRunButtons();
 }
 
 void TMainForm::ShowRequestedTemperature()
@@ -312,35 +313,29 @@ void TMainForm::ShowRequestedTemperature()
     TempSetTxt->setText(d.FormatTemperature());
 }
 
-void TMainForm::UpdateRunBanner()
+void TMainForm::UpdateRunBanner(const TRunBanner &banner)
 {
-    if (Services->StartUpPending || ExpInProgTxt->isHidden() || !Experiment)
-        return;
-    if (Experiment->ExperimentPaused) {
-        ExpInProgTxt->setText(QStringLiteral("Experiment paused"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: red;"));
-    } else if (Experiment->ExperimentStarted) {
-        ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
-    } else if (Experiment->ExperimentDone) {
-        // A run that could not reach its last step is not reported complete.
-        const TRunState &state = Run->State;
-        ExpInProgTxt->setText(state.MethodStopped     ? QStringLiteral("Method stopped")
-                              : state.ProtocolAborted ? QStringLiteral("** Protocol Aborted **")
-                                                      : QStringLiteral("** Protocol Complete **"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
-        ExpInProgTxt->show();
-    } else {
-        ExpInProgTxt->setText(Blank);
-        ExpInProgTxt->hide();
+    if (!ExpInProgTxt->isHidden())
+        PutBanner(banner);
+}
+
+void TMainForm::PutBanner(const TRunBanner &banner)
+{
+    ExpInProgTxt->setText(banner.Text);
+    switch (banner.Look) {
+    case TBannerLook::Hidden: break;
+    case TBannerLook::Running: ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;")); break;
+    case TBannerLook::Paused: ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: red;")); break;
+    case TBannerLook::Ended: ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;")); break;
+    case TBannerLook::SingleScan: ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;")); break;
     }
+    ExpInProgTxt->setVisible(banner.Look != TBannerLook::Hidden);
 }
 
 void TMainForm::HideRunBanner()
 {
     ExpInProgTxt->setText(Blank);
     ExpInProgTxt->hide();
-    UpdateControlStates();
 }
 
 // ---------------------------------------------------------------- shut-down
@@ -362,21 +357,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 // ---------------------------------------------------------------- controls
 
-void TMainForm::UpdateControlStates()
-{
-    if (Services->MachineStartPending) {
-        LockAllControls();
-        return;
-    }
-    if (!Machine || !MagnetAngle || !TheRotorTiming)
-        return;
-    if (MagnetAngle->bBusy) {
-        LockForMagnetAngle();
-        return;
-    }
-    ApplyControlStates(TControlRules::States(ControlState(), XLUser ? XLUser->AccessID : -1));
-}
-
 void TMainForm::ApplyControlStates(const TControlStates &states)
 {
     for (auto it = states.begin(); it != states.end(); ++it) {
@@ -388,27 +368,15 @@ void TMainForm::ApplyControlStates(const TControlStates &states)
         else if (auto *widget = findChild<QWidget *>(name))
             widget->setEnabled(it.value() && Menus->ButtonAvailable(name));
     }
-    if (states.value(QStringLiteral("ToolBar1"))) {
-        UpdateSingleScanButton();
-        UpdateQuickStartButton();
-    }
 }
 
-void TMainForm::LockAllControls()
+void TMainForm::ShowControls(const TControlView &controls)
 {
-    TControlState locked;
-    locked.MachineStartPending = true;
-    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
-    OneFScanBtn->setEnabled(false);
-    TemperatureQuickStart->setEnabled(false);
-}
-
-void TMainForm::LockForMagnetAngle()
-{
-    TControlState locked;
-    locked.MagnetAngleBusy = true;
-    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
-    TemperatureQuickStart->setEnabled(false);
+    ApplyControlStates(controls.States);
+    if (controls.SingleScan)
+        OneFScanBtn->setEnabled(*controls.SingleScan);
+    if (controls.QuickStart)
+        TemperatureQuickStart->setEnabled(*controls.QuickStart);
 }
 
 void TMainForm::EnableSpeedControls(bool on)

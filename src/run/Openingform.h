@@ -95,7 +95,7 @@ public:
     void ShowStartUpLook();
     void MachineStartBegun() override;
     void ShowProgramStatus(const QString &text) override;
-    void UpdateRunBanner() override;
+    void UpdateRunBanner(const TRunBanner &banner) override;
     void HideRunBanner() override;
     void ShowDataPath() override;
     void ShowRequestedTemperature() override;
@@ -119,11 +119,11 @@ public:
     void ShowStepDisplay(bool initial) override;
     void ShowScanProgress() override;
 
-    // Control states; the full rules come with the menus and the tool bar.
-    void UpdateControlStates() override;
-    void UpdateStartStopButtons() override;
-    void LockAllControls() override;
-    void LockForMagnetAngle();
+    // Control states, as run control decides them; the full rules come with
+    // the menus and the tool bar.
+    void UpdateControlStates() override { Run->UpdateControls(); }
+    void ShowRunButtons(const TRunButtons &buttons) override;
+    void ShowControls(const TControlView &controls) override;
     void ApplyControlStates(const TControlStates &states);
     void EnableSpeedControls(bool on);
     void EnableTemperatureControls(bool on);
@@ -133,9 +133,9 @@ public:
     void HideBusyClip() override;
 
     // The run's displays (MainDisplays.cpp).
-    void ShowRunBanner() override;
-    void ShowEndBanner() override;
-    void ShowSingleScan(bool running) override;
+    void ShowRunBanner(const TRunBanner &banner) override;
+    void ShowEndBanner(const TRunBanner &banner) override;
+    void ShowSingleScan(const TSingleScanView &scan) override;
     void EnableRunButtons(bool start, bool stop) override;
     void ShowExperimentNames() override;
     void ShowDelay() override;
@@ -198,6 +198,8 @@ private:
     QRect StartUpPanelArea() const;
     // Whether the pass runs from the outer radius to the inner one.
     static bool ScanSweepsInward();
+    // The banner's words and look on its label.
+    void PutBanner(const TRunBanner &banner);
     // The experiment status display was shown for a single scan alone.
     bool FStatusShownForSingleScan = false;
 };

@@ -2,6 +2,8 @@
 #include "core/RunState.h"
 #include "run/ControlRules.h"
 #include "run/RemoteQueries.h"
+#include "run/RunContext.h"
+#include "run/RunView.h"
 
 #include "run/MachineWatch.h"
 
@@ -20,9 +22,7 @@ enum class TRunEnd {
     DriveStopped, // the operator stopped the drive
     Aborted,      // it could not go on (a drift, a failed pass, the drive shut down)
 };
-class QWidget;
 class TRunDisplay;
-class TServices;
 
 // Run control: owns the run state and the run's timers, and runs the run:
 // the step sequencer on ScanTimer (Sequencer.cpp), with the forced wait at
@@ -37,11 +37,12 @@ class TRunControl : public QObject, public TRemoteQueries
 {
     Q_OBJECT
 public:
-    // Without a window (tests of the pauses) only the state and the timers
+    // Without services (tests of the pauses) only the state and the timers
     // are there.
     explicit TRunControl(QObject *parent = nullptr);
-    // Dialogs open over window; what the run decides shows on display.
-    TRunControl(QWidget *window, TServices *services, TRunDisplay *display, QObject *parent = nullptr);
+    // Runs on the services of context, whose dialogs open over its window;
+    // what the run decides shows on display.
+    TRunControl(const TRunContext &context, TRunDisplay *display, QObject *parent = nullptr);
     ~TRunControl() override;
 
     TRunState State;
@@ -82,6 +83,20 @@ public:
     // rotor, cells, samples, speed factors and the simulator.
     void SetupExperiment();
     void LoadLastSettings();
+
+    // The banner as the run stands, and shown where it is up (not while the
+    // start-up is pending).
+    TRunBanner Banner() const;
+    void UpdateBanner();
+
+    // The run buttons and the controls as the rules decide them now, shown;
+    // every control locked.
+    void UpdateRunButtons();
+    void UpdateControls();
+    void LockControls();
+    // The single scan's and the quick start's buttons may be pressed.
+    bool SingleScanReady() const;
+    bool QuickStartReady() const;
 
     // The drive's speed request shown, and kept as the one the operator sees.
     void ShowRequestedSpeed();
@@ -202,8 +217,7 @@ private:
     void EndSettingChange();
 
     bool FScanningAtClose = false;
-    QWidget *FWindow = nullptr;
-    TServices *FServices = nullptr;
+    const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
 };
 

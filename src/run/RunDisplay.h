@@ -1,4 +1,6 @@
 #pragma once
+#include "run/RunView.h"
+
 #include <QString>
 
 // What run control has the main window show of a run: the banner, the run
@@ -9,17 +11,18 @@ class TRunDisplay
 public:
     virtual ~TRunDisplay() = default;
     virtual void ShowProgramStatus(const QString &text) = 0;
-    // The banner as the experiment's state says; shown with the status
-    // display (ShowRunBanner), shown alone, or hidden.
-    virtual void UpdateRunBanner() = 0;
-    virtual void ShowRunBanner() = 0;
-    virtual void ShowEndBanner() = 0;
+    // The banner: put up with the status display (ShowRunBanner), put up
+    // alone (ShowEndBanner), its words and look where it is up
+    // (UpdateRunBanner), or taken down.
+    virtual void UpdateRunBanner(const TRunBanner &banner) = 0;
+    virtual void ShowRunBanner(const TRunBanner &banner) = 0;
+    virtual void ShowEndBanner(const TRunBanner &banner) = 0;
     virtual void HideRunBanner() = 0;
-    // A single scan runs: its banner, and the button that stops it.
-    virtual void ShowSingleScan(bool running) = 0;
-    virtual void UpdateStartStopButtons() = 0;
-    virtual void UpdateControlStates() = 0;
-    virtual void LockAllControls() = 0;
+    // A single scan starts or ends: its banner, and the button that stops it.
+    virtual void ShowSingleScan(const TSingleScanView &scan) = 0;
+    virtual void ShowRunButtons(const TRunButtons &buttons) = 0;
+    // The controls' enabled states (a locked set while a set-up is read).
+    virtual void ShowControls(const TControlView &controls) = 0;
     virtual void EnableRunButtons(bool start, bool stop) = 0;
     virtual void ShowBusyClip() = 0;
     virtual void HideBusyClip() = 0;

@@ -12,13 +12,27 @@
 
 namespace {
 
+// The whole-run fixture on the main window, whose step display is read.
+class MethodRunOnWindow : public MethodRun
+{
+protected:
+    void SetUp() override
+    {
+        OpenDatabase();
+        AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
+        ScriptPrompt();
+        RecordFrames();
+        MakeWindow();
+    }
+};
+
 // Two runs one after the other: what the data graphs count and what the
-// step display calls completed are the files of the run's own folder.
-TEST_F(MethodRun, ScanCountsAreTheRunsOwn)
+// window's step display calls completed are the files of the run's own folder.
+TEST_F(MethodRunOnWindow, ScanCountsAreTheRunsOwn)
 {
     ASSERT_TRUE(StartUp());
     for (int run = 0; run < 2; ++run) {
-        Form->Run->StartBtnClick();
+        Run->StartBtnClick();
         ASSERT_TRUE(Experiment->ExperimentStarted);
         const QDir data(Experiment->GetDataPath());
         int overCounted = 0, mostGraphed = 0, mostCompleted = 0;
@@ -57,13 +71,20 @@ protected:
         RecordFrames();
     }
     void TearDown() override { TearDownWindow(); }
+    // A start of the program, and its end.
     void Start()
     {
-        MakeWindow();
+        MakeRun();
         ASSERT_TRUE(StartUp());
     }
-    void Stop() { Form.reset(); }
-    QString Banner() { return Form->ExpInProgTxt->isHidden() ? QString() : Form->ExpInProgTxt->text(); }
+    void Stop()
+    {
+        Run = nullptr;
+        Watch = nullptr;
+        Services = nullptr;
+        Display = nullptr;
+        Harness.reset();
+    }
     int Records()
     {
         QSqlQuery q(Db->Mdb());
@@ -107,7 +128,7 @@ TEST_F(FreshMachine, AfterOneCompleteRunTheCheckFindsNothing)
     ASSERT_TRUE(Experiment->UpdateRecord(Experiment->GetExperimentID()));
 
     const int run = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     const QString folder = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },

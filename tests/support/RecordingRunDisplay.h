@@ -1,6 +1,7 @@
 #pragma once
-// A run display that records what run control hands it, one line a call
-// ("ShowProgramStatus Initialize a new experiment", "HideRunBanner", ...), in
+// A run display that records what run control hands it, one line a call with
+// the values shown ("ShowProgramStatus Initialize a new experiment",
+// "ShowRunBanner Experiment in progress|running", "HideRunBanner", ...), in
 // order, so that a test of the run reads what the operator would have been
 // shown without a main window.
 #include "run/RunDisplay.h"
@@ -31,15 +32,51 @@ public:
         return -1;
     }
 
+    // The banner's words as the window would show them after these calls,
+    // empty while it is down: put up by ShowRunBanner, ShowEndBanner and a
+    // single scan that starts, changed by UpdateRunBanner only while it is
+    // up, taken down by HideRunBanner or a hidden look.
+    QString Banner() const { return FBannerUp ? FBanner : QString(); }
+
     void ShowProgramStatus(const QString &text) override { Add("ShowProgramStatus", text); }
-    void UpdateRunBanner() override { Add("UpdateRunBanner"); }
-    void ShowRunBanner() override { Add("ShowRunBanner"); }
-    void ShowEndBanner() override { Add("ShowEndBanner"); }
-    void HideRunBanner() override { Add("HideRunBanner"); }
-    void ShowSingleScan(bool running) override { Add("ShowSingleScan", Flag(running)); }
-    void UpdateStartStopButtons() override { Add("UpdateStartStopButtons"); }
-    void UpdateControlStates() override { Add("UpdateControlStates"); }
-    void LockAllControls() override { Add("LockAllControls"); }
+    void UpdateRunBanner(const TRunBanner &banner) override
+    {
+        Add("UpdateRunBanner", Text(banner));
+        if (FBannerUp)
+            Put(banner);
+    }
+    void ShowRunBanner(const TRunBanner &banner) override
+    {
+        Add("ShowRunBanner", Text(banner));
+        Put(banner);
+    }
+    void ShowEndBanner(const TRunBanner &banner) override
+    {
+        Add("ShowEndBanner", Text(banner));
+        Put(banner);
+    }
+    void HideRunBanner() override
+    {
+        Add("HideRunBanner");
+        FBannerUp = false;
+    }
+    void ShowSingleScan(const TSingleScanView &scan) override
+    {
+        Add("ShowSingleScan", scan.Button + (scan.Running ? QLatin1Char('|') + Text(scan.Banner) : QString())
+                                  + (scan.RunShown ? QStringLiteral("|run shown") : QString()));
+        if (scan.Running)
+            Put(scan.Banner);
+    }
+    // "ShowRunButtons Start on|Stop/Pause on"; a Stop that keeps its text
+    // reads "(kept)".
+    void ShowRunButtons(const TRunButtons &b) override
+    {
+        Add("ShowRunButtons", b.StartText + On(b.Start) + QLatin1Char('|')
+                                  + (b.StopText.isEmpty() ? QStringLiteral("(kept)") : b.StopText) + On(b.Stop));
+    }
+    // "ShowControls locked", or the controls
+    // that are on, by name and sorted ("ShowControls File1 Help1 ...").
+    void ShowControls(const TControlView &c) override { Add("ShowControls", Controls(c)); }
     void EnableRunButtons(bool start, bool stop) override { Add("EnableRunButtons", Flag(start) + " " + Flag(stop)); }
     void ShowBusyClip() override { Add("ShowBusyClip"); }
     void HideBusyClip() override { Add("HideBusyClip"); }
@@ -62,6 +99,30 @@ public:
     void ShowStepDisplay(bool initial) override { Add("ShowStepDisplay", Flag(initial)); }
 
 private:
+    QString FBanner;
+    bool FBannerUp = false;
+    void Put(const TRunBanner &banner)
+    {
+        FBanner = banner.Text;
+        FBannerUp = banner.Look != TBannerLook::Hidden;
+    }
+    static QString Text(const TRunBanner &banner) { return banner.Text + QLatin1Char('|') + RunView::LookName(banner.Look); }
+    static QString On(bool on) { return on ? QStringLiteral(" on") : QStringLiteral(" off"); }
+    static QString Controls(const TControlView &c)
+    {
+        if (c == RunView::LockedControls())
+            return QStringLiteral("locked");
+        QStringList on;
+        for (auto it = c.States.begin(); it != c.States.end(); ++it)
+            if (it.value())
+                on << it.key();
+        if (c.SingleScan.value_or(false))
+            on << QStringLiteral("OneFScanBtn");
+        if (c.QuickStart.value_or(false))
+            on << QStringLiteral("TemperatureQuickStart");
+        on.sort();
+        return on.join(QLatin1Char(' '));
+    }
     static QString Flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
     void Add(const char *name, const QString &value = QString())
     {
