@@ -85,8 +85,8 @@ void TMainForm::ShowSettingsAndWaits()
     Run->UpdateRunButtons();
     UpdateSingleScanButton();
     UpdateQuickStartButton();
-    ShowDelay();
-    ShowWait();
+    Run->ShowDelay();
+    Run->ShowWait();
     if (!Run->State.DelayShown && !Run->State.WaitShown)
         ShowWaitStatus();
 }
@@ -200,82 +200,38 @@ void TMainForm::UpdateMagnetAngleLamp()
     SetLamp(MagStatLgt, color);
 }
 
-void TMainForm::ShowStepDisplay(bool initial)
+void TMainForm::ShowStepDisplay(const TStepView &step)
 {
-    if (Experiment->ExperimentDone) {
-        for (QLabel *l : {TTxt, SpeedTxt, StepNumTxt, StepTotTxt, RepTotTxt, DelayTxt, IntervalTxt, FScanNumTxt,
-                          ScansDoneTxt})
-            l->clear();
-        ClearScanDisplay();
-        RpmSetTxt->setText(Machine->RequestedSpeed);
-        return;
-    }
-    if (!(Services->StartUpPending || Experiment->ExperimentStarted || initial))
-        return;
-    TTxt->setText(QString::number(Steps->CurrentTemperature()));
-    SpeedTxt->setText(QString::number(Steps->CurrentRotorSpeed()));
-    StepNumTxt->setText(QString::number(Steps->Current + 1));
-    StepTotTxt->setText(QString::number(Steps->Count));
-    RepTotTxt->setText(Utility::StepValueText(Steps->CurrentRepetitions()));
-    const int scanNumber = FluorescenceSystem ? FluorescenceSystem->ScanNumber : 1;
-    ScansDoneTxt->setText(QStringLiteral("Scans completed: ") + QString::number(scanNumber - 1));
-    const int repetitions = Steps->CurrentRepetitions();
-    if (repetitions >= 0) {
-        DurationTxt->setText(QStringLiteral("Scans in this step:"));
-    } else if (Run->State.FirstScanTime < 0) {
-        DurationTxt->setText(QStringLiteral("Duration will be:"));
-    } else {
-        DurationTxt->setText(QStringLiteral("Time remaining:"));
-        RepTotTxt->setText(Utility::SecondsToShortTime(std::max(0.0, -repetitions - (Now() - Run->State.FirstScanTime))));
-    }
-    // The running delay and interval as the step sequencer shows them.
-    if (Steps->CurrentDelay() == -1)
-        DelayTxt->setText(QStringLiteral("00:00:00"));
-    else
-        ShowDelay();
-    if (Steps->CurrentInterval() == -1)
-        IntervalTxt->setText(QStringLiteral("00:00:00"));
-    else
-        ShowWait();
-    if (Run->State.TakeScans)
-        FScanNumTxt->setText(QString::number(scanNumber));
+    TTxt->setText(step.Temperature);
+    SpeedTxt->setText(step.Speed);
+    StepNumTxt->setText(step.Step);
+    StepTotTxt->setText(step.Steps);
+    RepTotTxt->setText(step.Repetitions);
+    ScansDoneTxt->setText(step.ScansDone);
+    DurationTxt->setText(step.Duration);
+    if (step.ScanNumber)
+        FScanNumTxt->setText(*step.ScanNumber);
 }
 
-void TMainForm::ShowScanProgress()
+void TMainForm::ClearStepDisplay()
 {
-    TFluorescenceSystem *fs = FluorescenceSystem;
-    if (!fs || !fs->bScanning)
-        return;
-    const double position = fs->GetPosition();
-    // The bar spans the pass's radii (ResetScanDisplay) and fills from the
-    // radius where the pass starts to the one where it ends.
-    const double shown = ScanSweepsInward() ? fs->RadialMax - position + fs->RadialMin : position;
-    FBar->setValue(qBound(FBar->minimum(), int(std::trunc(1000.0 * shown)), FBar->maximum()));
+    for (QLabel *l : {TTxt, SpeedTxt, StepNumTxt, StepTotTxt, RepTotTxt, DelayTxt, IntervalTxt, FScanNumTxt, ScansDoneTxt})
+        l->clear();
+}
+
+void TMainForm::ShowScanProgress(const TScanProgress &progress)
+{
+    FBar->setValue(qBound(FBar->minimum(), progress.Bar, FBar->maximum()));
     // Called every scan tick: a style sheet applied again re-polishes the label.
     static const QString scanning = QStringLiteral("color: yellow; background-color: green;");
     if (FStatusTxt->styleSheet() != scanning)
         FStatusTxt->setStyleSheet(scanning);
-    // ElapsedTime is in milliseconds; the display is the pass's time in seconds.
-    FStatusTxt->setText(QString::number(position, 'f', 3) + QStringLiteral(" cm") + QStringLiteral(" Time: ")
-                        + Utility::SecondsToHMS(fs->ElapsedTime / 1000));
+    FStatusTxt->setText(progress.Status);
     FGainTxt->show();
     FScanNumTxt->show();
     FScnTxt->show();
-    const int voltage = fs->CurrentSetting ? fs->CurrentSetting->Voltage : fs->CurrentVoltage;
-    const int gain = fs->CurrentSetting ? fs->CurrentSetting->Gain : fs->CurrentGain;
-    FGainTxt->setText(QStringLiteral("Using gain ") + QString::number(qRound(voltage / 4095.0 * 100.0))
-                      + QStringLiteral("% x ") + QString::number(gain) + QStringLiteral(" for"));
-    QString cells = QStringLiteral("Cell #: ");
-    const int count = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
-    for (int i = 0; i < count; ++i) {
-        const CellData *cell = TheRotorData->GetCell(i);
-        const bool inPass = i < int(fs->bSameGain.size()) && fs->bSameGain[i];
-        const bool calibration = cell && cell->CellName == QLatin1String("Calibration");
-        const bool allCells = fs->bAllCells && cell && cell->DoScanFluorescence;
-        if (inPass || calibration || allCells)
-            cells += QString::number(i + 1) + Blank;
-    }
-    CellsBeingScannedTxt->setText(cells);
+    FGainTxt->setText(progress.Gain);
+    CellsBeingScannedTxt->setText(progress.Cells);
     CellsBeingScannedTxt->show();
     FloGrp->update(); // painted by the event loop, not inside the scan tick
 }
@@ -334,16 +290,16 @@ void TMainForm::ShowExperimentNames()
     UserNameTxt->setText(XLUser->GetUserNameByID());
 }
 
-void TMainForm::ShowWaitingToStart()
+void TMainForm::ShowWaitingToStart(const QString &text)
 {
     if (SysInfTxt1->text() == Blank)
-        SysInfTxt1->setText(QStringLiteral("Waiting to start protocol"));
+        SysInfTxt1->setText(text);
 }
 
-void TMainForm::ShowRequestedSpeed()
+void TMainForm::ShowRequestedSpeed(const QString &speed)
 {
-    if (RpmSetTxt->text() != Machine->RequestedSpeed)
-        RpmSetTxt->setText(Machine->RequestedSpeed);
+    if (RpmSetTxt->text() != speed)
+        RpmSetTxt->setText(speed);
 }
 
 void TMainForm::ShowRunTime(const QString &text)
@@ -359,32 +315,15 @@ void TMainForm::ShowMagnetAngleLamp(const QString &color)
 
 // ---------------------------------------------------------------- the step and the scan
 
-bool TMainForm::ScanSweepsInward()
+void TMainForm::ResetScanDisplay(const TScanBar &bar)
 {
-    // The scanner moves from its lower axis position to its higher one; the
-    // axis's calibration says which radius that is.
-    const TFluorescenceSystem *fs = FluorescenceSystem;
-    if (!fs || !fs->ScanStepper)
-        return true;
-    const Stepper *axis = fs->ScanStepper;
-    const double start = (fs->StartPosition - axis->GetCalibrationPoint()) * axis->GetSlope() + axis->GetOffset();
-    return std::fabs(start - fs->RadialMax) <= std::fabs(start - fs->RadialMin);
-}
-
-void TMainForm::ResetScanDisplay()
-{
-    const TFluorescenceSystem *fs = FluorescenceSystem;
-    // No cell to scan leaves the radii unset (the minimum above the maximum).
-    const bool radii = fs && fs->RadialMin <= fs->RadialMax;
-    const int low = radii ? int(std::trunc(1000 * fs->RadialMin)) : 0;
-    const int high = radii ? int(std::trunc(1000 * fs->RadialMax)) : 1000;
-    FBar->setRange(low, high);
+    FBar->setRange(bar.Low, bar.High);
     FBar->setValue(FBar->minimum());
-    FRadMinTxt->setText(radii ? QString::number(fs->RadialMin, 'f', 3) : QString());
-    FRadMaxTxt->setText(radii ? QString::number(fs->RadialMax, 'f', 3) : QString());
-    const bool inward = ScanSweepsInward();
-    QLabel *first = inward ? FRadMaxTxt : FRadMinTxt;
-    QLabel *last = inward ? FRadMinTxt : FRadMaxTxt;
+    FRadMinTxt->setText(bar.Min);
+    FRadMaxTxt->setText(bar.Max);
+    // The radius where the pass starts comes first.
+    QLabel *first = bar.Inward ? FRadMaxTxt : FRadMinTxt;
+    QLabel *last = bar.Inward ? FRadMinTxt : FRadMaxTxt;
     if (FScanBarLine->indexOf(first) != 0) {
         FScanBarLine->removeWidget(first);
         FScanBarLine->removeWidget(last);
@@ -407,80 +346,30 @@ void TMainForm::ClearScanDisplay()
         FloGrp->repaint();
 }
 
-QString TMainForm::DelayReasonText()
+void TMainForm::PutWait(QLabel *time, const TWaitView &wait)
 {
-    QStringList missing;
-    if (!Machine->VacuumSystem->bVacuumOK)
-        missing << QStringLiteral("vacuum");
-    if (!Machine->TemperatureSystem->bTemperatureOK)
-        missing << QStringLiteral(" temperature");
-    if (!TheRotorTiming || !TheRotorTiming->NearRpm(Run->State.StepSpeed, 100))
-        missing << QStringLiteral(" rotor speed");
-    return QStringLiteral("Waiting for: ") + missing.join(QStringLiteral(" &")) + QStringLiteral(".");
-}
-
-void TMainForm::ShowDelay()
-{
-    if (!Machine || !Steps)
-        return;
-    const int delay = std::max(0, Steps->CurrentDelay());
-    if (!Run->State.DelayShown) {
-        DelayTxt->setEnabled(false);
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-        return;
-    }
-    const bool atSpeed = TheRotorTiming && TheRotorTiming->NearRpm(Run->State.StepSpeed, 100) && Run->IsAtSpeed(Run->State.StepSpeed);
-    if (!atSpeed || XLData::TextToInt(Machine->RequestedSpeed) != Run->State.StepSpeed) {
-        SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
-        SysInfTxt2->setText(DelayReasonText());
-        DelayTxt->setEnabled(true);
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-        return;
-    }
-    const double remaining = std::trunc(delay - (Now() - Run->State.StepStartTime));
-    if (remaining <= 0 && LaserStable()) {
+    if (wait.Clip == TClip::Shown)
+        ShowDelayClip();
+    else if (wait.Clip == TClip::Hidden)
         HideDelayClip();
-        DelayTxt->setEnabled(false);
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-        return;
-    }
-    ShowDelayClip();
-    SysInfTxt1->setText(QStringLiteral("Delay start of this step"));
-    DelayTxt->setEnabled(true);
-    if (remaining > 0) {
-        SysInfTxt2->setText(QStringLiteral("Hold for method."));
-        DelayTxt->setText(Utility::SecondsToHMS(remaining));
-    } else {
-        SysInfTxt2->setText(QStringLiteral("Hold for Fluorescence Laser."));
-        DelayTxt->setText(Utility::SecondsToHMS(delay));
-    }
+    if (wait.Line1)
+        SysInfTxt1->setText(*wait.Line1);
+    if (wait.Line2)
+        SysInfTxt2->setText(*wait.Line2);
+    if (wait.Counting)
+        time->setEnabled(*wait.Counting);
+    if (wait.Time)
+        time->setText(*wait.Time);
 }
 
-void TMainForm::ShowWait()
+void TMainForm::ShowDelay(const TWaitView &delay)
 {
-    if (!Machine || !Steps)
-        return;
-    const int interval = std::max(0, Steps->CurrentInterval());
-    if (!Run->State.WaitShown) {
-        IntervalTxt->setEnabled(false);
-        IntervalTxt->setText(Utility::SecondsToHMS(interval));
-        return;
-    }
-    double remaining = std::trunc(interval - (Now() - Run->State.ScanStartTime));
-    if (remaining <= 0 && !LaserStable())
-        remaining = 0;
-    remaining = std::max(0.0, remaining);
-    ShowDelayClip();
-    IntervalTxt->setEnabled(true);
-    if (!(MagnetAngle && MagnetAngle->bBusy)) {
-        SysInfTxt1->setText(QStringLiteral("Wait interval between scans"));
-        SysInfTxt2->setText(Blank);
-        IntervalTxt->setText(Utility::SecondsToHMS(remaining));
-    } else {
-        SysInfTxt1->setText(QStringLiteral("Waiting to scan"));
-        SysInfTxt2->setText(QStringLiteral("Determining Magnet Angle for ") + QString::number(Run->State.StepSpeed) +
-                            QStringLiteral(" rpm"));
-    }
+    PutWait(DelayTxt, delay);
+}
+
+void TMainForm::ShowWait(const TWaitView &interval)
+{
+    PutWait(IntervalTxt, interval);
 }
 
 void TMainForm::ShowDelayClip()

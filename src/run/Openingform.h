@@ -116,8 +116,12 @@ public:
     void UpdateQuickStartButton();
     void ShowWaitStatus();
     void UpdateMagnetAngleLamp() override;
-    void ShowStepDisplay(bool initial) override;
-    void ShowScanProgress() override;
+    // The watch's step and scan displays, as run control makes them.
+    void ShowStepDisplay(bool initial) override { Run->ShowStepDisplay(initial); }
+    void ShowScanProgress() override { Run->ShowScanProgress(); }
+    void ShowStepDisplay(const TStepView &step) override;
+    void ClearStepDisplay() override;
+    void ShowScanProgress(const TScanProgress &progress) override;
 
     // Control states, as run control decides them; the full rules come with
     // the menus and the tool bar.
@@ -138,15 +142,14 @@ public:
     void ShowSingleScan(const TSingleScanView &scan) override;
     void EnableRunButtons(bool start, bool stop) override;
     void ShowExperimentNames() override;
-    void ShowDelay() override;
-    void ShowWait() override;
-    QString DelayReasonText();
-    void ShowDelayClip() override;
+    void ShowDelay(const TWaitView &delay) override;
+    void ShowWait(const TWaitView &interval) override;
+    void ShowDelayClip();
     void HideDelayClip() override;
-    void ShowWaitingToStart() override;
-    void ResetScanDisplay() override;
+    void ShowWaitingToStart(const QString &text) override;
+    void ResetScanDisplay(const TScanBar &bar) override;
     void ClearScanDisplay() override;
-    void ShowRequestedSpeed() override;
+    void ShowRequestedSpeed(const QString &speed) override;
     void ShowRunTime(const QString &text) override;
     void ShowMagnetAngleLamp(const QString &color) override;
 
@@ -196,8 +199,8 @@ private:
     QRect FDataGraphsPlace;
     QRect UndockedDataGraphsPlace() const;
     QRect StartUpPanelArea() const;
-    // Whether the pass runs from the outer radius to the inner one.
-    static bool ScanSweepsInward();
+    // A delay's or an interval's time, its lines and the busy bar.
+    void PutWait(QLabel *time, const TWaitView &wait);
     // The banner's words and look on its label.
     void PutBanner(const TRunBanner &banner);
     // The experiment status display was shown for a single scan alone.

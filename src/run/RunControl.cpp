@@ -300,14 +300,7 @@ bool TRunControl::QuickStartReady() const
 void TRunControl::ShowRequestedSpeed()
 {
     State.ShownSpeed = FContext.Machine->RequestedSpeed;
-    FDisplay->ShowRequestedSpeed();
-}
-
-void TRunControl::ShowStepDisplay(bool initial)
-{
-    if (FContext.Experiment && FContext.Experiment->ExperimentDone)
-        State.ShownSpeed = FContext.Machine->RequestedSpeed;
-    FDisplay->ShowStepDisplay(initial);
+    FDisplay->ShowRequestedSpeed(State.ShownSpeed);
 }
 
 void TRunControl::ZeroSpeedReached()

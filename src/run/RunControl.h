@@ -102,6 +102,12 @@ public:
     void ShowRequestedSpeed();
     // The step display; a run that has ended shows the drive's request.
     void ShowStepDisplay(bool initial);
+    // The step's delay and interval as the run waits them out, the scan bar
+    // set over the pass's radii, and a pass's progress.
+    void ShowDelay();
+    void ShowWait();
+    void ResetScanDisplay();
+    void ShowScanProgress();
 
     // The step sequencer (Sequencer.cpp).
     void ScanTimerTimer();

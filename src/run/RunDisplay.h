@@ -32,22 +32,25 @@ public:
     virtual void ShowNames() = 0;
     // The data graphs out of the way of a set-up window.
     virtual void HideDataGraphs() = 0;
-    virtual void ShowDelay() = 0;
-    virtual void ShowWait() = 0;
-    virtual void ShowDelayClip() = 0;
+    // The step's delay and interval, with what the run waits on.
+    virtual void ShowDelay(const TWaitView &delay) = 0;
+    virtual void ShowWait(const TWaitView &interval) = 0;
     virtual void HideDelayClip() = 0;
-    // "Waiting to start protocol", where no other wait is told.
-    virtual void ShowWaitingToStart() = 0;
-    virtual void ResetScanDisplay() = 0;
+    // A wait's first line where no other wait is told.
+    virtual void ShowWaitingToStart(const QString &text) = 0;
+    // The scan bar over a pass's radii, "Not scanning"; the same with the
+    // bar emptied and the pass's texts hidden; a pass's progress.
+    virtual void ResetScanDisplay(const TScanBar &bar) = 0;
     virtual void ClearScanDisplay() = 0;
-    virtual void ShowScanProgress() = 0;
+    virtual void ShowScanProgress(const TScanProgress &progress) = 0;
     // The requested speed and temperature as the drive model holds them now
     // (run control keeps the speed shown in its state).
-    virtual void ShowRequestedSpeed() = 0;
+    virtual void ShowRequestedSpeed(const QString &speed) = 0;
     virtual void ShowRequestedTemperature() = 0;
     virtual void ShowRunTime(const QString &text) = 0;
     // The two magnet-angle lamps in one colour.
     virtual void ShowMagnetAngleLamp(const QString &color) = 0;
-    // The current step; a run that has ended shows the drive's request.
-    virtual void ShowStepDisplay(bool initial) = 0;
+    // The current step's texts; none once the run has ended.
+    virtual void ShowStepDisplay(const TStepView &step) = 0;
+    virtual void ClearStepDisplay() = 0;
 };

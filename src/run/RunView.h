@@ -8,6 +8,9 @@
 #include <QString>
 #include <optional>
 
+class RotorData;
+class TFluorescenceSystem;
+class TSteps;
 struct TRunState;
 
 // The experiment's flags, as the banner reads them.
@@ -58,6 +61,62 @@ struct TControlView {
     bool operator==(const TControlView &) const = default;
 };
 
+// The current step's texts, and the number of the scan being taken when the
+// step takes scans.
+struct TStepView {
+    QString Temperature, Speed, Step, Steps, Repetitions, ScansDone, Duration;
+    std::optional<QString> ScanNumber;
+    bool operator==(const TStepView &) const = default;
+};
+
+// A change of the busy bar beside the delay and the interval.
+enum class TClip { Kept, Shown, Hidden };
+
+// The delay's or the interval's time, whether it counts (its label enabled),
+// and the two lines that say what the run waits on; what is not set stays as
+// it is.
+struct TWaitView {
+    std::optional<QString> Time;
+    std::optional<bool> Counting;
+    std::optional<QString> Line1, Line2;
+    TClip Clip = TClip::Kept;
+    bool operator==(const TWaitView &) const = default;
+};
+
+// What the step's delay and interval are shown from.
+struct TDelayFacts {
+    int Delay = 0;           // the step's, in seconds
+    bool Shown = false;      // the delay is being waited out
+    bool AtSpeed = false;    // the rotor at the step's speed, as requested
+    double Remaining = 0;    // of the delay, in whole seconds
+    bool LaserStable = false;
+    bool VacuumOk = false, TemperatureOk = false, NearSpeed = false;
+};
+struct TIntervalFacts {
+    int Interval = 0;
+    bool Shown = false;      // the interval is being waited out
+    double Remaining = 0;
+    bool AngleBusy = false;  // a magnet angle is being determined
+    int StepSpeed = 0;
+};
+
+// The scan bar's range over the pass's radii, their texts, and whether the
+// pass runs from the outer radius inwards (the outer radius shown first).
+struct TScanBar {
+    int Low = 0, High = 1000;
+    QString Min, Max;
+    bool Inward = true;
+    bool operator==(const TScanBar &) const = default;
+};
+
+// A pass going on: the bar's value, the position and time, the gain and the
+// cells it scans.
+struct TScanProgress {
+    int Bar = 0;
+    QString Status, Gain, Cells;
+    bool operator==(const TScanProgress &) const = default;
+};
+
 namespace RunView {
 // The banner as the experiment's flags and the run state say: paused, going,
 // or ended (with what ended it), and none otherwise.
@@ -71,6 +130,17 @@ TRunButtons RunButtons(const TControlState &state);
 TControlView Controls(const TControlState &state, int accessId, bool singleScanReady, bool quickStartReady);
 // Every control locked, whatever the state (a set-up is being read).
 TControlView LockedControls();
+TStepView Step(const TSteps &steps, int scanNumber, double firstScanTime, double now, bool takeScans);
+// The step with no delay or no interval shows none.
+TWaitView NoWait();
+TWaitView Delay(const TDelayFacts &facts);
+TWaitView Interval(const TIntervalFacts &facts);
+// Whether the pass runs from the outer radius to the inner one: the scanner
+// moves from its lower axis position to its higher one, and the axis's
+// calibration says which radius that is.
+bool SweepsInward(const TFluorescenceSystem *fs);
+TScanBar ScanBar(const TFluorescenceSystem *fs);
+TScanProgress ScanProgress(const TFluorescenceSystem &fs, const RotorData *rotor);
 // A look's name, as a test reads it.
 QString LookName(TBannerLook look);
 }

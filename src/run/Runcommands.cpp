@@ -592,7 +592,7 @@ void TRunControl::OneFScanBtnClick()
         FDisplay->ShowDataPath();
         fs->SetupCells();
         if (fs->StartScan()) {
-            FDisplay->ResetScanDisplay();
+            ResetScanDisplay();
             AddEvent(FContext, RunEvent::ScanStarted);
         }
         FDisplay->ShowSingleScan(RunView::SingleScan(true, FContext.Experiment->ExperimentStarted));
@@ -606,7 +606,7 @@ void TRunControl::OneFScanBtnClick()
     FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
     fs->SetupCells();
     fs->Stop();
-    FDisplay->ResetScanDisplay();
+    ResetScanDisplay();
     UpdateBanner();
     UpdateControls();
     UpdateRunButtons();

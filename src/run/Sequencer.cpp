@@ -130,17 +130,17 @@ void TRunControl::ScanTimerTimer()
 
     FContext.Experiment->ProtocolStarted = CheckStartConditions();
     if (!FContext.Experiment->ProtocolStarted) {
-        FDisplay->ShowWaitingToStart();
+        FDisplay->ShowWaitingToStart(QStringLiteral("Waiting to start protocol"));
         rearm();
         return;
     }
     if (State.StepDelayPending && !DelayOver()) {
-        FDisplay->ShowDelay();
+        ShowDelay();
         rearm();
         return;
     }
     if (State.WaitingBetweenScans && !IntervalOver()) {
-        FDisplay->ShowWait();
+        ShowWait();
         rearm();
         return;
     }
@@ -163,7 +163,7 @@ void TRunControl::ScanTimerTimer()
     if (State.ScanDone && !State.StepFinished) {
         State.WaitingBetweenScans = true;
         State.ScanDone = false;
-        FDisplay->ResetScanDisplay();
+        ResetScanDisplay();
         State.ScanStartTime = Now();
         ReloadDataGraphs();
     }
@@ -385,7 +385,7 @@ bool TRunControl::IntervalOver()
     const auto wait = [this] {
         State.WaitShown = true;
         State.WaitingBetweenScans = true;
-        FDisplay->ShowWait();
+        ShowWait();
         return false;
     };
     if (remaining > 0 || !FContext.LaserStable())
@@ -399,7 +399,7 @@ bool TRunControl::IntervalOver()
     State.WaitingBetweenScans = false;
     State.WaitShown = false;
     FDisplay->HideDelayClip();
-    FDisplay->ShowWait();
+    ShowWait();
     UpdateControls();
     // Without cells to scan the step ends with its delay: no scan, no notice.
     if (State.TakeScans && FContext.FluorescenceSystem()) {
@@ -410,7 +410,7 @@ bool TRunControl::IntervalOver()
             AbortRun(reason);
             return false;
         }
-        FDisplay->ResetScanDisplay();
+        ResetScanDisplay();
         AddEvent(FContext, RunEvent::ScanStarted);
         Notify(QStringLiteral("<Experiment,Start Taking Data>"));
     }
@@ -431,7 +431,7 @@ void TRunControl::TakeScanCycle()
     if (fs->bScanning) {
         State.StepFinished = false;
         State.ScanDone = false;
-        FDisplay->ShowScanProgress();
+        ShowScanProgress();
         return;
     }
     // Going on would keep every later scan in memory only.
@@ -468,7 +468,7 @@ void TRunControl::TakeScanCycle()
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
     }
-    FDisplay->ResetScanDisplay();
+    ResetScanDisplay();
     AddEvent(FContext, RunEvent::ScanStarted);
 }
 
@@ -631,7 +631,7 @@ void TRunControl::ManualScanTimerTimer()
     if (fs->bScanning) {
         State.StepFinished = false;
         State.ScanDone = false;
-        FDisplay->ShowScanProgress();
+        ShowScanProgress();
         ManualScanTimer->start();
         return;
     }
@@ -643,7 +643,7 @@ void TRunControl::ManualScanTimerTimer()
         ++State.ScanCount;
         AddEvent(FContext, RunEvent::ScanComplete);
         State.ScanDone = true;
-        FDisplay->ResetScanDisplay();
+        ResetScanDisplay();
         ReloadDataGraphs();
         FDisplay->HideRunBanner();
         UpdateControls();
@@ -664,7 +664,7 @@ void TRunControl::ManualScanTimerTimer()
         UpdateRunButtons();
         return;
     }
-    FDisplay->ResetScanDisplay();
+    ResetScanDisplay();
     AddEvent(FContext, RunEvent::ScanStarted);
     ManualScanTimer->start();
 }

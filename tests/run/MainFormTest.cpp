@@ -254,7 +254,7 @@ TEST_F(MainFormTest, ScanProgressFollowsThePositionerAcrossThePassEitherWayAndSh
     for (const double sign : {1.0, -1.0}) { // the calibration as made, then the axis turned round
         axis->SetSlope(slope * sign);
         fs->SetupCells();
-        Form->ResetScanDisplay();
+        Form->Run->ResetScanDisplay();
         const double inner = fs->RadialMin;
         const double outer = fs->RadialMax;
         ASSERT_LT(inner, outer);
@@ -312,7 +312,7 @@ TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
     StartUpAndHandOver();
     TFluorescenceSystem *fs = FluorescenceSystem;
     fs->SetupCells();
-    Form->ResetScanDisplay();
+    Form->Run->ResetScanDisplay();
     fs->bScanning = true;
     fs->ScanStepper->SetPosition(fs->ScanStepper->ToSteps((fs->RadialMin + fs->RadialMax) / 2));
     Form->ShowScanProgress();

@@ -89,4 +89,55 @@ TEST(RunViewTest, TheLocksComeBeforeTheRules)
     EXPECT_FALSE(nobody.SingleScan.has_value());
 }
 
+// The step's delay: still until the sequencer waits it out, then what it
+// waits on (the conditions, the method's time, the laser), and done.
+TEST(RunViewTest, TheDelayTellsWhatTheStepWaitsOn)
+{
+    const auto facts = [](bool shown, bool atSpeed, double remaining, bool laser) {
+        TDelayFacts f;
+        f.Delay = 30;
+        f.Shown = shown;
+        f.AtSpeed = atSpeed;
+        f.Remaining = remaining;
+        f.LaserStable = laser;
+        f.TemperatureOk = true;
+        return f;
+    };
+    const struct {
+        const char *Name;
+        TDelayFacts Facts;
+        TWaitView Shown;
+    } cases[] = {
+        {"not yet waited", facts(false, false, 30, false), {"00:00:30", false, {}, {}, TClip::Kept}},
+        {"below the conditions", facts(true, false, 30, true),
+         {"00:00:30", true, "Delay start of this step", "Waiting for: vacuum & rotor speed.", TClip::Kept}},
+        {"the method's time", facts(true, true, 7, true),
+         {"00:00:07", true, "Delay start of this step", "Hold for method.", TClip::Shown}},
+        {"the laser", facts(true, true, 0, false),
+         {"00:00:30", true, "Delay start of this step", "Hold for Fluorescence Laser.", TClip::Shown}},
+        {"over", facts(true, true, -2, true), {"00:00:30", false, {}, {}, TClip::Hidden}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TWaitView shown = RunView::Delay(c.Facts);
+        EXPECT_EQ(shown, c.Shown) << shown.Time.value_or("-").toStdString() << " | " << shown.Line2.value_or("-").toStdString();
+    }
+}
+
+// The interval counts down between scans; while a magnet angle is being
+// determined it says so and leaves its time as it was.
+TEST(RunViewTest, TheIntervalCountsDownOrTellsTheMagnetAngle)
+{
+    TIntervalFacts f;
+    f.Interval = 60;
+    f.StepSpeed = 3000;
+    EXPECT_EQ(RunView::Interval(f), (TWaitView{"00:01:00", false, {}, {}, TClip::Kept}));
+    f.Shown = true;
+    f.Remaining = -5; // the laser held it past its end
+    EXPECT_EQ(RunView::Interval(f), (TWaitView{"00:00:00", true, "Wait interval between scans", " ", TClip::Shown}));
+    f.AngleBusy = true;
+    EXPECT_EQ(RunView::Interval(f),
+              (TWaitView{{}, true, "Waiting to scan", "Determining Magnet Angle for 3000 rpm", TClip::Shown}));
+}
+
 } // namespace

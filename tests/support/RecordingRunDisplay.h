@@ -84,19 +84,40 @@ public:
     void ShowExperimentNames() override { Add("ShowExperimentNames"); }
     void ShowNames() override { Add("ShowNames"); }
     void HideDataGraphs() override { Add("HideDataGraphs"); }
-    void ShowDelay() override { Add("ShowDelay"); }
-    void ShowWait() override { Add("ShowWait"); }
-    void ShowDelayClip() override { Add("ShowDelayClip"); }
+    // "ShowDelay 00:00:10|counting|Delay start of this step|Hold for method.|clip shown":
+    // the time, whether it counts, the two lines and the busy bar, "-" for
+    // what stays as it is.
+    void ShowDelay(const TWaitView &delay) override { Add("ShowDelay", Text(delay)); }
+    void ShowWait(const TWaitView &interval) override { Add("ShowWait", Text(interval)); }
     void HideDelayClip() override { Add("HideDelayClip"); }
-    void ShowWaitingToStart() override { Add("ShowWaitingToStart"); }
-    void ResetScanDisplay() override { Add("ResetScanDisplay"); }
+    void ShowWaitingToStart(const QString &text) override { Add("ShowWaitingToStart", text); }
+    // "ResetScanDisplay 5900-7200|5.900|7.200|inward"
+    void ResetScanDisplay(const TScanBar &bar) override
+    {
+        Add("ResetScanDisplay", QStringLiteral("%1-%2|%3|%4|%5").arg(bar.Low).arg(bar.High).arg(bar.Min, bar.Max,
+                                                                    bar.Inward ? QStringLiteral("inward") : QStringLiteral("outward")));
+    }
     void ClearScanDisplay() override { Add("ClearScanDisplay"); }
-    void ShowScanProgress() override { Add("ShowScanProgress"); }
-    void ShowRequestedSpeed() override { Add("ShowRequestedSpeed"); }
+    // "ShowScanProgress 6400|6.400 cm Time: 00:00:03|Using gain 50% x 1 for|Cell #: 2 3 "
+    void ShowScanProgress(const TScanProgress &p) override
+    {
+        Add("ShowScanProgress", QString::number(p.Bar) + QLatin1Char('|') + p.Status + QLatin1Char('|') + p.Gain
+                                    + QLatin1Char('|') + p.Cells);
+    }
+    void ShowRequestedSpeed(const QString &speed) override { Add("ShowRequestedSpeed", speed); }
     void ShowRequestedTemperature() override { Add("ShowRequestedTemperature"); }
     void ShowRunTime(const QString &text) override { Add("ShowRunTime", text); }
     void ShowMagnetAngleLamp(const QString &color) override { Add("ShowMagnetAngleLamp", color); }
-    void ShowStepDisplay(bool initial) override { Add("ShowStepDisplay", Flag(initial)); }
+    // "ShowStepDisplay 20|3000|1|3|2|Scans completed: 0|Scans in this step:|#1": the
+    // temperature, speed, step, steps, repetitions, scans done, the duration's
+    // label and the scan being taken.
+    void ShowStepDisplay(const TStepView &v) override
+    {
+        Add("ShowStepDisplay", QStringList{v.Temperature, v.Speed, v.Step, v.Steps, v.Repetitions, v.ScansDone, v.Duration,
+                                           v.ScanNumber ? QLatin1Char('#') + *v.ScanNumber : QStringLiteral("-")}
+                                   .join(QLatin1Char('|')));
+    }
+    void ClearStepDisplay() override { Add("ClearStepDisplay"); }
 
 private:
     QString FBanner;
@@ -107,6 +128,15 @@ private:
         FBannerUp = banner.Look != TBannerLook::Hidden;
     }
     static QString Text(const TRunBanner &banner) { return banner.Text + QLatin1Char('|') + RunView::LookName(banner.Look); }
+    static QString Text(const TWaitView &w)
+    {
+        const auto or_ = [](const std::optional<QString> &text) { return text ? *text : QStringLiteral("-"); };
+        const QString counting = !w.Counting ? QStringLiteral("-") : *w.Counting ? QStringLiteral("counting") : QStringLiteral("still");
+        const QString clip = w.Clip == TClip::Shown    ? QStringLiteral("clip shown")
+                             : w.Clip == TClip::Hidden ? QStringLiteral("clip hidden")
+                                                       : QStringLiteral("-");
+        return QStringList{or_(w.Time), counting, or_(w.Line1), or_(w.Line2), clip}.join(QLatin1Char('|'));
+    }
     static QString On(bool on) { return on ? QStringLiteral(" on") : QStringLiteral(" off"); }
     static QString Controls(const TControlView &c)
     {
