@@ -39,5 +39,3 @@ private:
     void Closing();
     bool FClosed = false;
 };
-
-extern TMachineFlagFrm *MachineFlagFrm;

@@ -8,6 +8,7 @@
 #include "setup/Experiment.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
@@ -572,7 +573,7 @@ protected:
 TEST_F(MachineFlagTest, BoxesFollowTheFlagsEveryHalfSecond)
 {
     auto *form = new TMachineFlagFrm;
-    MachineFlagFrm = form;
+    QPointer<TMachineFlagFrm> alive = form;
     bool shown = true;
     TMachineFlagFrm::ClearShownFlag = [&shown] { shown = false; };
     EXPECT_EQ(form->windowTitle(), "Machine flags");
@@ -598,16 +599,16 @@ TEST_F(MachineFlagTest, BoxesFollowTheFlagsEveryHalfSecond)
     form->show();
     form->OKBtn->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(MachineFlagFrm, nullptr);
+    EXPECT_TRUE(alive.isNull());
     EXPECT_FALSE(shown);
 
     // Escape closes it the same way.
-    MachineFlagFrm = new TMachineFlagFrm;
+    alive = new TMachineFlagFrm;
     shown = true;
-    MachineFlagFrm->show();
-    MachineFlagFrm->reject();
+    alive->show();
+    alive->reject();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(MachineFlagFrm, nullptr);
+    EXPECT_TRUE(alive.isNull());
     EXPECT_FALSE(shown);
     TMachineFlagFrm::ClearShownFlag = nullptr;
 }

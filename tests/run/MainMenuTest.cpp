@@ -2,6 +2,7 @@
 // mode: the item conventions, the registry of open windows with Window >
 // Bring to front, the control states by machine state and access level, and
 // a walk over every item and tool button.
+#include "support/LiveWidgets.h"
 #include "acquisition/AlignMirror.h"
 #include "acquisition/Magnetangle.h"
 #include "core/Clock.h"
@@ -521,7 +522,7 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
     EXPECT_EQ(Prompt.Prompt.Executed, (QStringList{QStringLiteral("AlignPswd"), QStringLiteral("AlignMirrorFrm")}));
     EXPECT_TRUE(busy);
     EXPECT_FALSE(Form->Watch->WizardBusy);
-    EXPECT_EQ(AlignMirrorFrm, nullptr);
+    EXPECT_FALSE(WidgetAlive(QStringLiteral("AlignMirrorFrm")));
 
     // A wrong code: the wizard is never shown and the polling never held.
     Prompt.Prompt.Executed.clear();
