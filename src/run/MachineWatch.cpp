@@ -495,6 +495,6 @@ void TMachineWatch::RequestStepTemperature()
     if (temperature == -1)
         temperature = FContext.Machine->Desired->GetTemperatureValue() / 10;
     FContext.Machine->RequestedTemperature = QString::number(temperature);
-    FDisplay->ShowRequestedTemperature();
+    FRun->ShowRequestedTemperature();
     FContext.Machine->SendSettings();
 }

@@ -27,7 +27,6 @@ public:
     virtual void ShowRequestedSettings() = 0;
     // The run buttons, the delay, interval and wait texts.
     virtual void ShowSettingsAndWaits() = 0;
-    virtual void ShowRequestedTemperature() = 0;
     // The magnet-angle lamp; a determination due starts from here.
     virtual void UpdateMagnetAngleLamp() = 0;
     virtual void ShowStepDisplay(bool initial) = 0;

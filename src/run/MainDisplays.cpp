@@ -137,7 +137,7 @@ void TMainForm::ShowOmega2T()
 void TMainForm::ShowRequestedSettings()
 {
     RpmSetTxt->setText(Machine->RequestedSpeed);
-    ShowRequestedTemperature();
+    Run->ShowRequestedTemperature();
 }
 
 void TMainForm::UpdateSingleScanButton()
@@ -277,17 +277,18 @@ void TMainForm::ShowSingleScan(const TSingleScanView &scan)
     }
 }
 
-void TMainForm::ShowDataPath()
+void TMainForm::ShowDataPath(const QString &path)
 {
     // Whole where the bar has room for it, shortened in the middle where not.
-    DataPathTxt->SetFullText(Experiment ? Experiment->GetDataPath() : QString());
+    DataPathTxt->SetFullText(path);
 }
 
-void TMainForm::ShowExperimentNames()
+void TMainForm::ShowExperimentNames(const TRunNames &names)
 {
-    ExpNameTxt->setText(Experiment->GetName());
-    MetNameTxt->setText(XLMethod->MethodName);
-    UserNameTxt->setText(XLUser->GetUserNameByID());
+    ExpNameTxt->setText(names.Experiment);
+    MetNameTxt->setText(names.Method);
+    if (names.User)
+        UserNameTxt->setText(*names.User);
 }
 
 void TMainForm::ShowWaitingToStart(const QString &text)

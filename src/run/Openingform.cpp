@@ -301,11 +301,9 @@ void TMainForm::MachineStartDone()
     Run->UpdateRunButtons();
 }
 
-void TMainForm::ShowRequestedTemperature()
+void TMainForm::ShowRequestedTemperature(const QString &temperature)
 {
-    XLData d;
-    d.SetTemperature(Machine->GetRequestedTemperature());
-    TempSetTxt->setText(d.FormatTemperature());
+    TempSetTxt->setText(temperature);
 }
 
 void TMainForm::UpdateRunBanner(const TRunBanner &banner)

@@ -84,7 +84,6 @@ public:
     // Their shared steps.
     void PauseIfRunning() { Run->PauseIfRunning(); }
     void HideDataGraphs() override;
-    void ShowNames() override;
 
     // Handlers.
     void FormActivate();
@@ -97,8 +96,8 @@ public:
     void ShowProgramStatus(const QString &text) override;
     void UpdateRunBanner(const TRunBanner &banner) override;
     void HideRunBanner() override;
-    void ShowDataPath() override;
-    void ShowRequestedTemperature() override;
+    void ShowDataPath(const QString &path) override;
+    void ShowRequestedTemperature(const QString &temperature) override;
     bool StartUpLogin() override { return RunLogin(true); }
 
     // The polling chain (the machine watch's) and its displays.
@@ -141,7 +140,7 @@ public:
     void ShowEndBanner(const TRunBanner &banner) override;
     void ShowSingleScan(const TSingleScanView &scan) override;
     void EnableRunButtons(bool start, bool stop) override;
-    void ShowExperimentNames() override;
+    void ShowExperimentNames(const TRunNames &names) override;
     void ShowDelay(const TWaitView &delay) override;
     void ShowWait(const TWaitView &interval) override;
     void ShowDelayClip();

@@ -297,6 +297,27 @@ bool TRunControl::QuickStartReady() const
            && XLUser->AccessID > TXLUser::OperatorAccount;
 }
 
+void TRunControl::ShowExperimentNames(bool withUser)
+{
+    if (!FContext.Experiment || !FContext.XLMethod)
+        return;
+    TRunNames names{FContext.Experiment->GetName(), FContext.XLMethod->MethodName, std::nullopt};
+    if (withUser && XLUser)
+        names.User = XLUser->GetUserNameByID();
+    FDisplay->ShowExperimentNames(names);
+}
+
+void TRunControl::ShowDataPath()
+{
+    FDisplay->ShowDataPath(FContext.Experiment ? FContext.Experiment->GetDataPath() : QString());
+}
+
+void TRunControl::ShowRequestedTemperature()
+{
+    if (FContext.Machine)
+        FDisplay->ShowRequestedTemperature(RunView::Temperature(FContext.Machine->GetRequestedTemperature()));
+}
+
 void TRunControl::ShowRequestedSpeed()
 {
     State.ShownSpeed = FContext.Machine->RequestedSpeed;
@@ -333,7 +354,7 @@ void TRunControl::LoadLastSettings()
     const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
     FContext.Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
     desired->SetTemperatureText(FContext.Machine->RequestedTemperature);
-    FDisplay->ShowRequestedTemperature();
+    ShowRequestedTemperature();
     FDisplay->ShowRunTime(QStringLiteral("Hold"));
     desired->SetRunTime(QStringLiteral("Hold"));
     t->Close();
@@ -356,7 +377,7 @@ void TRunControl::SetupExperiment()
     }
     Watch->ApplyMethodSettings();
     FContext.Steps->ReadDB(FContext.XLMethod->MethodID);
-    FDisplay->ShowExperimentNames();
+    ShowExperimentNames();
 
     FDisplay->ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
     if (!FContext.TheRotorData->Loaded)
@@ -376,7 +397,7 @@ void TRunControl::SetupExperiment()
     if (TestingMode() && FContext.TheSamples)
         FContext.TheSamples->SetCalibrationSeries();
 
-    FDisplay->ShowDataPath();
+    ShowDataPath();
     if (!FContext.Services->StartUpPending)
         UpdateControls();
     FDisplay->HideBusyClip();

@@ -100,6 +100,12 @@ public:
 
     // The drive's speed request shown, and kept as the one the operator sees.
     void ShowRequestedSpeed();
+    // The experiment's and the method's names shown, with the user's; the
+    // experiment's data folder.
+    void ShowExperimentNames(bool withUser = true);
+    void ShowDataPath();
+    // The drive's temperature request shown.
+    void ShowRequestedTemperature();
     // The step display; a run that has ended shows the drive's request.
     void ShowStepDisplay(bool initial);
     // The step's delay and interval as the run waits them out, the scan bar

@@ -26,10 +26,8 @@ public:
     virtual void EnableRunButtons(bool start, bool stop) = 0;
     virtual void ShowBusyClip() = 0;
     virtual void HideBusyClip() = 0;
-    virtual void ShowDataPath() = 0;
-    // The experiment's, the method's and the user's names; the first two.
-    virtual void ShowExperimentNames() = 0;
-    virtual void ShowNames() = 0;
+    virtual void ShowDataPath(const QString &path) = 0;
+    virtual void ShowExperimentNames(const TRunNames &names) = 0;
     // The data graphs out of the way of a set-up window.
     virtual void HideDataGraphs() = 0;
     // The step's delay and interval, with what the run waits on.
@@ -46,7 +44,7 @@ public:
     // The requested speed and temperature as the drive model holds them now
     // (run control keeps the speed shown in its state).
     virtual void ShowRequestedSpeed(const QString &speed) = 0;
-    virtual void ShowRequestedTemperature() = 0;
+    virtual void ShowRequestedTemperature(const QString &temperature) = 0;
     virtual void ShowRunTime(const QString &text) = 0;
     // The two magnet-angle lamps in one colour.
     virtual void ShowMagnetAngleLamp(const QString &color) = 0;

@@ -5,6 +5,7 @@
 #include "core/Utility.h"
 #include "core/XLUser.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Fxldata.h"
 #include "instrument/Stepper.h"
 #include "run/RunHelpers.h"
 #include "setup/Celldata.h"
@@ -84,6 +85,13 @@ TControlView RunView::LockedControls()
     view.SingleScan = false;
     view.QuickStart = false;
     return view;
+}
+
+QString RunView::Temperature(double degrees)
+{
+    XLData d;
+    d.SetTemperature(degrees);
+    return d.FormatTemperature();
 }
 
 QString RunView::LookName(TBannerLook look)

@@ -117,6 +117,14 @@ struct TScanProgress {
     bool operator==(const TScanProgress &) const = default;
 };
 
+// The names over the run's displays: the experiment's, the method's and,
+// where it is shown again, the user's.
+struct TRunNames {
+    QString Experiment, Method;
+    std::optional<QString> User;
+    bool operator==(const TRunNames &) const = default;
+};
+
 namespace RunView {
 // The banner as the experiment's flags and the run state say: paused, going,
 // or ended (with what ended it), and none otherwise.
@@ -141,6 +149,8 @@ TWaitView Interval(const TIntervalFacts &facts);
 bool SweepsInward(const TFluorescenceSystem *fs);
 TScanBar ScanBar(const TFluorescenceSystem *fs);
 TScanProgress ScanProgress(const TFluorescenceSystem &fs, const RotorData *rotor);
+// The requested temperature as the drive model holds it, in degrees.
+QString Temperature(double degrees);
 // A look's name, as a test reads it.
 QString LookName(TBannerLook look);
 }

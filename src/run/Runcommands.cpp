@@ -184,7 +184,7 @@ void TRunControl::NewRunFolder()
     if (FContext.TheRotorData)
         FContext.TheRotorData->ClearScanFiles();
     ReloadDataGraphs();
-    FDisplay->ShowDataPath();
+    ShowDataPath();
 }
 
 bool TRunControl::PrepareMethodStart()
@@ -210,7 +210,7 @@ bool TRunControl::PrepareMethodStart()
     FContext.Steps->FirstStep();
     if (!NextMethodStep())
         return false;
-    FDisplay->ShowDataPath();
+    ShowDataPath();
     ShowStepDisplay(false); // the new run's step, none of its scans done
     return true;
 }
@@ -329,7 +329,7 @@ bool TRunControl::ResumeOrRestart()
         if (restart)
             NewRunFolder();
         else
-            FDisplay->ShowDataPath();
+            ShowDataPath();
         State.StepDelayPending = true;
         State.WaitingBetweenScans = false;
     }
@@ -589,7 +589,7 @@ void TRunControl::OneFScanBtnClick()
     if (!ManualScanTimer->isActive()) {
         if (!QDir(FContext.Experiment->GetDataPath()).exists())
             FContext.Experiment->VerifyDataPath(false);
-        FDisplay->ShowDataPath();
+        ShowDataPath();
         fs->SetupCells();
         if (fs->StartScan()) {
             ResetScanDisplay();

@@ -306,7 +306,7 @@ bool TRunControl::NextMethodStep()
             State.TempEquilibrated = false;
             AddEvent(FContext, RunEvent::TemperatureChanged);
         }
-        FDisplay->ShowRequestedTemperature();
+        ShowRequestedTemperature();
     }
 
     State.StepStartTime = Now();
@@ -597,7 +597,7 @@ void TRunControl::SaveExperimentReport()
     if (!FContext.Experiment)
         return;
     FContext.Experiment->CheckDataPath();
-    FDisplay->ShowDataPath();
+    ShowDataPath();
     // The report is composed from the records: what the run buffered goes
     // there first, or its notes would miss the report.
     FContext.Notes->WriteDB();

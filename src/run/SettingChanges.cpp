@@ -144,7 +144,7 @@ void TRunControl::ChangeTemperature(std::optional<double> proposed)
                     }
                 }
             }
-            FDisplay->ShowRequestedTemperature();
+            ShowRequestedTemperature();
         }
     }
     form.reset();
@@ -188,7 +188,7 @@ void TRunControl::TemperatureQuickStartClick()
     FContext.Notes->AddNote(note, TNotes::GeneralNote);
     FContext.Steps->SetTemperature(FContext.Steps->Current, temperature);
     AddRunLog(FContext, RunEvent::TemperatureChanged);
-    FDisplay->ShowRequestedTemperature();
+    ShowRequestedTemperature();
     FContext.Machine->SendSettings();
     UpdateRunButtons();
     if (ForcedWaitTimer->isActive()) {

@@ -63,7 +63,7 @@ void TRunControl::RebuildSimulation(int rpm)
 
 void TRunControl::MethodChanged()
 {
-    FDisplay->ShowNames();
+    ShowExperimentNames(false);
     Watch->ApplyMethodSettings();
 }
 
@@ -135,7 +135,7 @@ void TRunControl::UseWizard(const std::function<void()> &open)
     LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Using experiment wizard"));
-    TExpWizard::StepDone = [this] { FDisplay->ShowExperimentNames(); };
+    TExpWizard::StepDone = [this] { ShowExperimentNames(); };
     open();
     TExpWizard::StepDone = {};
     FDisplay->ShowProgramStatus(RunHelpers::Blank);

@@ -572,7 +572,7 @@ TEST_F(MainFormTest, DataPathIsShownWholeWhereTheBarHasRoomForIt)
     const QString huge = QStringLiteral("/data/") + QString(300, QLatin1Char('x')) + QStringLiteral("/end");
     for (const QString &path : {usual, huge}) {
         Experiment->SetDataPath(path);
-        Form->ShowDataPath();
+        Form->Run->ShowDataPath();
         QApplication::processEvents();
         const QLabel *shown = Form->DataPathTxt;
         EXPECT_EQ(shown->toolTip(), path);

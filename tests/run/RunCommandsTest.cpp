@@ -276,13 +276,13 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
     EXPECT_EQ(Statuses().last(), blank);
 
     QString duringWizard, nameInWizard;
-    bool namesShown = false;
+    QStringList namesShown;
     Prompt.Prompt.OnExec = [&](QDialog *dialog) {
         if (auto *wizard = qobject_cast<TExpWizard *>(dialog)) {
             duringWizard = Statuses().last();
             Display->Calls.clear();
             wizard->RunStep(TExpWizard::ExperimentStep);
-            namesShown = !Display->Of("ShowExperimentNames").isEmpty();
+            namesShown = Display->Of("ShowExperimentNames");
             nameInWizard = Experiment->GetName();
             return int(QDialog::Accepted);
         }
@@ -295,7 +295,10 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
     };
     ASSERT_TRUE(OpenThrough(&TRunControl::UseWizard, "Experimentsetupwizard1"));
     EXPECT_EQ(duringWizard, QStringLiteral("Using experiment wizard"));
-    EXPECT_TRUE(namesShown);
+    // The names as the wizard's step left them, the user's with them.
+    ASSERT_FALSE(namesShown.isEmpty());
+    EXPECT_TRUE(namesShown.last().startsWith("ShowExperimentNames Typed in the wizard|")) << namesShown.last().toStdString();
+    EXPECT_EQ(namesShown.last().count('|'), 2);
     EXPECT_EQ(nameInWizard, QStringLiteral("Typed in the wizard"));
     EXPECT_EQ(Statuses().last(), blank);
 
@@ -379,7 +382,8 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
     EXPECT_EQ(XLMethod->MethodID, 1);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
     EXPECT_EQ(XLMethod->MethodName, QStringLiteral("Two steps"));
-    EXPECT_FALSE(Display->Of("ShowExperimentNames").isEmpty());
+    ASSERT_FALSE(Display->Of("ShowExperimentNames").isEmpty());
+    EXPECT_EQ(Display->Of("ShowExperimentNames").last().section('|', 1, 1), "Two steps");
     EXPECT_EQ(Steps->CurrentRotorSpeed(), 3000);
 
     Exec("DELETE FROM Steps WHERE MethodID = 1");
@@ -389,7 +393,8 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
     EXPECT_EQ(XLMethod->MethodID, 2);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 2);
     EXPECT_EQ(XLMethod->MethodName, QStringLiteral("Newest"));
-    EXPECT_FALSE(Display->Of("ShowExperimentNames").isEmpty());
+    ASSERT_FALSE(Display->Of("ShowExperimentNames").isEmpty());
+    EXPECT_EQ(Display->Of("ShowExperimentNames").last().section('|', 1, 1), "Newest");
     EXPECT_EQ(Steps->CurrentRotorSpeed(), 5000);
 }
 

@@ -127,7 +127,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     vs->bVacuumOK = false; // the reading stays what the test sets
     vs->bPumpDown = false;
     Machine->RequestedTemperature = QStringLiteral("20");
-    Form->ShowRequestedTemperature();
+    Form->Run->ShowRequestedTemperature();
     Experiment->ExperimentStarted = true;
     Run->State.TempEquilibrated = true;
     const struct {

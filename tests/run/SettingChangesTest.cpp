@@ -221,14 +221,17 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
         const char *NewRequest;
         int StepTemperature;
         bool Event24;
+        const char *Shown;
     } cases[] = {
-        {"same text: nothing asked", "21.0", false, 21, {}, {}, "21.0", 20, false},
-        {"21 and 21.0 differ", "21", false, 21, {QMessageBox::Yes}, {"Desired temperature changed"}, "21.0", 20, false},
-        {"No keeps the request", "20", false, 30, {QMessageBox::No}, {"Desired temperature changed"}, "20", 20, false},
+        {"same text: nothing asked", "21.0", false, 21, {}, {}, "21.0", 20, false, ""},
+        {"21 and 21.0 differ", "21", false, 21, {QMessageBox::Yes}, {"Desired temperature changed"}, "21.0", 20, false,
+         "ShowRequestedTemperature 21.0"},
+        {"No keeps the request", "20", false, 30, {QMessageBox::No}, {"Desired temperature changed"}, "20", 20, false,
+         "ShowRequestedTemperature 20.0"},
         {"paused, the method keeps its own", "20", true, 30, {QMessageBox::Yes, QMessageBox::No},
-         {"Desired temperature changed", "Change the Method?"}, "30.0", 20, false},
+         {"Desired temperature changed", "Change the Method?"}, "30.0", 20, false, "ShowRequestedTemperature 30.0"},
         {"paused, the method takes it", "20", true, 25, {QMessageBox::Yes, QMessageBox::Yes},
-         {"Desired temperature changed", "Change the Method?"}, "25.0", 25, true},
+         {"Desired temperature changed", "Change the Method?"}, "25.0", 25, true, "ShowRequestedTemperature 25.0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -243,6 +246,8 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
         Display->Calls.clear();
         Run->Temperature1Click();
         EXPECT_EQ(Questions(), c.Asked);
+        // The request is shown as the drive model holds it after the change.
+        EXPECT_EQ(Display->Of("ShowRequestedTemperature").join('|'), QString::fromLatin1(c.Shown));
         EXPECT_EQ(Machine->RequestedTemperature, QString::fromLatin1(c.NewRequest));
         EXPECT_EQ(Steps->GetTemperature(0), c.StepTemperature);
         EXPECT_EQ(RunLog->EventCodes.mid(events).contains(24), c.Event24);
@@ -252,7 +257,6 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
         }
         EXPECT_EQ(Machine->Desired->GetTemperatureValue() / 10, Machine->GetRequestedTemperatureInt());
     }
-    EXPECT_FALSE(Display->Of("ShowRequestedTemperature").isEmpty());
     EXPECT_TRUE(SentSettings("250"));
 }
 

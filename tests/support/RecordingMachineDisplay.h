@@ -21,7 +21,6 @@ public:
     void ShowOmega2T() override { Calls << QStringLiteral("ShowOmega2T"); }
     void ShowRequestedSettings() override { Calls << QStringLiteral("ShowRequestedSettings"); }
     void ShowSettingsAndWaits() override { Calls << QStringLiteral("ShowSettingsAndWaits"); }
-    void ShowRequestedTemperature() override { Calls << QStringLiteral("ShowRequestedTemperature"); }
     void UpdateMagnetAngleLamp() override { Calls << QStringLiteral("UpdateMagnetAngleLamp"); }
     void ShowStepDisplay(bool) override { Calls << QStringLiteral("ShowStepDisplay"); }
     void UpdateControlStates() override { Calls << QStringLiteral("UpdateControlStates"); }

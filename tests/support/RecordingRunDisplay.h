@@ -80,9 +80,13 @@ public:
     void EnableRunButtons(bool start, bool stop) override { Add("EnableRunButtons", Flag(start) + " " + Flag(stop)); }
     void ShowBusyClip() override { Add("ShowBusyClip"); }
     void HideBusyClip() override { Add("HideBusyClip"); }
-    void ShowDataPath() override { Add("ShowDataPath"); }
-    void ShowExperimentNames() override { Add("ShowExperimentNames"); }
-    void ShowNames() override { Add("ShowNames"); }
+    void ShowDataPath(const QString &path) override { Add("ShowDataPath", path); }
+    // "ShowExperimentNames Run|Two steps|Administrator"; the user's is left
+    // out where it is not shown again.
+    void ShowExperimentNames(const TRunNames &n) override
+    {
+        Add("ShowExperimentNames", n.Experiment + QLatin1Char('|') + n.Method + (n.User ? QLatin1Char('|') + *n.User : QString()));
+    }
     void HideDataGraphs() override { Add("HideDataGraphs"); }
     // "ShowDelay 00:00:10|counting|Delay start of this step|Hold for method.|clip shown":
     // the time, whether it counts, the two lines and the busy bar, "-" for
@@ -105,7 +109,7 @@ public:
                                     + QLatin1Char('|') + p.Cells);
     }
     void ShowRequestedSpeed(const QString &speed) override { Add("ShowRequestedSpeed", speed); }
-    void ShowRequestedTemperature() override { Add("ShowRequestedTemperature"); }
+    void ShowRequestedTemperature(const QString &temperature) override { Add("ShowRequestedTemperature", temperature); }
     void ShowRunTime(const QString &text) override { Add("ShowRunTime", text); }
     void ShowMagnetAngleLamp(const QString &color) override { Add("ShowMagnetAngleLamp", color); }
     // "ShowStepDisplay 20|3000|1|3|2|Scans completed: 0|Scans in this step:|#1": the
