@@ -111,7 +111,7 @@ void TServices::CreateServices(QLabel *statusLine)
     // scan decides testing mode and stores it in the options.
     Make("BoardLibrary", {&FBoardLibrary}, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
     Make("ADBoard", {&ADBoard, &Context.ADBoard}, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
-    Make("XLUser", {&XLUser}, new TXLUser(owner));
+    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
     Make("XLStatusBar", {&XLStatusBar}, new TXLStatusBar(owner));
