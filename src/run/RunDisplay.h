@@ -4,8 +4,10 @@
 #include <QString>
 
 // What run control has the main window show of a run: the banner, the run
-// buttons, the step's delay and interval, the scan's progress and the
-// requested settings. Display only: every decision is run control's.
+// buttons and the controls' enabled states, the step's delay and interval,
+// the scan's progress, the requested settings and the names. Each call is
+// handed the values it shows (RunView makes them from the run state and the
+// records); the display only puts them on its widgets and asks nothing.
 class TRunDisplay
 {
 public:
@@ -41,8 +43,8 @@ public:
     virtual void ResetScanDisplay(const TScanBar &bar) = 0;
     virtual void ClearScanDisplay() = 0;
     virtual void ShowScanProgress(const TScanProgress &progress) = 0;
-    // The requested speed and temperature as the drive model holds them now
-    // (run control keeps the speed shown in its state).
+    // The requested speed and temperature (run control keeps the speed shown
+    // in its state).
     virtual void ShowRequestedSpeed(const QString &speed) = 0;
     virtual void ShowRequestedTemperature(const QString &temperature) = 0;
     virtual void ShowRunTime(const QString &text) = 0;
