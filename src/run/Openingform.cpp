@@ -259,7 +259,7 @@ void TMainForm::RepaintWindow()
 
 void TMainForm::StartUpShown()
 {
-    ShowStepDisplay(true);
+    Run->ShowStepDisplay(true);
 }
 
 void TMainForm::StartUpEnds()
