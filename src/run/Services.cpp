@@ -15,7 +15,6 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
-#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -125,7 +124,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
-    Make("SimpleZEVSocket", {&SimpleZEVSocket}, new TSimpleZEVSocket(owner));
+    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
 }
 
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
@@ -134,10 +133,6 @@ void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queri
     TMachine::RunLogAdd = [](int code) {
         if (RunLog)
             RunLog->Add(code);
-    };
-    Notices::ClientHook = [](const QString &text) {
-        if (SimpleZEVSocket)
-            SimpleZEVSocket->SendToAllClients(text);
     };
     TMachine::PMTOff = [] {
         if (OpticalSystems)
@@ -159,14 +154,14 @@ void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queri
     Options->ReadInputBit = [](int board, int port, int bit) {
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
-    SimpleZEVSocket->SetControls(controls);
-    SimpleZEVSocket->SetQueries(queries);
+    // The remote clients are told through the hook the server installed.
+    Server->SetControls(controls);
+    Server->SetQueries(queries);
 }
 
 void TServices::DisconnectServices()
 {
     TMachine::RunLogAdd = {};
-    Notices::ClientHook = {};
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
@@ -376,7 +371,7 @@ void TServices::RunStartUp()
     // The rotor set-up window (RotorBtnClick) comes with the set-up windows.
 
     // The server listens only after the operator starts it.
-    SimpleZEVSocket->StopServer();
+    Server->StopServer();
 
     TServiceIntFrm::CheckServiceDue(FOwner);
     if (stopped())

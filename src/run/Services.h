@@ -16,6 +16,7 @@ class TBoardLibrarySelection;
 class TRemoteControls;
 class TRemoteQueries;
 class TRunControl;
+class TSimpleZEVSocket;
 
 // What the deferred start-up and the machine start show on the main window,
 // in the order the start-up calls them. Display only: the run's set-up and
@@ -79,6 +80,8 @@ public:
     // Run control registers here as it is made (with it its machine watch):
     // the start-up sets up the run and hands over to the polling through them.
     TRunControl *Run = nullptr;
+    // The remote server, which the server window's opener shows.
+    TSimpleZEVSocket *Server = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

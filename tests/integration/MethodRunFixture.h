@@ -97,11 +97,11 @@ protected:
     // A client on the loopback address, logged in under an account's name.
     void ConnectClient(const QByteArray &account = "Operator")
     {
-        SimpleZEVSocket->ServerPort->setText(QStringLiteral("0"));
-        SimpleZEVSocket->StartButtonClick();
-        ASSERT_NE(SimpleZEVSocket->ListeningPort(), 0);
+        Services->Server->ServerPort->setText(QStringLiteral("0"));
+        Services->Server->StartButtonClick();
+        ASSERT_NE(Services->Server->ListeningPort(), 0);
         Client = std::make_unique<QTcpSocket>();
-        Client->connectToHost(QHostAddress(QHostAddress::LocalHost), SimpleZEVSocket->ListeningPort());
+        Client->connectToHost(QHostAddress(QHostAddress::LocalHost), Services->Server->ListeningPort());
         ASSERT_TRUE(Client->waitForConnected(5000));
         Client->write("UserName=" + account);
         ASSERT_TRUE(QTest::qWaitFor(

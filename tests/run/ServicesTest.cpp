@@ -111,7 +111,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
         {"ColorTable", [] { return ColorTable; }},
-        {"SimpleZEVSocket", [] { return SimpleZEVSocket; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"COMPorts", [] { return COMPorts; }},
@@ -148,6 +147,9 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         ASSERT_NE(object, nullptr) << name.toStdString();
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
+    // The remote server is no global: the services hold it.
+    ASSERT_NE(Harness->Services->Server, nullptr);
+    QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         if (*it != QLatin1String("BoardLibrary"))
             expected << *it;

@@ -82,7 +82,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
     TServices &services = *Harness->Services;
     const QList<QObject *> created{Definitions, Averaging,      ErrorForm, ErrorLog, RegFrm,      Options,
                                    ADBoard,     XLUser,         XLMethod,  Steps,    XLStatusBar, SpeedFactor,
-                                   FlashBox,    DetectorAngles, GraphUtil, Notes,    RunLog,      SimpleZEVSocket};
+                                   FlashBox,    DetectorAngles, GraphUtil, Notes,    RunLog,      services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created), created);
@@ -150,7 +150,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
     EXPECT_EQ(Count(QStringLiteral("SELECT UserID FROM Experiment WHERE ExperimentNumber = %1")
                         .arg(Experiment->GetExperimentID())),
               XLUser->UserID);
-    EXPECT_FALSE(SimpleZEVSocket->IsServing());
+    EXPECT_FALSE(Harness->Services->Server->IsServing());
 
     // The drive was connected ("RS" after opening), then the same tick's first
     // poll asked for the settings and handed over to the machine-start timer.
