@@ -152,8 +152,8 @@ void TMachineWatch::UpdateTimerTimer()
     }
     if (FContext.Experiment->ExperimentDone)
         State.ShownSpeed = FContext.Machine->RequestedSpeed; // the ended run's display shows the drive's request
-    FDisplay->ShowStepDisplay(false);
-    FDisplay->UpdateControlStates();
+    FRun->ShowStepDisplay(false);
+    FRun->UpdateControls();
     PollMachine();
     const double notesWritten = FContext.Notes->LastWriteTime;
     FContext.Notes->CheckWrite();
@@ -210,7 +210,7 @@ void TMachineWatch::UpdateStatus()
         State.ShownSpeed = FContext.Machine->RequestedSpeed;
         FDisplay->ShowRequestedSettings();
     }
-    FDisplay->ShowSettingsAndWaits();
+    FRun->ShowSettingsAndWaits();
     RefocusAfterPowerOn();
     State.LastStatusTime = Now();
 }
@@ -425,7 +425,7 @@ void TMachineWatch::PollMachine()
     if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bCarriageReturn)
         UpdateDataGraphs();
     if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bScanning && !State.WaitingBetweenScans) {
-        FDisplay->ShowScanProgress();
+        FRun->ShowScanProgress();
         FContext.Machine->SendCommand(QStringLiteral("RX"));
         return;
     }

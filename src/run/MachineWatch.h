@@ -25,13 +25,8 @@ public:
     virtual void ShowOmega2T() = 0;
     // The settings just requested of the drive (speed and temperature).
     virtual void ShowRequestedSettings() = 0;
-    // The run buttons, the delay, interval and wait texts.
-    virtual void ShowSettingsAndWaits() = 0;
     // The magnet-angle lamp; a determination due starts from here.
     virtual void UpdateMagnetAngleLamp() = 0;
-    virtual void ShowStepDisplay(bool initial) = 0;
-    virtual void UpdateControlStates() = 0;
-    virtual void ShowScanProgress() = 0;
     virtual void ClearScanDisplay() = 0;
     // The drive has had its first status request: the machine start waits
     // for the answer, and File may be used meanwhile.

@@ -80,17 +80,6 @@ void TMainForm::ShowSpeed()
     UpdateRpmLight();
 }
 
-void TMainForm::ShowSettingsAndWaits()
-{
-    Run->UpdateRunButtons();
-    UpdateSingleScanButton();
-    UpdateQuickStartButton();
-    Run->ShowDelay();
-    Run->ShowWait();
-    if (!Run->State.DelayShown && !Run->State.WaitShown)
-        ShowWaitStatus();
-}
-
 void TMainForm::UpdateRpmLight()
 {
     const int actual = Machine->GetActualSpeed();
@@ -140,49 +129,10 @@ void TMainForm::ShowRequestedSettings()
     Run->ShowRequestedTemperature();
 }
 
-void TMainForm::UpdateSingleScanButton()
+void TMainForm::ShowWaitStatus(const TWaitLines &lines)
 {
-    OneFScanBtn->setEnabled(Run->SingleScanReady());
-}
-
-void TMainForm::UpdateQuickStartButton()
-{
-    TemperatureQuickStart->setEnabled(Run->QuickStartReady());
-}
-
-void TMainForm::ShowWaitStatus()
-{
-    TVacuumSystem *vs = Machine->VacuumSystem;
-    TTemperatureSystem *ts = Machine->TemperatureSystem;
-    QString first = Blank;
-    QString second = Blank;
-    // The temperature waits are a run's: none is left up once it has ended.
-    const bool running = Experiment && Experiment->ExperimentStarted;
-    if (vs->bPumpDown) {
-        first = QStringLiteral("Pumpdown in progress");
-        second = QStringLiteral("Time pumping: ") + Utility::SecondsToHMS(Now() - vs->PumpDownStart);
-    } else if (running && !Run->State.TempEquilibrated && Run->State.TempReachedTime >= 0) {
-        const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
-        first = QStringLiteral("Wait for stable temperature");
-        second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(qMax(0.0, wait - (Now() - Run->State.TempReachedTime)));
-    } else if (running && !ts->bTemperatureOK) {
-        first = QStringLiteral("Waiting to reach ") + TempSetTxt->text() + QStringLiteral(" C");
-        // Tenths, with the leading zero; a difference under a twentieth is none.
-        const double tenths = std::round(ts->GetDifference() * 10.0);
-        second = QStringLiteral("Now ") + QString::number(tenths == 0.0 ? 0.0 : tenths / 10.0, 'f', 1)
-               + QStringLiteral(" C different.");
-    } else if (Run->State.WaitingForZeroRpm) {
-        second = QStringLiteral("Waiting for zero rpm");
-    } else if (Run->State.ForcedWaitActive) {
-        second = QStringLiteral("Requested user wait: ")
-               + Utility::SecondsToHMS(qMax(0.0, double(Run->State.ForcedWait) - (Now() - Run->State.ForcedWaitStart)));
-    } else if (XLMethod->UseFluorescence && !LaserStable()) {
-        TFloLaser *laser = Laser();
-        if (laser)
-            second = laser->GetStatusText() + Blank + Utility::SecondsToHMS(laser->OnTime);
-    }
-    SysInfTxt1->setText(first);
-    SysInfTxt2->setText(second);
+    SysInfTxt1->setText(lines.First);
+    SysInfTxt2->setText(lines.Second);
 }
 
 void TMainForm::UpdateMagnetAngleLamp()

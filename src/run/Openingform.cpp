@@ -264,7 +264,7 @@ void TMainForm::RepaintWindow()
 
 void TMainForm::StartUpShown()
 {
-    ShowStepDisplay(true);
+    Run->ShowStepDisplay(true);
 }
 
 void TMainForm::StartUpEnds()

@@ -108,23 +108,16 @@ public:
     void ShowVacuumReading() override;
     void ShowMachineState() override;
     void ShowOmega2T() override;
-    void ShowSettingsAndWaits() override;
     void ShowRequestedSettings() override;
     void UpdateRpmLight();
-    void UpdateSingleScanButton();
-    void UpdateQuickStartButton();
-    void ShowWaitStatus();
+    void ShowWaitStatus(const TWaitLines &lines) override;
     void UpdateMagnetAngleLamp() override;
-    // The watch's step and scan displays, as run control makes them.
-    void ShowStepDisplay(bool initial) override { Run->ShowStepDisplay(initial); }
-    void ShowScanProgress() override { Run->ShowScanProgress(); }
     void ShowStepDisplay(const TStepView &step) override;
     void ClearStepDisplay() override;
     void ShowScanProgress(const TScanProgress &progress) override;
 
     // Control states, as run control decides them; the full rules come with
     // the menus and the tool bar.
-    void UpdateControlStates() override { Run->UpdateControls(); }
     void ShowRunButtons(const TRunButtons &buttons) override;
     void ShowControls(const TControlView &controls) override;
     void ApplyControlStates(const TControlStates &states);

@@ -314,8 +314,10 @@ void TRunControl::ShowDataPath()
 
 void TRunControl::ShowRequestedTemperature()
 {
-    if (FContext.Machine)
-        FDisplay->ShowRequestedTemperature(RunView::Temperature(FContext.Machine->GetRequestedTemperature()));
+    if (!FContext.Machine)
+        return;
+    FShownTemperature = RunView::Temperature(FContext.Machine->GetRequestedTemperature());
+    FDisplay->ShowRequestedTemperature(FShownTemperature);
 }
 
 void TRunControl::ShowRequestedSpeed()

@@ -113,6 +113,11 @@ public:
     void ShowDelay();
     void ShowWait();
     void ResetScanDisplay();
+    // The polling's refresh of the run buttons, the single scan's and the
+    // quick start's buttons, the delay and interval, and otherwise what the
+    // run waits on.
+    void ShowSettingsAndWaits();
+    void ShowWaitStatus();
     void ShowScanProgress();
 
     // The step sequencer (Sequencer.cpp).
@@ -229,6 +234,8 @@ private:
     void EndSettingChange();
 
     bool FScanningAtClose = false;
+    // The temperature request as last shown, which the wait for it names.
+    QString FShownTemperature;
     const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
 };

@@ -3,17 +3,21 @@
 // handed to the run display.
 #include "run/RunControl.h"
 
+#include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
+#include "instrument/TemperatureSystem.h"
+#include "instrument/VacuumSystem.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Steps.h"
+#include "setup/Xlmethod.h"
 
 #include <cmath>
 
@@ -75,6 +79,49 @@ void TRunControl::ShowWait()
     f.AngleBusy = c.MagnetAngle && c.MagnetAngle->bBusy;
     f.StepSpeed = State.StepSpeed;
     FDisplay->ShowWait(RunView::Interval(f));
+}
+
+void TRunControl::ShowSettingsAndWaits()
+{
+    UpdateRunButtons();
+    TControlView buttons;
+    buttons.SingleScan = SingleScanReady();
+    buttons.QuickStart = QuickStartReady();
+    FDisplay->ShowControls(buttons);
+    ShowDelay();
+    ShowWait();
+    if (!State.DelayShown && !State.WaitShown)
+        ShowWaitStatus();
+}
+
+void TRunControl::ShowWaitStatus()
+{
+    const TRunContext &c = FContext;
+    if (!c.Machine)
+        return;
+    const TVacuumSystem *vs = c.Machine->VacuumSystem;
+    const TTemperatureSystem *ts = c.Machine->TemperatureSystem;
+    TWaitStatusFacts f;
+    f.PumpDown = vs->bPumpDown;
+    f.Pumping = Now() - vs->PumpDownStart;
+    f.Running = c.Experiment && c.Experiment->ExperimentStarted;
+    f.Settling = !State.TempEquilibrated && State.TempReachedTime >= 0;
+    const double wait = !c.XLMethod || c.XLMethod->WaitAfterTemp == 0 ? 10.0 : double(c.XLMethod->WaitAfterTemp);
+    f.SettlingLeft = wait - (Now() - State.TempReachedTime);
+    f.TemperatureOk = ts->bTemperatureOK;
+    f.Temperature = FShownTemperature;
+    f.Difference = ts->GetDifference();
+    f.ZeroRpm = State.WaitingForZeroRpm;
+    f.ForcedWait = State.ForcedWaitActive;
+    f.ForcedLeft = double(State.ForcedWait) - (Now() - State.ForcedWaitStart);
+    if (c.XLMethod && c.XLMethod->UseFluorescence && !c.LaserStable()) {
+        // A method waits on its laser: its status, and how long it has been on.
+        if (const TFloLaser *laser = c.Laser())
+            f.Laser = laser->GetStatusText() + RunHelpers::Blank + Utility::SecondsToHMS(laser->OnTime);
+        else
+            f.Laser = RunHelpers::Blank;
+    }
+    FDisplay->ShowWaitStatus(RunView::WaitStatus(f));
 }
 
 void TRunControl::ResetScanDisplay()

@@ -36,6 +36,8 @@ public:
     virtual void ShowDelay(const TWaitView &delay) = 0;
     virtual void ShowWait(const TWaitView &interval) = 0;
     virtual void HideDelayClip() = 0;
+    // What the run waits on, where no delay or interval is told.
+    virtual void ShowWaitStatus(const TWaitLines &lines) = 0;
     // A wait's first line where no other wait is told.
     virtual void ShowWaitingToStart(const QString &text) = 0;
     // The scan bar over a pass's radii, "Not scanning"; the same with the

@@ -87,6 +87,32 @@ TControlView RunView::LockedControls()
     return view;
 }
 
+TWaitLines RunView::WaitStatus(const TWaitStatusFacts &f)
+{
+    TWaitLines lines{RunHelpers::Blank, RunHelpers::Blank};
+    // The temperature waits are a run's: none is left up once it has ended.
+    if (f.PumpDown) {
+        lines.First = QStringLiteral("Pumpdown in progress");
+        lines.Second = QStringLiteral("Time pumping: ") + Utility::SecondsToHMS(f.Pumping);
+    } else if (f.Running && f.Settling) {
+        lines.First = QStringLiteral("Wait for stable temperature");
+        lines.Second = QStringLiteral("Time remaining: ") + Utility::SecondsToHMS(std::max(0.0, f.SettlingLeft));
+    } else if (f.Running && !f.TemperatureOk) {
+        lines.First = QStringLiteral("Waiting to reach ") + f.Temperature + QStringLiteral(" C");
+        // Tenths, with the leading zero; a difference under a twentieth is none.
+        const double tenths = std::round(f.Difference * 10.0);
+        lines.Second = QStringLiteral("Now ") + QString::number(tenths == 0.0 ? 0.0 : tenths / 10.0, 'f', 1)
+                     + QStringLiteral(" C different.");
+    } else if (f.ZeroRpm) {
+        lines.Second = QStringLiteral("Waiting for zero rpm");
+    } else if (f.ForcedWait) {
+        lines.Second = QStringLiteral("Requested user wait: ") + Utility::SecondsToHMS(std::max(0.0, f.ForcedLeft));
+    } else if (f.Laser) {
+        lines.Second = *f.Laser;
+    }
+    return lines;
+}
+
 QString RunView::Temperature(double degrees)
 {
     XLData d;

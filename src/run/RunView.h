@@ -125,6 +125,27 @@ struct TRunNames {
     bool operator==(const TRunNames &) const = default;
 };
 
+// What the run waits on where no delay or interval is told: the pump-down,
+// the temperature, the rotor's stop, the operator's wait, the laser.
+struct TWaitStatusFacts {
+    bool PumpDown = false;
+    double Pumping = 0;            // seconds since the pump-down began
+    bool Running = false;          // a run has started
+    bool Settling = false;         // the temperature reached, settling
+    double SettlingLeft = 0;
+    bool TemperatureOk = true;
+    QString Temperature;           // the request shown
+    double Difference = 0;         // from the request, in degrees
+    bool ZeroRpm = false;          // waiting for the rotor to stop
+    bool ForcedWait = false;
+    double ForcedLeft = 0;
+    std::optional<QString> Laser;  // the laser's status, while the method waits on it
+};
+struct TWaitLines {
+    QString First, Second;
+    bool operator==(const TWaitLines &) const = default;
+};
+
 namespace RunView {
 // The banner as the experiment's flags and the run state say: paused, going,
 // or ended (with what ended it), and none otherwise.
@@ -149,6 +170,7 @@ TWaitView Interval(const TIntervalFacts &facts);
 bool SweepsInward(const TFluorescenceSystem *fs);
 TScanBar ScanBar(const TFluorescenceSystem *fs);
 TScanProgress ScanProgress(const TFluorescenceSystem &fs, const RotorData *rotor);
+TWaitLines WaitStatus(const TWaitStatusFacts &facts);
 // The requested temperature as the drive model holds it, in degrees.
 QString Temperature(double degrees);
 // A look's name, as a test reads it.

@@ -72,16 +72,23 @@ TEST_F(MachineWatchTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBet
 }
 
 // The watch's tick and its status dispatch ask the display for each of
-// their displays in one order.
+// their displays in one order, and run control for the run's.
 TEST_F(MachineWatchTest, TheWatchShowsWhatItFindsInItsOrder)
 {
     StartUpAndHandOver();
     TMachineWatch &watch = *Harness->Watch;
     QStringList &shown = Harness->MachineDisplay.Calls;
     shown.clear();
+    Harness->Display.Calls.clear();
     watch.UpdateStatus();
     EXPECT_EQ(shown, (QStringList{"ShowSpeed", "ShowTemperature", "ShowVacuumReading", "ShowMachineState",
-                                  "ShowOmega2T", "ShowSettingsAndWaits"}));
+                                  "ShowOmega2T"}));
+    // The run's own displays are run control's, handed the values: the
+    // buttons, the waits and, with none of them, what the run waits on.
+    const QStringList runShown{"ShowRunButtons Start on|(kept) off",
+                               "ShowControls OneFScanBtn=off TemperatureQuickStart=off",
+                               "ShowDelay 00:00:00|still|-|-|-", "ShowWait 00:00:00|still|-|-|-", "ShowWaitStatus  | "};
+    EXPECT_EQ(Harness->Display.Calls, runShown);
 
     shown.clear();
     Harness->Display.Calls.clear();
@@ -89,9 +96,13 @@ TEST_F(MachineWatchTest, TheWatchShowsWhatItFindsInItsOrder)
     Clock.Clock.Advance(2500);
     watch.UpdateTimerTimer();
     EXPECT_EQ(shown, (QStringList{"UpdateStatusLights", "UpdateLamps", "ShowSpeed", "ShowTemperature",
-                                  "ShowVacuumReading", "ShowMachineState", "ShowOmega2T", "ShowSettingsAndWaits",
-                                  "UpdateMagnetAngleLamp", "ShowStepDisplay", "UpdateControlStates",
+                                  "ShowVacuumReading", "ShowMachineState", "ShowOmega2T", "UpdateMagnetAngleLamp",
                                   "ClearScanDisplay"}));
+    // The tick ends with the controls as the rules decide them.
+    ASSERT_EQ(Harness->Display.Calls.size(), runShown.size() + 1);
+    EXPECT_EQ(Harness->Display.Calls.mid(0, runShown.size()), runShown);
+    EXPECT_TRUE(Harness->Display.Calls.last().startsWith("ShowControls Adjustdichroicmirror1 "))
+        << Harness->Display.Calls.last().toStdString();
     EXPECT_EQ(Polls().size(), 1);
     EXPECT_TRUE(Statuses().isEmpty());
 }

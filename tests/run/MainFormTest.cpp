@@ -247,7 +247,7 @@ TEST_F(MainFormTest, ScanProgressFollowsThePositionerAcrossThePassEitherWayAndSh
     };
     const auto at = [&](double radius) {
         axis->SetPosition(axis->ToSteps(radius));
-        Form->ShowScanProgress();
+        Form->Run->ShowScanProgress();
     };
     Form->show();
     Form->StatusPanel->show();
@@ -315,11 +315,11 @@ TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
     Form->Run->ResetScanDisplay();
     fs->bScanning = true;
     fs->ScanStepper->SetPosition(fs->ScanStepper->ToSteps((fs->RadialMin + fs->RadialMax) / 2));
-    Form->ShowScanProgress();
+    Form->Run->ShowScanProgress();
     fs->bScanning = false;
     ASSERT_GT(Form->FBar->value(), Form->FBar->minimum());
     Experiment->ExperimentDone = true;
-    Form->ShowStepDisplay(false);
+    Form->Run->ShowStepDisplay(false);
     EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
     EXPECT_EQ(Form->FStatusTxt->text(), QStringLiteral("Not scanning"));
     EXPECT_TRUE(Form->StepNumTxt->text().isEmpty());
@@ -411,7 +411,7 @@ TEST_F(StartUpLoginTest, AnOperatorReachesTheLoginAndACancelKeepsTheOperatorUnwa
     Answer(QStringLiteral("Operator"), QStringLiteral("0perator"));
     StartUpAndHandOver();
     ASSERT_EQ(XLUser->AccessID, TXLUser::OperatorAccount);
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     EXPECT_TRUE(Form->Method1->menuAction()->isEnabled());
     EXPECT_TRUE(Form->Menus->MenuAction(QStringLiteral("Login1"))->isEnabled());
     EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled());
@@ -637,12 +637,12 @@ TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
     Form->show();
     QApplication::processEvents();
     FluorescenceSystem->bScanning = true;
-    Form->ShowScanProgress();
+    Form->Run->ShowScanProgress();
     EXPECT_EQ(Form->FStatusTxt->styleSheet(), QStringLiteral("color: yellow; background-color: green;"));
     TEventCount count;
     Form->FStatusTxt->installEventFilter(&count);
     Form->FloGrp->installEventFilter(&count);
-    Form->ShowScanProgress();
+    Form->Run->ShowScanProgress();
     EXPECT_EQ(count.Styles, 0);
     EXPECT_EQ(count.Paints, 0);
     EXPECT_TRUE(Form->FStatusTxt->text().contains(QStringLiteral(" cm Time: "))) << Form->FStatusTxt->text().toStdString();

@@ -139,7 +139,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
         Machine->Actual->SetTemperature(c.Actual);
         Machine->UpdateTemperature();
         Machine->TemperatureSystem->bTemperatureOK = false;
-        Form->ShowWaitStatus();
+        Form->Run->ShowWaitStatus();
         EXPECT_EQ(Form->SysInfTxt1->text(), QStringLiteral("Waiting to reach 20.0 C"));
         EXPECT_EQ(Form->SysInfTxt2->text(), QString::fromLatin1(c.Text));
     }
@@ -154,23 +154,23 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Run->State.WaitForTemp = true;
     Run->State.TempEquilibrated = false;
     Run->State.TempReachedTime = Utility::GetSeconds();
-    Form->ShowWaitStatus();
+    Form->Run->ShowWaitStatus();
     ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Run->ResumeOrRestart());
     ASSERT_FALSE(Experiment->ExperimentStarted);
-    Form->ShowWaitStatus();
+    Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
     // Each of the two alone: the refusal stopped the settling, so a run on
     // again shows no countdown of it...
     Experiment->ExperimentStarted = true;
-    Form->ShowWaitStatus();
+    Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
     // ...and with no run on, a settling still under way shows none either.
     Experiment->ExperimentStarted = false;
     Run->State.TempEquilibrating = true;
     Run->State.TempReachedTime = Utility::GetSeconds();
-    Form->ShowWaitStatus();
+    Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
     Run->State.TempEquilibrating = false;
     Run->State.TempReachedTime = -1.0;
@@ -179,7 +179,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Experiment->ExperimentStarted = true;
     Run->EndRun(TRunEnd::Complete);
     Machine->TemperatureSystem->bTemperatureOK = false;
-    Form->ShowWaitStatus();
+    Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
     EXPECT_FALSE(Form->SysInfTxt2->text().contains("C different")) << Form->SysInfTxt2->text().toStdString();
 }
@@ -234,7 +234,7 @@ TEST_F(RunWindowTest, ManualStartIsForUsersWhileTheRunWaits)
         laser->bLightStable = c.Stable;
         Experiment->ExperimentStarted = c.Started;
         Experiment->ProtocolStarted = c.Protocol;
-        Form->UpdateQuickStartButton();
+        Form->Run->ShowSettingsAndWaits();
         EXPECT_EQ(Form->TemperatureQuickStart->isEnabled(), c.On);
     }
     FluorescenceSystem->bScanning = false;

@@ -140,7 +140,7 @@ TEST_F(ToolWindowsTest, TheCellSetupWindowOpensCentredWithAirAroundItOnDisplay)
     Machine->bRotorSpinning = true; // the cells are set up only then
     Machine->bMachineStarted = true;
     XLUser->AccessID = TXLUser::ServiceAccount;
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     ASSERT_TRUE(Form->CellBtn->isEnabled());
     QRect frame;
     Prompt.OnExec = [&frame](QDialog *dialog) {

@@ -20,11 +20,7 @@ public:
     void ShowMachineState() override { Calls << QStringLiteral("ShowMachineState"); }
     void ShowOmega2T() override { Calls << QStringLiteral("ShowOmega2T"); }
     void ShowRequestedSettings() override { Calls << QStringLiteral("ShowRequestedSettings"); }
-    void ShowSettingsAndWaits() override { Calls << QStringLiteral("ShowSettingsAndWaits"); }
     void UpdateMagnetAngleLamp() override { Calls << QStringLiteral("UpdateMagnetAngleLamp"); }
-    void ShowStepDisplay(bool) override { Calls << QStringLiteral("ShowStepDisplay"); }
-    void UpdateControlStates() override { Calls << QStringLiteral("UpdateControlStates"); }
-    void ShowScanProgress() override { Calls << QStringLiteral("ShowScanProgress"); }
     void ClearScanDisplay() override { Calls << QStringLiteral("ClearScanDisplay"); }
     void MachineStartBegun() override { Calls << QStringLiteral("MachineStartBegun"); }
 };

@@ -74,8 +74,9 @@ public:
         Add("ShowRunButtons", b.StartText + On(b.Start) + QLatin1Char('|')
                                   + (b.StopText.isEmpty() ? QStringLiteral("(kept)") : b.StopText) + On(b.Stop));
     }
-    // "ShowControls locked", or the controls
-    // that are on, by name and sorted ("ShowControls File1 Help1 ...").
+    // "ShowControls locked", or the controls that are on, by name and sorted,
+    // then the single scan's and the quick start's buttons where they are
+    // decided ("ShowControls File1 Help1 ... OneFScanBtn=off TemperatureQuickStart=off").
     void ShowControls(const TControlView &c) override { Add("ShowControls", Controls(c)); }
     void EnableRunButtons(bool start, bool stop) override { Add("EnableRunButtons", Flag(start) + " " + Flag(stop)); }
     void ShowBusyClip() override { Add("ShowBusyClip"); }
@@ -94,6 +95,7 @@ public:
     void ShowDelay(const TWaitView &delay) override { Add("ShowDelay", Text(delay)); }
     void ShowWait(const TWaitView &interval) override { Add("ShowWait", Text(interval)); }
     void HideDelayClip() override { Add("HideDelayClip"); }
+    void ShowWaitStatus(const TWaitLines &lines) override { Add("ShowWaitStatus", lines.First + QLatin1Char('|') + lines.Second); }
     void ShowWaitingToStart(const QString &text) override { Add("ShowWaitingToStart", text); }
     // "ResetScanDisplay 5900-7200|5.900|7.200|inward"
     void ResetScanDisplay(const TScanBar &bar) override
@@ -150,11 +152,12 @@ private:
         for (auto it = c.States.begin(); it != c.States.end(); ++it)
             if (it.value())
                 on << it.key();
-        if (c.SingleScan.value_or(false))
-            on << QStringLiteral("OneFScanBtn");
-        if (c.QuickStart.value_or(false))
-            on << QStringLiteral("TemperatureQuickStart");
         on.sort();
+        // The two buttons decided apart from the rules, where they are.
+        if (c.SingleScan)
+            on << (*c.SingleScan ? QStringLiteral("OneFScanBtn=on") : QStringLiteral("OneFScanBtn=off"));
+        if (c.QuickStart)
+            on << (*c.QuickStart ? QStringLiteral("TemperatureQuickStart=on") : QStringLiteral("TemperatureQuickStart=off"));
         return on.join(QLatin1Char(' '));
     }
     static QString Flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
