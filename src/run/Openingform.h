@@ -198,5 +198,3 @@ private:
     // The experiment status display was shown for a single scan alone.
     bool FStatusShownForSingleScan = false;
 };
-
-extern TMainForm *MainForm;
