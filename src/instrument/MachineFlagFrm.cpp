@@ -65,8 +65,6 @@ void TMachineFlagFrm::Closing()
         return;
     FClosed = true;
     Timer1->stop();
-    if (ClearShownFlag)
-        ClearShownFlag();
 }
 
 void TMachineFlagFrm::Timer1Timer()

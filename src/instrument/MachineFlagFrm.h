@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class QCheckBox;
 class QPushButton;
@@ -26,10 +25,6 @@ public:
     QCheckBox *Boxes[FlagCount];
     QPushButton *OKBtn;
     QTimer *Timer1;
-
-    // Clears the main window's flag that this window is shown; called when
-    // the window closes (it then frees itself).
-    static inline std::function<void()> ClearShownFlag;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

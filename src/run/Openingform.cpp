@@ -54,8 +54,6 @@
 #include <QToolButton>
 #include <cmath>
 
-TMainForm *MainForm = nullptr;
-
 using RunHelpers::Blank;
 using RunHelpers::Laser;
 using RunHelpers::LaserStable;
@@ -78,7 +76,6 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(Services->Context, this, this)),
       Watch(new TMachineWatch(Run, Services->Context, this, this))
 {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
@@ -108,8 +105,6 @@ TMainForm::~TMainForm()
     Services->DisconnectServices();
     if (XLMTables)
         XLMTables->CloseAllTables();
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)

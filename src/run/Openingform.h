@@ -197,5 +197,3 @@ private:
     // The experiment status display was shown for a single scan alone.
     bool FStatusShownForSingleScan = false;
 };
-
-extern TMainForm *MainForm;

@@ -26,6 +26,7 @@ class TSteppingMotors;
 class TSteps;
 class TXLMTables;
 class TXLMethod;
+class TXLUser;
 
 // What run control and the machine watch work with: the services, made and
 // owned by TServices, which sets each pointer here as it makes the service
@@ -40,6 +41,7 @@ struct TRunContext
     TErrorLog *ErrorLog = nullptr;
     TOptions *Options = nullptr;
     TFlashBox *FlashBox = nullptr;
+    TXLUser *XLUser = nullptr;
 
     TMachine *Machine = nullptr;
     TSteppingMotors *SteppingMotors = nullptr;

@@ -272,7 +272,8 @@ void TRunControl::UpdateControls()
     const TControlState state = ControlState();
     if (!state.MachineStartPending && (!FContext.Machine || !FContext.MagnetAngle || !FContext.TheRotorTiming))
         return;
-    FDisplay->ShowControls(RunView::Controls(state, XLUser ? XLUser->AccessID : -1, SingleScanReady(), QuickStartReady()));
+    FDisplay->ShowControls(RunView::Controls(state, FContext.XLUser ? FContext.XLUser->AccessID : -1, SingleScanReady(),
+                                             QuickStartReady()));
 }
 
 void TRunControl::LockControls()
@@ -293,8 +294,8 @@ bool TRunControl::QuickStartReady() const
     return FContext.Machine && FContext.Machine->VacuumSystem->bVacuumOK
            && !(FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->IsPassRunning())
            && !State.WaitingForZeroRpm && FContext.LaserStable() && FContext.Experiment
-           && FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && XLUser
-           && XLUser->AccessID > TXLUser::OperatorAccount;
+           && FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && FContext.XLUser
+           && FContext.XLUser->AccessID > TXLUser::OperatorAccount;
 }
 
 void TRunControl::ShowExperimentNames(bool withUser)
@@ -302,8 +303,8 @@ void TRunControl::ShowExperimentNames(bool withUser)
     if (!FContext.Experiment || !FContext.XLMethod)
         return;
     TRunNames names{FContext.Experiment->GetName(), FContext.XLMethod->MethodName, std::nullopt};
-    if (withUser && XLUser)
-        names.User = XLUser->GetUserNameByID();
+    if (withUser && FContext.XLUser)
+        names.User = FContext.XLUser->GetUserNameByID();
     FDisplay->ShowExperimentNames(names);
 }
 

@@ -111,7 +111,7 @@ void TServices::CreateServices(QLabel *statusLine)
     // scan decides testing mode and stores it in the options.
     Make("BoardLibrary", {&FBoardLibrary}, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
     Make("ADBoard", {&ADBoard, &Context.ADBoard}, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
-    Make("XLUser", {&XLUser}, new TXLUser(owner));
+    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
     Make("XLStatusBar", {&XLStatusBar}, new TXLStatusBar(owner));
@@ -120,7 +120,6 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("FlashBox", {&FlashBox, &Context.FlashBox}, new TFlashBox(owner));
     FlashBox->hide();
     Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
-    Make("TheUtility", {&TheUtility}, new Utility(owner));
     Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
     Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
     Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));

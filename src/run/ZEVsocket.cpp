@@ -67,8 +67,6 @@ TSimpleZEVSocket::~TSimpleZEVSocket()
     StopButtonClick();
     for (QTcpSocket *socket : findChildren<QTcpSocket *>())
         socket->disconnect(this);
-    if (TheUtility && TheUtility->parent() == this)
-        TheUtility = nullptr;
     if (SimpleZEVSocket == this)
         SimpleZEVSocket = nullptr;
 }
@@ -77,8 +75,6 @@ void TSimpleZEVSocket::FormCreate()
 {
     if (!RegFrm)
         RegFrm = new TRegFrm(this);
-    if (!TheUtility)
-        TheUtility = new Utility(this);
     // Notices to the clients come to the window (unless something else listens).
     if (!Notices::ClientHook)
         Notices::ClientHook = [](const QString &text) {

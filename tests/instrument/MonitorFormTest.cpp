@@ -574,8 +574,6 @@ TEST_F(MachineFlagTest, BoxesFollowTheFlagsEveryHalfSecond)
 {
     auto *form = new TMachineFlagFrm;
     QPointer<TMachineFlagFrm> alive = form;
-    bool shown = true;
-    TMachineFlagFrm::ClearShownFlag = [&shown] { shown = false; };
     EXPECT_EQ(form->windowTitle(), "Machine flags");
     EXPECT_EQ(form->Timer1->interval(), 500);
     EXPECT_TRUE(form->Timer1->isActive());
@@ -600,16 +598,12 @@ TEST_F(MachineFlagTest, BoxesFollowTheFlagsEveryHalfSecond)
     form->OKBtn->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_FALSE(shown);
 
     // Escape closes it the same way.
     alive = new TMachineFlagFrm;
-    shown = true;
     alive->show();
     alive->reject();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_FALSE(shown);
-    TMachineFlagFrm::ClearShownFlag = nullptr;
 }
 }

@@ -12,23 +12,23 @@
 
 namespace {
 
-// The whole-run fixture on the main window, whose step display is read.
-class MethodRunOnWindow : public MethodRun
+// What the step display's scans-done line reads, as last handed: empty
+// once the display was cleared.
+QString ScansDone(const TRecordingRunDisplay &display)
 {
-protected:
-    void SetUp() override
-    {
-        OpenDatabase();
-        AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
-        ScriptPrompt();
-        RecordFrames();
-        MakeWindow();
+    for (qsizetype i = display.Calls.size() - 1; i >= 0; --i) {
+        const QString &call = display.Calls[i];
+        if (call == QLatin1String("ClearStepDisplay"))
+            return QString();
+        if (call.startsWith(QLatin1String("ShowStepDisplay ")))
+            return call.section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 5, 5);
     }
-};
+    return QString();
+}
 
 // Two runs one after the other: what the data graphs count and what the
-// window's step display calls completed are the files of the run's own folder.
-TEST_F(MethodRunOnWindow, ScanCountsAreTheRunsOwn)
+// step display calls completed are the files of the run's own folder.
+TEST_F(MethodRun, ScanCountsAreTheRunsOwn)
 {
     ASSERT_TRUE(StartUp());
     for (int run = 0; run < 2; ++run) {
@@ -44,7 +44,7 @@ TEST_F(MethodRunOnWindow, ScanCountsAreTheRunsOwn)
                 if (DataGraphs->ScanCount > graphFiles)
                     ++overCounted;
                 mostGraphed = std::max(mostGraphed, DataGraphs->ScanCount);
-                const QString done = Form->ScansDoneTxt->text();
+                const QString done = ScansDone(*Display);
                 if (done.startsWith(QLatin1String("Scans completed: "))) {
                     const int completed = done.mid(17).toInt();
                     EXPECT_LE(completed, files) << "run " << run;

@@ -77,13 +77,13 @@ TEST_F(RunContextTest, PointsAtTheServicesMadeAndLetsGoOfThemFreed)
     Harness->Watch->StopPolling();
     Harness->Run->StopTimers();
     Harness->Services->FreeServices();
-    const void *const held[] = {context.XLMTables,       context.ErrorLog,       context.Options,
-                                context.FlashBox,        context.Machine,        context.SteppingMotors,
-                                context.COMPorts,        context.ADBoard,        context.TheRotorTiming,
-                                context.SignalSimulator, context.SpeedFactor,    context.MonitorForm,
-                                context.XLMethod,        context.Steps,          context.Experiment,
-                                context.Notes,           context.RunLog,         context.TheRotorData,
-                                context.TheSamples,      context.OpticalSystems, context.MagnetAngle};
+    const void *const held[] = {
+        context.XLMTables,      context.ErrorLog,       context.Options,         context.FlashBox,
+        context.XLUser,         context.Machine,        context.SteppingMotors,  context.COMPorts,
+        context.ADBoard,        context.TheRotorTiming, context.SignalSimulator, context.SpeedFactor,
+        context.MonitorForm,    context.XLMethod,       context.Steps,           context.Experiment,
+        context.Notes,          context.RunLog,         context.TheRotorData,    context.TheSamples,
+        context.OpticalSystems, context.MagnetAngle};
     for (const void *service : held)
         EXPECT_EQ(service, nullptr);
 }

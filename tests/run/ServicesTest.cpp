@@ -107,7 +107,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"SpeedFactor", [] { return SpeedFactor; }},
         {"FlashBox", [] { return FlashBox; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
-        {"TheUtility", [] { return TheUtility; }},
         {"GraphUtil", [] { return GraphUtil; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
@@ -133,13 +132,14 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
 {
     // The services made with the window, then the deferred start-up's.
     const QStringList made = Harness->Services->MadeServices();
-    EXPECT_EQ(made, (QStringList{"Definitions",     "Averaging",      "ErrorForm",       "ErrorLog",   "RegFrm",
-                                 "Options",         "BoardLibrary",   "ADBoard",         "XLUser",     "XLMethod",
-                                 "Steps",           "XLStatusBar",    "SpeedFactor",     "FlashBox",   "DetectorAngles",
-                                 "TheUtility",      "GraphUtil",      "Notes",           "RunLog",     "ColorTable",
-                                 "SimpleZEVSocket", "Machine",        "SteppingMotors",  "COMPorts",   "TheRotorData",
-                                 "TheSamples",      "TheRotorTiming", "SignalSimulator", "Experiment", "OpticalSystems",
-                                 "MonitorForm",     "DataGraphs",     "MagnetAngle"}));
+    EXPECT_EQ(made,
+              (QStringList{"Definitions",    "Averaging",       "ErrorForm",   "ErrorLog",       "RegFrm",
+                           "Options",        "BoardLibrary",    "ADBoard",     "XLUser",         "XLMethod",
+                           "Steps",          "XLStatusBar",     "SpeedFactor", "FlashBox",       "DetectorAngles",
+                           "GraphUtil",      "Notes",           "RunLog",      "ColorTable",     "SimpleZEVSocket",
+                           "Machine",        "SteppingMotors",  "COMPorts",    "TheRotorData",   "TheSamples",
+                           "TheRotorTiming", "SignalSimulator", "Experiment",  "OpticalSystems", "MonitorForm",
+                           "DataGraphs",     "MagnetAngle"}));
 
     QStringList freed;
     QStringList expected;

@@ -80,10 +80,9 @@ TEST_F(StartUpTest, TellsOfAnEmptyDatabaseFileKeptAside)
 TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest)
 {
     TServices &services = *Harness->Services;
-    const QList<QObject *> created{Definitions, Averaging, ErrorForm, ErrorLog,      RegFrm,   Options,
-                                   ADBoard,     XLUser,    XLMethod,  Steps,         XLStatusBar, SpeedFactor,
-                                   FlashBox,    DetectorAngles, TheUtility, GraphUtil, Notes,  RunLog,
-                                   SimpleZEVSocket};
+    const QList<QObject *> created{Definitions, Averaging,      ErrorForm, ErrorLog, RegFrm,      Options,
+                                   ADBoard,     XLUser,         XLMethod,  Steps,    XLStatusBar, SpeedFactor,
+                                   FlashBox,    DetectorAngles, GraphUtil, Notes,    RunLog,      SimpleZEVSocket};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created), created);
