@@ -1,6 +1,7 @@
 #include "run/CloseSequence.h"
 
 #include "core/CloseSignals.h"
+#include "core/Options.h"
 #include "core/ExitYesNoFrm.h"
 #include "core/Prompt.h"
 #include "acquisition/Flolaser.h"
@@ -69,7 +70,7 @@ bool TCloseSequence::Query()
     TExitYesNoFrm::UpdateStatusLights = [this] {
         if (TFloLaser *laser = RunHelpers::Laser())
             laser->UpdateStatus(Utility::GetSeconds());
-        FForm.UpdateStatusLights();
+        FForm.UpdateStatusLights(MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
     };
     const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::UpdateStatusLights = {};

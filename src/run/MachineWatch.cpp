@@ -15,6 +15,7 @@
 #include "instrument/Machine.h"
 #include "instrument/MonitorForm.h"
 #include "instrument/Rotortiming.h"
+#include "run/MachineView.h"
 #include "run/RunControl.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
@@ -93,18 +94,35 @@ void TMachineWatch::QuestionCloses()
         QuestionTimer->stop();
 }
 
+void TMachineWatch::ShowLaserLamps()
+{
+    FDisplay->UpdateStatusLights(MachineView::LaserLamps(FContext.Laser(), FContext.Options && FContext.Options->HasFluorescence));
+}
+
+void TMachineWatch::ShowSpeed()
+{
+    const TMachine *m = FContext.Machine;
+    FDisplay->ShowSpeed(m->Actual->GetSpeed(), MachineView::SpeedLamp(m->GetActualSpeed(), XLData::TextToInt(m->RequestedSpeed)));
+}
+
+void TMachineWatch::ShowTemperature()
+{
+    const TMachine *m = FContext.Machine;
+    FDisplay->ShowTemperature(m->GetActualTemperatureText(), MachineView::TemperatureLamp(m->TemperatureSystem->GetDifference()));
+}
+
 void TMachineWatch::QuestionTick()
 {
     if (!FContext.Machine || WizardBusy || FInUpdateTick)
         return;
     FInUpdateTick = true;
     FContext.Machine->SendCommand(QStringLiteral("RX"));
-    FDisplay->UpdateStatusLights();
+    ShowLaserLamps();
     if (CheckRotorTiming() && FContext.MonitorForm)
         FContext.MonitorForm->AddMonitorPoint();
-    FDisplay->ShowSpeed();
+    ShowSpeed();
     FContext.Machine->UpdateTemperature();
-    FDisplay->ShowTemperature();
+    ShowTemperature();
     UpdateOmega2T();
     State.LastStatusTime = Now();
     FInUpdateTick = false;
@@ -137,8 +155,9 @@ void TMachineWatch::UpdateTimerTimer()
     // display only shows it.
     if (TFloLaser *laser = FContext.Laser())
         laser->UpdateStatus(Now());
-    FDisplay->UpdateStatusLights();
-    FDisplay->UpdateLamps();
+    ShowLaserLamps();
+    FDisplay->UpdateLamps(MachineView::OnLamp(FContext.Options && FContext.Options->HasFluorescence),
+                          MachineView::OnLamp(FContext.Machine->bPowerOn), MachineView::OnLamp(FContext.Machine->bSystemBoxOn));
     // Without a valid rotor timing only what needs it waits for the next
     // tick; the drive is still polled and the logs still written, so that a
     // bad timing signal never leaves the drive's state unread.
@@ -148,7 +167,8 @@ void TMachineWatch::UpdateTimerTimer()
     UpdateStatus();
     if (timing) {
         FRun->CheckMagnetAngle();
-        FDisplay->UpdateMagnetAngleLamp();
+        if (const TMagnetAngle *angle = FContext.MagnetAngle)
+            FRun->ShowMagnetAngleLamp(MachineView::MagnetAngleLamp(angle->bBusy, angle->bAngleChecked, FRun->ShownAngleLamp()));
     }
     if (FContext.Experiment->ExperimentDone)
         State.ShownSpeed = FContext.Machine->RequestedSpeed; // the ended run's display shows the drive's request
@@ -196,7 +216,7 @@ void TMachineWatch::UpdateStatus()
         State.RunSeconds = 0.0;
         State.LastStatusTime = Now();
     }
-    FDisplay->ShowSpeed();
+    ShowSpeed();
     TemperatureTick();
     ShowVacuum();
     CheckPower();
@@ -208,7 +228,8 @@ void TMachineWatch::UpdateStatus()
         FContext.Machine->RequestedSpeed = desired->GetSpeed();
         desired->SendPending = false;
         State.ShownSpeed = FContext.Machine->RequestedSpeed;
-        FDisplay->ShowRequestedSettings();
+        FDisplay->ShowRequestedSettings(FContext.Machine->RequestedSpeed);
+        FRun->ShowRequestedTemperature();
     }
     FRun->ShowSettingsAndWaits();
     RefocusAfterPowerOn();
@@ -221,7 +242,7 @@ void TMachineWatch::TemperatureTick()
 {
     FContext.Machine->UpdateTemperature();
     CheckTemperatureSpec();
-    FDisplay->ShowTemperature();
+    ShowTemperature();
     if (!FContext.Machine->VacuumSystem->bVacuumOK)
         return;
     if (!State.WaitForTemp) {
@@ -309,7 +330,7 @@ void TMachineWatch::CheckEquilibration()
 void TMachineWatch::ShowVacuum()
 {
     FContext.Machine->UpdateVacuum();
-    FDisplay->ShowVacuumReading();
+    FDisplay->ShowVacuumReading(FContext.Machine->VacuumText);
     TVacuumSystem *vs = FContext.Machine->VacuumSystem;
     if (vs->bPumpDown && Now() - vs->PumpDownStart > 1200 && !FLeakWarned) {
         FLeakWarned = true;
@@ -375,7 +396,8 @@ void TMachineWatch::RefocusAfterPowerOn()
 
 void TMachineWatch::CheckMachineState()
 {
-    FDisplay->ShowMachineState();
+    FDisplay->ShowMachineState(MachineView::MachineState(FContext.Machine->LinkSilent(), FContext.Machine->CommunicationsOK(),
+                                                         FContext.Machine->StateText()));
     if (FContext.Machine->Shutdown) {
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
         AddError(text);
@@ -417,7 +439,8 @@ void TMachineWatch::UpdateOmega2T()
         State.Omega2T = 0.0;
         State.RunSeconds = 0.0;
     }
-    FDisplay->ShowOmega2T();
+    FDisplay->ShowOmega2T(FContext.Machine->Omega2TText, MachineView::RunTimeLabel(FRun->ShownRunTime()),
+                          FContext.Machine->Actual->FormatRunTime());
 }
 
 void TMachineWatch::PollMachine()

@@ -7,26 +7,27 @@ class TRunControl;
 struct TRunContext;
 struct TRunState;
 
-// What the machine's watches have the main window show, and the window's
-// steps they call, in the order a polling tick and a status dispatch use them.
+struct TLaserLamps;
+
+// What the machine's watches have the main window show, in the order a
+// polling tick and a status dispatch use them, each handed its values
+// (MachineView makes the lamps' colours and the texts).
 class TMachineDisplay
 {
 public:
     virtual ~TMachineDisplay() = default;
     // The laser's lamps (its status read just before), the power lamps.
-    virtual void UpdateStatusLights() = 0;
-    virtual void UpdateLamps() = 0;
-    // The actual speed and its lamp.
-    virtual void ShowSpeed() = 0;
-    virtual void ShowTemperature() = 0;
-    virtual void ShowVacuumReading() = 0;
-    virtual void ShowMachineState() = 0;
-    // omega squared t and the run time.
-    virtual void ShowOmega2T() = 0;
-    // The settings just requested of the drive (speed and temperature).
-    virtual void ShowRequestedSettings() = 0;
-    // The magnet-angle lamp; a determination due starts from here.
-    virtual void UpdateMagnetAngleLamp() = 0;
+    virtual void UpdateStatusLights(const TLaserLamps &lamps) = 0;
+    virtual void UpdateLamps(const QString &fluorescence, const QString &centrifuge, const QString &system) = 0;
+    // The actual speed and temperature, each with its lamp.
+    virtual void ShowSpeed(const QString &speed, const QString &lamp) = 0;
+    virtual void ShowTemperature(const QString &temperature, const QString &lamp) = 0;
+    virtual void ShowVacuumReading(const QString &vacuum) = 0;
+    virtual void ShowMachineState(const QString &state) = 0;
+    // omega squared t and the run time, counting up or down.
+    virtual void ShowOmega2T(const QString &omega2t, const QString &runTimeLabel, const QString &runTime) = 0;
+    // The speed just requested of the drive.
+    virtual void ShowRequestedSettings(const QString &speed) = 0;
     virtual void ClearScanDisplay() = 0;
     // The drive has had its first status request: the machine start waits
     // for the answer, and File may be used meanwhile.
@@ -108,6 +109,11 @@ Q_SIGNALS:
     void Status(const QString &text);
 
 private:
+    // The watch's displays, handed their values.
+    void ShowLaserLamps();
+    void ShowSpeed();
+    void ShowTemperature();
+
     TRunControl *FRun;
     TRunState &State;
     const TRunContext &FContext;

@@ -49,105 +49,59 @@ void ShowWithUnit(QLabel *value, const QString &text)
 
 }
 
-void TMainForm::UpdateLamps()
+void TMainForm::UpdateLamps(const QString &fluorescence, const QString &centrifuge, const QString &system)
 {
-    SetLamp(FloLight, Options->HasFluorescence ? QStringLiteral("lime") : QStringLiteral("white"));
-    SetLamp(CentrifugeLight, Machine->bPowerOn ? QStringLiteral("lime") : QStringLiteral("white"));
-    SetLamp(SystemLight, Machine->bSystemBoxOn ? QStringLiteral("lime") : QStringLiteral("white"));
+    SetLamp(FloLight, fluorescence);
+    SetLamp(CentrifugeLight, centrifuge);
+    SetLamp(SystemLight, system);
 }
 
-void TMainForm::UpdateStatusLights()
+void TMainForm::UpdateStatusLights(const TLaserLamps &lamps)
 {
-    TFloLaser *laser = Laser();
-    if (laser && laser->bOn && !laser->ErrorInput) {
-        const QString color = laser->LockedInput ? QStringLiteral("lime") : QStringLiteral("aqua");
-        SetLamp(FloReadyLight, color);
-        SetLamp(LaserStatLight, color);
-    } else if (Options->HasFluorescence) {
-        const QString color = laser && laser->ErrorInput ? QStringLiteral("red") : QStringLiteral("yellow");
-        SetLamp(FloReadyLight, color);
-        SetLamp(LaserStatLight, color);
-    } else {
-        SetLamp(FloReadyLight, QStringLiteral("white"));
-        SetLamp(LaserStatLight, QStringLiteral("aqua"));
-    }
+    SetLamp(FloReadyLight, lamps.Ready);
+    SetLamp(LaserStatLight, lamps.Status);
 }
 
-void TMainForm::ShowSpeed()
+void TMainForm::ShowSpeed(const QString &speed, const QString &lamp)
 {
-    RpmTxt->setText(Machine->Actual->GetSpeed());
-    ShowWithUnit(BarRpmTxt, Machine->Actual->GetSpeed());
-    UpdateRpmLight();
+    RpmTxt->setText(speed);
+    ShowWithUnit(BarRpmTxt, speed);
+    SetLamp(RpmLight, lamp);
 }
 
-void TMainForm::UpdateRpmLight()
+void TMainForm::ShowTemperature(const QString &temperature, const QString &lamp)
 {
-    const int actual = Machine->GetActualSpeed();
-    const int requested = XLData::TextToInt(Machine->RequestedSpeed);
-    if (actual == 0 || std::abs(actual - requested) <= 100)
-        SetLamp(RpmLight, QString());
-    else
-        SetLamp(RpmLight, actual > requested ? QStringLiteral("red") : QStringLiteral("blue"));
+    TempTxt->setText(temperature);
+    ShowWithUnit(BarTempTxt, temperature);
+    SetLamp(TempLight, lamp);
 }
 
-void TMainForm::ShowTemperature()
+void TMainForm::ShowVacuumReading(const QString &vacuum)
 {
-    const QString text = Machine->GetActualTemperatureText();
-    TempTxt->setText(text);
-    ShowWithUnit(BarTempTxt, text);
-    const double difference = Machine->TemperatureSystem->GetDifference();
-    if (difference == 0.0)
-        SetLamp(TempLight, QString());
-    else
-        SetLamp(TempLight, difference > 0 ? QStringLiteral("red") : QStringLiteral("blue"));
+    ShowWithUnit(VacTxt, vacuum);
 }
 
-void TMainForm::ShowVacuumReading()
+void TMainForm::ShowMachineState(const QString &state)
 {
-    ShowWithUnit(VacTxt, Machine->VacuumText);
+    StatusTxt->setText(state);
 }
 
-void TMainForm::ShowMachineState()
+void TMainForm::ShowOmega2T(const QString &omega2t, const QString &runTimeLabel, const QString &runTime)
 {
-    if (Machine->LinkSilent())
-        StatusTxt->setText(QStringLiteral("No reply from drive"));
-    else
-        StatusTxt->setText(Machine->CommunicationsOK() ? Machine->StateText() : QStringLiteral("Initializing"));
+    W2Txt->setText(omega2t);
+    RunTimeTxt->setText(runTimeLabel);
+    TimeElapsedTxt->setText(runTime);
 }
 
-void TMainForm::ShowOmega2T()
+void TMainForm::ShowRequestedSettings(const QString &speed)
 {
-    W2Txt->setText(Machine->Omega2TText);
-    RunTimeTxt->setText(TimeSetTxt->text() == QLatin1String("Hold") ? QStringLiteral("Elapsed:")
-                                                                     : QStringLiteral("Remaining:"));
-    TimeElapsedTxt->setText(Machine->Actual->FormatRunTime());
-}
-
-void TMainForm::ShowRequestedSettings()
-{
-    RpmSetTxt->setText(Machine->RequestedSpeed);
-    Run->ShowRequestedTemperature();
+    RpmSetTxt->setText(speed);
 }
 
 void TMainForm::ShowWaitStatus(const TWaitLines &lines)
 {
     SysInfTxt1->setText(lines.First);
     SysInfTxt2->setText(lines.Second);
-}
-
-void TMainForm::UpdateMagnetAngleLamp()
-{
-    if (!MagnetAngle)
-        return;
-    QString color = QStringLiteral("white");
-    if (MagnetAngle->bBusy)
-        color = QStringLiteral("yellow");
-    else if (MagnetAngle->bAngleChecked)
-        color = QStringLiteral("lime");
-    else if (LampColor(MagnetAngleLight) == QLatin1String("red"))
-        color = QStringLiteral("red"); // a failure stays shown
-    SetLamp(MagnetAngleLight, color);
-    SetLamp(MagStatLgt, color);
 }
 
 void TMainForm::ShowStepDisplay(const TStepView &step)

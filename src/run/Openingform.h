@@ -1,6 +1,7 @@
 #pragma once
 #include "run/CloseSequence.h"
 #include "run/ControlRules.h"
+#include "run/MachineView.h"
 #include "run/MachineWatch.h"
 #include "run/MainLayout.h"
 #include "run/MainMenuBar.h"
@@ -101,17 +102,15 @@ public:
     bool StartUpLogin() override { return RunLogin(true); }
 
     // The polling chain (the machine watch's) and its displays.
-    void UpdateStatusLights() override;
-    void UpdateLamps() override;
-    void ShowSpeed() override;
-    void ShowTemperature() override;
-    void ShowVacuumReading() override;
-    void ShowMachineState() override;
-    void ShowOmega2T() override;
-    void ShowRequestedSettings() override;
-    void UpdateRpmLight();
+    void UpdateStatusLights(const TLaserLamps &lamps) override;
+    void UpdateLamps(const QString &fluorescence, const QString &centrifuge, const QString &system) override;
+    void ShowSpeed(const QString &speed, const QString &lamp) override;
+    void ShowTemperature(const QString &temperature, const QString &lamp) override;
+    void ShowVacuumReading(const QString &vacuum) override;
+    void ShowMachineState(const QString &state) override;
+    void ShowOmega2T(const QString &omega2t, const QString &runTimeLabel, const QString &runTime) override;
+    void ShowRequestedSettings(const QString &speed) override;
     void ShowWaitStatus(const TWaitLines &lines) override;
-    void UpdateMagnetAngleLamp() override;
     void ShowStepDisplay(const TStepView &step) override;
     void ClearStepDisplay() override;
     void ShowScanProgress(const TScanProgress &progress) override;

@@ -313,6 +313,18 @@ void TRunControl::ShowDataPath()
     FDisplay->ShowDataPath(FContext.Experiment ? FContext.Experiment->GetDataPath() : QString());
 }
 
+void TRunControl::ShowMagnetAngleLamp(const QString &color)
+{
+    FShownAngleLamp = color;
+    FDisplay->ShowMagnetAngleLamp(color);
+}
+
+void TRunControl::ShowRunTime(const QString &text)
+{
+    FShownRunTime = text;
+    FDisplay->ShowRunTime(text);
+}
+
 void TRunControl::ShowRequestedTemperature()
 {
     if (!FContext.Machine)
@@ -358,7 +370,7 @@ void TRunControl::LoadLastSettings()
     FContext.Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
     desired->SetTemperatureText(FContext.Machine->RequestedTemperature);
     ShowRequestedTemperature();
-    FDisplay->ShowRunTime(QStringLiteral("Hold"));
+    ShowRunTime(QStringLiteral("Hold"));
     desired->SetRunTime(QStringLiteral("Hold"));
     t->Close();
     desired->SendPending = true;

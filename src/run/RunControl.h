@@ -104,6 +104,12 @@ public:
     // experiment's data folder.
     void ShowExperimentNames(bool withUser = true);
     void ShowDataPath();
+    // The magnet angle's lamps and the run time, kept as shown (the watch's
+    // lamp keeps a failure, its omega squared t counts the run time's way).
+    void ShowMagnetAngleLamp(const QString &color);
+    QString ShownAngleLamp() const { return FShownAngleLamp; }
+    void ShowRunTime(const QString &text);
+    QString ShownRunTime() const { return FShownRunTime; }
     // The drive's temperature request shown.
     void ShowRequestedTemperature();
     // The step display; a run that has ended shows the drive's request.
@@ -236,6 +242,8 @@ private:
     bool FScanningAtClose = false;
     // The temperature request as last shown, which the wait for it names.
     QString FShownTemperature;
+    QString FShownAngleLamp;
+    QString FShownRunTime = QStringLiteral("Hold");
     const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
 };

@@ -497,7 +497,7 @@ void TRunControl::MachineStarted()
     if (FContext.Machine->Desired->GetRunTimeValue() != 0)
         FContext.Machine->Desired->SendPending = true;
     FContext.Machine->Desired->SetRunTime(QStringLiteral("Hold"));
-    FDisplay->ShowRunTime(QStringLiteral("Hold"));
+    ShowRunTime(QStringLiteral("Hold"));
     if (FContext.Machine->Start()) {
         Note(FContext, QStringLiteral("Machine started. ") + FContext.Machine->StatusLine());
         if (TestingMode())

@@ -689,14 +689,14 @@ void TRunControl::StartMagnetAngle()
     if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
     TPollingPause pause(*this, TPollingPause::Polling);
-    FDisplay->ShowMagnetAngleLamp(QStringLiteral("yellow"));
+    ShowMagnetAngleLamp(QStringLiteral("yellow"));
     FContext.MagnetAngle->DetermineMagnetAngle();
     UpdateControls();
 }
 
 void TRunControl::MagnetAngleDone()
 {
-    FDisplay->ShowMagnetAngleLamp(QStringLiteral("red"));
+    ShowMagnetAngleLamp(QStringLiteral("red"));
     if (FContext.MagnetAngle)
         FContext.MagnetAngle->bAngleChecked = false;
     if (FContext.Experiment && FContext.Experiment->IsActive()) {

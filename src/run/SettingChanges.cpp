@@ -79,7 +79,7 @@ void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const int rpm = form->Rpm;
         if (FContext.MagnetAngle && TSettingRules::AngleNeedsRedo(rpm, FContext.MagnetAngle->StartRpm)) {
-            FDisplay->ShowMagnetAngleLamp(QStringLiteral("white"));
+            ShowMagnetAngleLamp(QStringLiteral("white"));
             FContext.MagnetAngle->bAngleChecked = false;
         }
         FContext.Machine->RequestedSpeed = QString::number(rpm);
@@ -163,7 +163,7 @@ void TRunControl::Runtime1Click()
                                        QStringLiteral("The drive runs for at most 99:59 (hours:minutes). "
                                                       "Choose Hold for a longer run."));
         } else {
-            FDisplay->ShowRunTime(text);
+            ShowRunTime(text);
             FContext.Machine->Desired->SetRunTime(*drive);
             FContext.Machine->Desired->SendPending = true;
             FContext.Machine->SendSettings(); // the drive takes it now, not at the next change

@@ -77,12 +77,13 @@ TEST_F(MachineWatchTest, TheWatchShowsWhatItFindsInItsOrder)
 {
     StartUpAndHandOver();
     TMachineWatch &watch = *Harness->Watch;
-    QStringList &shown = Harness->MachineDisplay.Calls;
-    shown.clear();
+    QStringList &calls = Harness->MachineDisplay.Calls;
+    const auto shown = [this] { return Harness->MachineDisplay.Names(); };
+    calls.clear();
     Harness->Display.Calls.clear();
     watch.UpdateStatus();
-    EXPECT_EQ(shown, (QStringList{"ShowSpeed", "ShowTemperature", "ShowVacuumReading", "ShowMachineState",
-                                  "ShowOmega2T"}));
+    EXPECT_EQ(shown(), (QStringList{"ShowSpeed", "ShowTemperature", "ShowVacuumReading", "ShowMachineState",
+                                    "ShowOmega2T"}));
     // The run's own displays are run control's, handed the values: the
     // buttons, the waits and, with none of them, what the run waits on.
     const QStringList runShown{"ShowRunButtons Start on|(kept) off",
@@ -90,17 +91,18 @@ TEST_F(MachineWatchTest, TheWatchShowsWhatItFindsInItsOrder)
                                "ShowDelay 00:00:00|still|-|-|-", "ShowWait 00:00:00|still|-|-|-", "ShowWaitStatus  | "};
     EXPECT_EQ(Harness->Display.Calls, runShown);
 
-    shown.clear();
+    calls.clear();
     Harness->Display.Calls.clear();
     Drive.clear();
     Clock.Clock.Advance(2500);
     watch.UpdateTimerTimer();
-    EXPECT_EQ(shown, (QStringList{"UpdateStatusLights", "UpdateLamps", "ShowSpeed", "ShowTemperature",
-                                  "ShowVacuumReading", "ShowMachineState", "ShowOmega2T", "UpdateMagnetAngleLamp",
-                                  "ClearScanDisplay"}));
-    // The tick ends with the controls as the rules decide them.
-    ASSERT_EQ(Harness->Display.Calls.size(), runShown.size() + 1);
+    EXPECT_EQ(shown(), (QStringList{"UpdateStatusLights", "UpdateLamps", "ShowSpeed", "ShowTemperature",
+                                    "ShowVacuumReading", "ShowMachineState", "ShowOmega2T", "ClearScanDisplay"}));
+    // The tick goes on with the magnet angle's lamp (none known: white) and
+    // ends with the controls as the rules decide them.
+    ASSERT_EQ(Harness->Display.Calls.size(), runShown.size() + 2) << Harness->Display.Calls.join(" | ").toStdString();
     EXPECT_EQ(Harness->Display.Calls.mid(0, runShown.size()), runShown);
+    EXPECT_EQ(Harness->Display.Calls.value(runShown.size()), "ShowMagnetAngleLamp white");
     EXPECT_TRUE(Harness->Display.Calls.last().startsWith("ShowControls Adjustdichroicmirror1 "))
         << Harness->Display.Calls.last().toStdString();
     EXPECT_EQ(Polls().size(), 1);
@@ -217,7 +219,8 @@ TEST_F(MachineWatchTest, ASilentDriveLinkIsToldOnTheStatusLineUntilItRepliesAgai
     Harness->Display.Calls.clear();
     Harness->Watch->UpdateTimerTimer();
     EXPECT_TRUE(Machine->LinkSilent());
-    EXPECT_TRUE(Harness->MachineDisplay.Calls.contains(QStringLiteral("ShowMachineState")));
+    EXPECT_TRUE(Harness->MachineDisplay.Calls.contains(QStringLiteral("ShowMachineState No reply from drive")))
+        << Harness->MachineDisplay.Calls.join(" | ").toStdString();
     EXPECT_EQ(Statuses(), QStringList{told});
     // Replies again: the line is cleared.
     Machine->StartSilenceClock();

@@ -603,8 +603,7 @@ TEST_F(MainFormTest, TheStatusGroupsStayPutAsLampsAndClipsComeAndGo)
     };
     const QList<QRect> before = places();
     ASSERT_TRUE(Form->RpmLight->isHidden());
-    Machine->Actual->SetSpeed(QStringLiteral("5000")); // far from the request
-    Form->UpdateRpmLight();
+    Form->ShowSpeed(QStringLiteral("5000"), QStringLiteral("red")); // far from the request
     ASSERT_FALSE(Form->RpmLight->isHidden());
     EXPECT_EQ(places(), before);
     Form->ShowDelayClip();
@@ -612,8 +611,7 @@ TEST_F(MainFormTest, TheStatusGroupsStayPutAsLampsAndClipsComeAndGo)
     EXPECT_EQ(places(), before);
     Form->HideDelayClip();
     Form->HideBusyClip();
-    Machine->Actual->SetSpeed(QStringLiteral("0"));
-    Form->UpdateRpmLight();
+    Form->ShowSpeed(QStringLiteral("0"), QString());
     EXPECT_EQ(places(), before);
 }
 
