@@ -4,15 +4,14 @@
 // timer's longest gap) and the memory the listing took. Targets: 1 s and
 // 5 s, no gap over 100 ms.
 #include "BenchMain.h"
+#include "GapWatch.h"
 #include "core/Datamod.h"
 #include "reports/Noteviewfrm.h"
 
 #include <benchmark/benchmark.h>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <unistd.h>
 
 namespace {
@@ -25,36 +24,6 @@ double ResidentMB()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
-
-// The window's liveness while it works: a 5 ms timer's ticks, and the longest
-// time between two of them (or since the last, when asked).
-class TGapWatch
-{
-public:
-    TGapWatch()
-    {
-        FClock.start();
-        FTicks.setInterval(5);
-        QObject::connect(&FTicks, &QTimer::timeout, [this] { Tick(); });
-        FTicks.start();
-    }
-    qint64 LongestGap()
-    {
-        Tick();
-        return FGap;
-    }
-    double Seconds() const { return double(FClock.nsecsElapsed()) / 1e9; }
-
-private:
-    void Tick()
-    {
-        FGap = std::max(FGap, FClock.elapsed() - FLast);
-        FLast = FClock.elapsed();
-    }
-    QElapsedTimer FClock;
-    QTimer FTicks;
-    qint64 FLast = 0, FGap = 0;
-};
 
 template <class TView>
 void ShowAll(benchmark::State &state, const char *fill)

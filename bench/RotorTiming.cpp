@@ -12,6 +12,7 @@
 // AVX2 vectors where the processor has them, one to four lines a round, with
 // and without a prefetch ahead; `fastest_read_pass_way` names it by its place
 // in that list, and `sse2_read_pass_us` gives the SSE2 loop's own time).
+// `speed_us` is the speed measurement's part of the processing.
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/TimingEnvironment.h"
@@ -186,7 +187,7 @@ void RotorTimingBlock(benchmark::State &state)
     const int revolutions = static_cast<int>(state.range(1));
     Bench b(rpm, revolutions);
     int accepted = 0, points = 0;
-    double work = 0.0;
+    double work = 0.0, speed = 0.0;
     const std::vector<TReadPass> passes = ReadPasses();
     std::vector<double> reads(passes.size(), 0.0);
     uint64_t expected = 0;
@@ -211,6 +212,7 @@ void RotorTimingBlock(benchmark::State &state)
         b.FreshBlock(limit);
         const auto t0 = Clock::now();
         accepted += b.Timing->MeasureSpeed();
+        const auto ts = Clock::now();
         for (int cell = 0; cell < 8; ++cell)
             for (int channel = 0; channel < 3; ++channel) {
                 int n = 0;
@@ -221,6 +223,7 @@ void RotorTimingBlock(benchmark::State &state)
             }
         const auto t1 = Clock::now();
         work += Seconds(t0, t1);
+        speed += Seconds(t0, ts);
         state.SetIterationTime(Seconds(t0, t1));
     }
     if (accepted != state.iterations() || points != 24 * state.iterations())
@@ -239,6 +242,7 @@ void RotorTimingBlock(benchmark::State &state)
     state.counters["rate_per_channel_hz"] = b.Board->GetRate();
     state.counters["acquisition_ms"] = acquisition * 1000.0;
     state.counters["processing_us"] = processing * 1e6;
+    state.counters["speed_us"] = speed / iterations * 1e6;
     state.counters["read_pass_us"] = readPass * 1e6;
     state.counters["read_pass_ways"] = static_cast<double>(passes.size());
     state.counters["sse2_read_pass_us"] = sse2Pass * 1e6;

@@ -42,8 +42,6 @@
 #include <cmath>
 #include <cstdlib>
 
-TAlignMirrorFrm *AlignMirrorFrm = nullptr;
-
 // ------------------------------------------------------------------ access code
 
 TAlignPswd::TAlignPswd(QWidget *parent)
@@ -103,7 +101,6 @@ QLabel *WarningLabel(QWidget *parent)
 
 TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner) : QDialog(owner)
 {
-    AlignMirrorFrm = this;
     setObjectName(QStringLiteral("AlignMirrorFrm"));
     setWindowTitle(QStringLiteral("Align dichroic mirror"));
 
@@ -152,8 +149,6 @@ TAlignMirrorFrm::~TAlignMirrorFrm()
     // override must never outlive the wizard.
     if (!FClosed && bAccessGranted)
         FormClose();
-    if (AlignMirrorFrm == this)
-        AlignMirrorFrm = nullptr;
 }
 
 bool TAlignMirrorFrm::CheckAccessCode()

@@ -167,5 +167,3 @@ private:
     int32_t FCount = 0;
     bool FBoardSaved = false;
 };
-
-extern TAlignMirrorFrm *AlignMirrorFrm;

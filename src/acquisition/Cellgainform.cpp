@@ -52,8 +52,6 @@
 #include <algorithm>
 #include <cmath>
 
-TSetCellGainFrm *SetCellGainFrm = nullptr;
-
 namespace {
 constexpr int System = TSystem::Fluorescence;
 // The board library's +-1 V bipolar input range, which the stored settings carry.
@@ -160,7 +158,6 @@ TSetCellGainFrm::TSetCellGainFrm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Set cell gains"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags((windowFlags() | Qt::Dialog) & ~Qt::WindowContextHelpButtonHint);
-    SetCellGainFrm = this;
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -346,11 +343,7 @@ TSetCellGainFrm::TSetCellGainFrm(QWidget *parent) : QDialog(parent)
     Timer1->start();
 }
 
-TSetCellGainFrm::~TSetCellGainFrm()
-{
-    if (SetCellGainFrm == this)
-        SetCellGainFrm = nullptr;
-}
+TSetCellGainFrm::~TSetCellGainFrm() = default;
 
 int TSetCellGainFrm::CellCount() const
 {

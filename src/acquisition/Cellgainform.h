@@ -165,5 +165,3 @@ private:
     QFont FLabelFont;       // the bar labels' type as the chart sets it
     qreal FLabelRoom = -1;  // the plot width the labels were fitted to
 };
-
-extern TSetCellGainFrm *SetCellGainFrm;

@@ -45,8 +45,6 @@
 #include <algorithm>
 #include <cmath>
 
-TIntensityCalForm *IntensityCalForm = nullptr;
-
 namespace {
 const QString CalibrationName = QStringLiteral("Calibration");
 
@@ -127,7 +125,6 @@ TIntensityCalForm::TIntensityCalForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IntensityCalForm"));
     setWindowTitle(QStringLiteral("Intensity Calibration"));
-    IntensityCalForm = this;
 
     ScanTimer = new QTimer(this);
     ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
@@ -293,8 +290,6 @@ TIntensityCalForm::~TIntensityCalForm()
 {
     if (!FRestored)
         FDetector.Restore();
-    if (IntensityCalForm == this)
-        IntensityCalForm = nullptr;
 }
 
 void TIntensityCalForm::done(int result)

@@ -128,5 +128,3 @@ private:
     bool FRestored = false;
     bool FRecentre = false; // a scan pass moved the positioner meanwhile
 };
-
-extern TIntensityCalForm *IntensityCalForm;

@@ -41,8 +41,8 @@ public:
     // such cells the last one counts, as for the set-up's own offset.
     int FindCalibrationCell() const;
 
-    // The main window's handler of a failed determination, until the main
-    // window is in the program.
+    // Told of a failed determination. A way up to run control, which installs
+    // it (the optics sit below the run).
     static inline std::function<void()> MagnetAngleDone;
 
     const QString CalibrationName = QStringLiteral("Calibration");

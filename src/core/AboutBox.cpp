@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TAboutBox *AboutBox = nullptr;
-
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 {
     InitProgramResources();
@@ -103,10 +101,7 @@ void TAboutBox::showEvent(QShowEvent *event)
 
 void TAboutBox::Execute(QWidget *parent)
 {
-    auto *box = new TAboutBox(parent);
-    AboutBox = box;
-    box->ShowVersionInfo();
-    TPrompt::Current().Exec(box);
-    AboutBox = nullptr;
-    delete box;
+    TAboutBox box(parent);
+    box.ShowVersionInfo();
+    TPrompt::Current().Exec(&box);
 }

@@ -34,4 +34,3 @@ protected:
 };
 
 // Set while the box is showing.
-extern TAboutBox *AboutBox;

@@ -22,8 +22,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TAccountManager *AccountManager = nullptr;
-
 namespace {
 
 // The stored password (a hash) is never handed to a view: its cell says
@@ -200,20 +198,14 @@ TAccountManager::TAccountManager(QWidget *parent) : QDialog(parent)
     layout->addWidget(StatusLine);
 }
 
-TAccountManager::~TAccountManager()
-{
-    if (AccountManager == this)
-        AccountManager = nullptr;
-}
+TAccountManager::~TAccountManager() = default;
 
 bool TAccountManager::Execute(QWidget *parent)
 {
     if (!XLUser || XLUser->AccessID < TXLUser::AdministratorAccount || !XLMTables || !XLMTables->Connected())
         return false;
-    delete AccountManager;
-    AccountManager = new TAccountManager(parent);
-    TPrompt::Current().Exec(AccountManager);
-    delete AccountManager;
+    TAccountManager manager(parent);
+    TPrompt::Current().Exec(&manager);
     return true;
 }
 

@@ -18,7 +18,7 @@ public:
     explicit TAccountManager(QWidget *parent = nullptr);
     ~TAccountManager() override;
 
-    // Shows the window modally as AccountManager for an administrator (or
+    // Shows the window modally for an administrator (or
     // the service account); false without running it for anyone else.
     static bool Execute(QWidget *parent = nullptr);
 
@@ -67,5 +67,3 @@ private:
     QHash<int, QString> FNewPasswords;
     int FInsertRow = -1;
 };
-
-extern TAccountManager *AccountManager;

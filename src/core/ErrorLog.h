@@ -45,7 +45,7 @@ public:
     // experiment. Only the first call does anything.
     void FileStartUpErrors(int experimentNumber);
 
-    // Reached through hooks until the experiment record exists: the current
+    // Ways up to the experiment record, which installs them: the current
     // experiment's number (0 when there is no experiment yet), and its data
     // folder, made when missing without asking (empty when there is none).
     static std::function<int()> CurrentExperimentNumber;

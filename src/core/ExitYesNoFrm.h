@@ -14,8 +14,8 @@ class TExitYesNoFrm : public QDialog
 public:
     explicit TExitYesNoFrm(QWidget *parent = nullptr);
 
-    // Called every tick while the dialog is open; the main window sets it to
-    // its status-lamp update.
+    // Called every tick while the dialog is open: a way up, which the main
+    // window's close sets to its status-lamp update.
     static inline std::function<void()> UpdateStatusLights;
 
     // The rotor's speed when it is turning: exiting does not stop the drive.

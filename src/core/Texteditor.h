@@ -76,7 +76,7 @@ public:
     void EmbedIn(QWidget *panel);
 
     // The current experiment's data folder, where "Save As" starts (empty:
-    // the dialog's own choice). Set by the experiment record.
+    // the dialog's own choice). A way up, set by the experiment report.
     static inline std::function<QString()> ExperimentDataFolder;
 
     // Whether "Match case" is ticked when the find dialog first opens.

@@ -14,8 +14,6 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-TUserAccountTool *UserAccountTool = nullptr;
-
 namespace {
 
 bool HasBlank(const QString &text)
@@ -132,20 +130,14 @@ TUserAccountTool::TUserAccountTool(QWidget *parent) : QDialog(parent)
     Navigator->setVisible(rights.Navigator);
 }
 
-TUserAccountTool::~TUserAccountTool()
-{
-    if (UserAccountTool == this)
-        UserAccountTool = nullptr;
-}
+TUserAccountTool::~TUserAccountTool() = default;
 
 void TUserAccountTool::Execute(QWidget *parent)
 {
     if (!XLUser || !XLMTables || !XLMTables->Connected())
         return;
-    delete UserAccountTool;
-    UserAccountTool = new TUserAccountTool(parent);
-    TPrompt::Current().Exec(UserAccountTool);
-    delete UserAccountTool;
+    TUserAccountTool tool(parent);
+    TPrompt::Current().Exec(&tool);
 }
 
 void TUserAccountTool::Load()

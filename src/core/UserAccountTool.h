@@ -29,7 +29,7 @@ public:
     explicit TUserAccountTool(QWidget *parent = nullptr);
     ~TUserAccountTool() override;
 
-    // Shows the window modally as UserAccountTool for XLUser and deletes it.
+    // Shows the window modally for XLUser and deletes it.
     static void Execute(QWidget *parent = nullptr);
 
     QLineEdit *UserNameEdit = nullptr;
@@ -58,5 +58,3 @@ private:
     QString FDataPath;
     bool FPasswordTyped = false;
 };
-
-extern TUserAccountTool *UserAccountTool;

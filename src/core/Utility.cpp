@@ -19,7 +19,6 @@
 #include <cmath>
 #include <limits>
 
-Utility *TheUtility = nullptr;
 
 Utility::Utility(QObject *owner) : QObject(owner) {}
 

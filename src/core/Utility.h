@@ -20,8 +20,7 @@ QT_END_NAMESPACE
 // Stateless service operations shared by every part of the program: the
 // seconds clock, time texts, rounding, cell letters, file names, the program
 // version, statistics and searches over samples, and XML text. Every
-// operation is static; the one instance TheUtility exists so that the program
-// can own it like its other services.
+// operation is static.
 class Utility : public QObject
 {
     Q_OBJECT
@@ -157,4 +156,3 @@ public:
     static void AddXMLNodeToTree(QTreeWidget *tree, const QDomNode &node, QTreeWidgetItem *parentItem);
 };
 
-extern Utility *TheUtility;

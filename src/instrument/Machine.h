@@ -66,10 +66,10 @@ public:
     QString Omega2TText = QStringLiteral("0");
     QString ElapsedText;
 
-    // The neighbours the drive model tells, reached through hooks until they
-    // exist: the run log (event code) and the fluorescence optics
-    // (photomultiplier off; laser off for an optical system). Remote clients
-    // are told through NotifyClients (core/Notices.h).
+    // The neighbours the drive model tells: the run log (event code) and the
+    // fluorescence optics (photomultiplier off; laser off for an optical
+    // system). Ways up to the records and the optics, installed by the
+    // services. Remote clients are told through NotifyClients (core/Notices.h).
     static inline std::function<void(int)> RunLogAdd;
     static inline std::function<void()> PMTOff;
     static inline std::function<void(int)> LaserOffFor;

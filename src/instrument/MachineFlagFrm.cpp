@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <iterator>
 
-TMachineFlagFrm *MachineFlagFrm = nullptr;
-
 const QStringList TMachineFlagFrm::FlagNames = {
     QStringLiteral("bStopping"),      QStringLiteral("bPowerOn"),          QStringLiteral("bSystemBoxOn"),
     QStringLiteral("bRotorSpinning"), QStringLiteral("bMachineStarted"),   QStringLiteral("bTemperatureOK"),
@@ -45,11 +43,7 @@ TMachineFlagFrm::TMachineFlagFrm(QWidget *owner) : QDialog(owner)
     Timer1Timer();
 }
 
-TMachineFlagFrm::~TMachineFlagFrm()
-{
-    if (MachineFlagFrm == this)
-        MachineFlagFrm = nullptr;
-}
+TMachineFlagFrm::~TMachineFlagFrm() = default;
 
 // On closing (the close box, OK or Escape), not on destruction: an owner
 // being destroyed must not be called back.
@@ -71,8 +65,6 @@ void TMachineFlagFrm::Closing()
         return;
     FClosed = true;
     Timer1->stop();
-    if (ClearShownFlag)
-        ClearShownFlag();
 }
 
 void TMachineFlagFrm::Timer1Timer()

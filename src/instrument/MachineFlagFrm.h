@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class QCheckBox;
 class QPushButton;
@@ -27,10 +26,6 @@ public:
     QPushButton *OKBtn;
     QTimer *Timer1;
 
-    // Clears the main window's flag that this window is shown; called when
-    // the window closes (it then frees itself).
-    static inline std::function<void()> ClearShownFlag;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
@@ -39,5 +34,3 @@ private:
     void Closing();
     bool FClosed = false;
 };
-
-extern TMachineFlagFrm *MachineFlagFrm;

@@ -103,8 +103,9 @@ public:
         bool Paused = false;
         bool Done = false;
     };
-    // Installed by run control: the current experiment's flags, none while
-    // there is no experiment (or no hook): then nothing is marked.
+    // The current experiment's flags, none while there is no experiment (or
+    // no hook): then nothing is marked. A way up to the experiment record,
+    // installed by the services (the instrument sits below the records).
     static inline std::function<std::optional<TRunFlags>()> RunFlags;
 
     // The four charts drawn into one picture of the given size, split into

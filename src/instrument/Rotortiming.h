@@ -4,6 +4,7 @@
 #include <vector>
 
 class TTimingEnvironment;
+struct TReadAhead;
 
 // Turns a block of board samples into rotor timing: the timing pulses, the
 // samples per revolution, the speed and the rate of the next block; and for a
@@ -80,7 +81,10 @@ private:
     int FindPulsesIn(const uint16_t *samples, int *trace);
     bool CheckPeaks(const int *positions, int count, bool starts);
     int ChannelOf(int detectorType) const;
-    bool SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex);
+    // The smoothed extremes of count windows; readAhead, where given, asks
+    // for its lines along the way.
+    bool SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex,
+                          TReadAhead *readAhead = nullptr);
 
     TTimingEnvironment &FEnvironment;
     bool FNullBufferLogged = false;

@@ -15,6 +15,9 @@
 namespace {
 // How far ahead of the pulse search a board block's lines are asked for, in bytes.
 constexpr int ReadAhead = 8192;
+// How much of the block is asked for while a group of windows is smoothed,
+// in bytes: about what the memory gives in that time.
+constexpr ptrdiff_t EarlyReadAhead = 256 * 1024;
 
 #if defined(ZEV_WIDE_VECTORS)
 // TakeEveryFourth's first samples, 16 a round in 256-bit registers: each
@@ -81,10 +84,8 @@ template <int Stride>
     const __m256i mine = Stride == 1 ? _mm256_set1_epi16(-1) : _mm256_set1_epi64x(0xffff);
     for (; i + 64 + (Stride > 1) <= n; i += 64) {
         const auto *p = reinterpret_cast<const __m256i *>(x + static_cast<ptrdiff_t>(Stride) * i);
-        // The block comes from memory: its lines are asked for well ahead of the read.
-        if (Stride > 1 && i + 64 + ReadAhead / (2 * Stride) < n)
-            for (int r = 0; r < 4 * Stride; r += 2)
-                _mm_prefetch(reinterpret_cast<const char *>(p + r) + ReadAhead, _MM_HINT_T0);
+        // No lines are asked for ahead: the processor's own prefetch follows
+        // this front-to-back read, and asking as well made it slower.
         __m256i out[4];
         for (int r = 0; r < 4; ++r)
             out[r] = _mm256_subs_epu16(_mm256_sub_epi16(_mm256_loadu_si256(p + r), from), span);
@@ -218,7 +219,25 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
                 if (FWindowSamples.size() < most)
                     FWindowSamples.resize(most);
                 FWindowFirsts.clear();
+                FMinima.clear();
+                FMaxima.clear();
             }
+            // With 256-bit registers the windows of the block are smoothed four
+            // at a time as soon as they are taken, the block's next lines asked
+            // for meanwhile: the smoothing's work overlaps the memory's, and
+            // only the last windows are smoothed after the read.
+            const bool early = Stride > 1 && RotorTiming::WideVectors;
+            int smoothed = 0;
+            const auto smoothTaken = [&](TReadAhead *ahead) {
+                const int taken = static_cast<int>(FWindowFirsts.size());
+                if (taken == smoothed)
+                    return;
+                FMinima.resize(taken);
+                FMaxima.resize(taken);
+                SmoothedExtremes(FWindowSamples.data(), FWindowFirsts.data() + smoothed, taken - smoothed, m,
+                                 FMinima.data() + smoothed, FMaxima.data() + smoothed, ahead);
+                smoothed = taken;
+            };
             while (SearchEnd < n) {
                 SearchStart = forward(SearchStart);
                 SearchEnd = SearchStart + m;
@@ -233,15 +252,21 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
                                     FWindowSamples.data() + to);
                 }
                 SearchStart = SearchEnd;
+                if (early && FWindows.size() % 4 == 0) {
+                    // The stretch the search reads while the smoothing runs.
+                    const ptrdiff_t left = static_cast<ptrdiff_t>(Stride) * (n - SearchStart);
+                    const auto *from = reinterpret_cast<const char *>(x + static_cast<ptrdiff_t>(Stride) * SearchStart);
+                    TReadAhead ahead{from, from + std::min<ptrdiff_t>(EarlyReadAhead, left * 2)};
+                    smoothTaken(&ahead);
+                }
             }
             const int windows = static_cast<int>(FWindows.size());
-            FMinima.resize(windows);
-            FMaxima.resize(windows);
             if constexpr (Stride == 1) {
+                FMinima.resize(windows);
+                FMaxima.resize(windows);
                 SmoothedExtremes(x, FWindows.data(), windows, m, FMinima.data(), FMaxima.data());
             } else {
-                SmoothedExtremes(FWindowSamples.data(), FWindowFirsts.data(), windows, m, FMinima.data(),
-                                 FMaxima.data());
+                smoothTaken(nullptr);
                 for (int wi = 0; wi < windows; ++wi) {
                     FMinima[wi] += FWindows[wi] - FWindowFirsts[wi];
                     FMaxima[wi] += FWindows[wi] - FWindowFirsts[wi];

@@ -150,7 +150,7 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
 }
 
 #if defined(ZEV_WIDE_VECTORS)
-// The same smoothing and search of extremes for one group of Lanes windows,
+// The same smoothing and search of extremes for one group of 4 * Q windows,
 // four to a 256-bit register where the processor has them: each lane does
 // the arithmetic of SmoothLanes and of the search in SmoothedExtremes, in the
 // same order (no fused multiply-add), so every value is the same to the bit.
@@ -159,20 +159,28 @@ using V4 = double __attribute__((vector_size(32)));
 using M4 = long long __attribute__((vector_size(32)));
 constexpr int Quads = Lanes / 4;
 
+// The nonzero lanes of v whose size is below limit.
+[[gnu::target("avx2"), gnu::always_inline]] inline M4 Tiny(V4 v, double limit)
+{
+    const M4 magnitude = M4{} + 0x7fffffffffffffffll;
+    return (M4)(((V4)((M4)v & magnitude) < limit) & (v != 0.0));
+}
+
 //
 // With Short the backward average carries twice its value, which takes a
 // multiply off its chain: 2 * ((2p + v) / 3) is exactly (2p + v) * (2 / 3),
 // and half of it exactly (2p + v) / 3, while (2p + v) / 3 is a normal number.
 // Where 2p + v comes nearer zero than that (a window whose slopes die away
 // over a thousand points of flat signal) false: smooth it without Short.
-template <bool Short>
+template <bool Short, int Q>
 [[gnu::target("avx2")]] bool SmoothedExtremesWide(const uint16_t *x, const int *first, int m, double *s, int *minK,
-                                                   int *maxK)
+                                                   int *maxK, TReadAhead &ahead)
 {
-    const uint16_t *o[Lanes];
-    double endSlope[Lanes], startSlope[Lanes];
-    int64_t sum[Lanes];
-    for (int k = 0; k < Lanes; ++k) {
+    constexpr int WLanes = 4 * Q;
+    const uint16_t *o[WLanes];
+    double endSlope[WLanes], startSlope[WLanes];
+    int64_t sum[WLanes];
+    for (int k = 0; k < WLanes; ++k) {
         o[k] = x + first[k];
         const uint16_t *a = o[k];
         const double raw2 = (static_cast<int>(a[3]) - static_cast<int>(a[1])) * 0.5;
@@ -185,19 +193,28 @@ template <bool Short>
         startSlope[k] = raw2 + (raw3 - raw5) / 2.0;
         sum[k] = static_cast<int64_t>(a[1]) + a[2];
     }
-    V4 previous[Quads], c[Quads], sumC[Quads];
-    for (int q = 0; q < Quads; ++q) {
+    V4 previous[Q], c[Q], sumC[Q];
+    for (int q = 0; q < Q; ++q) {
         previous[q] = V4{startSlope[4 * q], startSlope[4 * q + 1], startSlope[4 * q + 2], startSlope[4 * q + 3]};
-        _mm256_storeu_pd(s + Lanes + 4 * q, (__m256d)previous[q]);
+        _mm256_storeu_pd(s + WLanes + 4 * q, (__m256d)previous[q]);
     }
     int i = 2;
-    const __m256d half = _mm256_set1_pd(0.5);
+    // With Short a round's four points of the forward average are one chain of
+    // adds, each slope scaled by the power of two its point is behind: with
+    // S = 2^j * p(j), p(j + 1) = (r + p(j)) / 2 is S + 2^j * r scaled back,
+    // the same rounding while no value comes near the smallest normal number
+    // (which a window only reaches over a thousand zero slopes: a round's last
+    // point that far below the least slope, 1/4, tells it in time).
+    const __m256d rowScale = Short ? _mm256_setr_pd(0.5, 1.0, 2.0, 4.0) : _mm256_set1_pd(0.5);
+    const V4 unscale[4] = {V4{} + 0.5, V4{} + 0.25, V4{} + 0.125, V4{} + 0.0625};
+    M4 near{0, 0, 0, 0};
     while (i + 4 <= m) {
-        __m128i sums[Lanes];
+        __m128i sums[WLanes];
         for (__m128i &lane : sums)
             lane = _mm_setzero_si128();
-        for (const int end = std::min(m, i + 4 * 16384); i + 4 <= end; i += 4)
-            for (int q = 0; q < Quads; ++q) {
+        for (const int end = std::min(m, i + 4 * 16384); i + 4 <= end; i += 4) {
+            ahead.Step(2);
+            for (int q = 0; q < Q; ++q) {
                 // Four points of four windows, one window a row, turned into
                 // four points of one window each.
                 __m256d row[4];
@@ -207,18 +224,29 @@ template <bool Short>
                     const __m128i down =
                         _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a - 1)));
                     sums[4 * q + w] = _mm_add_epi32(sums[4 * q + w], up);
-                    row[w] = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(up, down)), half);
+                    row[w] = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(up, down)), rowScale);
                 }
                 const __m256d t0 = _mm256_unpacklo_pd(row[0], row[1]), t1 = _mm256_unpackhi_pd(row[0], row[1]);
                 const __m256d t2 = _mm256_unpacklo_pd(row[2], row[3]), t3 = _mm256_unpackhi_pd(row[2], row[3]);
                 const __m256d point[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
                                           _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
-                for (int j = 0; j < 4; ++j) {
-                    previous[q] = (reinterpret_cast<const V4 &>(point[j]) + previous[q]) * 0.5;
-                    _mm256_storeu_pd(s + (i + j) * Lanes + 4 * q, (__m256d)previous[q]);
+                if constexpr (Short) {
+                    V4 scaled = previous[q];
+                    for (int j = 0; j < 4; ++j) {
+                        scaled = reinterpret_cast<const V4 &>(point[j]) + scaled;
+                        previous[q] = scaled * unscale[j];
+                        _mm256_storeu_pd(s + (i + j) * WLanes + 4 * q, (__m256d)previous[q]);
+                    }
+                    near |= Tiny(previous[q], 0x1p-1016);
+                } else {
+                    for (int j = 0; j < 4; ++j) {
+                        previous[q] = (reinterpret_cast<const V4 &>(point[j]) + previous[q]) * 0.5;
+                        _mm256_storeu_pd(s + (i + j) * WLanes + 4 * q, (__m256d)previous[q]);
+                    }
                 }
             }
-        for (int k = 0; k < Lanes; ++k) {
+        }
+        for (int k = 0; k < WLanes; ++k) {
             alignas(16) uint32_t lanes[4];
             _mm_store_si128(reinterpret_cast<__m128i *>(lanes), sums[k]);
             for (const uint32_t lane : lanes)
@@ -226,7 +254,7 @@ template <bool Short>
         }
     }
     for (; i < m; ++i)
-        for (int q = 0; q < Quads; ++q) {
+        for (int q = 0; q < Q; ++q) {
             double raw[4];
             for (int w = 0; w < 4; ++w) {
                 const uint16_t *a = o[4 * q + w] + i;
@@ -234,46 +262,77 @@ template <bool Short>
                 raw[w] = (static_cast<int>(a[1]) - static_cast<int>(a[-1])) * 0.5;
             }
             previous[q] = (V4{raw[0], raw[1], raw[2], raw[3]} + previous[q]) * 0.5;
-            _mm256_storeu_pd(s + i * Lanes + 4 * q, (__m256d)previous[q]);
+            _mm256_storeu_pd(s + i * WLanes + 4 * q, (__m256d)previous[q]);
         }
-    for (int q = 0; q < Quads; ++q) {
+    for (int q = 0; q < Q; ++q) {
         previous[q] =
             (V4{endSlope[4 * q], endSlope[4 * q + 1], endSlope[4 * q + 2], endSlope[4 * q + 3]} + previous[q]) * 0.5;
-        _mm256_storeu_pd(s + m * Lanes + 4 * q, (__m256d)previous[q]);
+        _mm256_storeu_pd(s + m * WLanes + 4 * q, (__m256d)previous[q]);
+        // The integral reads this value too: far from the smallest normal number.
+        if constexpr (Short)
+            near |= Tiny(previous[q], 0x1p-960);
     }
     if constexpr (Short) {
         constexpr double TwoThirds = 2.0 * Third; // exactly twice Third
-        const M4 magnitude = M4{} + 0x7fffffffffffffffll;
-        V4 twice[Quads];
-        M4 near{0, 0, 0, 0};
-        for (int q = 0; q < Quads; ++q)
+        V4 twice[Q];
+        for (int q = 0; q < Q; ++q)
             twice[q] = previous[q] + previous[q];
-        for (int i = m - 1; i >= 1; --i)
-            for (int q = 0; q < Quads; ++q) {
-                double *at = s + i * Lanes + 4 * q;
+        for (int i = m - 1; i >= 1; --i) {
+            ahead.Step(1);
+            for (int q = 0; q < Q; ++q) {
+                double *at = s + i * WLanes + 4 * q;
                 const V4 y = twice[q] + (V4)_mm256_loadu_pd(at);
                 twice[q] = y * TwoThirds;
                 _mm256_storeu_pd(at, (__m256d)(twice[q] * 0.5));
-                near |= ((V4)((M4)y & magnitude) < 0x1p-1020) & (y != 0.0);
+                // Far from the smallest normal number (which also keeps the
+                // integral's scaled sums below clear of it: a nonzero sum of
+                // such values and a slope is at least 2^-1016).
+                near |= Tiny(y, 0x1p-960);
             }
+        }
         if (_mm256_movemask_pd((__m256d)near) != 0)
             return false;
     } else {
         for (int i = m - 1; i >= 1; --i)
-            for (int q = 0; q < Quads; ++q) {
-                double *at = s + i * Lanes + 4 * q;
+            for (int q = 0; q < Q; ++q) {
+                double *at = s + i * WLanes + 4 * q;
                 const V4 v = (V4)_mm256_loadu_pd(at);
                 previous[q] = (2.0 * previous[q] + v) * Third;
                 _mm256_storeu_pd(at, (__m256d)previous[q]);
             }
     }
-    for (int q = 0; q < Quads; ++q) {
-        previous[q] = (V4)_mm256_loadu_pd(s + Lanes + 4 * q);
+    for (int q = 0; q < Q; ++q) {
+        previous[q] = (V4)_mm256_loadu_pd(s + WLanes + 4 * q);
         c[q] = sumC[q] = previous[q];
     }
-    for (int i = 2; i <= m; ++i)
-        for (int q = 0; q < Quads; ++q) {
-            double *at = s + i * Lanes + 4 * q;
+    // The integral: its averaged slopes scaled in rounds of four as the
+    // forward average's are (with every input 0 or far above the smallest
+    // normal number, only zero inputs let a slope shrink towards it).
+    int from = 2;
+    if constexpr (Short) {
+        const V4 scale[4] = {V4{} + 1.0, V4{} + 2.0, V4{} + 4.0, V4{} + 8.0};
+        for (; from + 3 <= m; from += 4) {
+            ahead.Step(2);
+            for (int q = 0; q < Q; ++q) {
+                V4 scaled = previous[q];
+                for (int j = 0; j < 4; ++j) {
+                    double *at = s + (from + j) * WLanes + 4 * q;
+                    scaled = (V4)_mm256_loadu_pd(at) * scale[j] + scaled;
+                    const V4 slope = scaled * unscale[j];
+                    c[q] += (2.0 * slope + previous[q]) * Third;
+                    previous[q] = slope;
+                    _mm256_storeu_pd(at, (__m256d)c[q]);
+                    sumC[q] += c[q];
+                }
+                near |= Tiny(previous[q], 0x1p-1016);
+            }
+        }
+        if (_mm256_movemask_pd((__m256d)near) != 0)
+            return false;
+    }
+    for (int i = from; i <= m; ++i)
+        for (int q = 0; q < Q; ++q) {
+            double *at = s + i * WLanes + 4 * q;
             const V4 v = (V4)_mm256_loadu_pd(at);
             const V4 slope = (v + previous[q]) * 0.5;
             c[q] += (2.0 * slope + previous[q]) * Third;
@@ -281,9 +340,9 @@ template <bool Short>
             _mm256_storeu_pd(at, (__m256d)c[q]);
             sumC[q] += c[q];
         }
-    V4 largest[Quads], smallest[Quads], shifts[Quads];
-    M4 maxIndex[Quads], minIndex[Quads];
-    for (int q = 0; q < Quads; ++q) {
+    V4 largest[Q], smallest[Q], shifts[Q];
+    M4 maxIndex[Q], minIndex[Q];
+    for (int q = 0; q < Q; ++q) {
         double mean[4], top[4], bottom[4];
         for (int w = 0; w < 4; ++w) {
             mean[w] = static_cast<double>(sum[4 * q + w]) / m;
@@ -302,11 +361,12 @@ template <bool Short>
     // of them holds a new one, nothing changes; a round that holds one, and
     // the last points, are taken point by point.
     for (int i = 1; i <= m;) {
+        ahead.Step(1);
         if (i + 4 <= m + 1) {
             M4 any{0, 0, 0, 0};
             for (int j = 0; j < 4; ++j)
-                for (int q = 0; q < Quads; ++q) {
-                    const V4 y = (V4)_mm256_loadu_pd(s + (i + j) * Lanes + 4 * q) + shifts[q];
+                for (int q = 0; q < Q; ++q) {
+                    const V4 y = (V4)_mm256_loadu_pd(s + (i + j) * WLanes + 4 * q) + shifts[q];
                     any |= (y > largest[q]) | (y < smallest[q]);
                 }
             if (_mm256_movemask_pd((__m256d)any) == 0) {
@@ -315,17 +375,17 @@ template <bool Short>
             }
         }
         for (const int end = std::min(i + 4, m + 1); i < end; ++i) {
-            V4 y[Quads];
+            V4 y[Q];
             M4 any{0, 0, 0, 0};
-            for (int q = 0; q < Quads; ++q) {
-                const V4 v = (V4)_mm256_loadu_pd(s + i * Lanes + 4 * q);
+            for (int q = 0; q < Q; ++q) {
+                const V4 v = (V4)_mm256_loadu_pd(s + i * WLanes + 4 * q);
                 y[q] = v + shifts[q];
                 any |= (y[q] > largest[q]) | (y[q] < smallest[q]);
             }
             if (_mm256_movemask_pd((__m256d)any) == 0)
                 continue;
             const M4 index{i, i, i, i};
-            for (int q = 0; q < Quads; ++q) {
+            for (int q = 0; q < Q; ++q) {
                 const M4 above = y[q] > largest[q], below = y[q] < smallest[q];
                 largest[q] = (V4)(((M4)y[q] & above) | ((M4)largest[q] & ~above));
                 maxIndex[q] = (index & above) | (maxIndex[q] & ~above);
@@ -334,7 +394,7 @@ template <bool Short>
             }
         }
     }
-    for (int k = 0; k < Lanes; ++k) {
+    for (int k = 0; k < WLanes; ++k) {
         minK[k] = static_cast<int>(minIndex[k / 4][k % 4]);
         maxK[k] = static_cast<int>(maxIndex[k / 4][k % 4]);
     }
@@ -362,7 +422,7 @@ bool RotorTiming::WideVectors =
 // the largest starts at the raw first sample, the smallest at the raw last;
 // the first of equal values counts).
 bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex,
-                                   int *maxIndex)
+                                   int *maxIndex, TReadAhead *readAhead)
 {
     if (m < 6 || count < 1)
         return false;
@@ -370,19 +430,31 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
     if (FSlopes.size() < need)
         FSlopes.resize(need);
     double *s = FSlopes.data();
-    for (int w0 = 0; w0 < count; w0 += Lanes) {
+#if defined(ZEV_WIDE_VECTORS)
+    TReadAhead none;
+    TReadAhead &ahead = readAhead ? *readAhead : none;
+#else
+    (void)readAhead;
+#endif
+    for (int w0 = 0; w0 < count;) {
         int first[Lanes];
         for (int k = 0; k < Lanes; ++k)
             first[k] = firsts[std::min(w0 + k, count - 1)];
 #if defined(ZEV_WIDE_VECTORS)
         if (WideVectors) {
             int minK[Lanes], maxK[Lanes];
-            if (!SmoothedExtremesWide<true>(samples, first, m, s, minK, maxK))
-                SmoothedExtremesWide<false>(samples, first, m, s, minK, maxK);
-            for (int k = 0; k < Lanes && w0 + k < count; ++k) {
+            // Four windows or fewer are smoothed in one register a step: its
+            // chains are as long as two registers' but there is half the work.
+            const bool one = count - w0 <= 4;
+            if (one ? !SmoothedExtremesWide<true, 1>(samples, first, m, s, minK, maxK, ahead)
+                    : !SmoothedExtremesWide<true, 2>(samples, first, m, s, minK, maxK, ahead))
+                one ? SmoothedExtremesWide<false, 1>(samples, first, m, s, minK, maxK, ahead)
+                    : SmoothedExtremesWide<false, 2>(samples, first, m, s, minK, maxK, ahead);
+            for (int k = 0; k < (one ? 4 : Lanes) && w0 + k < count; ++k) {
                 minIndex[w0 + k] = first[k] + minK[k];
                 maxIndex[w0 + k] = first[k] + maxK[k];
             }
+            w0 += one ? 4 : Lanes;
             continue;
         }
 #endif
@@ -429,6 +501,7 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
             minIndex[w0 + k] = first[k] + static_cast<int>(minK[k / 2][k % 2]);
             maxIndex[w0 + k] = first[k] + static_cast<int>(maxK[k / 2][k % 2]);
         }
+        w0 += Lanes;
     }
     return true;
 }

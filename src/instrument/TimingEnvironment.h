@@ -114,7 +114,8 @@ public:
     static TTimingEnvironment &Current();
     // Installs an environment; nullptr restores the program's. The caller keeps ownership.
     static void Install(TTimingEnvironment *environment);
-    // The running program's environment, set by the program's services while they exist.
+    // The running program's environment, set by the program's services while
+    // they exist: a way up to the run's settings and board.
     static inline std::function<TTimingEnvironment &()> ProgramEnvironment;
 
     // Values of the standalone environment.

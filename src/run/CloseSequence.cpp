@@ -1,6 +1,7 @@
 #include "run/CloseSequence.h"
 
 #include "core/CloseSignals.h"
+#include "core/Options.h"
 #include "core/ExitYesNoFrm.h"
 #include "core/Prompt.h"
 #include "acquisition/Flolaser.h"
@@ -35,7 +36,7 @@ bool TCloseSequence::Query()
         return false;
     FForm.Run->CloseAsked();
     FQuerying = true;
-    FForm.UpdateRunBanner();
+    FForm.Run->UpdateBanner();
 
     // A run that has put data in its folder (started, or ended before this
     // close) gets its report when that folder holds none yet.
@@ -69,14 +70,14 @@ bool TCloseSequence::Query()
     TExitYesNoFrm::UpdateStatusLights = [this] {
         if (TFloLaser *laser = RunHelpers::Laser())
             laser->UpdateStatus(Utility::GetSeconds());
-        FForm.UpdateStatusLights();
+        FForm.UpdateStatusLights(MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
     };
     const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::UpdateStatusLights = {};
     FQuerying = false;
     if (!yes && !FForm.Services->Terminating) {
         FForm.Run->CloseRefused();
-        FForm.UpdateRunBanner();
+        FForm.Run->UpdateBanner();
         return false;
     }
     FForm.Run->CloseAccepted();

@@ -15,6 +15,7 @@
 #include "instrument/Machine.h"
 #include "instrument/MonitorForm.h"
 #include "instrument/Rotortiming.h"
+#include "run/MachineView.h"
 #include "run/RunControl.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
@@ -30,10 +31,9 @@
 
 using RunHelpers::Blank;
 using RunHelpers::Now;
-using RunHelpers::Laser;
 
-TMachineWatch::TMachineWatch(TRunControl *run, TServices *services, TMachineDisplay *display, QObject *parent)
-    : QObject(parent), FRun(run), State(run->State), FServices(services), FDisplay(display)
+TMachineWatch::TMachineWatch(TRunControl *run, const TRunContext &context, TMachineDisplay *display, QObject *parent)
+    : QObject(parent), FRun(run), State(run->State), FContext(context), FDisplay(display)
 {
     setObjectName(QStringLiteral("MachineWatch"));
     UpdateTimer = new QTimer(this);
@@ -58,7 +58,7 @@ void TMachineWatch::StartPolling()
 
 void TMachineWatch::RestartPolling()
 {
-    if (!(FServices && FServices->StartUpPending))
+    if (!(FContext.Services && FContext.Services->StartUpPending))
         StartPolling();
 }
 
@@ -81,7 +81,8 @@ void TMachineWatch::EndPollingPause()
 
 void TMachineWatch::QuestionOpens()
 {
-    if (FQuestions++ > 0 || !FServices || FServices->StartUpPending || FServices->MachineStartPending)
+    if (FQuestions++ > 0 || !FContext.Services || FContext.Services->StartUpPending
+        || FContext.Services->MachineStartPending)
         return;
     QuestionTimer->setInterval(UpdateTimer->interval());
     QuestionTimer->start();
@@ -93,18 +94,35 @@ void TMachineWatch::QuestionCloses()
         QuestionTimer->stop();
 }
 
+void TMachineWatch::ShowLaserLamps()
+{
+    FDisplay->UpdateStatusLights(MachineView::LaserLamps(FContext.Laser(), FContext.Options && FContext.Options->HasFluorescence));
+}
+
+void TMachineWatch::ShowSpeed()
+{
+    const TMachine *m = FContext.Machine;
+    FDisplay->ShowSpeed(m->Actual->GetSpeed(), MachineView::SpeedLamp(m->GetActualSpeed(), XLData::TextToInt(m->RequestedSpeed)));
+}
+
+void TMachineWatch::ShowTemperature()
+{
+    const TMachine *m = FContext.Machine;
+    FDisplay->ShowTemperature(m->GetActualTemperatureText(), MachineView::TemperatureLamp(m->TemperatureSystem->GetDifference()));
+}
+
 void TMachineWatch::QuestionTick()
 {
-    if (!Machine || WizardBusy || FInUpdateTick)
+    if (!FContext.Machine || WizardBusy || FInUpdateTick)
         return;
     FInUpdateTick = true;
-    Machine->SendCommand(QStringLiteral("RX"));
-    FDisplay->UpdateStatusLights();
-    if (CheckRotorTiming() && MonitorForm)
-        MonitorForm->AddMonitorPoint();
-    FDisplay->ShowSpeed();
-    Machine->UpdateTemperature();
-    FDisplay->ShowTemperature();
+    FContext.Machine->SendCommand(QStringLiteral("RX"));
+    ShowLaserLamps();
+    if (CheckRotorTiming() && FContext.MonitorForm)
+        FContext.MonitorForm->AddMonitorPoint();
+    ShowSpeed();
+    FContext.Machine->UpdateTemperature();
+    ShowTemperature();
     UpdateOmega2T();
     State.LastStatusTime = Now();
     FInUpdateTick = false;
@@ -114,16 +132,16 @@ void TMachineWatch::QuestionTick()
 
 void TMachineWatch::UpdateTimerTimer()
 {
-    if (FServices->StartUpPending) {
-        FServices->RunStartUp();
-        if (FServices->StartUpPending)
+    if (FContext.Services->StartUpPending) {
+        FContext.Services->RunStartUp();
+        if (FContext.Services->StartUpPending)
             return;
     }
     if (WizardBusy || FInUpdateTick)
         return;
     FInUpdateTick = true;
     // A silent drive link is said on the status line while it lasts.
-    if (Machine->CheckLink()) {
+    if (FContext.Machine->CheckLink()) {
         Q_EMIT Status(QStringLiteral("No reply from the centrifuge drive for more than %1 s: check its cable and power")
                           .arg(TMachine::SilenceLimitMs / 1000));
         FLinkSilentShown = true;
@@ -132,71 +150,73 @@ void TMachineWatch::UpdateTimerTimer()
         FLinkSilentShown = false;
     }
     RecoverZeroRpm();
-    Machine->CheckSpeed();
+    FContext.Machine->CheckSpeed();
     // The laser's status is read here, for the run's start waits on it; the
     // display only shows it.
-    if (TFloLaser *laser = Laser())
+    if (TFloLaser *laser = FContext.Laser())
         laser->UpdateStatus(Now());
-    FDisplay->UpdateStatusLights();
-    FDisplay->UpdateLamps();
+    ShowLaserLamps();
+    FDisplay->UpdateLamps(MachineView::OnLamp(FContext.Options && FContext.Options->HasFluorescence),
+                          MachineView::OnLamp(FContext.Machine->bPowerOn), MachineView::OnLamp(FContext.Machine->bSystemBoxOn));
     // Without a valid rotor timing only what needs it waits for the next
     // tick; the drive is still polled and the logs still written, so that a
     // bad timing signal never leaves the drive's state unread.
     const bool timing = CheckRotorTiming();
-    if (timing && MonitorForm)
-        MonitorForm->AddMonitorPoint();
+    if (timing && FContext.MonitorForm)
+        FContext.MonitorForm->AddMonitorPoint();
     UpdateStatus();
     if (timing) {
         FRun->CheckMagnetAngle();
-        FDisplay->UpdateMagnetAngleLamp();
+        if (const TMagnetAngle *angle = FContext.MagnetAngle)
+            FRun->ShowMagnetAngleLamp(MachineView::MagnetAngleLamp(angle->bBusy, angle->bAngleChecked, FRun->ShownAngleLamp()));
     }
-    if (Experiment->ExperimentDone)
-        State.ShownSpeed = Machine->RequestedSpeed; // the ended run's display shows the drive's request
-    FDisplay->ShowStepDisplay(false);
-    FDisplay->UpdateControlStates();
+    if (FContext.Experiment->ExperimentDone)
+        State.ShownSpeed = FContext.Machine->RequestedSpeed; // the ended run's display shows the drive's request
+    FRun->ShowStepDisplay(false);
+    FRun->UpdateControls();
     PollMachine();
-    const double notesWritten = Notes->LastWriteTime;
-    Notes->CheckWrite();
+    const double notesWritten = FContext.Notes->LastWriteTime;
+    FContext.Notes->CheckWrite();
     // The laser's run time goes with the notes, so that a crash loses little.
-    if (Notes->LastWriteTime != notesWritten)
-        if (TFloLaser *laser = Laser())
+    if (FContext.Notes->LastWriteTime != notesWritten)
+        if (TFloLaser *laser = FContext.Laser())
             laser->WriteRunTime();
-    RunLog->CheckWrite();
+    FContext.RunLog->CheckWrite();
     FInUpdateTick = false;
 }
 
 void TMachineWatch::RecoverZeroRpm()
 {
-    if (State.WaitingForZeroRpm && Machine->GetActualSpeed() == 0)
+    if (State.WaitingForZeroRpm && FContext.Machine->GetActualSpeed() == 0)
         FRun->ZeroSpeedReached();
 }
 
 bool TMachineWatch::CheckRotorTiming()
 {
-    if (!TheRotorTiming)
+    if (!FContext.TheRotorTiming)
         return true;
-    if (!TheRotorTiming->Busy)
-        TheRotorTiming->MeasureSpeed();
-    if (!TheRotorTiming->SpeedValid && Machine->GetActualSpeed() > 0)
+    if (!FContext.TheRotorTiming->Busy)
+        FContext.TheRotorTiming->MeasureSpeed();
+    if (!FContext.TheRotorTiming->SpeedValid && FContext.Machine->GetActualSpeed() > 0)
         return false;
-    if (TheRotorTiming->Rpm == 0 && Machine->bRotorSpinning) {
-        RunLog->Add(RunEvent::RotorStopped);
+    if (FContext.TheRotorTiming->Rpm == 0 && FContext.Machine->bRotorSpinning) {
+        FContext.RunLog->Add(RunEvent::RotorStopped);
         // The revolutions counted belong to the run that has ended.
-        TheRotorTiming->PulseCount = 0;
-        Machine->bRotorSpinning = false;
+        FContext.TheRotorTiming->PulseCount = 0;
+        FContext.Machine->bRotorSpinning = false;
     }
-    Machine->bRotorSpinning = Machine->GetActualSpeed() > 0;
+    FContext.Machine->bRotorSpinning = FContext.Machine->GetActualSpeed() > 0;
     return true;
 }
 
 void TMachineWatch::UpdateStatus()
 {
-    if (FServices->FirstPollPending) {
+    if (FContext.Services->FirstPollPending) {
         State.Omega2T = 0.0;
         State.RunSeconds = 0.0;
         State.LastStatusTime = Now();
     }
-    FDisplay->ShowSpeed();
+    ShowSpeed();
     TemperatureTick();
     ShowVacuum();
     CheckPower();
@@ -204,13 +224,14 @@ void TMachineWatch::UpdateStatus()
     CheckMachineState();
     UpdateOmega2T();
     // Settings sent since are the request now.
-    if (XLData *desired = Machine->Desired; desired->SendPending) {
-        Machine->RequestedSpeed = desired->GetSpeed();
+    if (XLData *desired = FContext.Machine->Desired; desired->SendPending) {
+        FContext.Machine->RequestedSpeed = desired->GetSpeed();
         desired->SendPending = false;
-        State.ShownSpeed = Machine->RequestedSpeed;
-        FDisplay->ShowRequestedSettings();
+        State.ShownSpeed = FContext.Machine->RequestedSpeed;
+        FDisplay->ShowRequestedSettings(FContext.Machine->RequestedSpeed);
+        FRun->ShowRequestedTemperature();
     }
-    FDisplay->ShowSettingsAndWaits();
+    FRun->ShowSettingsAndWaits();
     RefocusAfterPowerOn();
     State.LastStatusTime = Now();
 }
@@ -219,25 +240,25 @@ void TMachineWatch::UpdateStatus()
 
 void TMachineWatch::TemperatureTick()
 {
-    Machine->UpdateTemperature();
+    FContext.Machine->UpdateTemperature();
     CheckTemperatureSpec();
-    FDisplay->ShowTemperature();
-    if (!Machine->VacuumSystem->bVacuumOK)
+    ShowTemperature();
+    if (!FContext.Machine->VacuumSystem->bVacuumOK)
         return;
     if (!State.WaitForTemp) {
-        Machine->TemperatureSystem->bTemperatureOK = true;
+        FContext.Machine->TemperatureSystem->bTemperatureOK = true;
         return;
     }
-    if (Experiment->ExperimentStarted)
+    if (FContext.Experiment->ExperimentStarted)
         CheckTemperatureReached();
     CheckEquilibration();
 }
 
 bool TMachineWatch::CheckTemperatureSpec()
 {
-    TTemperatureSystem *ts = Machine->TemperatureSystem;
+    TTemperatureSystem *ts = FContext.Machine->TemperatureSystem;
     const bool inside = ts->IsTemperatureOK();
-    const bool protocol = Experiment && Experiment->ProtocolStarted;
+    const bool protocol = FContext.Experiment && FContext.Experiment->ProtocolStarted;
     if (!inside && !protocol) {
         ts->bTemperatureOK = false;
         State.TempEquilibrating = false;
@@ -246,15 +267,16 @@ bool TMachineWatch::CheckTemperatureSpec()
         State.TempEquilibrated = !State.WaitForTemp;
         State.TempReachedTime = -1.0;
         if (State.TempInSpecLogged) {
-            RunLog->Add(RunEvent::TemperatureToleranceChanged);
+            FContext.RunLog->Add(RunEvent::TemperatureToleranceChanged);
             State.TempInSpecLogged = false;
         }
         return false;
     }
     if (!inside) {
         if (!State.TempOutOfSpecNoted) {
-            RunLog->Add(RunEvent::TemperatureChanged);
-            Notes->AddNote(QStringLiteral("Temperature out of spec after protocol started"), TNotes::TemperatureNote);
+            FContext.RunLog->Add(RunEvent::TemperatureChanged);
+            FContext.Notes->AddNote(QStringLiteral("Temperature out of spec after protocol started"),
+                                    TNotes::TemperatureNote);
             State.TempOutOfSpecNoted = true;
         }
         return true;
@@ -262,8 +284,9 @@ bool TMachineWatch::CheckTemperatureSpec()
     if (protocol) {
         ts->bTemperatureOK = true;
         if (State.TempOutOfSpecNoted) {
-            RunLog->Add(RunEvent::TemperatureToleranceChanged);
-            Notes->AddNote(QStringLiteral("Temperature back in spec after protocol started"), TNotes::TemperatureNote);
+            FContext.RunLog->Add(RunEvent::TemperatureToleranceChanged);
+            FContext.Notes->AddNote(QStringLiteral("Temperature back in spec after protocol started"),
+                                    TNotes::TemperatureNote);
             State.TempOutOfSpecNoted = false;
         }
     }
@@ -272,18 +295,19 @@ bool TMachineWatch::CheckTemperatureSpec()
 
 void TMachineWatch::CheckTemperatureReached()
 {
-    Machine->UpdateTemperature();
-    if (!Machine->TemperatureSystem->IsTemperatureOK())
+    FContext.Machine->UpdateTemperature();
+    if (!FContext.Machine->TemperatureSystem->IsTemperatureOK())
         return;
-    if (Experiment->ExperimentStarted && !Experiment->ProtocolStarted && !State.TempEquilibrating && !State.TempEquilibrated) {
+    if (FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && !State.TempEquilibrating
+        && !State.TempEquilibrated) {
         State.TempReachedTime = Now();
-        Machine->TemperatureSystem->bTemperatureOK = false;
+        FContext.Machine->TemperatureSystem->bTemperatureOK = false;
         State.TempEquilibrating = true;
         State.TempEquilibrated = false;
     }
     if (!State.TempInSpecLogged) {
         State.TempInSpecLogged = true;
-        RunLog->Add(RunEvent::TemperatureToleranceChanged);
+        FContext.RunLog->Add(RunEvent::TemperatureToleranceChanged);
     }
 }
 
@@ -291,13 +315,13 @@ void TMachineWatch::CheckEquilibration()
 {
     if (State.TempEquilibrated || !State.TempEquilibrating || State.TempReachedTime < 0)
         return;
-    if (TFloLaser *laser = Laser())
+    if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
-    const double wait = XLMethod->WaitAfterTemp == 0 ? 10.0 : double(XLMethod->WaitAfterTemp);
+    const double wait = FContext.XLMethod->WaitAfterTemp == 0 ? 10.0 : double(FContext.XLMethod->WaitAfterTemp);
     if (Now() - State.TempReachedTime >= wait) {
         State.TempEquilibrating = false;
         State.TempEquilibrated = true;
-        Machine->TemperatureSystem->bTemperatureOK = true;
+        FContext.Machine->TemperatureSystem->bTemperatureOK = true;
     }
 }
 
@@ -305,53 +329,54 @@ void TMachineWatch::CheckEquilibration()
 
 void TMachineWatch::ShowVacuum()
 {
-    Machine->UpdateVacuum();
-    FDisplay->ShowVacuumReading();
-    TVacuumSystem *vs = Machine->VacuumSystem;
+    FContext.Machine->UpdateVacuum();
+    FDisplay->ShowVacuumReading(FContext.Machine->VacuumText);
+    TVacuumSystem *vs = FContext.Machine->VacuumSystem;
     if (vs->bPumpDown && Now() - vs->PumpDownStart > 1200 && !FLeakWarned) {
         FLeakWarned = true;
         const QString text = QStringLiteral("Warning: Time to reach 50 microns > 20 minutes. Possible leak.");
         AddError(text);
-        Notes->AddNote(text, TNotes::GeneralNote);
+        FContext.Notes->AddNote(text, TNotes::GeneralNote);
     }
 }
 
 void TMachineWatch::CheckPower()
 {
-    Machine->CheckSystemBox();
-    Machine->UpdateVacuum();
+    FContext.Machine->CheckSystemBox();
+    FContext.Machine->UpdateVacuum();
     const QString caption = QStringLiteral("Check that power is on");
-    const bool counting = FlashBox->Timer1->isActive();
-    if (!Machine->bPowerOn || !Machine->bSystemBoxOn) {
-        if (!counting && !FlashBox->NoShow->isChecked())
-            FlashBox->Notify(caption, Machine->bSystemBoxOn ? QStringLiteral("Centrifuge power not on!")
-                                                            : QStringLiteral("System interface box not on!"));
+    const bool counting = FContext.FlashBox->Timer1->isActive();
+    if (!FContext.Machine->bPowerOn || !FContext.Machine->bSystemBoxOn) {
+        if (!counting && !FContext.FlashBox->NoShow->isChecked())
+            FContext.FlashBox->Notify(caption, FContext.Machine->bSystemBoxOn
+                                                   ? QStringLiteral("Centrifuge power not on!")
+                                                   : QStringLiteral("System interface box not on!"));
         // The magnet angle found so far no longer holds.
-        if (MagnetAngle)
-            MagnetAngle->bAngleChecked = false;
-        if (!Machine->bSystemBoxOn)
+        if (FContext.MagnetAngle)
+            FContext.MagnetAngle->bAngleChecked = false;
+        if (!FContext.Machine->bSystemBoxOn)
             State.PowerWasOff = true;
-    } else if (counting && FlashBox->windowTitle() == caption) {
-        FlashBox->hide();
-        FlashBox->Timer1->stop();
+    } else if (counting && FContext.FlashBox->windowTitle() == caption) {
+        FContext.FlashBox->hide();
+        FContext.FlashBox->Timer1->stop();
     }
 }
 
 void TMachineWatch::ReinitializeAfterPowerOn()
 {
-    if (!State.PowerWasOff || !Machine->bSystemBoxOn || !Machine->bPowerOn)
+    if (!State.PowerWasOff || !FContext.Machine->bSystemBoxOn || !FContext.Machine->bPowerOn)
         return;
-    COMPorts->InitializeSteppers();
-    Options->Load();
-    const int count = Options->PresentSystemCount;
-    Options->Setup();
-    if (count != Options->PresentSystemCount) {
+    FContext.COMPorts->InitializeSteppers();
+    FContext.Options->Load();
+    const int count = FContext.Options->PresentSystemCount;
+    FContext.Options->Setup();
+    if (count != FContext.Options->PresentSystemCount) {
         Q_EMIT Status(QStringLiteral("Set up the experiment"));
         FRun->SetupExperiment();
         Q_EMIT Status(Blank);
     }
-    if (MagnetAngle)
-        MagnetAngle->bAngleChecked = false;
+    if (FContext.MagnetAngle)
+        FContext.MagnetAngle->bAngleChecked = false;
     // Once re-initialised the power counts as back, whatever the method
     // uses; the focus follows when the method uses fluorescence.
     State.PowerWasOff = false;
@@ -360,9 +385,9 @@ void TMachineWatch::ReinitializeAfterPowerOn()
 
 void TMachineWatch::RefocusAfterPowerOn()
 {
-    if (!FRefocusPending || !Machine->bPowerOn)
+    if (!FRefocusPending || !FContext.Machine->bPowerOn)
         return;
-    if (XLMethod->UseFluorescence && !FServices->SetFloFocus())
+    if (FContext.XLMethod->UseFluorescence && !FContext.Services->SetFloFocus())
         AddError(QStringLiteral("Unable to set fluorescence focus position"));
     FRefocusPending = false;
 }
@@ -371,82 +396,84 @@ void TMachineWatch::RefocusAfterPowerOn()
 
 void TMachineWatch::CheckMachineState()
 {
-    FDisplay->ShowMachineState();
-    if (Machine->Shutdown) {
+    FDisplay->ShowMachineState(MachineView::MachineState(FContext.Machine->LinkSilent(), FContext.Machine->CommunicationsOK(),
+                                                         FContext.Machine->StateText()));
+    if (FContext.Machine->Shutdown) {
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
         AddError(text);
         FRun->EndRun(TRunEnd::Aborted, text);
-        Machine->Shutdown = false;
+        FContext.Machine->Shutdown = false;
     }
 }
 
 void TMachineWatch::UpdateOmega2T()
 {
-    if (Machine->bRotorSpinning) {
+    if (FContext.Machine->bRotorSpinning) {
         const double elapsed = Now() - State.LastStatusTime;
-        if (State.Omega2T == 0.0 && Machine->CommunicationsOK()) {
+        if (State.Omega2T == 0.0 && FContext.Machine->CommunicationsOK()) {
             bool ok = false;
-            const double seeded = Machine->Actual->FormatOmega2T().toDouble(&ok);
+            const double seeded = FContext.Machine->Actual->FormatOmega2T().toDouble(&ok);
             State.Omega2T = ok && std::isfinite(seeded) ? seeded : 0.0;
-            const QString runTime = Machine->Actual->GetRunTime();
+            const QString runTime = FContext.Machine->Actual->GetRunTime();
             if (runTime.compare(QLatin1String("hold"), Qt::CaseInsensitive) != 0) {
                 const int hhmm = XLData::TextToInt(runTime); // hours x 100 + minutes
                 State.RunSeconds = (hhmm / 100) * 3600.0 + (hhmm % 100) * 60.0;
             }
         }
-        const double omega = Machine->GetActualSpeed() * M_PI / 30.0;
+        const double omega = FContext.Machine->GetActualSpeed() * M_PI / 30.0;
         State.Omega2T += elapsed * omega * omega;
-        Machine->Omega2TText = XLData::FormatExponent(State.Omega2T);
+        FContext.Machine->Omega2TText = XLData::FormatExponent(State.Omega2T);
         State.RunSeconds += elapsed;
-        Machine->ElapsedText = QString::number(qint64(State.RunSeconds)).rightJustified(7, QLatin1Char('0'));
+        FContext.Machine->ElapsedText = QString::number(qint64(State.RunSeconds)).rightJustified(7, QLatin1Char('0'));
         if (TestingMode()) {
             // The simulated drive reports the same, in its own five digits.
-            Machine->Actual->SetOmega2TValue(State.Omega2T);
-            const qint64 seconds = qMax<qint64>(0, qint64(Now() - Machine->SpeedRequestTime));
-            Machine->Actual->SetRunTime(QStringLiteral("%1%2")
-                                            .arg(seconds / 3600, 3, 10, QLatin1Char('0'))
-                                            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')));
+            FContext.Machine->Actual->SetOmega2TValue(State.Omega2T);
+            const qint64 seconds = qMax<qint64>(0, qint64(Now() - FContext.Machine->SpeedRequestTime));
+            FContext.Machine->Actual->SetRunTime(QStringLiteral("%1%2")
+                                                     .arg(seconds / 3600, 3, 10, QLatin1Char('0'))
+                                                     .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')));
         }
     } else {
-        Machine->Omega2TText = XLData::FormatExponent(0.0);
-        Machine->ElapsedText = QStringLiteral("0000000");
+        FContext.Machine->Omega2TText = XLData::FormatExponent(0.0);
+        FContext.Machine->ElapsedText = QStringLiteral("0000000");
         State.Omega2T = 0.0;
         State.RunSeconds = 0.0;
     }
-    FDisplay->ShowOmega2T();
+    FDisplay->ShowOmega2T(FContext.Machine->Omega2TText, MachineView::RunTimeLabel(FRun->ShownRunTime()),
+                          FContext.Machine->Actual->FormatRunTime());
 }
 
 void TMachineWatch::PollMachine()
 {
-    if (FluorescenceSystem && FluorescenceSystem->bCarriageReturn)
+    if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bCarriageReturn)
         UpdateDataGraphs();
-    if (FluorescenceSystem && FluorescenceSystem->bScanning && !State.WaitingBetweenScans) {
-        FDisplay->ShowScanProgress();
-        Machine->SendCommand(QStringLiteral("RX"));
+    if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bScanning && !State.WaitingBetweenScans) {
+        FRun->ShowScanProgress();
+        FContext.Machine->SendCommand(QStringLiteral("RX"));
         return;
     }
-    if (!DataGraphsShown() && Experiment && Experiment->ExperimentStarted)
+    if (!DataGraphsShown() && FContext.Experiment && FContext.Experiment->ExperimentStarted)
         ReloadDataGraphs();
     FDisplay->ClearScanDisplay();
-    const bool changed = Machine->Desired->SendPending;
+    const bool changed = FContext.Machine->Desired->SendPending;
     // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an
     // interval under a second still leaves ticks for the status request.
     const double threshold = std::max(5.0, std::trunc(UpdateTimer->interval() / 1000.0) * 5.0);
-    if (changed || FServices->FirstPollPending || Now() - State.LastRSTime >= threshold) {
-        Machine->SendCommand(QStringLiteral("RS"));
+    if (changed || FContext.Services->FirstPollPending || Now() - State.LastRSTime >= threshold) {
+        FContext.Machine->SendCommand(QStringLiteral("RS"));
         State.LastRSTime = Now();
-        if (FServices->FirstPollPending)
+        if (FContext.Services->FirstPollPending)
             BeginMachineStart();
     } else {
-        Machine->SendCommand(QStringLiteral("RX"));
+        FContext.Machine->SendCommand(QStringLiteral("RX"));
     }
 }
 
 void TMachineWatch::BeginMachineStart()
 {
-    FServices->FirstPollPending = false;
+    FContext.Services->FirstPollPending = false;
     StopPolling();
-    FServices->BeginMachineStart();
+    FContext.Services->BeginMachineStart();
     FDisplay->MachineStartBegun();
 }
 
@@ -458,38 +485,39 @@ void TMachineWatch::StatusRequestFromNow()
 void TMachineWatch::MachineStartAnswered()
 {
     UpdateStatus();
-    if (!Machine->LinkSilent() && Machine->CommunicationsOK() && Machine->StateText() == QLatin1String("Running"))
-        Machine->bMachineStarted = true;
+    if (!FContext.Machine->LinkSilent() && FContext.Machine->CommunicationsOK()
+        && FContext.Machine->StateText() == QLatin1String("Running"))
+        FContext.Machine->bMachineStarted = true;
 }
 
 // ---------------------------------------------------------------- the method's settings
 
 void TMachineWatch::ApplyMethodSettings()
 {
-    if (Machine)
-        Machine->TemperatureSystem->bTemperatureOK = false;
+    if (FContext.Machine)
+        FContext.Machine->TemperatureSystem->bTemperatureOK = false;
     // No step, no temperature: the request stays what the drive has, as
     // RequestStepTemperature does; -1 is outside the drive's range.
-    if (Machine) {
-        const int temperature = Steps->CurrentTemperature();
-        Machine->RequestedTemperature =
-            QString::number(temperature != -1 ? temperature : Machine->Desired->GetTemperatureValue() / 10);
+    if (FContext.Machine) {
+        const int temperature = FContext.Steps->CurrentTemperature();
+        FContext.Machine->RequestedTemperature =
+            QString::number(temperature != -1 ? temperature : FContext.Machine->Desired->GetTemperatureValue() / 10);
     }
-    State.WaitForTemp = XLMethod->WaitForTemp;
+    State.WaitForTemp = FContext.XLMethod->WaitForTemp;
     State.TempEquilibrated = !State.WaitForTemp;
     State.TempEquilibrating = false;
     State.TemperatureOverride = false;
     State.TempReachedTime = -1.0;
-    if (Machine)
-        Machine->VacuumSystem->bWaitVacuum = XLMethod->WaitForVacuum;
+    if (FContext.Machine)
+        FContext.Machine->VacuumSystem->bWaitVacuum = FContext.XLMethod->WaitForVacuum;
 }
 
 void TMachineWatch::RequestStepTemperature()
 {
-    int temperature = Steps->CurrentTemperature();
+    int temperature = FContext.Steps->CurrentTemperature();
     if (temperature == -1)
-        temperature = Machine->Desired->GetTemperatureValue() / 10;
-    Machine->RequestedTemperature = QString::number(temperature);
-    FDisplay->ShowRequestedTemperature();
-    Machine->SendSettings();
+        temperature = FContext.Machine->Desired->GetTemperatureValue() / 10;
+    FContext.Machine->RequestedTemperature = QString::number(temperature);
+    FRun->ShowRequestedTemperature();
+    FContext.Machine->SendSettings();
 }

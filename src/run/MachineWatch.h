@@ -4,35 +4,30 @@
 
 class QTimer;
 class TRunControl;
-class TServices;
+struct TRunContext;
 struct TRunState;
 
-// What the machine's watches have the main window show, and the window's
-// steps they call, in the order a polling tick and a status dispatch use them.
+struct TLaserLamps;
+
+// What the machine's watches have the main window show, in the order a
+// polling tick and a status dispatch use them, each handed its values
+// (MachineView makes the lamps' colours and the texts).
 class TMachineDisplay
 {
 public:
     virtual ~TMachineDisplay() = default;
     // The laser's lamps (its status read just before), the power lamps.
-    virtual void UpdateStatusLights() = 0;
-    virtual void UpdateLamps() = 0;
-    // The actual speed and its lamp.
-    virtual void ShowSpeed() = 0;
-    virtual void ShowTemperature() = 0;
-    virtual void ShowVacuumReading() = 0;
-    virtual void ShowMachineState() = 0;
-    // omega squared t and the run time.
-    virtual void ShowOmega2T() = 0;
-    // The settings just requested of the drive (speed and temperature).
-    virtual void ShowRequestedSettings() = 0;
-    // The run buttons, the delay, interval and wait texts.
-    virtual void ShowSettingsAndWaits() = 0;
-    virtual void ShowRequestedTemperature() = 0;
-    // The magnet-angle lamp; a determination due starts from here.
-    virtual void UpdateMagnetAngleLamp() = 0;
-    virtual void ShowStepDisplay(bool initial) = 0;
-    virtual void UpdateControlStates() = 0;
-    virtual void ShowScanProgress() = 0;
+    virtual void UpdateStatusLights(const TLaserLamps &lamps) = 0;
+    virtual void UpdateLamps(const QString &fluorescence, const QString &centrifuge, const QString &system) = 0;
+    // The actual speed and temperature, each with its lamp.
+    virtual void ShowSpeed(const QString &speed, const QString &lamp) = 0;
+    virtual void ShowTemperature(const QString &temperature, const QString &lamp) = 0;
+    virtual void ShowVacuumReading(const QString &vacuum) = 0;
+    virtual void ShowMachineState(const QString &state) = 0;
+    // omega squared t and the run time, counting up or down.
+    virtual void ShowOmega2T(const QString &omega2t, const QString &runTimeLabel, const QString &runTime) = 0;
+    // The speed just requested of the drive.
+    virtual void ShowRequestedSettings(const QString &speed) = 0;
     virtual void ClearScanDisplay() = 0;
     // The drive has had its first status request: the machine start waits
     // for the answer, and File may be used meanwhile.
@@ -49,8 +44,9 @@ class TMachineWatch : public QObject
 {
     Q_OBJECT
 public:
-    // Registers with run control as its polling (run->Watch).
-    TMachineWatch(TRunControl *run, TServices *services, TMachineDisplay *display, QObject *parent = nullptr);
+    // Registers with run control as its polling (run->Watch); works with the
+    // services of context.
+    TMachineWatch(TRunControl *run, const TRunContext &context, TMachineDisplay *display, QObject *parent = nullptr);
 
     // The drive's polling, every 2500 ms.
     QTimer *UpdateTimer = nullptr;
@@ -113,9 +109,14 @@ Q_SIGNALS:
     void Status(const QString &text);
 
 private:
+    // The watch's displays, handed their values.
+    void ShowLaserLamps();
+    void ShowSpeed();
+    void ShowTemperature();
+
     TRunControl *FRun;
     TRunState &State;
-    TServices *FServices;
+    const TRunContext &FContext;
     TMachineDisplay *FDisplay;
     bool FInUpdateTick = false;
     bool FLinkSilentShown = false;

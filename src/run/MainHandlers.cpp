@@ -69,11 +69,11 @@ bool TMainForm::RunLogin(bool atStartUp)
         UserNameTxt->setText(XLUser->GetUserNameByID());
     }
     Experiment->SetUserDataDirectory();
-    ShowDataPath();
+    Run->ShowDataPath();
     Notes->AddNote(QStringLiteral("User login: ") + XLUser->GetUserNameByID() + QStringLiteral(". Access level: ")
                        + QString::number(XLUser->AccessID),
                    TNotes::LoginNote);
-    UpdateControlStates();
+    Run->UpdateControls();
     return ok;
 }
 
@@ -90,12 +90,6 @@ void TMainForm::HideDataGraphs()
 {
     if (DataGraphs)
         DataGraphs->HideGraphs();
-}
-
-void TMainForm::ShowNames()
-{
-    ExpNameTxt->setText(Experiment->GetName());
-    MetNameTxt->setText(XLMethod->MethodName);
 }
 
 // ---------------------------------------------------------------- handlers

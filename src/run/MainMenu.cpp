@@ -131,7 +131,7 @@ std::vector<TMenuItem> BuildItems()
          [](F &f) {
              if (Experiment)
                  Experiment->SelectDataPath();
-             f.ShowDataPath();
+             f.Run->ShowDataPath();
          }},
         {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, {},
          [](F &f) {

@@ -158,7 +158,7 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         std::optional<TPollingPause> pause;
         if (flags & MenuPollScan) {
             pause.emplace(*FForm.Run, TPollingPause::PollingAndScan);
-            FForm.UpdateRunBanner();
+            FForm.Run->UpdateBanner();
         } else if (flags & MenuPoll) {
             pause.emplace(*FForm.Run, TPollingPause::Polling);
         }
@@ -177,12 +177,12 @@ void TMainMenuBar::RunMenuItem(const QString &name)
             paused = false;
         }
         if (flags & MenuPollScan)
-            FForm.UpdateRunBanner();
+            FForm.Run->UpdateBanner();
     }
     if (item->After)
         item->After(FForm);
     if (flags & MenuButtons)
-        FForm.UpdateStartStopButtons();
+        FForm.Run->UpdateRunButtons();
     if (paused)
         FForm.Run->TellPausedForWindow(caption);
 }

@@ -145,10 +145,12 @@ void RegisterMainWindows()
         TPrompt::Current().Show(window);
         return window;
     });
+    // The remote server the services made over the main window.
     RegisterMenuWindow(QStringLiteral("Serversocket1"), [](QWidget *parent) -> QWidget * {
-        if (SimpleZEVSocket)
-            ShowToolWindow(SimpleZEVSocket, parent);
-        return SimpleZEVSocket;
+        TSimpleZEVSocket *server = parent ? parent->findChild<TSimpleZEVSocket *>() : nullptr;
+        if (server)
+            ShowToolWindow(server, parent);
+        return server;
     });
 
     // The stepper port's write timing.

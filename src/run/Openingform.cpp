@@ -54,8 +54,6 @@
 #include <QToolButton>
 #include <cmath>
 
-TMainForm *MainForm = nullptr;
-
 using RunHelpers::Blank;
 using RunHelpers::Laser;
 using RunHelpers::LaserStable;
@@ -75,10 +73,9 @@ void Paint(QWidget *widget)
 }
 
 TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(this, Services, this, this)),
-      Watch(new TMachineWatch(Run, Services, this, this))
+    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(Services->Context, this, this)),
+      Watch(new TMachineWatch(Run, Services->Context, this, this))
 {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
@@ -108,8 +105,6 @@ TMainForm::~TMainForm()
     Services->DisconnectServices();
     if (XLMTables)
         XLMTables->CloseAllTables();
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -264,7 +259,7 @@ void TMainForm::RepaintWindow()
 
 void TMainForm::StartUpShown()
 {
-    ShowStepDisplay(true);
+    Run->ShowStepDisplay(true);
 }
 
 void TMainForm::StartUpEnds()
@@ -296,51 +291,44 @@ void TMainForm::MachineStartHandOver()
     RunClip(InitAVI, false);
     InitAVI->hide();
     HideRunBanner();
+    Run->UpdateControls();
     ShowProgramStatus(Blank);
 }
 
 void TMainForm::MachineStartDone()
 {
-    UpdateControlStates();
-    UpdateStartStopButtons();
+    Run->UpdateControls();
+    Run->UpdateRunButtons();
 }
 
-void TMainForm::ShowRequestedTemperature()
+void TMainForm::ShowRequestedTemperature(const QString &temperature)
 {
-    XLData d;
-    d.SetTemperature(Machine->GetRequestedTemperature());
-    TempSetTxt->setText(d.FormatTemperature());
+    TempSetTxt->setText(temperature);
 }
 
-void TMainForm::UpdateRunBanner()
+void TMainForm::UpdateRunBanner(const TRunBanner &banner)
 {
-    if (Services->StartUpPending || ExpInProgTxt->isHidden() || !Experiment)
-        return;
-    if (Experiment->ExperimentPaused) {
-        ExpInProgTxt->setText(QStringLiteral("Experiment paused"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: red;"));
-    } else if (Experiment->ExperimentStarted) {
-        ExpInProgTxt->setText(QStringLiteral("Experiment in progress"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;"));
-    } else if (Experiment->ExperimentDone) {
-        // A run that could not reach its last step is not reported complete.
-        const TRunState &state = Run->State;
-        ExpInProgTxt->setText(state.MethodStopped     ? QStringLiteral("Method stopped")
-                              : state.ProtocolAborted ? QStringLiteral("** Protocol Aborted **")
-                                                      : QStringLiteral("** Protocol Complete **"));
-        ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;"));
-        ExpInProgTxt->show();
-    } else {
-        ExpInProgTxt->setText(Blank);
-        ExpInProgTxt->hide();
+    if (!ExpInProgTxt->isHidden())
+        PutBanner(banner);
+}
+
+void TMainForm::PutBanner(const TRunBanner &banner)
+{
+    ExpInProgTxt->setText(banner.Text);
+    switch (banner.Look) {
+    case TBannerLook::Hidden: break;
+    case TBannerLook::Running: ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: green;")); break;
+    case TBannerLook::Paused: ExpInProgTxt->setStyleSheet(QStringLiteral("color: yellow; background-color: red;")); break;
+    case TBannerLook::Ended: ExpInProgTxt->setStyleSheet(QStringLiteral("color: white; background-color: navy;")); break;
+    case TBannerLook::SingleScan: ExpInProgTxt->setStyleSheet(QStringLiteral("color: black;")); break;
     }
+    ExpInProgTxt->setVisible(banner.Look != TBannerLook::Hidden);
 }
 
 void TMainForm::HideRunBanner()
 {
     ExpInProgTxt->setText(Blank);
     ExpInProgTxt->hide();
-    UpdateControlStates();
 }
 
 // ---------------------------------------------------------------- shut-down
@@ -362,21 +350,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 // ---------------------------------------------------------------- controls
 
-void TMainForm::UpdateControlStates()
-{
-    if (Services->MachineStartPending) {
-        LockAllControls();
-        return;
-    }
-    if (!Machine || !MagnetAngle || !TheRotorTiming)
-        return;
-    if (MagnetAngle->bBusy) {
-        LockForMagnetAngle();
-        return;
-    }
-    ApplyControlStates(TControlRules::States(ControlState(), XLUser ? XLUser->AccessID : -1));
-}
-
 void TMainForm::ApplyControlStates(const TControlStates &states)
 {
     for (auto it = states.begin(); it != states.end(); ++it) {
@@ -388,27 +361,15 @@ void TMainForm::ApplyControlStates(const TControlStates &states)
         else if (auto *widget = findChild<QWidget *>(name))
             widget->setEnabled(it.value() && Menus->ButtonAvailable(name));
     }
-    if (states.value(QStringLiteral("ToolBar1"))) {
-        UpdateSingleScanButton();
-        UpdateQuickStartButton();
-    }
 }
 
-void TMainForm::LockAllControls()
+void TMainForm::ShowControls(const TControlView &controls)
 {
-    TControlState locked;
-    locked.MachineStartPending = true;
-    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
-    OneFScanBtn->setEnabled(false);
-    TemperatureQuickStart->setEnabled(false);
-}
-
-void TMainForm::LockForMagnetAngle()
-{
-    TControlState locked;
-    locked.MagnetAngleBusy = true;
-    ApplyControlStates(TControlRules::States(locked, TXLUser::ServiceAccount));
-    TemperatureQuickStart->setEnabled(false);
+    ApplyControlStates(controls.States);
+    if (controls.SingleScan)
+        OneFScanBtn->setEnabled(*controls.SingleScan);
+    if (controls.QuickStart)
+        TemperatureQuickStart->setEnabled(*controls.QuickStart);
 }
 
 void TMainForm::EnableSpeedControls(bool on)

@@ -1,6 +1,7 @@
 #pragma once
 #include "run/CloseSequence.h"
 #include "run/ControlRules.h"
+#include "run/MachineView.h"
 #include "run/MachineWatch.h"
 #include "run/MainLayout.h"
 #include "run/MainMenuBar.h"
@@ -84,7 +85,6 @@ public:
     // Their shared steps.
     void PauseIfRunning() { Run->PauseIfRunning(); }
     void HideDataGraphs() override;
-    void ShowNames() override;
 
     // Handlers.
     void FormActivate();
@@ -95,35 +95,30 @@ public:
     void ShowStartUpLook();
     void MachineStartBegun() override;
     void ShowProgramStatus(const QString &text) override;
-    void UpdateRunBanner() override;
+    void UpdateRunBanner(const TRunBanner &banner) override;
     void HideRunBanner() override;
-    void ShowDataPath() override;
-    void ShowRequestedTemperature() override;
+    void ShowDataPath(const QString &path) override;
+    void ShowRequestedTemperature(const QString &temperature) override;
     bool StartUpLogin() override { return RunLogin(true); }
 
     // The polling chain (the machine watch's) and its displays.
-    void UpdateStatusLights() override;
-    void UpdateLamps() override;
-    void ShowSpeed() override;
-    void ShowTemperature() override;
-    void ShowVacuumReading() override;
-    void ShowMachineState() override;
-    void ShowOmega2T() override;
-    void ShowSettingsAndWaits() override;
-    void ShowRequestedSettings() override;
-    void UpdateRpmLight();
-    void UpdateSingleScanButton();
-    void UpdateQuickStartButton();
-    void ShowWaitStatus();
-    void UpdateMagnetAngleLamp() override;
-    void ShowStepDisplay(bool initial) override;
-    void ShowScanProgress() override;
+    void UpdateStatusLights(const TLaserLamps &lamps) override;
+    void UpdateLamps(const QString &fluorescence, const QString &centrifuge, const QString &system) override;
+    void ShowSpeed(const QString &speed, const QString &lamp) override;
+    void ShowTemperature(const QString &temperature, const QString &lamp) override;
+    void ShowVacuumReading(const QString &vacuum) override;
+    void ShowMachineState(const QString &state) override;
+    void ShowOmega2T(const QString &omega2t, const QString &runTimeLabel, const QString &runTime) override;
+    void ShowRequestedSettings(const QString &speed) override;
+    void ShowWaitStatus(const TWaitLines &lines) override;
+    void ShowStepDisplay(const TStepView &step) override;
+    void ClearStepDisplay() override;
+    void ShowScanProgress(const TScanProgress &progress) override;
 
-    // Control states; the full rules come with the menus and the tool bar.
-    void UpdateControlStates() override;
-    void UpdateStartStopButtons() override;
-    void LockAllControls() override;
-    void LockForMagnetAngle();
+    // Control states, as run control decides them; the full rules come with
+    // the menus and the tool bar.
+    void ShowRunButtons(const TRunButtons &buttons) override;
+    void ShowControls(const TControlView &controls) override;
     void ApplyControlStates(const TControlStates &states);
     void EnableSpeedControls(bool on);
     void EnableTemperatureControls(bool on);
@@ -133,20 +128,19 @@ public:
     void HideBusyClip() override;
 
     // The run's displays (MainDisplays.cpp).
-    void ShowRunBanner() override;
-    void ShowEndBanner() override;
-    void ShowSingleScan(bool running) override;
+    void ShowRunBanner(const TRunBanner &banner) override;
+    void ShowEndBanner(const TRunBanner &banner) override;
+    void ShowSingleScan(const TSingleScanView &scan) override;
     void EnableRunButtons(bool start, bool stop) override;
-    void ShowExperimentNames() override;
-    void ShowDelay() override;
-    void ShowWait() override;
-    QString DelayReasonText();
-    void ShowDelayClip() override;
+    void ShowExperimentNames(const TRunNames &names) override;
+    void ShowDelay(const TWaitView &delay) override;
+    void ShowWait(const TWaitView &interval) override;
+    void ShowDelayClip();
     void HideDelayClip() override;
-    void ShowWaitingToStart() override;
-    void ResetScanDisplay() override;
+    void ShowWaitingToStart(const QString &text) override;
+    void ResetScanDisplay(const TScanBar &bar) override;
     void ClearScanDisplay() override;
-    void ShowRequestedSpeed() override;
+    void ShowRequestedSpeed(const QString &speed) override;
     void ShowRunTime(const QString &text) override;
     void ShowMagnetAngleLamp(const QString &color) override;
 
@@ -196,10 +190,10 @@ private:
     QRect FDataGraphsPlace;
     QRect UndockedDataGraphsPlace() const;
     QRect StartUpPanelArea() const;
-    // Whether the pass runs from the outer radius to the inner one.
-    static bool ScanSweepsInward();
+    // A delay's or an interval's time, its lines and the busy bar.
+    void PutWait(QLabel *time, const TWaitView &wait);
+    // The banner's words and look on its label.
+    void PutBanner(const TRunBanner &banner);
     // The experiment status display was shown for a single scan alone.
     bool FStatusShownForSingleScan = false;
 };
-
-extern TMainForm *MainForm;

@@ -1,6 +1,7 @@
 #include "run/RunControl.h"
 
 #include "acquisition/Flolaser.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Magnetangle.h"
@@ -10,6 +11,7 @@
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "core/SystemNumbers.h"
+#include "core/XLUser.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -31,8 +33,6 @@
 #include <QTimer>
 #include <cmath>
 
-using RunHelpers::Laser;
-using RunHelpers::LaserStable;
 using RunHelpers::Now;
 
 namespace {
@@ -43,26 +43,25 @@ QTimer *NewTimer(QObject *owner, const char *name, int interval)
     timer->setInterval(interval);
     return timer;
 }
+
+// The context of a run control made without services: every service absent.
+const TRunContext NoServices;
 } // namespace
 
-TRunControl::TRunControl(QObject *parent) : QObject(parent)
+TRunControl::TRunControl(QObject *parent) : TRunControl(NoServices, nullptr, parent) {}
+
+TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, QObject *parent)
+    : QObject(parent), FContext(context), FDisplay(display)
 {
     setObjectName(QStringLiteral("RunControl"));
     ScanTimer = NewTimer(this, "ScanTimer", 300);
     ManualScanTimer = NewTimer(this, "ManualScanTimer", 300);
     ForcedWaitTimer = NewTimer(this, "ForcedWaitTimer", 1000);
-}
-
-TRunControl::TRunControl(QWidget *window, TServices *services, TRunDisplay *display, QObject *parent)
-    : TRunControl(parent)
-{
-    FWindow = window;
-    FServices = services;
-    FDisplay = display;
     // The start-up sets up the run and hands over to its polling through it.
-    if (services && !services->Run)
-        services->Run = this;
-    Connect();
+    if (context.Services && !context.Services->Run)
+        context.Services->Run = this;
+    if (display)
+        Connect();
 }
 
 TRunControl::~TRunControl()
@@ -105,8 +104,8 @@ void TRunControl::CloseAsked()
         Watch->StopPolling();
     FScanningAtClose = StopSequencer();
     // The close writes what is buffered, whatever a failed write's retry wait.
-    if (XLMTables)
-        XLMTables->RetryWritesNow();
+    if (FContext.XLMTables)
+        FContext.XLMTables->RetryWritesNow();
 }
 
 void TRunControl::CloseRefused()
@@ -121,8 +120,8 @@ void TRunControl::CloseRefused()
 
 void TRunControl::CloseAccepted()
 {
-    if (Experiment)
-        Experiment->ExperimentDone = false;
+    if (FContext.Experiment)
+        FContext.Experiment->ExperimentDone = false;
 }
 
 void TRunControl::CloseProgram()
@@ -132,13 +131,13 @@ void TRunControl::CloseProgram()
     StopSequencer();
     // A paused run's kept scans do not go with the program.
     KeptScans::WriteAtClose();
-    if (OpticalSystems) {
-        OpticalSystems->LaserOff();
-        OpticalSystems->PMTOff();
+    if (FContext.OpticalSystems) {
+        FContext.OpticalSystems->LaserOff();
+        FContext.OpticalSystems->PMTOff();
     }
     FDisplay->ShowProgramStatus(QStringLiteral("Parking stepping motors"));
-    if (SteppingMotors)
-        SteppingMotors->InitializeUnits();
+    if (FContext.SteppingMotors)
+        FContext.SteppingMotors->InitializeUnits();
 }
 
 // ---------------------------------------------------------------- the run's state
@@ -146,43 +145,45 @@ void TRunControl::CloseProgram()
 TControlState TRunControl::ControlState() const
 {
     TControlState s;
-    s.MachineStartPending = FServices && FServices->MachineStartPending;
-    s.MagnetAngleBusy = MagnetAngle && MagnetAngle->bBusy;
-    s.AngleFailed = MagnetAngle && MagnetAngle->bAngleFailed;
+    s.MachineStartPending = FContext.Services && FContext.Services->MachineStartPending;
+    s.MagnetAngleBusy = FContext.MagnetAngle && FContext.MagnetAngle->bBusy;
+    s.AngleFailed = FContext.MagnetAngle && FContext.MagnetAngle->bAngleFailed;
     s.ManualScan = ManualScanTimer->isActive();
-    if (Machine) {
-        s.MachineStarted = Machine->bMachineStarted;
-        s.MachineStopping = Machine->bStopping;
-        s.RotorSpinning = Machine->bRotorSpinning;
-        s.Communicating = Machine->CommunicationsOK();
+    if (FContext.Machine) {
+        s.MachineStarted = FContext.Machine->bMachineStarted;
+        s.MachineStopping = FContext.Machine->bStopping;
+        s.RotorSpinning = FContext.Machine->bRotorSpinning;
+        s.Communicating = FContext.Machine->CommunicationsOK();
     }
-    if (Experiment) {
-        s.ExperimentStarted = Experiment->ExperimentStarted;
-        s.ExperimentPaused = Experiment->ExperimentPaused;
-        s.ProtocolStarted = Experiment->ProtocolStarted;
+    if (FContext.Experiment) {
+        s.ExperimentStarted = FContext.Experiment->ExperimentStarted;
+        s.ExperimentPaused = FContext.Experiment->ExperimentPaused;
+        s.ProtocolStarted = FContext.Experiment->ProtocolStarted;
     }
-    s.SedimentationVelocity = XLMethod && XLMethod->IsSedimentationVelocity;
-    s.HasFluorescence = Options && Options->HasFluorescence;
+    s.SedimentationVelocity = FContext.XLMethod && FContext.XLMethod->IsSedimentationVelocity;
+    s.HasFluorescence = FContext.Options && FContext.Options->HasFluorescence;
     s.Testing = TestingMode();
-    s.AngleDone = MagnetAngle && MagnetAngle->bAngleChecked;
-    s.LightStable = LaserStable();
-    s.LaserOn = Laser() && Laser()->bOn;
-    if (Machine) {
-        s.VacuumForLaser = Machine->VacuumSystem->bBelow175;
-        s.SpeedRequested = !Machine->RequestedSpeed.isEmpty() && Machine->RequestedSpeed != QLatin1String("0");
+    s.AngleDone = FContext.MagnetAngle && FContext.MagnetAngle->bAngleChecked;
+    s.LightStable = FContext.LaserStable();
+    s.LaserOn = FContext.Laser() && FContext.Laser()->bOn;
+    if (FContext.Machine) {
+        s.VacuumForLaser = FContext.Machine->VacuumSystem->bBelow175;
+        s.SpeedRequested =
+            !FContext.Machine->RequestedSpeed.isEmpty() && FContext.Machine->RequestedSpeed != QLatin1String("0");
     }
     return s;
 }
 
 bool TRunControl::IsAtSpeed(int rpm) const
 {
-    return Machine && Machine->VacuumSystem->bVacuumOK && Machine->TemperatureSystem->bTemperatureOK
-        && TheRotorTiming && TheRotorTiming->NearRpm(rpm, 100);
+    return FContext.Machine && FContext.Machine->VacuumSystem->bVacuumOK
+           && FContext.Machine->TemperatureSystem->bTemperatureOK && FContext.TheRotorTiming
+           && FContext.TheRotorTiming->NearRpm(rpm, 100);
 }
 
 bool TRunControl::IsControlEnabled(TControl control, int accessId) const
 {
-    if (!Machine || !Experiment)
+    if (!FContext.Machine || !FContext.Experiment)
         return false;
     // The login is the operator's at the instrument: no client logs a user
     // in or out.
@@ -228,9 +229,9 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
     case RtrBtn:
         // As the rotor set-up's menu row runs it.
         if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Rotorsetup1"))) {
-            if (TFloLaser *laser = Laser())
+            if (TFloLaser *laser = FContext.Laser())
                 laser->ResetIdleTime();
-            SetUpRotor([&] { open(FWindow); });
+            SetUpRotor([&] { open(FContext.Window); });
         }
         break;
     case MetBtn:
@@ -242,22 +243,105 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
     }
 }
 
-void TRunControl::ShowRequestedSpeed()
+TRunBanner TRunControl::Banner() const
 {
-    State.ShownSpeed = Machine->RequestedSpeed;
-    FDisplay->ShowRequestedSpeed();
+    if (!FContext.Experiment)
+        return TRunBanner();
+    return RunView::Banner({FContext.Experiment->ExperimentStarted, FContext.Experiment->ExperimentPaused,
+                            FContext.Experiment->ExperimentDone},
+                           State);
 }
 
-void TRunControl::ShowStepDisplay(bool initial)
+void TRunControl::UpdateBanner()
 {
-    if (Experiment && Experiment->ExperimentDone)
-        State.ShownSpeed = Machine->RequestedSpeed;
-    FDisplay->ShowStepDisplay(initial);
+    if ((FContext.Services && FContext.Services->StartUpPending) || !FContext.Experiment)
+        return;
+    FDisplay->UpdateRunBanner(Banner());
+}
+
+void TRunControl::UpdateRunButtons()
+{
+    if (!FContext.Experiment || !FContext.Machine)
+        return;
+    // The same run rules decide a remote client's presses.
+    FDisplay->ShowRunButtons(RunView::RunButtons(ControlState()));
+}
+
+void TRunControl::UpdateControls()
+{
+    const TControlState state = ControlState();
+    if (!state.MachineStartPending && (!FContext.Machine || !FContext.MagnetAngle || !FContext.TheRotorTiming))
+        return;
+    FDisplay->ShowControls(RunView::Controls(state, FContext.XLUser ? FContext.XLUser->AccessID : -1, SingleScanReady(),
+                                             QuickStartReady()));
+}
+
+void TRunControl::LockControls()
+{
+    FDisplay->ShowControls(RunView::LockedControls());
+}
+
+bool TRunControl::SingleScanReady() const
+{
+    return FContext.Machine && FContext.Machine->bRotorSpinning && FContext.Machine->VacuumSystem->bVacuumOK
+           && !State.WaitingForZeroRpm && FContext.TheRotorTiming && FContext.TheRotorTiming->AtSpeed()
+           && FContext.MagnetAngle && FContext.MagnetAngle->bAngleChecked && !FContext.MagnetAngle->bBusy
+           && FContext.LaserStable();
+}
+
+bool TRunControl::QuickStartReady() const
+{
+    return FContext.Machine && FContext.Machine->VacuumSystem->bVacuumOK
+           && !(FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->IsPassRunning())
+           && !State.WaitingForZeroRpm && FContext.LaserStable() && FContext.Experiment
+           && FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && FContext.XLUser
+           && FContext.XLUser->AccessID > TXLUser::OperatorAccount;
+}
+
+void TRunControl::ShowExperimentNames(bool withUser)
+{
+    if (!FContext.Experiment || !FContext.XLMethod)
+        return;
+    TRunNames names{FContext.Experiment->GetName(), FContext.XLMethod->MethodName, std::nullopt};
+    if (withUser && FContext.XLUser)
+        names.User = FContext.XLUser->GetUserNameByID();
+    FDisplay->ShowExperimentNames(names);
+}
+
+void TRunControl::ShowDataPath()
+{
+    FDisplay->ShowDataPath(FContext.Experiment ? FContext.Experiment->GetDataPath() : QString());
+}
+
+void TRunControl::ShowMagnetAngleLamp(const QString &color)
+{
+    FShownAngleLamp = color;
+    FDisplay->ShowMagnetAngleLamp(color);
+}
+
+void TRunControl::ShowRunTime(const QString &text)
+{
+    FShownRunTime = text;
+    FDisplay->ShowRunTime(text);
+}
+
+void TRunControl::ShowRequestedTemperature()
+{
+    if (!FContext.Machine)
+        return;
+    FShownTemperature = RunView::Temperature(FContext.Machine->GetRequestedTemperature());
+    FDisplay->ShowRequestedTemperature(FShownTemperature);
+}
+
+void TRunControl::ShowRequestedSpeed()
+{
+    State.ShownSpeed = FContext.Machine->RequestedSpeed;
+    FDisplay->ShowRequestedSpeed(State.ShownSpeed);
 }
 
 void TRunControl::ZeroSpeedReached()
 {
-    Machine->bRotorSpinning = false;
+    FContext.Machine->bRotorSpinning = false;
     State.WaitingForZeroRpm = false;
     ForcedWaitTimer->start();
     State.ForcedWaitStart = Now();
@@ -267,12 +351,12 @@ void TRunControl::ZeroSpeedReached()
 
 void TRunControl::LoadLastSettings()
 {
-    XLData *desired = Machine->Desired;
-    Machine->RequestedSpeed = QStringLiteral("0");
+    XLData *desired = FContext.Machine->Desired;
+    FContext.Machine->RequestedSpeed = QStringLiteral("0");
     ShowRequestedSpeed();
     desired->SetSpeed(QStringLiteral("0"));
 
-    TXLTable *t = XLMTables->DesiredSettings;
+    TXLTable *t = FContext.XLMTables->DesiredSettings;
     const bool open = t->Open();
     if (open)
         t->First();
@@ -283,10 +367,10 @@ void TRunControl::LoadLastSettings()
     desired->SetAnDeceleration(deceleration);
     desired->SetDeceleration(deceleration);
     const double temperature = open ? t->FieldByName(DBField::LastDesiredValues::Temperature).AsFloat() : 0.0;
-    Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
-    desired->SetTemperatureText(Machine->RequestedTemperature);
-    FDisplay->ShowRequestedTemperature();
-    FDisplay->ShowRunTime(QStringLiteral("Hold"));
+    FContext.Machine->RequestedTemperature = QString::number(std::isfinite(temperature) ? int(temperature) : 0);
+    desired->SetTemperatureText(FContext.Machine->RequestedTemperature);
+    ShowRequestedTemperature();
+    ShowRunTime(QStringLiteral("Hold"));
     desired->SetRunTime(QStringLiteral("Hold"));
     t->Close();
     desired->SendPending = true;
@@ -294,43 +378,43 @@ void TRunControl::LoadLastSettings()
 
 void TRunControl::SetupExperiment()
 {
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from the most recent experiment."));
-    Experiment->ReadLast();
+    FContext.Experiment->ReadLast();
     // The next run uses the method its experiment row names; the newest only
     // when the row names none or one since deleted, and the row then names it.
-    const int32_t named = XLMethod->MethodID;
+    const int32_t named = FContext.XLMethod->MethodID;
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(named));
-    if (named <= 0 || !XLMethod->ReadDB(named, false)) {
-        XLMethod->ReadLastDB();
-        Experiment->UpdateRecord(Experiment->GetExperimentID());
+    if (named <= 0 || !FContext.XLMethod->ReadDB(named, false)) {
+        FContext.XLMethod->ReadLastDB();
+        FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
     }
     Watch->ApplyMethodSettings();
-    Steps->ReadDB(XLMethod->MethodID);
-    FDisplay->ShowExperimentNames();
+    FContext.Steps->ReadDB(FContext.XLMethod->MethodID);
+    ShowExperimentNames();
 
     FDisplay->ShowProgramStatus(QStringLiteral("Get rotor, cell, channel and detector data."));
-    if (!TheRotorData->Loaded)
-        TheRotorData->ReadDB();
+    if (!FContext.TheRotorData->Loaded)
+        FContext.TheRotorData->ReadDB();
     TLiveWait::Run(0); // the window answers between these long reads
-    if (TheSamples)
-        TheSamples->FollowSetup();
-    if (TestingMode() && TheSamples)
-        TheSamples->SetCalibrationSeries();
+    if (FContext.TheSamples)
+        FContext.TheSamples->FollowSetup();
+    if (TestingMode() && FContext.TheSamples)
+        FContext.TheSamples->SetCalibrationSeries();
 
     FDisplay->ShowProgramStatus(QStringLiteral("Get speed factors"));
-    SpeedFactor->ReadDB();
+    FContext.SpeedFactor->ReadDB();
 
     FDisplay->ShowProgramStatus(QStringLiteral("Initialize signal simulator"));
-    if (SignalSimulator)
-        SignalSimulator->Setup();
-    if (TestingMode() && TheSamples)
-        TheSamples->SetCalibrationSeries();
+    if (FContext.SignalSimulator)
+        FContext.SignalSimulator->Setup();
+    if (TestingMode() && FContext.TheSamples)
+        FContext.TheSamples->SetCalibrationSeries();
 
-    FDisplay->ShowDataPath();
-    if (!FServices->StartUpPending)
-        FDisplay->UpdateControlStates();
+    ShowDataPath();
+    if (!FContext.Services->StartUpPending)
+        UpdateControls();
     FDisplay->HideBusyClip();
 }
 

@@ -2,6 +2,8 @@
 #include "core/RunState.h"
 #include "run/ControlRules.h"
 #include "run/RemoteQueries.h"
+#include "run/RunContext.h"
+#include "run/RunView.h"
 
 #include "run/MachineWatch.h"
 
@@ -20,9 +22,7 @@ enum class TRunEnd {
     DriveStopped, // the operator stopped the drive
     Aborted,      // it could not go on (a drift, a failed pass, the drive shut down)
 };
-class QWidget;
 class TRunDisplay;
-class TServices;
 
 // Run control: owns the run state and the run's timers, and runs the run:
 // the step sequencer on ScanTimer (Sequencer.cpp), with the forced wait at
@@ -37,11 +37,12 @@ class TRunControl : public QObject, public TRemoteQueries
 {
     Q_OBJECT
 public:
-    // Without a window (tests of the pauses) only the state and the timers
+    // Without services (tests of the pauses) only the state and the timers
     // are there.
     explicit TRunControl(QObject *parent = nullptr);
-    // Dialogs open over window; what the run decides shows on display.
-    TRunControl(QWidget *window, TServices *services, TRunDisplay *display, QObject *parent = nullptr);
+    // Runs on the services of context, whose dialogs open over its window;
+    // what the run decides shows on display.
+    TRunControl(const TRunContext &context, TRunDisplay *display, QObject *parent = nullptr);
     ~TRunControl() override;
 
     TRunState State;
@@ -83,10 +84,47 @@ public:
     void SetupExperiment();
     void LoadLastSettings();
 
+    // The banner as the run stands, and shown where it is up (not while the
+    // start-up is pending).
+    TRunBanner Banner() const;
+    void UpdateBanner();
+
+    // The run buttons and the controls as the rules decide them now, shown;
+    // every control locked.
+    void UpdateRunButtons();
+    void UpdateControls();
+    void LockControls();
+    // The single scan's and the quick start's buttons may be pressed.
+    bool SingleScanReady() const;
+    bool QuickStartReady() const;
+
     // The drive's speed request shown, and kept as the one the operator sees.
     void ShowRequestedSpeed();
+    // The experiment's and the method's names shown, with the user's; the
+    // experiment's data folder.
+    void ShowExperimentNames(bool withUser = true);
+    void ShowDataPath();
+    // The magnet angle's lamps and the run time, kept as shown (the watch's
+    // lamp keeps a failure, its omega squared t counts the run time's way).
+    void ShowMagnetAngleLamp(const QString &color);
+    QString ShownAngleLamp() const { return FShownAngleLamp; }
+    void ShowRunTime(const QString &text);
+    QString ShownRunTime() const { return FShownRunTime; }
+    // The drive's temperature request shown.
+    void ShowRequestedTemperature();
     // The step display; a run that has ended shows the drive's request.
     void ShowStepDisplay(bool initial);
+    // The step's delay and interval as the run waits them out, the scan bar
+    // set over the pass's radii, and a pass's progress.
+    void ShowDelay();
+    void ShowWait();
+    void ResetScanDisplay();
+    // The polling's refresh of the run buttons, the single scan's and the
+    // quick start's buttons, the delay and interval, and otherwise what the
+    // run waits on.
+    void ShowSettingsAndWaits();
+    void ShowWaitStatus();
+    void ShowScanProgress();
 
     // The step sequencer (Sequencer.cpp).
     void ScanTimerTimer();
@@ -202,8 +240,11 @@ private:
     void EndSettingChange();
 
     bool FScanningAtClose = false;
-    QWidget *FWindow = nullptr;
-    TServices *FServices = nullptr;
+    // The temperature request as last shown, which the wait for it names.
+    QString FShownTemperature;
+    QString FShownAngleLamp;
+    QString FShownRunTime = QStringLiteral("Hold");
+    const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
 };
 

@@ -44,8 +44,6 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-using RunHelpers::Laser;
-using RunHelpers::LaserStable;
 using RunHelpers::Now;
 
 namespace {
@@ -65,47 +63,48 @@ QString MissingFolderReason(const QString &folder)
     return QFileInfo(folder).isDir() ? QString() : qt_error_string(ENOTDIR);
 }
 
-void ResetLaserIdleTime()
+void ResetLaserIdleTime(const TRunContext &context)
 {
-    if (TFloLaser *laser = Laser())
+    if (TFloLaser *laser = context.Laser())
         laser->ResetIdleTime();
 }
 
-void AddEvent(int code)
+void AddEvent(const TRunContext &context, int code)
 {
-    if (RunLog)
-        RunLog->Add(code);
+    if (context.RunLog)
+        context.RunLog->Add(code);
 }
 
-void Note(const QString &text)
+void Note(const TRunContext &context, const QString &text)
 {
-    Notes->AddNote(text, TNotes::GeneralNote);
+    context.Notes->AddNote(text, TNotes::GeneralNote);
 }
 
 // What keeps a paused method from resuming, with the values read: one clause
 // per condition that does not hold; empty when all hold.
-QString ResumeRefusal(const TRunState &state)
+QString ResumeRefusal(const TRunContext &context, const TRunState &state)
 {
     QStringList reasons;
-    if (!Experiment->ExperimentStarted)
+    if (!context.Experiment->ExperimentStarted)
         reasons << QStringLiteral("the experiment has not been started");
-    if (!Machine->bRotorSpinning)
+    if (!context.Machine->bRotorSpinning)
         reasons << QStringLiteral("the rotor is not spinning");
     if (state.WaitingForZeroRpm)
         reasons << QStringLiteral("the rotor is being brought to rest for the zero-speed wait");
-    const TTemperatureSystem *ts = Machine->TemperatureSystem;
+    const TTemperatureSystem *ts = context.Machine->TemperatureSystem;
     if (!ts->bTemperatureOK) {
-        const QString requested = QString::number(Machine->GetRequestedTemperature(), 'f', 1);
+        const QString requested = QString::number(context.Machine->GetRequestedTemperature(), 'f', 1);
         if (!ts->IsTemperatureOK())
-            reasons << QStringLiteral("the temperature is %1 C, outside the tolerance of %2 C around the requested %3 C")
-                           .arg(QString::number(Machine->GetActualTemperature(), 'f', 1), QString::number(ts->Tolerance, 'f', 1),
-                                requested);
+            reasons << QStringLiteral(
+                           "the temperature is %1 C, outside the tolerance of %2 C around the requested %3 C")
+                           .arg(QString::number(context.Machine->GetActualTemperature(), 'f', 1),
+                                QString::number(ts->Tolerance, 'f', 1), requested);
         else
             reasons << QStringLiteral("the temperature has reached the requested %1 C but is still settling").arg(requested);
     }
-    if (!Machine->VacuumSystem->bVacuumOK)
-        reasons << QStringLiteral("the vacuum is not ready (reading: %1)").arg(Machine->VacuumText);
-    if (!LaserStable())
+    if (!context.Machine->VacuumSystem->bVacuumOK)
+        reasons << QStringLiteral("the vacuum is not ready (reading: %1)").arg(context.Machine->VacuumText);
+    if (!context.LaserStable())
         reasons << QStringLiteral("the laser light is not stable yet");
     if (reasons.isEmpty())
         return QString();
@@ -124,92 +123,94 @@ int TRunControl::AskQuestion(QDialog *question)
 
 void TRunControl::StartBtnClick()
 {
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     QString note;
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 
     bool runSequencer = false;
-    TStrtFrm dialog(FWindow);
+    TStrtFrm dialog(FContext.Window);
     dialog.FormShow();
     if (AskQuestion(&dialog) == QDialog::Accepted) {
         if (!dialog.StartRotorChk->isChecked()) {
-            FDisplay->UpdateRunBanner();
+            UpdateBanner();
             Watch->UpdateStatus();
             return;
         }
         if (dialog.StartScanChk->isChecked()) {
-            if (Experiment->ExperimentDone) {
-                Experiment->ExperimentPaused = false;
-                Steps->Current = 0;
+            if (FContext.Experiment->ExperimentDone) {
+                FContext.Experiment->ExperimentPaused = false;
+                FContext.Steps->Current = 0;
             }
-            if (!Experiment->ExperimentPaused) {
+            if (!FContext.Experiment->ExperimentPaused) {
                 // A method that can't run is refused before anything reaches the drive.
                 if (!MethodCanStart()) {
                     Watch->UpdateStatus();
-                    FDisplay->UpdateRunBanner();
+                    UpdateBanner();
                     return;
                 }
-                const bool spinning = Machine->bRotorSpinning;
+                const bool spinning = FContext.Machine->bRotorSpinning;
                 if (PrepareMethodStart()) {
                     if (spinning)
                         ZeroSpeedCheck();
                     note = (spinning ? QStringLiteral("Method started, rotor already spinning. ")
-                                     : QStringLiteral("Method started. ")) +
-                           Machine->StatusLine();
+                                     : QStringLiteral("Method started. "))
+                           + FContext.Machine->StatusLine();
                 }
             } else {
                 ResumeOrRestart();
             }
             runSequencer = true;
-            if (Experiment->IsActive())
-                FDisplay->ShowRunBanner();
+            if (FContext.Experiment->IsActive())
+                FDisplay->ShowRunBanner(Banner());
         } else {
-            Machine->RequestedSpeed = Machine->bRotorSpinning ? Machine->Actual->GetSpeed() : QStringLiteral("0");
+            FContext.Machine->RequestedSpeed =
+                FContext.Machine->bRotorSpinning ? FContext.Machine->Actual->GetSpeed() : QStringLiteral("0");
         }
         MachineStarted();
     }
     Watch->UpdateStatus();
     if (!note.isEmpty())
-        Note(note);
+        Note(FContext, note);
     // A method that could not start (or a resume that ended the run) leaves
     // the sequencer off.
-    pause.RestoreScan(runSequencer ? Experiment->IsActive() && !State.ForcedWaitActive : pause.WasScanning());
-    FDisplay->UpdateRunBanner();
+    pause.RestoreScan(runSequencer ? FContext.Experiment->IsActive() && !State.ForcedWaitActive : pause.WasScanning());
+    UpdateBanner();
 }
 
 void TRunControl::NewRunFolder()
 {
     // The scans counted and drawn are those of the run's own folder.
-    if (TheRotorData)
-        TheRotorData->ClearScanFiles();
+    if (FContext.TheRotorData)
+        FContext.TheRotorData->ClearScanFiles();
     ReloadDataGraphs();
-    FDisplay->ShowDataPath();
+    ShowDataPath();
 }
 
 bool TRunControl::PrepareMethodStart()
 {
-    XLMethod->UpdateLastUsed();
-    if (TheRotorData)
-        TheRotorData->UpdateLastUsed();
-    Machine->bStopping = false;
-    if (FluorescenceSystem)
-        FluorescenceSystem->SetupCells();
-    State.TakeScans = Options->HasFluorescence && FluorescenceSystem && !FluorescenceSystem->bNothingToScan;
-    Experiment->ExperimentStarted = true;
-    Experiment->ProtocolStarted = false;
-    Experiment->ExperimentPaused = false;
-    Experiment->ExperimentDone = false;
+    FContext.XLMethod->UpdateLastUsed();
+    if (FContext.TheRotorData)
+        FContext.TheRotorData->UpdateLastUsed();
+    FContext.Machine->bStopping = false;
+    if (FContext.FluorescenceSystem())
+        FContext.FluorescenceSystem()->SetupCells();
+    State.TakeScans = FContext.Options->HasFluorescence && FContext.FluorescenceSystem()
+                      && !FContext.FluorescenceSystem()->bNothingToScan;
+    FContext.Experiment->ExperimentStarted = true;
+    FContext.Experiment->ProtocolStarted = false;
+    FContext.Experiment->ExperimentPaused = false;
+    FContext.Experiment->ExperimentDone = false;
     State.MethodStopped = false;
     State.ProtocolAborted = false;
     Watch->ApplyMethodSettings();
     State.StepDelayPending = true;
     State.WaitingBetweenScans = false;
     // The first step that this rotor may run (too fast ones are skipped).
-    Steps->FirstStep();
+    FContext.Steps->FirstStep();
     if (!NextMethodStep())
         return false;
-    FDisplay->ShowDataPath();
+    ShowDataPath();
     ShowStepDisplay(false); // the new run's step, none of its scans done
     return true;
 }
@@ -217,25 +218,27 @@ bool TRunControl::PrepareMethodStart()
 bool TRunControl::MethodCanStart()
 {
     static const QString caption = QStringLiteral("Cannot start protocol!");
-    if (Steps->Count <= 0) {
-        TPrompt::Error(QStringLiteral("The method \"") + XLMethod->MethodName
-                           + QStringLiteral("\" has no steps. Add a step to it, or choose another method, before starting."),
-                       caption);
+    if (FContext.Steps->Count <= 0) {
+        TPrompt::Error(
+            QStringLiteral("The method \"") + FContext.XLMethod->MethodName
+                + QStringLiteral("\" has no steps. Add a step to it, or choose another method, before starting."),
+            caption);
         return false;
     }
     // Every step against the drive's and the rotor's limits, before the drive
     // is asked for anything.
-    if (const QString fault = Steps->MethodFault(); !fault.isEmpty()) {
-        TPrompt::Error(QStringLiteral("The method \"") + XLMethod->MethodName + QStringLiteral("\" can't run: ") + fault +
-                           QStringLiteral(". Correct the method, or choose another, before starting."),
+    if (const QString fault = FContext.Steps->MethodFault(); !fault.isEmpty()) {
+        TPrompt::Error(QStringLiteral("The method \"") + FContext.XLMethod->MethodName
+                           + QStringLiteral("\" can't run: ") + fault
+                           + QStringLiteral(". Correct the method, or choose another, before starting."),
                        caption);
         return false;
     }
     // The run's own folder (dated, made now): a run whose files can't be
     // written there would lose every scan.
-    Experiment->VerifyDataPath(false);
+    FContext.Experiment->VerifyDataPath(false);
     NewRunFolder();
-    const QString folder = Experiment->GetDataPath();
+    const QString folder = FContext.Experiment->GetDataPath();
     QString reason;
     if (!QFileInfo(folder).isDir())
         reason = MissingFolderReason(folder);
@@ -256,15 +259,15 @@ void TRunControl::ZeroSpeedCheck()
 {
     TPollingPause pause(*this, TPollingPause::Polling);
     // The banner tells the run just started, not the one before it.
-    FDisplay->UpdateRunBanner();
-    const bool inSpec = Watch->CheckTemperatureSpec() && Machine->TemperatureSystem->IsTemperatureOK();
+    UpdateBanner();
+    const bool inSpec = Watch->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
-    TZeroSpeed dialog(FWindow);
+    TZeroSpeed dialog(FContext.Window);
     if (AskQuestion(&dialog) == QMessageBox::Yes) {
         State.ForcedWaitActive = true;
         State.WaitingForZeroRpm = true;
         State.StepDelayPending = true;
-        Machine->RequestedSpeed = QStringLiteral("0");
+        FContext.Machine->RequestedSpeed = QStringLiteral("0");
         const int ms = std::max(1000, dialog.WaitSeconds() * 1000);
         ForcedWaitTimer->setInterval(ms);
         State.ForcedWait = ms / 1000;
@@ -273,14 +276,14 @@ void TRunControl::ZeroSpeedCheck()
     } else {
         State.WaitingForZeroRpm = false;
         State.StepDelayPending = true;
-        Machine->RequestedSpeed = QString::number(Steps->CurrentRotorSpeed());
+        FContext.Machine->RequestedSpeed = QString::number(FContext.Steps->CurrentRotorSpeed());
         note += QStringLiteral("go to rotor speed.");
         // Going on at speed with the temperature out of its tolerance: the
         // operator takes the temperature as it is (the manual start).
         if (!inSpec)
             TemperatureQuickStartClick();
     }
-    Note(note);
+    Note(FContext, note);
     ShowRequestedSpeed();
 }
 
@@ -288,47 +291,50 @@ bool TRunControl::ResumeOrRestart()
 {
     // Scans a pass could not write go first, under their own names.
     if (!WriteKeptScanFiles()) {
-        FDisplay->UpdateRunBanner();
+        UpdateBanner();
         return false;
     }
-    TVacuumSystem *vs = Machine->VacuumSystem;
+    TVacuumSystem *vs = FContext.Machine->VacuumSystem;
     const bool canResume =
-        Experiment->IsActive() || (Machine->bRotorSpinning && Experiment->ExperimentStarted && vs->bVacuumOK &&
-                                   Machine->TemperatureSystem->bTemperatureOK && !State.WaitingForZeroRpm);
-    if (!canResume && !Experiment->ProtocolStarted) {
+        FContext.Experiment->IsActive()
+        || (FContext.Machine->bRotorSpinning && FContext.Experiment->ExperimentStarted && vs->bVacuumOK
+            && FContext.Machine->TemperatureSystem->bTemperatureOK && !State.WaitingForZeroRpm);
+    if (!canResume && !FContext.Experiment->ProtocolStarted) {
         // A refusal that leaves the method paused says why, as one that
         // ends it does.
         if (CheckCanResume())
-            TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
-                                       ResumeRefusal(State) + QStringLiteral(" The method stays paused: press 'Start' again when it can."));
-        FDisplay->UpdateRunBanner();
+            TPrompt::Current().Message(
+                TPrompt::Information, QStringLiteral("Cannot start protocol!"),
+                ResumeRefusal(FContext, State)
+                    + QStringLiteral(" The method stays paused: press 'Start' again when it can."));
+        UpdateBanner();
         return false;
     }
     Watch->StopPolling();
-    TRestart dialog(FWindow);
+    TRestart dialog(FContext.Window);
     const bool restart = AskQuestion(&dialog) == QMessageBox::Retry;
-    FDisplay->ShowRunBanner();
+    FDisplay->ShowRunBanner(Banner());
     if (restart)
         RestartMethod();
     else
         ResumeMethod();
-    if (Machine->bRotorSpinning && restart)
+    if (FContext.Machine->bRotorSpinning && restart)
         ZeroSpeedCheck();
     if (!State.WaitingForZeroRpm && !ForcedWaitTimer->isActive()) {
         if (!NextMethodStep())
             return false;
-        if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed)
-            Machine->SetSpeed(State.StepSpeed);
-        Experiment->VerifyDataPath(!restart);
+        if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != State.StepSpeed)
+            FContext.Machine->SetSpeed(State.StepSpeed);
+        FContext.Experiment->VerifyDataPath(!restart);
         if (restart)
             NewRunFolder();
         else
-            FDisplay->ShowDataPath();
+            ShowDataPath();
         State.StepDelayPending = true;
         State.WaitingBetweenScans = false;
     }
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
     if (canResume)
         ScanTimer->start();
     return true;
@@ -336,19 +342,22 @@ bool TRunControl::ResumeOrRestart()
 
 bool TRunControl::CheckCanResume()
 {
-    const bool ready = Machine->TemperatureSystem->bTemperatureOK && Machine->VacuumSystem->bVacuumOK && LaserStable();
+    const bool ready = FContext.Machine->TemperatureSystem->bTemperatureOK && FContext.Machine->VacuumSystem->bVacuumOK
+                       && FContext.LaserStable();
     if (ready)
         return true;
     TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
-                               ResumeRefusal(State) + QStringLiteral(" You will have to press 'Start' button and re-start Experiment."));
+                               ResumeRefusal(FContext, State)
+                                   + QStringLiteral(" You will have to press 'Start' button and re-start Experiment."));
     ScanTimer->stop();
-    if (FluorescenceSystem)
-        FluorescenceSystem->Stop();
+    if (FContext.FluorescenceSystem())
+        FContext.FluorescenceSystem()->Stop();
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    Experiment->ExperimentStarted = false;
-    Experiment->ProtocolStarted = false;
-    Experiment->ExperimentPaused = false;
+    UpdateControls();
+    FContext.Experiment->ExperimentStarted = false;
+    FContext.Experiment->ProtocolStarted = false;
+    FContext.Experiment->ExperimentPaused = false;
     State.DelayShown = false;
     State.WaitShown = false;
     // Nothing runs: the temperature's settling is no longer waited for.
@@ -361,13 +370,13 @@ bool TRunControl::CheckCanResume()
 
 void TRunControl::PauseIfRunning()
 {
-    if (Experiment && Experiment->IsActive())
+    if (FContext.Experiment && FContext.Experiment->IsActive())
         PauseMethod();
 }
 
 bool TRunControl::PauseForWindow(const QString &window)
 {
-    if (!Experiment || !Experiment->IsActive())
+    if (!FContext.Experiment || !FContext.Experiment->IsActive())
         return false;
     PauseMethod();
     FDisplay->ShowProgramStatus(QStringLiteral("Run paused while \"%1\" is open").arg(window));
@@ -376,7 +385,7 @@ bool TRunControl::PauseForWindow(const QString &window)
 
 void TRunControl::TellPausedForWindow(const QString &window)
 {
-    if (!Experiment || !Experiment->ExperimentPaused)
+    if (!FContext.Experiment || !FContext.Experiment->ExperimentPaused)
         return;
     FDisplay->ShowProgramStatus(QStringLiteral("Run paused: press Start to resume it"));
     TPrompt::Info(QStringLiteral("The run was paused for \"%1\" and stays paused.\n\n"
@@ -390,38 +399,38 @@ void TRunControl::TellPausedForWindow(const QString &window)
 void TRunControl::ResumeMethod()
 {
     // A failed magnet angle is tried again before the step's scans.
-    if (MagnetAngle)
-        MagnetAngle->bAngleFailed = false;
-    AddEvent(RunEvent::MethodResumed);
-    Note(QStringLiteral("Method resumed at step: ") + QString::number(Steps->Current + 1) + QStringLiteral(", ") +
-         Machine->StatusLine());
-    if (FluorescenceSystem)
-        FluorescenceSystem->PassNumber = 1;
+    if (FContext.MagnetAngle)
+        FContext.MagnetAngle->bAngleFailed = false;
+    AddEvent(FContext, RunEvent::MethodResumed);
+    Note(FContext, QStringLiteral("Method resumed at step: ") + QString::number(FContext.Steps->Current + 1)
+                       + QStringLiteral(", ") + FContext.Machine->StatusLine());
+    if (FContext.FluorescenceSystem())
+        FContext.FluorescenceSystem()->PassNumber = 1;
     FDisplay->ClearScanDisplay();
     State.ScanDone = true;
-    Experiment->ExperimentPaused = false;
-    if (FluorescenceSystem && Machine->TemperatureSystem->bTemperatureOK && Machine->VacuumSystem->bVacuumOK &&
-        LaserStable()) {
+    FContext.Experiment->ExperimentPaused = false;
+    if (FContext.FluorescenceSystem() && FContext.Machine->TemperatureSystem->bTemperatureOK
+        && FContext.Machine->VacuumSystem->bVacuumOK && FContext.LaserStable()) {
         // The step starts again from its delay, and its first scan is started
         // by the sequencer and counted there. Resuming the fluorescence system
         // moves its scan number past files already written under it; the pass
         // it would start is not taken now.
-        FluorescenceSystem->Resume();
-        FluorescenceSystem->Stop();
+        FContext.FluorescenceSystem()->Resume();
+        FContext.FluorescenceSystem()->Stop();
     }
     ScanTimer->start();
 }
 
 void TRunControl::RestartMethod()
 {
-    Note(QStringLiteral("Method restarted. ") + Machine->StatusLine());
+    Note(FContext, QStringLiteral("Method restarted. ") + FContext.Machine->StatusLine());
     FDisplay->ClearScanDisplay();
     if (TestingMode())
         UpdateDataGraphs();
-    Steps->FirstStep();
+    FContext.Steps->FirstStep();
     State.ScanDone = false;
-    Experiment->ExperimentPaused = false;
-    Experiment->ProtocolStarted = false;
+    FContext.Experiment->ExperimentPaused = false;
+    FContext.Experiment->ProtocolStarted = false;
     ScanTimer->start();
 }
 
@@ -429,20 +438,20 @@ void TRunControl::RestartMethod()
 
 void TRunControl::StopBtnClick()
 {
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
 
-    TStopForm dialog(FWindow);
+    TStopForm dialog(FContext.Window);
     dialog.FormShow();
     if (AskQuestion(&dialog) == QDialog::Accepted) {
         if (dialog.StopScanChk->isChecked()) {
-            TStopOrPause ask(FWindow);
+            TStopOrPause ask(FContext.Window);
             const int answer = AskQuestion(&ask);
             // Logged before the stop, so that it stays with this run's
             // experiment; a pause logs it itself, once.
             if (answer != QMessageBox::Retry)
-                AddEvent(RunEvent::MethodPaused);
+                AddEvent(FContext, RunEvent::MethodPaused);
             if (answer == QMessageBox::Abort)
                 StopMethod();
             else if (answer == QMessageBox::Retry)
@@ -451,27 +460,27 @@ void TRunControl::StopBtnClick()
         if (dialog.StopRotorChk->isChecked())
             MachineStopped();
     }
-    Machine->SendSettings();
+    FContext.Machine->SendSettings();
     Watch->UpdateStatus();
     // A run that neither stopped nor paused goes on.
-    pause.RestoreScan(pause.WasScanning() && Experiment->IsActive());
-    FDisplay->UpdateRunBanner();
+    pause.RestoreScan(pause.WasScanning() && FContext.Experiment->IsActive());
+    UpdateBanner();
 }
 
 void TRunControl::PauseMethod()
 {
     ScanTimer->stop();
-    AddEvent(RunEvent::MethodPaused);
-    if (FluorescenceSystem)
-        FluorescenceSystem->Pause();
-    Experiment->ExperimentStarted = true;
-    Experiment->ExperimentPaused = true;
-    Experiment->ProtocolStarted = false;
+    AddEvent(FContext, RunEvent::MethodPaused);
+    if (FContext.FluorescenceSystem())
+        FContext.FluorescenceSystem()->Pause();
+    FContext.Experiment->ExperimentStarted = true;
+    FContext.Experiment->ExperimentPaused = true;
+    FContext.Experiment->ProtocolStarted = false;
     FDisplay->HideDelayClip();
-    FDisplay->ShowRunBanner();
-    Note(QStringLiteral("Method paused. ") + Machine->StatusLine());
-    FDisplay->UpdateRunBanner();
-    FDisplay->UpdateStartStopButtons();
+    FDisplay->ShowRunBanner(Banner());
+    Note(FContext, QStringLiteral("Method paused. ") + FContext.Machine->StatusLine());
+    UpdateBanner();
+    UpdateRunButtons();
     FDisplay->ClearScanDisplay();
 }
 
@@ -485,22 +494,22 @@ void TRunControl::StopMethod()
 void TRunControl::MachineStarted()
 {
     // A run time set before gives way to Hold, and the drive is told so.
-    if (Machine->Desired->GetRunTimeValue() != 0)
-        Machine->Desired->SendPending = true;
-    Machine->Desired->SetRunTime(QStringLiteral("Hold"));
-    FDisplay->ShowRunTime(QStringLiteral("Hold"));
-    if (Machine->Start()) {
-        Note(QStringLiteral("Machine started. ") + Machine->StatusLine());
+    if (FContext.Machine->Desired->GetRunTimeValue() != 0)
+        FContext.Machine->Desired->SendPending = true;
+    FContext.Machine->Desired->SetRunTime(QStringLiteral("Hold"));
+    ShowRunTime(QStringLiteral("Hold"));
+    if (FContext.Machine->Start()) {
+        Note(FContext, QStringLiteral("Machine started. ") + FContext.Machine->StatusLine());
         if (TestingMode())
             StartSimulatedMachine();
     }
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::MachineStopped()
 {
     // A run going on or paused ends with the drive's stop.
-    const bool ending = Experiment->ExperimentStarted || Experiment->ProtocolStarted;
+    const bool ending = FContext.Experiment->ExperimentStarted || FContext.Experiment->ProtocolStarted;
     StopDrive();
     if (ending)
         EndRun(TRunEnd::DriveStopped);
@@ -509,59 +518,60 @@ void TRunControl::MachineStopped()
 void TRunControl::StopDrive()
 {
     ScanTimer->stop();
-    if (OpticalSystems) {
-        OpticalSystems->PMTOff();
-        OpticalSystems->LaserOff();
+    if (FContext.OpticalSystems) {
+        FContext.OpticalSystems->PMTOff();
+        FContext.OpticalSystems->LaserOff();
     }
-    if (SteppingMotors)
-        SteppingMotors->HomeAll();
+    if (FContext.SteppingMotors)
+        FContext.SteppingMotors->HomeAll();
     State.PowerWasOff = true;
-    Machine->Stop();
-    Experiment->ExperimentStarted = false;
-    Experiment->ExperimentPaused = false;
-    Experiment->ProtocolStarted = false;
-    Experiment->ExperimentDone = true;
+    FContext.Machine->Stop();
+    FContext.Experiment->ExperimentStarted = false;
+    FContext.Experiment->ExperimentPaused = false;
+    FContext.Experiment->ProtocolStarted = false;
+    FContext.Experiment->ExperimentDone = true;
     FDisplay->EnableRunButtons(true, false);
-    if (MagnetAngle)
-        MagnetAngle->bAngleFailed = false;
+    if (FContext.MagnetAngle)
+        FContext.MagnetAngle->bAngleFailed = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    UpdateControls();
     if (TestingMode())
         StopSimulatedMachine();
-    AddEvent(RunEvent::RotorStopped);
-    Note(QStringLiteral("Machine stopped. ") + Machine->StatusLine());
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    AddEvent(FContext, RunEvent::RotorStopped);
+    Note(FContext, QStringLiteral("Machine stopped. ") + FContext.Machine->StatusLine());
+    UpdateControls();
+    UpdateRunButtons();
 }
 
 void TRunControl::StartSimulatedMachine()
 {
-    TVacuumSystem *vs = Machine->VacuumSystem;
-    if (!SignalSimulator)
+    TVacuumSystem *vs = FContext.Machine->VacuumSystem;
+    if (!FContext.SignalSimulator)
         return;
-    SignalSimulator->LastRampTime = Now();
-    SignalSimulator->RampEnabled = vs->bVacuumOK;
+    FContext.SignalSimulator->LastRampTime = Now();
+    FContext.SignalSimulator->RampEnabled = vs->bVacuumOK;
     Watch->UpdateStatus();
     if (!vs->bPumpDown && !vs->bVacuumOK) {
-        Machine->StartPumpDown();
+        FContext.Machine->StartPumpDown();
         ShowRequestedSpeed();
     } else {
         Watch->ShowVacuum();
         // The speed the operator sees requested.
-        Machine->RequestedSpeed = State.ShownSpeed;
-        SignalSimulator->TargetRpm = XLData::TextToInt(Machine->RequestedSpeed);
-        SignalSimulator->RampEnabled = vs->bVacuumOK;
-        SignalSimulator->LastRampTime = Now();
+        FContext.Machine->RequestedSpeed = State.ShownSpeed;
+        FContext.SignalSimulator->TargetRpm = XLData::TextToInt(FContext.Machine->RequestedSpeed);
+        FContext.SignalSimulator->RampEnabled = vs->bVacuumOK;
+        FContext.SignalSimulator->LastRampTime = Now();
     }
 }
 
 void TRunControl::StopSimulatedMachine()
 {
-    if (!SignalSimulator)
+    if (!FContext.SignalSimulator)
         return;
-    SignalSimulator->TargetRpm = 0;
-    SignalSimulator->RampEnabled = Machine->VacuumSystem->bVacuumOK;
-    SignalSimulator->LastRampTime = Now();
+    FContext.SignalSimulator->TargetRpm = 0;
+    FContext.SignalSimulator->RampEnabled = FContext.Machine->VacuumSystem->bVacuumOK;
+    FContext.SignalSimulator->LastRampTime = Now();
     Watch->UpdateStatus();
     Watch->ShowVacuum();
 }
@@ -570,36 +580,36 @@ void TRunControl::StopSimulatedMachine()
 
 void TRunControl::OneFScanBtnClick()
 {
-    ResetLaserIdleTime();
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    ResetLaserIdleTime(FContext);
+    TFluorescenceSystem *fs = FContext.FluorescenceSystem();
     if (!fs || (fs->bScanning && !ManualScanTimer->isActive()))
         return;
-    if (Experiment->IsActive())
+    if (FContext.Experiment->IsActive())
         PauseMethod();
     if (!ManualScanTimer->isActive()) {
-        if (!QDir(Experiment->GetDataPath()).exists())
-            Experiment->VerifyDataPath(false);
-        FDisplay->ShowDataPath();
+        if (!QDir(FContext.Experiment->GetDataPath()).exists())
+            FContext.Experiment->VerifyDataPath(false);
+        ShowDataPath();
         fs->SetupCells();
         if (fs->StartScan()) {
-            FDisplay->ResetScanDisplay();
-            AddEvent(RunEvent::ScanStarted);
+            ResetScanDisplay();
+            AddEvent(FContext, RunEvent::ScanStarted);
         }
-        FDisplay->ShowSingleScan(true);
+        FDisplay->ShowSingleScan(RunView::SingleScan(true, FContext.Experiment->ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
         ManualScanTimer->start();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     ManualScanTimer->stop();
-    FDisplay->ShowSingleScan(false);
+    FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
     fs->SetupCells();
     fs->Stop();
-    FDisplay->ResetScanDisplay();
-    FDisplay->UpdateRunBanner();
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    ResetScanDisplay();
+    UpdateBanner();
+    UpdateControls();
+    UpdateRunButtons();
 }
 
 // ---------------------------------------------------------------- checks
@@ -607,22 +617,23 @@ void TRunControl::OneFScanBtnClick()
 void TRunControl::CheckRotorLimit()
 {
     int highest = 0;
-    for (int i = 0; i < Steps->Count; ++i)
-        highest = std::max(highest, Steps->GetRotorSpeed(i));
+    for (int i = 0; i < FContext.Steps->Count; ++i)
+        highest = std::max(highest, FContext.Steps->GetRotorSpeed(i));
     const int top = TSteps::RotorTopSpeed();
-    if (TheRotorData && top < highest)
-        TPrompt::Current().Message(TPrompt::Information, QString(),
-                                   QStringLiteral("The current method uses a rotor speed of ") + QString::number(highest) +
-                                       QStringLiteral("rpm, which is higher than the rotor's limit of ") +
-                                       TheRotorData->GetTopSpeed() +
-                                       QStringLiteral(" rpm. Steps in the method will be skipped."));
+    if (FContext.TheRotorData && top < highest)
+        TPrompt::Current().Message(
+            TPrompt::Information, QString(),
+            QStringLiteral("The current method uses a rotor speed of ") + QString::number(highest)
+                + QStringLiteral("rpm, which is higher than the rotor's limit of ")
+                + FContext.TheRotorData->GetTopSpeed() + QStringLiteral(" rpm. Steps in the method will be skipped."));
 }
 
 bool TRunControl::CheckRotorSpinning()
 {
-    if (Machine && Machine->bRotorSpinning)
+    if (FContext.Machine && FContext.Machine->bRotorSpinning)
         return true;
-    if (FlashBox)
-        FlashBox->Notify(QStringLiteral("Invalid choice"), QStringLiteral("Rotor must be spinning to do this"));
+    if (FContext.FlashBox)
+        FContext.FlashBox->Notify(QStringLiteral("Invalid choice"),
+                                  QStringLiteral("Rotor must be spinning to do this"));
     return false;
 }

@@ -40,50 +40,49 @@
 
 using RunHelpers::Blank;
 using RunHelpers::Now;
-using RunHelpers::Laser;
-using RunHelpers::LaserStable;
 
 namespace {
-bool LaserIdle()
+bool LaserIdle(const TRunContext &context)
 {
-    const TFloLaser *laser = Laser();
+    const TFloLaser *laser = context.Laser();
     return laser && laser->bIdle;
 }
 
 // "in <folder> (<reason>): A00001.FI1, B00001.FI1"
-QString UnsavedFilesText()
+QString UnsavedFilesText(const TRunContext &context)
 {
-    const QStringList files = FluorescenceSystem->UnsavedFiles();
+    const QStringList files = context.FluorescenceSystem()->UnsavedFiles();
     QStringList names;
     for (const QString &file : files)
         names << QFileInfo(file).fileName();
     const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
-    return QStringLiteral("in ") + folder + QStringLiteral(" (") + FluorescenceSystem->UnsavedReason() +
-           QStringLiteral("): ") + names.join(QStringLiteral(", "));
+    return QStringLiteral("in ") + folder + QStringLiteral(" (") + context.FluorescenceSystem()->UnsavedReason()
+           + QStringLiteral("): ") + names.join(QStringLiteral(", "));
 }
 
 // At the end of a step the scan data files a pass could not write are tried
 // again; the operator learns which ones are still unsaved.
-void WriteUnsavedScanFiles()
+void WriteUnsavedScanFiles(const TRunContext &context)
 {
-    if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
+    if (!context.FluorescenceSystem() || context.FluorescenceSystem()->WriteUnsavedFiles())
         return;
-    AddError(QStringLiteral("Scan data files not saved: ") +
-             FluorescenceSystem->UnsavedFiles().join(QStringLiteral(", ")));
-    Notes->AddNote(QStringLiteral("Scan data files not saved ") + UnsavedFilesText(), TNotes::GeneralNote);
+    AddError(QStringLiteral("Scan data files not saved: ")
+             + context.FluorescenceSystem()->UnsavedFiles().join(QStringLiteral(", ")));
+    context.Notes->AddNote(QStringLiteral("Scan data files not saved ") + UnsavedFilesText(context),
+                           TNotes::GeneralNote);
 }
 
-double WarmupTime()
+double WarmupTime(const TRunContext &context)
 {
-    const TFloLaser *laser = Laser();
+    const TFloLaser *laser = context.Laser();
     return laser ? laser->WarmupTime : 0.0;
 }
 
 // Keeps the laser from its idle shut-down and lets its status update switch
 // it on when its conditions allow.
-void WakeLaser()
+void WakeLaser(const TRunContext &context)
 {
-    if (TFloLaser *laser = Laser()) {
+    if (TFloLaser *laser = context.Laser()) {
         laser->ResetIdleTime();
         laser->UpdateStatus(Now());
     }
@@ -94,22 +93,22 @@ void Notify(const QString &notice)
     NotifyClients(notice);
 }
 
-void AddEvent(int code)
+void AddEvent(const TRunContext &context, int code)
 {
-    if (RunLog)
-        RunLog->Add(code);
+    if (context.RunLog)
+        context.RunLog->Add(code);
 }
 
-bool HasCalibrationCell()
+bool HasCalibrationCell(const TRunContext &context)
 {
-    return MagnetAngle && MagnetAngle->FindCalibrationCell() >= 0;
+    return context.MagnetAngle && context.MagnetAngle->FindCalibrationCell() >= 0;
 }
 
 // The first step of the method that may run on this rotor.
-int FirstAllowedStep()
+int FirstAllowedStep(const TRunContext &context)
 {
-    for (int i = 0; i < Steps->Count; ++i)
-        if (Steps->StepAllowed(i))
+    for (int i = 0; i < context.Steps->Count; ++i)
+        if (context.Steps->StepAllowed(i))
             return i;
     return -1;
 }
@@ -120,41 +119,41 @@ int FirstAllowedStep()
 void TRunControl::ScanTimerTimer()
 {
     ScanTimer->stop();
-    if (!Experiment || !Machine || !Steps)
+    if (!FContext.Experiment || !FContext.Machine || !FContext.Steps)
         return;
     // A command, a failure or the end of the protocol inside this tick stops
     // the sequencer; only a run still going re-arms it.
     const auto rearm = [this] {
-        if (Experiment->IsActive())
+        if (FContext.Experiment->IsActive())
             ScanTimer->start();
     };
 
-    Experiment->ProtocolStarted = CheckStartConditions();
-    if (!Experiment->ProtocolStarted) {
-        FDisplay->ShowWaitingToStart();
+    FContext.Experiment->ProtocolStarted = CheckStartConditions();
+    if (!FContext.Experiment->ProtocolStarted) {
+        FDisplay->ShowWaitingToStart(QStringLiteral("Waiting to start protocol"));
         rearm();
         return;
     }
     if (State.StepDelayPending && !DelayOver()) {
-        FDisplay->ShowDelay();
+        ShowDelay();
         rearm();
         return;
     }
     if (State.WaitingBetweenScans && !IntervalOver()) {
-        FDisplay->ShowWait();
+        ShowWait();
         rearm();
         return;
     }
-    if (!Experiment->IsActive())
+    if (!FContext.Experiment->IsActive())
         return;
 
     if (State.TakeScans) {
-        if (!TheRotorTiming || !TheRotorTiming->NearRpm(State.StepSpeed, 500)) {
+        if (!FContext.TheRotorTiming || !FContext.TheRotorTiming->NearRpm(State.StepSpeed, 500)) {
             EndRun(TRunEnd::Aborted, QStringLiteral("Rotor speed changed during experiment"));
             return;
         }
         TakeScanCycle();
-        if (!Experiment->IsActive())
+        if (!FContext.Experiment->IsActive())
             return;
     } else {
         State.StepFinished = true;
@@ -164,14 +163,14 @@ void TRunControl::ScanTimerTimer()
     if (State.ScanDone && !State.StepFinished) {
         State.WaitingBetweenScans = true;
         State.ScanDone = false;
-        FDisplay->ResetScanDisplay();
+        ResetScanDisplay();
         State.ScanStartTime = Now();
         ReloadDataGraphs();
     }
 
     if (State.StepFinished) {
-        WriteUnsavedScanFiles();
-        if (!Steps->NextStep()) {
+        WriteUnsavedScanFiles(FContext);
+        if (!FContext.Steps->NextStep()) {
             EndRun(TRunEnd::Complete);
             UpdateDataGraphs();
             FDisplay->ClearScanDisplay();
@@ -179,7 +178,7 @@ void TRunControl::ScanTimerTimer()
         }
         if (!NextMethodStep())
             return;
-        Machine->SendSettings();
+        FContext.Machine->SendSettings();
         Notify(QStringLiteral("<Experiment,Next Method Step>"));
     }
     rearm();
@@ -189,10 +188,10 @@ void TRunControl::ScanTimerTimer()
 
 bool TRunControl::CheckStartConditions()
 {
-    if (Experiment->ProtocolStarted)
+    if (FContext.Experiment->ProtocolStarted)
         return true;
-    TVacuumSystem *vs = Machine->VacuumSystem;
-    if (State.WaitingForZeroRpm || State.ForcedWaitActive || (!LaserStable() && !LaserIdle()))
+    TVacuumSystem *vs = FContext.Machine->VacuumSystem;
+    if (State.WaitingForZeroRpm || State.ForcedWaitActive || (!FContext.LaserStable() && !LaserIdle(FContext)))
         return false;
 
     const auto quickStart = [&] {
@@ -201,13 +200,13 @@ bool TRunControl::CheckStartConditions()
     // Starts a pump-down when one is needed; true then.
     const auto pumpDown = [&] {
         if (!vs->bPumpDown && !vs->bVacuumOK) {
-            Machine->StartPumpDown();
+            FContext.Machine->StartPumpDown();
             return true;
         }
         return false;
     };
 
-    if (Machine->bRotorSpinning) {
+    if (FContext.Machine->bRotorSpinning) {
         if (quickStart())
             return true;
         if (pumpDown())
@@ -217,18 +216,18 @@ bool TRunControl::CheckStartConditions()
             return false;
         if (quickStart()) {
             State.ProtocolStartTime = Now();
-            if (LaserStable()) {
-                Machine->SetSpeed(State.StepSpeed);
+            if (FContext.LaserStable()) {
+                FContext.Machine->SetSpeed(State.StepSpeed);
                 ShowRequestedSpeed();
             }
             return true;
         }
-        if (Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK && LaserStable()) {
+        if (FContext.Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK && FContext.LaserStable()) {
             State.ProtocolStartTime = Now();
             return true;
         }
     }
-    return Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK;
+    return FContext.Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK;
 }
 
 // ---------------------------------------------------------------- step set-up
@@ -239,43 +238,45 @@ bool TRunControl::NextMethodStep()
     // waits for that pause.
     Watch->PausePolling();
     ScanTimer->stop();
-    const int index = Steps->Current;
+    const int index = FContext.Steps->Current;
     const int number = index + 1;
     const auto reenablePolling = [this] { Watch->EndPollingPause(); };
 
-    if (index == FirstAllowedStep()) {
-        const QString method = QStringLiteral("Using method: ") + XLMethod->MethodName;
-        Notes->AddNote(method, TNotes::MethodNote);
+    if (index == FirstAllowedStep(FContext)) {
+        const QString method = QStringLiteral("Using method: ") + FContext.XLMethod->MethodName;
+        FContext.Notes->AddNote(method, TNotes::MethodNote);
         Notify(QStringLiteral("<Experiment,Using Method,") + method + QStringLiteral(">"));
-        Notes->AddNote(QStringLiteral("Using Setup: ") + (TheRotorData ? TheRotorData->Description : QString()),
-                       TNotes::SetupNote);
-        AddEvent(RunEvent::MethodStarted);
+        FContext.Notes->AddNote(QStringLiteral("Using Setup: ")
+                                    + (FContext.TheRotorData ? FContext.TheRotorData->Description : QString()),
+                                TNotes::SetupNote);
+        AddEvent(FContext, RunEvent::MethodStarted);
     }
 
-    const int speed = Steps->CurrentRotorSpeed();
+    const int speed = FContext.Steps->CurrentRotorSpeed();
     QString line = QStringLiteral("Method step: ") + QString::number(number) + QStringLiteral(" Rpm: ") +
                    QString::number(speed);
     // Nothing the drive can't do reaches it: a step at fault (a method
     // edited since the start) ends the run, and so does a method none of
     // whose steps the rotor allows.
-    const QString fault = index < Steps->Count ? Steps->StepFault(index) : Steps->MethodFault();
+    const QString fault =
+        index < FContext.Steps->Count ? FContext.Steps->StepFault(index) : FContext.Steps->MethodFault();
     if (speed == -1 || !fault.isEmpty()) {
         QString error;
-        if (Steps->Count == 0)
-            error = QStringLiteral("Method ") + XLMethod->MethodName + QStringLiteral(" has no steps");
+        if (FContext.Steps->Count == 0)
+            error = QStringLiteral("Method ") + FContext.XLMethod->MethodName + QStringLiteral(" has no steps");
         else if (fault.isEmpty())
             error = QStringLiteral("Could not set rotor speed for Method step: ") + QString::number(number);
-        else if (index < Steps->Count)
+        else if (index < FContext.Steps->Count)
             error = QStringLiteral("Method step: ") + QString::number(number) + QStringLiteral(" can't run: ") + fault;
         else
-            error = QStringLiteral("Method ") + XLMethod->MethodName + QStringLiteral(" can't run: ") + fault;
+            error = QStringLiteral("Method ") + FContext.XLMethod->MethodName + QStringLiteral(" can't run: ") + fault;
         AddError(error);
         AbortRun(error);
         reenablePolling();
         return false;
     }
-    if (QString::number(speed) != Machine->RequestedSpeed)
-        AddEvent(RunEvent::RotorSpeedChanged);
+    if (QString::number(speed) != FContext.Machine->RequestedSpeed)
+        AddEvent(FContext, RunEvent::RotorSpeedChanged);
     State.StepSpeed = speed;
     if (TestingMode()) {
         Watch->UpdateStatus();
@@ -283,9 +284,9 @@ bool TRunControl::NextMethodStep()
     }
 
     if (State.TemperatureOverride) {
-        line += QStringLiteral(" Override Temp: ") + Machine->RequestedTemperature;
+        line += QStringLiteral(" Override Temp: ") + FContext.Machine->RequestedTemperature;
     } else {
-        const int temperature = Steps->CurrentTemperature();
+        const int temperature = FContext.Steps->CurrentTemperature();
         line += QStringLiteral(" Temp: ") + QString::number(temperature);
         if (temperature == -1) {
             const QString error = QStringLiteral("Could not set temperature for Method step: ") + QString::number(number);
@@ -294,18 +295,18 @@ bool TRunControl::NextMethodStep()
             reenablePolling();
             return false;
         }
-        Machine->RequestedTemperature = QString::number(temperature);
+        FContext.Machine->RequestedTemperature = QString::number(temperature);
         // Whole degrees compared as numbers: a text test reads 4.2 C as a
         // change from 4 C and 19.9 C as one from 20 C.
-        if (qRound(Machine->GetActualTemperature()) != temperature) {
-            Machine->UpdateTemperature();
-            Machine->TemperatureSystem->bTemperatureOK = false;
-            State.WaitForTemp = XLMethod->WaitForTemp;
+        if (qRound(FContext.Machine->GetActualTemperature()) != temperature) {
+            FContext.Machine->UpdateTemperature();
+            FContext.Machine->TemperatureSystem->bTemperatureOK = false;
+            State.WaitForTemp = FContext.XLMethod->WaitForTemp;
             State.TempEquilibrating = false;
             State.TempEquilibrated = false;
-            AddEvent(RunEvent::TemperatureChanged);
+            AddEvent(FContext, RunEvent::TemperatureChanged);
         }
-        FDisplay->ShowRequestedTemperature();
+        ShowRequestedTemperature();
     }
 
     State.StepStartTime = Now();
@@ -316,11 +317,11 @@ bool TRunControl::NextMethodStep()
     State.ScanCount = 0;
     State.FirstScanTime = -1.0; // this step's first scan is still to come
 
-    Notes->AddNote(line, TNotes::MethodNote);
+    FContext.Notes->AddNote(line, TNotes::MethodNote);
     Notify(QStringLiteral("<Experiment,Method Step,") + line + QStringLiteral(">"));
     reenablePolling();
 
-    const Stepper *positioner = SteppingMotors ? SteppingMotors->FloPositioner() : nullptr;
+    const Stepper *positioner = FContext.SteppingMotors ? FContext.SteppingMotors->FloPositioner() : nullptr;
     const int step = positioner ? int(positioner->GetStepSize()) : 0;
     ScanTimer->setInterval(step > 10 ? step : 20);
     ScanTimer->start();
@@ -342,15 +343,15 @@ bool TRunControl::DelayOver()
         State.StepDelayPending = true;
         State.WaitingBetweenScans = true;
     };
-    if (XLData::TextToInt(Machine->RequestedSpeed) != State.StepSpeed) {
-        Machine->SetSpeed(State.StepSpeed);
+    if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != State.StepSpeed) {
+        FContext.Machine->SetSpeed(State.StepSpeed);
         ShowRequestedSpeed();
         restart();
         return false;
     }
-    if ((MagnetAngleNeeded(Machine->RequestedSpeed) && HasCalibrationCell() && !LaserIdle()) ||
-        (MagnetAngle && MagnetAngle->bBusy)) {
-        if (!MagnetAngle->bBusy)
+    if ((MagnetAngleNeeded(FContext.Machine->RequestedSpeed) && HasCalibrationCell(FContext) && !LaserIdle(FContext))
+        || (FContext.MagnetAngle && FContext.MagnetAngle->bBusy)) {
+        if (!FContext.MagnetAngle->bBusy)
             StartMagnetAngle();
         restart();
         return false;
@@ -359,15 +360,15 @@ bool TRunControl::DelayOver()
         restart();
         return false;
     }
-    const double remaining = std::trunc(Steps->CurrentDelay() - (Now() - State.StepStartTime));
-    if (remaining <= WarmupTime())
-        WakeLaser();
-    if (remaining <= 0 && LaserStable()) {
+    const double remaining = std::trunc(FContext.Steps->CurrentDelay() - (Now() - State.StepStartTime));
+    if (remaining <= WarmupTime(FContext))
+        WakeLaser(FContext);
+    if (remaining <= 0 && FContext.LaserStable()) {
         State.StepDelayPending = false;
         State.DelayShown = false;
         State.WaitingBetweenScans = true;
         FDisplay->HideDelayClip();
-        State.ScanStartTime = Now() - Steps->CurrentInterval() - 1;
+        State.ScanStartTime = Now() - FContext.Steps->CurrentInterval() - 1;
         return true;
     }
     State.DelayShown = true;
@@ -378,37 +379,39 @@ bool TRunControl::DelayOver()
 
 bool TRunControl::IntervalOver()
 {
-    const double remaining = std::trunc(Steps->CurrentInterval() - (Now() - State.ScanStartTime));
-    if (remaining <= WarmupTime())
-        WakeLaser();
+    const double remaining = std::trunc(FContext.Steps->CurrentInterval() - (Now() - State.ScanStartTime));
+    if (remaining <= WarmupTime(FContext))
+        WakeLaser(FContext);
     const auto wait = [this] {
         State.WaitShown = true;
         State.WaitingBetweenScans = true;
-        FDisplay->ShowWait();
+        ShowWait();
         return false;
     };
-    if (remaining > 0 || !LaserStable())
+    if (remaining > 0 || !FContext.LaserStable())
         return wait();
-    if ((MagnetAngleNeeded(Machine->RequestedSpeed) && HasCalibrationCell()) || (MagnetAngle && MagnetAngle->bBusy)) {
-        if (!MagnetAngle->bBusy)
+    if ((MagnetAngleNeeded(FContext.Machine->RequestedSpeed) && HasCalibrationCell(FContext))
+        || (FContext.MagnetAngle && FContext.MagnetAngle->bBusy)) {
+        if (!FContext.MagnetAngle->bBusy)
             StartMagnetAngle();
         return wait();
     }
     State.WaitingBetweenScans = false;
     State.WaitShown = false;
     FDisplay->HideDelayClip();
-    FDisplay->ShowWait();
-    FDisplay->UpdateControlStates();
+    ShowWait();
+    UpdateControls();
     // Without cells to scan the step ends with its delay: no scan, no notice.
-    if (State.TakeScans && FluorescenceSystem) {
-        if (!FluorescenceSystem->StartScan()) {
-            const QString reason = FluorescenceSystem->PassFailed() ? FluorescenceSystem->PassFailureText()
-                                                                    : QStringLiteral("Fluorescence scan could not start");
+    if (State.TakeScans && FContext.FluorescenceSystem()) {
+        if (!FContext.FluorescenceSystem()->StartScan()) {
+            const QString reason = FContext.FluorescenceSystem()->PassFailed()
+                                       ? FContext.FluorescenceSystem()->PassFailureText()
+                                       : QStringLiteral("Fluorescence scan could not start");
             AbortRun(reason);
             return false;
         }
-        FDisplay->ResetScanDisplay();
-        AddEvent(RunEvent::ScanStarted);
+        ResetScanDisplay();
+        AddEvent(FContext, RunEvent::ScanStarted);
         Notify(QStringLiteral("<Experiment,Start Taking Data>"));
     }
     if (State.ScanCount == 0)
@@ -420,15 +423,15 @@ bool TRunControl::IntervalOver()
 
 void TRunControl::TakeScanCycle()
 {
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    TFluorescenceSystem *fs = FContext.FluorescenceSystem();
     if (!fs || State.StepFinished || fs->bCarriageReturn)
         return;
-    if (TFloLaser *laser = Laser())
+    if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
     if (fs->bScanning) {
         State.StepFinished = false;
         State.ScanDone = false;
-        FDisplay->ShowScanProgress();
+        ShowScanProgress();
         return;
     }
     // Going on would keep every later scan in memory only.
@@ -440,10 +443,10 @@ void TRunControl::TakeScanCycle()
         FDisplay->ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
-        AddEvent(RunEvent::ScanComplete);
+        AddEvent(FContext, RunEvent::ScanComplete);
         ReloadDataGraphs();
         ShowStepDisplay(false); // the scans completed, as they are
-        const int repetitions = Steps->CurrentRepetitions();
+        const int repetitions = FContext.Steps->CurrentRepetitions();
         bool finished;
         if (repetitions >= 0) {
             finished = repetitions <= State.ScanCount;
@@ -465,35 +468,38 @@ void TRunControl::TakeScanCycle()
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
     }
-    FDisplay->ResetScanDisplay();
-    AddEvent(RunEvent::ScanStarted);
+    ResetScanDisplay();
+    AddEvent(FContext, RunEvent::ScanStarted);
 }
 
 void TRunControl::PauseForUnsavedFiles()
 {
     PauseMethod();
     // The note is short enough for its field; the message names the files.
-    Notes->AddNote(QStringLiteral("Scan data files could not be written (") + FluorescenceSystem->UnsavedReason() +
-                       QStringLiteral("): the method is paused; the scans are kept and written when it resumes."),
-                   TNotes::GeneralNote);
+    FContext.Notes->AddNote(
+        QStringLiteral("Scan data files could not be written (") + FContext.FluorescenceSystem()->UnsavedReason()
+            + QStringLiteral("): the method is paused; the scans are kept and written when it resumes."),
+        TNotes::GeneralNote);
     TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Scan data not saved"),
-                               QStringLiteral("Scan data files could not be written ") + UnsavedFilesText() +
-                                   QStringLiteral(". The method is paused; the scans are kept and written when it "
-                                                  "resumes. Make room in the data folder or make it writable, then "
-                                                  "press Resume."));
+                               QStringLiteral("Scan data files could not be written ") + UnsavedFilesText(FContext)
+                                   + QStringLiteral(". The method is paused; the scans are kept and written when it "
+                                                    "resumes. Make room in the data folder or make it writable, then "
+                                                    "press Resume."));
 }
 
 bool TRunControl::WriteKeptScanFiles()
 {
-    if (!FluorescenceSystem || FluorescenceSystem->WriteUnsavedFiles())
+    if (!FContext.FluorescenceSystem() || FContext.FluorescenceSystem()->WriteUnsavedFiles())
         return true;
-    Notes->AddNote(QStringLiteral("Scan data files still can't be written (") + FluorescenceSystem->UnsavedReason() +
-                       QStringLiteral("): the method stays paused."),
-                   TNotes::GeneralNote);
-    TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Scan data not saved"),
-                               QStringLiteral("Scan data files still can't be written ") + UnsavedFilesText() +
-                                   QStringLiteral(". The method stays paused. Make room in the data folder or make it "
-                                                  "writable, then press Resume."));
+    FContext.Notes->AddNote(QStringLiteral("Scan data files still can't be written (")
+                                + FContext.FluorescenceSystem()->UnsavedReason()
+                                + QStringLiteral("): the method stays paused."),
+                            TNotes::GeneralNote);
+    TPrompt::Current().Message(
+        TPrompt::Warning, QStringLiteral("Scan data not saved"),
+        QStringLiteral("Scan data files still can't be written ") + UnsavedFilesText(FContext)
+            + QStringLiteral(". The method stays paused. Make room in the data folder or make it "
+                             "writable, then press Resume."));
     return false;
 }
 
@@ -507,38 +513,40 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
     ScanTimer->stop();
     ForcedWaitTimer->stop();
     State.ForcedWaitActive = false;
-    if (end != TRunEnd::Complete && FluorescenceSystem)
-        FluorescenceSystem->Stop();
+    if (end != TRunEnd::Complete && FContext.FluorescenceSystem())
+        FContext.FluorescenceSystem()->Stop();
 
     // What ended the run is told while its experiment is the current one.
     switch (end) {
     case TRunEnd::Complete:
-        if (!Experiment->ExperimentDone)
-            AddEvent(RunEvent::ProtocolComplete);
+        if (!FContext.Experiment->ExperimentDone)
+            AddEvent(FContext, RunEvent::ProtocolComplete);
         break;
     case TRunEnd::Stopped:
-        Notes->AddNote(QStringLiteral("Method stopped. ") + Machine->StatusLine(), TNotes::GeneralNote);
+        FContext.Notes->AddNote(QStringLiteral("Method stopped. ") + FContext.Machine->StatusLine(),
+                                TNotes::GeneralNote);
         State.MethodStopped = true;
         break;
     case TRunEnd::DriveStopped: // the drive's stop has noted itself
         State.MethodStopped = true;
         break;
     case TRunEnd::Aborted:
-        Notes->AddNote(note, TNotes::GeneralNote);
+        FContext.Notes->AddNote(note, TNotes::GeneralNote);
         State.ProtocolAborted = true;
         break;
     }
 
-    Experiment->ExperimentStarted = false;
-    Experiment->ProtocolStarted = false;
-    Experiment->ExperimentPaused = false;
-    Experiment->ExperimentDone = true;
+    FContext.Experiment->ExperimentStarted = false;
+    FContext.Experiment->ProtocolStarted = false;
+    FContext.Experiment->ExperimentPaused = false;
+    FContext.Experiment->ExperimentDone = true;
     State.StepDelayPending = false;
     State.WaitingBetweenScans = false;
     State.DelayShown = false;
     State.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
+    UpdateControls();
     FDisplay->ClearScanDisplay();
     FDisplay->ShowProgramStatus(QString());
     FDisplay->EnableRunButtons(true, true);
@@ -547,57 +555,57 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
 
 void TRunControl::ProtocolDone(TRunEnd end)
 {
-    if (OpticalSystems)
-        OpticalSystems->PMTOff();
+    if (FContext.OpticalSystems)
+        FContext.OpticalSystems->PMTOff();
     // A run stopped while scans wait to be written tries them once more; the
     // notes and the report name those still unsaved.
-    WriteUnsavedScanFiles();
+    WriteUnsavedScanFiles(FContext);
 
     // Nothing here may keep the drive stop, the new experiment record or the
     // polling from happening: a failed save is logged and the end goes on.
     SaveExperimentReport();
-    if (XLMethod->ShutDownAtEnd && end != TRunEnd::DriveStopped)
+    if (FContext.XLMethod->ShutDownAtEnd && end != TRunEnd::DriveStopped)
         StopDrive();
-    Notes->AddNote(QStringLiteral("Protocol done ") + Machine->StatusLine(), TNotes::GeneralNote);
+    FContext.Notes->AddNote(QStringLiteral("Protocol done ") + FContext.Machine->StatusLine(), TNotes::GeneralNote);
     FDisplay->ClearScanDisplay();
-    Machine->SendSettings();
+    FContext.Machine->SendSettings();
 
     // What happened in this run is filed under this run's experiment before
     // the next one is made.
-    Notes->WriteDB();
-    RunLog->WriteDB();
+    FContext.Notes->WriteDB();
+    FContext.RunLog->WriteDB();
 
     FDisplay->ShowProgramStatus(QStringLiteral("Initialize a new experiment"));
-    const int32_t finished = Experiment->GetExperimentID();
-    Experiment->StartForUser();
-    Experiment->FinishedExperimentID = finished;
+    const int32_t finished = FContext.Experiment->GetExperimentID();
+    FContext.Experiment->StartForUser();
+    FContext.Experiment->FinishedExperimentID = finished;
     Watch->ApplyMethodSettings();
-    Steps->ReadCurrentMethod();
-    if (FluorescenceSystem)
-        FluorescenceSystem->PassNumber = 1;
+    FContext.Steps->ReadCurrentMethod();
+    if (FContext.FluorescenceSystem())
+        FContext.FluorescenceSystem()->PassNumber = 1;
     FDisplay->ShowProgramStatus(QString());
     FDisplay->ShowProgramStatus(QStringLiteral("Set up the new experiment"));
     SetupExperiment();
     FDisplay->ShowProgramStatus(Blank);
 
-    FDisplay->ShowEndBanner();
-    FDisplay->UpdateStartStopButtons();
+    FDisplay->ShowEndBanner(Banner());
+    UpdateRunButtons();
 }
 
 void TRunControl::SaveExperimentReport()
 {
-    if (!Experiment)
+    if (!FContext.Experiment)
         return;
-    Experiment->CheckDataPath();
-    FDisplay->ShowDataPath();
+    FContext.Experiment->CheckDataPath();
+    ShowDataPath();
     // The report is composed from the records: what the run buffered goes
     // there first, or its notes would miss the report.
-    Notes->WriteDB();
-    RunLog->WriteDB();
+    FContext.Notes->WriteDB();
+    FContext.RunLog->WriteDB();
     // The report is composed afresh from the records ("Report.rtf", or
     // "1_Report.rtf" ... when taken); an open report window is left as it is.
-    if (!TExptReportFrm::SaveExperimentReport(Experiment->GetExperimentID()))
-        AddError(QStringLiteral("Could not save the experiment report in ") + Experiment->GetDataPath());
+    if (!TExptReportFrm::SaveExperimentReport(FContext.Experiment->GetExperimentID()))
+        AddError(QStringLiteral("Could not save the experiment report in ") + FContext.Experiment->GetDataPath());
 }
 
 // ---------------------------------------------------------------- forced wait and single scan
@@ -613,7 +621,7 @@ void TRunControl::ForcedWaitTimerTimer()
 void TRunControl::ManualScanTimerTimer()
 {
     ManualScanTimer->stop();
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    TFluorescenceSystem *fs = FContext.FluorescenceSystem();
     if (!fs)
         return;
     if (fs->bCarriageReturn) {
@@ -623,37 +631,41 @@ void TRunControl::ManualScanTimerTimer()
     if (fs->bScanning) {
         State.StepFinished = false;
         State.ScanDone = false;
-        FDisplay->ShowScanProgress();
+        ShowScanProgress();
         ManualScanTimer->start();
         return;
     }
     if (fs->bAllGainsDone) {
-        FDisplay->ShowSingleScan(false);
+        FDisplay->ShowSingleScan(
+            RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
-        AddEvent(RunEvent::ScanComplete);
+        AddEvent(FContext, RunEvent::ScanComplete);
         State.ScanDone = true;
-        FDisplay->ResetScanDisplay();
+        ResetScanDisplay();
         ReloadDataGraphs();
         FDisplay->HideRunBanner();
-        FDisplay->UpdateControlStates();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
     ReloadDataGraphs();
     if (!fs->BeginScan()) {
         // The single scan ends here instead of asking again on every tick.
-        Notes->AddNote(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"),
-                       TNotes::GeneralNote);
-        FDisplay->ShowSingleScan(false);
+        FContext.Notes->AddNote(fs->PassFailed() ? fs->PassFailureText()
+                                                 : QStringLiteral("Fluorescence scan could not go on"),
+                                TNotes::GeneralNote);
+        FDisplay->ShowSingleScan(
+            RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
         FDisplay->ClearScanDisplay();
         FDisplay->HideRunBanner();
-        FDisplay->UpdateStartStopButtons();
+        UpdateControls();
+        UpdateRunButtons();
         return;
     }
-    FDisplay->ResetScanDisplay();
-    AddEvent(RunEvent::ScanStarted);
+    ResetScanDisplay();
+    AddEvent(FContext, RunEvent::ScanStarted);
     ManualScanTimer->start();
 }
 
@@ -661,54 +673,56 @@ void TRunControl::ManualScanTimerTimer()
 
 bool TRunControl::MagnetAngleNeeded(const QString &requestedSpeed)
 {
-    if (!MagnetAngle || !Machine || !TheRotorTiming)
+    if (!FContext.MagnetAngle || !FContext.Machine || !FContext.TheRotorTiming)
         return false;
     const int requested = XLData::TextToInt(requestedSpeed);
-    const bool known = MagnetAngle->bAngleChecked && std::abs(Machine->GetActualSpeed() - MagnetAngle->StartRpm) <= 500;
-    return !known && !MagnetAngle->bAngleFailed && !MagnetAngle->bBusy && TheRotorTiming->NearRpm(requested, 100) &&
-           Machine->GetActualSpeed() >= 1000 && Laser() && Laser()->LockedInput && !Machine->bStopping &&
-           requestedSpeed != QLatin1String("0");
+    const bool known = FContext.MagnetAngle->bAngleChecked
+                       && std::abs(FContext.Machine->GetActualSpeed() - FContext.MagnetAngle->StartRpm) <= 500;
+    return !known && !FContext.MagnetAngle->bAngleFailed && !FContext.MagnetAngle->bBusy
+           && FContext.TheRotorTiming->NearRpm(requested, 100) && FContext.Machine->GetActualSpeed() >= 1000
+           && FContext.Laser() && FContext.Laser()->LockedInput && !FContext.Machine->bStopping
+           && requestedSpeed != QLatin1String("0");
 }
 
 void TRunControl::StartMagnetAngle()
 {
-    if (TFloLaser *laser = Laser())
+    if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
     TPollingPause pause(*this, TPollingPause::Polling);
-    FDisplay->ShowMagnetAngleLamp(QStringLiteral("yellow"));
-    MagnetAngle->DetermineMagnetAngle();
-    FDisplay->UpdateControlStates();
+    ShowMagnetAngleLamp(QStringLiteral("yellow"));
+    FContext.MagnetAngle->DetermineMagnetAngle();
+    UpdateControls();
 }
 
 void TRunControl::MagnetAngleDone()
 {
-    FDisplay->ShowMagnetAngleLamp(QStringLiteral("red"));
-    if (MagnetAngle)
-        MagnetAngle->bAngleChecked = false;
-    if (Experiment && Experiment->IsActive()) {
+    ShowMagnetAngleLamp(QStringLiteral("red"));
+    if (FContext.MagnetAngle)
+        FContext.MagnetAngle->bAngleChecked = false;
+    if (FContext.Experiment && FContext.Experiment->IsActive()) {
         PauseMethod();
-        Notes->AddNote(QStringLiteral("The magnet angle could not be determined: the method is paused. Resume "
-                                      "determines it again; Stop ends the run."),
-                       TNotes::GeneralNote);
+        FContext.Notes->AddNote(QStringLiteral("The magnet angle could not be determined: the method is paused. Resume "
+                                               "determines it again; Stop ends the run."),
+                                TNotes::GeneralNote);
     }
-    FDisplay->UpdateRunBanner();
+    UpdateBanner();
     Watch->UpdateStatus();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
     Watch->RestartPolling();
 }
 
 void TRunControl::CheckMagnetAngle()
 {
-    if (!MagnetAngle || !Experiment || !Machine)
+    if (!FContext.MagnetAngle || !FContext.Experiment || !FContext.Machine)
         return;
-    const bool running = Experiment->ExperimentStarted && !Experiment->ExperimentPaused;
-    if (!running && Machine->bPowerOn && Machine->bRotorSpinning && LaserStable()
-        && MagnetAngle->FindCalibrationCell() >= 0 && !MagnetAngle->bBusy) {
-        if (MagnetAngleNeeded(Machine->RequestedSpeed)) {
+    const bool running = FContext.Experiment->ExperimentStarted && !FContext.Experiment->ExperimentPaused;
+    if (!running && FContext.Machine->bPowerOn && FContext.Machine->bRotorSpinning && FContext.LaserStable()
+        && FContext.MagnetAngle->FindCalibrationCell() >= 0 && !FContext.MagnetAngle->bBusy) {
+        if (MagnetAngleNeeded(FContext.Machine->RequestedSpeed)) {
             StartMagnetAngle();
-        } else if (MagnetAngle->bAngleChanged) {
-            FDisplay->UpdateControlStates();
-            MagnetAngle->bAngleChanged = false;
+        } else if (FContext.MagnetAngle->bAngleChanged) {
+            UpdateControls();
+            FContext.MagnetAngle->bAngleChanged = false;
         }
     }
 }

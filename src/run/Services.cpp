@@ -15,7 +15,6 @@
 #include "core/Errorfrm.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
-#include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
@@ -62,6 +61,8 @@ using RunHelpers::Laser;
 TServices::TServices(QWidget *owner, TStartUpHost *host) : QObject(owner), FOwner(owner), FHost(host)
 {
     setObjectName(QStringLiteral("Services"));
+    Context.Window = owner;
+    Context.Services = this;
     MachineStart = new QTimer(this);
     MachineStart->setObjectName(QStringLiteral("MachineStart"));
     MachineStart->setInterval(500);
@@ -69,15 +70,19 @@ TServices::TServices(QWidget *owner, TStartUpHost *host) : QObject(owner), FOwne
 }
 
 template <class T>
-T *TServices::Make(const char *name, T *&global, std::type_identity_t<T> *service,
-                  std::type_identity_t<void (*)(T &)> before)
+T *TServices::Make(const char *name, std::initializer_list<T **> slots, std::type_identity_t<T> *service,
+                   std::type_identity_t<void (*)(T &)> before)
 {
-    global = service;
-    FMade.push_back({QString::fromLatin1(name), [&global, before] {
-                         T *p = global;
+    for (T **slot : slots)
+        *slot = service;
+    // The first slot holds the service to free (run control may have
+    // replaced it meanwhile).
+    FMade.push_back({QString::fromLatin1(name), [slots = std::vector<T **>(slots), before] {
+                         T *p = *slots.front();
                          if (p && before)
                              before(*p);
-                         global = nullptr;
+                         for (T **slot : slots)
+                             *slot = nullptr;
                          delete p;
                      }});
     return service;
@@ -87,38 +92,39 @@ void TServices::CreateServices(QLabel *statusLine)
 {
     TTimingEnvironment::ProgramEnvironment = []() -> TTimingEnvironment & { return ProgramTimingEnvironment(); };
     QWidget *owner = FOwner;
-    Make("Definitions", Definitions, new TDefinitions(owner));
-    Make("Averaging", Averaging, new TAveraging(owner));
-    Make("ErrorForm", ErrorForm, new TErrorForm(owner));
-    Make("ErrorLog", ErrorLog, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
-    Make("RegFrm", RegFrm, new TRegFrm(owner));
+    // The machine database is made before the window, by main.
+    Context.XLMTables = XLMTables;
+    Make("Definitions", {&Definitions}, new TDefinitions(owner));
+    Make("Averaging", {&Averaging}, new TAveraging(owner));
+    Make("ErrorForm", {&ErrorForm}, new TErrorForm(owner));
+    Make("ErrorLog", {&ErrorLog, &Context.ErrorLog}, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
+    Make("RegFrm", {&RegFrm}, new TRegFrm(owner));
     RegFrm->hide();
     RegFrm->WriteMissingDefaults();
-    Make("Options", Options, new TOptions(owner));
+    Make("Options", {&Options, &Context.Options}, new TOptions(owner));
     if (!Options->HasFluorescence) {
         Options->HasFluorescence = true;
         Options->Save();
     }
     // The Comedi layer when a board answers, else no board; then the board
     // scan decides testing mode and stores it in the options.
-    Make("BoardLibrary", FBoardLibrary, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
-    Make("ADBoard", ADBoard, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
-    Make("XLUser", XLUser, new TXLUser(owner));
-    Make("XLMethod", XLMethod, new TXLMethod(owner));
-    Make("Steps", Steps, new TSteps(owner));
-    Make("XLStatusBar", XLStatusBar, new TXLStatusBar(owner));
+    Make("BoardLibrary", {&FBoardLibrary}, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
+    Make("ADBoard", {&ADBoard, &Context.ADBoard}, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
+    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
+    Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
+    Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
+    Make("XLStatusBar", {&XLStatusBar}, new TXLStatusBar(owner));
     XLStatusBar->SetStatusBar(statusLine);
-    Make("SpeedFactor", SpeedFactor, new TSpeedFactor(owner));
-    Make("FlashBox", FlashBox, new TFlashBox(owner));
+    Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
+    Make("FlashBox", {&FlashBox, &Context.FlashBox}, new TFlashBox(owner));
     FlashBox->hide();
-    Make("DetectorAngles", DetectorAngles, new TDetectorAngles(owner));
-    Make("TheUtility", TheUtility, new Utility(owner));
-    Make("GraphUtil", GraphUtil, new TGraphUtil(owner));
-    Make("Notes", Notes, new TNotes(owner));
-    Make("RunLog", RunLog, new TRunLog(owner));
-    Make("ColorTable", ColorTable, new TColorTable(owner));
+    Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
+    Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
+    Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
+    Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));
+    Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
-    Make("SimpleZEVSocket", SimpleZEVSocket, new TSimpleZEVSocket(owner));
+    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
 }
 
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
@@ -127,10 +133,6 @@ void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queri
     TMachine::RunLogAdd = [](int code) {
         if (RunLog)
             RunLog->Add(code);
-    };
-    Notices::ClientHook = [](const QString &text) {
-        if (SimpleZEVSocket)
-            SimpleZEVSocket->SendToAllClients(text);
     };
     TMachine::PMTOff = [] {
         if (OpticalSystems)
@@ -152,14 +154,14 @@ void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queri
     Options->ReadInputBit = [](int board, int port, int bit) {
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
-    SimpleZEVSocket->SetControls(controls);
-    SimpleZEVSocket->SetQueries(queries);
+    // The remote clients are told through the hook the server installed.
+    Server->SetControls(controls);
+    Server->SetQueries(queries);
 }
 
 void TServices::DisconnectServices()
 {
     TMachine::RunLogAdd = {};
-    Notices::ClientHook = {};
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTemperatureSystem::ExperimentWaiting = {};
@@ -178,6 +180,21 @@ void TServices::FreeServices()
         FMade.pop_back();
         free();
     }
+    Context.XLMTables = nullptr;
+}
+
+void TServices::FreeSimulator()
+{
+    delete SignalSimulator;
+    SignalSimulator = nullptr;
+    Context.SignalSimulator = nullptr;
+}
+
+void TServices::MakeSimulator()
+{
+    delete SignalSimulator;
+    SignalSimulator = new TSignalSimulator(FOwner);
+    Context.SignalSimulator = SignalSimulator;
 }
 
 QStringList TServices::MadeServices() const
@@ -259,29 +276,29 @@ void TServices::RunStartUp()
         return;
 
     TLiveWait::Run(0);
-    Make("Machine", Machine, new TMachine(owner));
+    Make("Machine", {&Machine, &Context.Machine}, new TMachine(owner));
     Machine->Desired->SetRunTime(QStringLiteral("Hold"));
     Machine->Desired->SetSpeed(QStringLiteral("0"));
     Machine->Actual->SetSpeed(QStringLiteral("0"));
 
-    Make("SteppingMotors", SteppingMotors, new TSteppingMotors(owner));
-    Make("COMPorts", COMPorts, new TCOMPorts(owner));
+    Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
+    Make("COMPorts", {&COMPorts, &Context.COMPorts}, new TCOMPorts(owner));
 
     ShowStep(QStringLiteral("Get stepper settings from DB"));
     SteppingMotors->ReadDB();
 
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
-    Make("TheRotorData", TheRotorData, new RotorData(owner));
-    Make("TheSamples", TheSamples, new Samples(owner));
+    Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
+    Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
 
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
-    Make("TheRotorTiming", TheRotorTiming, new RotorTiming(owner));
-    Make("SignalSimulator", SignalSimulator, new TSignalSimulator(owner));
+    Make("TheRotorTiming", {&TheRotorTiming, &Context.TheRotorTiming}, new RotorTiming(owner));
+    Make("SignalSimulator", {&SignalSimulator, &Context.SignalSimulator}, new TSignalSimulator(owner));
     TheRotorTiming->SetSampleRate(0);
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
-    Make("Experiment", Experiment, new TExperiment(owner));
+    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner));
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
@@ -293,7 +310,8 @@ void TServices::RunStartUp()
     Run->LoadLastSettings();
 
     ShowStep(QStringLiteral("Creating the optical systems"));
-    Make("OpticalSystems", OpticalSystems, new TOpticalSystems(owner)); // with it the fluorescence system
+    // With them the fluorescence system.
+    Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner));
 
     ShowStep(Blank);
     if (Options->LoginRequired) {
@@ -325,14 +343,14 @@ void TServices::RunStartUp()
         FluorescenceSystem->SetupCells();
 
     QWidget *monitorArea = FHost->MonitorArea();
-    Make("MonitorForm", MonitorForm, new TMonitorForm(monitorArea));
+    Make("MonitorForm", {&MonitorForm, &Context.MonitorForm}, new TMonitorForm(monitorArea));
     monitorArea->layout()->addWidget(MonitorForm);
     MonitorForm->setVisible(true);
     MonitorForm->FormResize();
 
     ShowStep(QStringLiteral("Creating the graph window."));
     FHost->RepaintWindow();
-    Make("DataGraphs", DataGraphs, new TDataGraphs(FHost->GraphArea()));
+    Make("DataGraphs", {&DataGraphs}, new TDataGraphs(FHost->GraphArea()));
     FHost->DockDataGraphs();
     DataGraphs->UpdateGraphs();
     FHost->RepaintWindow();
@@ -342,7 +360,7 @@ void TServices::RunStartUp()
     // The drive's status request is due from now.
     Run->Watch->StatusRequestFromNow();
 
-    Make("MagnetAngle", MagnetAngle, new TSynchroFrm(owner));
+    Make("MagnetAngle", {&MagnetAngle, &Context.MagnetAngle}, new TSynchroFrm(owner));
 
     if (TestingMode()) {
         // The simulated drive starts at 20.0 C.
@@ -353,7 +371,7 @@ void TServices::RunStartUp()
     // The rotor set-up window (RotorBtnClick) comes with the set-up windows.
 
     // The server listens only after the operator starts it.
-    SimpleZEVSocket->StopServer();
+    Server->StopServer();
 
     TServiceIntFrm::CheckServiceDue(FOwner);
     if (stopped())

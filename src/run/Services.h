@@ -1,8 +1,11 @@
 #pragma once
+#include "run/RunContext.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -13,6 +16,7 @@ class TBoardLibrarySelection;
 class TRemoteControls;
 class TRemoteQueries;
 class TRunControl;
+class TSimpleZEVSocket;
 
 // What the deferred start-up and the machine start show on the main window,
 // in the order the start-up calls them. Display only: the run's set-up and
@@ -70,9 +74,14 @@ public:
     // Waits for the drive's first status and settings (500 ms); the
     // services alone start and stop it.
     QTimer *MachineStart = nullptr;
+    // What run control and the watch work with: each service's pointer is
+    // set as it is made and cleared as it is freed; its window is owner.
+    TRunContext Context;
     // Run control registers here as it is made (with it its machine watch):
     // the start-up sets up the run and hands over to the polling through them.
     TRunControl *Run = nullptr;
+    // The remote server, which the server window's opener shows.
+    TSimpleZEVSocket *Server = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing
@@ -83,6 +92,10 @@ public:
     void DisconnectServices();
     // Frees every service in the reverse order of making and clears its global.
     void FreeServices();
+    // The signal simulator goes while a set-up window is open and is made
+    // anew with the set-up the window leaves.
+    void FreeSimulator();
+    void MakeSimulator();
     // The services made so far, by their globals' names, in the order they were made.
     QStringList MadeServices() const;
 
@@ -116,10 +129,11 @@ private:
     // before the step runs (the program's own work still waits, as in a wait).
     void ShowStep(const QString &text);
 
-    // Sets the global to a new service and keeps how to free it; before runs
-    // on the service just before it is deleted.
+    // Sets the slots (its global, its place in Context) to a new service and
+    // keeps how to free it; before runs on the service just before it is
+    // deleted, and the slots are cleared.
     template <class T>
-    T *Make(const char *name, T *&global, std::type_identity_t<T> *service,
+    T *Make(const char *name, std::initializer_list<T **> slots, std::type_identity_t<T> *service,
             std::type_identity_t<void (*)(T &)> before = nullptr);
 
     QWidget *FOwner;

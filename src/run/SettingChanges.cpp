@@ -28,9 +28,9 @@
 #include <memory>
 
 namespace {
-TFloLaser *FluorescenceLaser()
+TFloLaser *FluorescenceLaser(const TRunContext &context)
 {
-    return OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
+    return context.OpticalSystems ? context.OpticalSystems->FluorescenceLaser() : nullptr;
 }
 
 bool Ask(const QString &title, const QString &text)
@@ -40,10 +40,10 @@ bool Ask(const QString &title, const QString &text)
         == QMessageBox::Yes;
 }
 
-void AddRunLog(int code)
+void AddRunLog(const TRunContext &context, int code)
 {
-    if (RunLog)
-        RunLog->Add(code);
+    if (context.RunLog)
+        context.RunLog->Add(code);
 }
 
 }
@@ -52,17 +52,17 @@ void AddRunLog(int code)
 // and stays paused (Start resumes it).
 void TRunControl::BeginSettingChange()
 {
-    if (TFloLaser *laser = FluorescenceLaser())
+    if (TFloLaser *laser = FluorescenceLaser(FContext))
         laser->ResetIdleTime();
-    if (Experiment->IsActive())
+    if (FContext.Experiment->IsActive())
         PauseMethod();
 }
 
 // Also after Cancel: the settings go out and the run buttons follow.
 void TRunControl::EndSettingChange()
 {
-    Machine->SendSettings();
-    FDisplay->UpdateStartStopButtons();
+    FContext.Machine->SendSettings();
+    UpdateRunButtons();
 }
 
 void TRunControl::Rotorspeed1Click()
@@ -73,33 +73,33 @@ void TRunControl::Rotorspeed1Click()
 void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
 {
     BeginSettingChange();
-    auto form = std::make_unique<TRpmSetFrm>(FWindow);
+    auto form = std::make_unique<TRpmSetFrm>(FContext.Window);
     if (proposed)
         form->Rpm = *proposed;
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const int rpm = form->Rpm;
-        if (MagnetAngle && TSettingRules::AngleNeedsRedo(rpm, MagnetAngle->StartRpm)) {
-            FDisplay->ShowMagnetAngleLamp(QStringLiteral("white"));
-            MagnetAngle->bAngleChecked = false;
+        if (FContext.MagnetAngle && TSettingRules::AngleNeedsRedo(rpm, FContext.MagnetAngle->StartRpm)) {
+            ShowMagnetAngleLamp(QStringLiteral("white"));
+            FContext.MagnetAngle->bAngleChecked = false;
         }
-        Machine->RequestedSpeed = QString::number(rpm);
-        const int stepSpeed = Steps->CurrentRotorSpeed();
-        if (Experiment->ExperimentPaused && rpm != stepSpeed
+        FContext.Machine->RequestedSpeed = QString::number(rpm);
+        const int stepSpeed = FContext.Steps->CurrentRotorSpeed();
+        if (FContext.Experiment->ExperimentPaused && rpm != stepSpeed
             && Ask(QStringLiteral("Change the Method?"),
                    QStringLiteral("Current speed: %1 Method:  %2. Do you want to change the Method to use this speed?")
-                       .arg(Machine->RequestedSpeed)
+                       .arg(FContext.Machine->RequestedSpeed)
                        .arg(stepSpeed))) {
             // Noted only when the step took the speed.
-            if (Steps->SetRotorSpeed(Steps->Current, rpm))
-                Notes->AddNote(QStringLiteral("Step %1 rotor speed changed from %2 to %3")
-                                   .arg(Steps->Current + 1)
-                                   .arg(stepSpeed)
-                                   .arg(Machine->RequestedSpeed),
-                               TNotes::MethodNote);
+            if (FContext.Steps->SetRotorSpeed(FContext.Steps->Current, rpm))
+                FContext.Notes->AddNote(QStringLiteral("Step %1 rotor speed changed from %2 to %3")
+                                            .arg(FContext.Steps->Current + 1)
+                                            .arg(stepSpeed)
+                                            .arg(FContext.Machine->RequestedSpeed),
+                                        TNotes::MethodNote);
         }
         // Logged against the request the operator saw.
-        if (State.ShownSpeed != Machine->RequestedSpeed)
-            AddRunLog(RunEvent::RotorSpeedChanged);
+        if (State.ShownSpeed != FContext.Machine->RequestedSpeed)
+            AddRunLog(FContext, RunEvent::RotorSpeedChanged);
         ShowRequestedSpeed();
         if (TestingMode()) {
             Watch->UpdateStatus();
@@ -118,33 +118,33 @@ void TRunControl::Temperature1Click()
 void TRunControl::ChangeTemperature(std::optional<double> proposed)
 {
     BeginSettingChange();
-    auto form = std::make_unique<TTempSetFrm>(FWindow);
+    auto form = std::make_unique<TTempSetFrm>(FContext.Window);
     form->Proposed = proposed;
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const QString chosen = form->GetTemperatureText();
         // The request as the operator has it shown, for the step's note.
         XLData before;
-        before.SetTemperature(Machine->GetRequestedTemperature());
+        before.SetTemperature(FContext.Machine->GetRequestedTemperature());
         const QString shown = before.FormatTemperature();
         // Compared as text: "21" left by Manual start and "21.0" differ.
-        if (chosen != Machine->RequestedTemperature) {
+        if (chosen != FContext.Machine->RequestedTemperature) {
             if (Ask(QStringLiteral("Desired temperature changed"),
                     QStringLiteral("Currently = %1 new %2. Do you want to make this change?")
-                        .arg(Machine->RequestedTemperature, chosen))) {
-                Machine->RequestedTemperature = chosen;
-                if (Experiment->ExperimentPaused
+                        .arg(FContext.Machine->RequestedTemperature, chosen))) {
+                FContext.Machine->RequestedTemperature = chosen;
+                if (FContext.Experiment->ExperimentPaused
                     && Ask(QStringLiteral("Change the Method?"),
                            QStringLiteral("Do you want to change the Method to use this temperature, too?"))) {
-                    if (Steps->SetTemperature(Steps->Current, form->GetTemperature())) {
-                        Notes->AddNote(QStringLiteral("Step %1 temperature changed from %2 to %3")
-                                           .arg(Steps->Current)
-                                           .arg(shown, chosen),
-                                       TNotes::MethodNote);
-                        AddRunLog(RunEvent::TemperatureChanged);
+                    if (FContext.Steps->SetTemperature(FContext.Steps->Current, form->GetTemperature())) {
+                        FContext.Notes->AddNote(QStringLiteral("Step %1 temperature changed from %2 to %3")
+                                                    .arg(FContext.Steps->Current)
+                                                    .arg(shown, chosen),
+                                                TNotes::MethodNote);
+                        AddRunLog(FContext, RunEvent::TemperatureChanged);
                     }
                 }
             }
-            FDisplay->ShowRequestedTemperature();
+            ShowRequestedTemperature();
         }
     }
     form.reset();
@@ -154,7 +154,7 @@ void TRunControl::ChangeTemperature(std::optional<double> proposed)
 void TRunControl::Runtime1Click()
 {
     BeginSettingChange();
-    auto form = std::make_unique<TTimeSetFrm>(FWindow);
+    auto form = std::make_unique<TTimeSetFrm>(FContext.Window);
     if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
         const QString text = form->GetTimeText();
         const std::optional<QString> drive = TSettingRules::DriveRunTime(text);
@@ -163,46 +163,46 @@ void TRunControl::Runtime1Click()
                                        QStringLiteral("The drive runs for at most 99:59 (hours:minutes). "
                                                       "Choose Hold for a longer run."));
         } else {
-            FDisplay->ShowRunTime(text);
-            Machine->Desired->SetRunTime(*drive);
-            Machine->Desired->SendPending = true;
-            Machine->SendSettings(); // the drive takes it now, not at the next change
+            ShowRunTime(text);
+            FContext.Machine->Desired->SetRunTime(*drive);
+            FContext.Machine->Desired->SendPending = true;
+            FContext.Machine->SendSettings(); // the drive takes it now, not at the next change
         }
     }
     form.reset();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::TemperatureQuickStartClick()
 {
-    TTemperatureSystem *ts = Machine->TemperatureSystem;
+    TTemperatureSystem *ts = FContext.Machine->TemperatureSystem;
     ts->bTemperatureOK = true;
     State.WaitForTemp = false;
     State.TempEquilibrated = true;
     const bool outOfTolerance = std::abs(ts->GetDifference()) > ts->Tolerance;
-    const int temperature = TSettingRules::ManualStartTemperature(Machine->GetActualTemperature());
-    Machine->RequestedTemperature = QString::number(temperature);
+    const int temperature = TSettingRules::ManualStartTemperature(FContext.Machine->GetActualTemperature());
+    FContext.Machine->RequestedTemperature = QString::number(temperature);
     State.TemperatureOverride = true;
-    const QString note = QStringLiteral("User override of temperature to: ") + Machine->RequestedTemperature
-        + QLatin1Char(' ') + Machine->StatusLine();
-    Notes->AddNote(note, TNotes::GeneralNote);
-    Steps->SetTemperature(Steps->Current, temperature);
-    AddRunLog(RunEvent::TemperatureChanged);
-    FDisplay->ShowRequestedTemperature();
-    Machine->SendSettings();
-    FDisplay->UpdateStartStopButtons();
+    const QString note = QStringLiteral("User override of temperature to: ") + FContext.Machine->RequestedTemperature
+                         + QLatin1Char(' ') + FContext.Machine->StatusLine();
+    FContext.Notes->AddNote(note, TNotes::GeneralNote);
+    FContext.Steps->SetTemperature(FContext.Steps->Current, temperature);
+    AddRunLog(FContext, RunEvent::TemperatureChanged);
+    ShowRequestedTemperature();
+    FContext.Machine->SendSettings();
+    UpdateRunButtons();
     if (ForcedWaitTimer->isActive()) {
         ForcedWaitTimer->stop();
         State.ForcedWaitActive = false;
     }
-    if (outOfTolerance && !(MagnetAngle && MagnetAngle->bBusy))
+    if (outOfTolerance && !(FContext.MagnetAngle && FContext.MagnetAngle->bBusy))
         FDisplay->ShowProgramStatus(note);
 }
 
 void TRunControl::Serviceinterval1Click()
 {
-    if (TFloLaser *laser = FluorescenceLaser())
+    if (TFloLaser *laser = FluorescenceLaser(FContext))
         laser->ResetIdleTime();
-    TServiceIntFrm form(FWindow);
+    TServiceIntFrm form(FContext.Window);
     TPrompt::Current().Exec(&form);
 }

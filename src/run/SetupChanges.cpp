@@ -34,9 +34,9 @@
 using RunHelpers::Blank;
 
 namespace {
-void ResetLaserIdleTime()
+void ResetLaserIdleTime(const TRunContext &context)
 {
-    if (TFloLaser *laser = RunHelpers::Laser())
+    if (TFloLaser *laser = context.Laser())
         laser->ResetIdleTime();
 }
 } // namespace
@@ -45,45 +45,44 @@ void ResetLaserIdleTime()
 
 int TRunControl::DropSimulator()
 {
-    const int rpm = SignalSimulator ? SignalSimulator->TargetRpm : 0;
-    delete SignalSimulator;
-    SignalSimulator = nullptr;
+    const int rpm = FContext.SignalSimulator ? FContext.SignalSimulator->TargetRpm : 0;
+    FContext.Services->FreeSimulator();
     return rpm;
 }
 
 void TRunControl::RebuildSimulation(int rpm)
 {
-    SignalSimulator = new TSignalSimulator(FWindow);
-    SignalSimulator->Setup();
-    SignalSimulator->Restart(rpm);
-    if (TheSamples)
-        TheSamples->FollowSetup();
-    if (TestingMode() && TheSamples)
-        TheSamples->SetCalibrationSeries();
+    FContext.Services->MakeSimulator();
+    FContext.SignalSimulator->Setup();
+    FContext.SignalSimulator->Restart(rpm);
+    if (FContext.TheSamples)
+        FContext.TheSamples->FollowSetup();
+    if (TestingMode() && FContext.TheSamples)
+        FContext.TheSamples->SetCalibrationSeries();
 }
 
 void TRunControl::MethodChanged()
 {
-    FDisplay->ShowNames();
+    ShowExperimentNames(false);
     Watch->ApplyMethodSettings();
 }
 
 void TRunControl::LoadMethod(int methodId)
 {
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(methodId));
-    XLMethod->ReadDB(methodId);
-    Steps->ReadDB(methodId);
+    FContext.XLMethod->ReadDB(methodId);
+    FContext.Steps->ReadDB(methodId);
     CheckRotorLimit();
     FDisplay->ShowProgramStatus(Blank);
     FDisplay->HideBusyClip();
-    FDisplay->UpdateControlStates();
+    UpdateControls();
 }
 
 void TRunControl::Refocus()
 {
-    if (!FServices->SetFloFocus())
+    if (!FContext.Services->SetFloFocus())
         AddError(QStringLiteral("Unable to set fluorescence focus position"));
 }
 
@@ -91,61 +90,61 @@ void TRunControl::Refocus()
 
 void TRunControl::ChangeOptions(const std::function<void()> &open)
 {
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     PauseIfRunning();
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
-    const int systems = Options->PresentSystemCount;
-    const bool wasTesting = Options->Testing;
+    UpdateBanner();
+    const int systems = FContext.Options->PresentSystemCount;
+    const bool wasTesting = FContext.Options->Testing;
     open();
-    if (wasTesting && !Options->Testing) {
+    if (wasTesting && !FContext.Options->Testing) {
         // Without a board the program stays in testing mode.
-        if (ADBoard && ADBoard->BoardType(Options->ADBoard) == 0) {
-            Options->Testing = true;
-            Options->Save();
+        if (FContext.ADBoard && FContext.ADBoard->BoardType(FContext.Options->ADBoard) == 0) {
+            FContext.Options->Testing = true;
+            FContext.Options->Save();
         }
-        if (!Options->Testing) {
-            if (ADBoard)
-                ADBoard->StartADBoard();
-            if (COMPorts)
-                COMPorts->OpenAll();
+        if (!FContext.Options->Testing) {
+            if (FContext.ADBoard)
+                FContext.ADBoard->StartADBoard();
+            if (FContext.COMPorts)
+                FContext.COMPorts->OpenAll();
             Refocus();
         }
-    } else if (!wasTesting && Options->Testing) {
-        if (COMPorts)
-            COMPorts->CloseAll();
-        if (ADBoard)
-            ADBoard->StopADBoard();
+    } else if (!wasTesting && FContext.Options->Testing) {
+        if (FContext.COMPorts)
+            FContext.COMPorts->CloseAll();
+        if (FContext.ADBoard)
+            FContext.ADBoard->StopADBoard();
     }
-    if (systems != Options->PresentSystemCount) {
+    if (systems != FContext.Options->PresentSystemCount) {
         FDisplay->ShowProgramStatus(QStringLiteral("Set up the experiment"));
         SetupExperiment();
         FDisplay->ShowProgramStatus(Blank);
     }
-    FServices->ReadVersions();
-    FDisplay->UpdateRunBanner();
-    FDisplay->UpdateStartStopButtons();
+    FContext.Services->ReadVersions();
+    UpdateBanner();
+    UpdateRunButtons();
 }
 
 void TRunControl::UseWizard(const std::function<void()> &open)
 {
     PauseIfRunning();
     FDisplay->HideDataGraphs();
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     const int rpm = DropSimulator();
-    FDisplay->LockAllControls();
+    LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Using experiment wizard"));
-    TExpWizard::StepDone = [this] { FDisplay->ShowExperimentNames(); };
+    TExpWizard::StepDone = [this] { ShowExperimentNames(); };
     open();
     TExpWizard::StepDone = {};
     FDisplay->ShowProgramStatus(RunHelpers::Blank);
     RebuildSimulation(rpm);
     MethodChanged();
-    Experiment->UpdateRecord(Experiment->GetExperimentID());
+    FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
     ShowStepDisplay(true);
-    FDisplay->UpdateControlStates();
-    FDisplay->UpdateStartStopButtons();
+    UpdateControls();
+    UpdateRunButtons();
     FDisplay->HideBusyClip();
 }
 
@@ -153,73 +152,74 @@ void TRunControl::ChooseMethod()
 {
     TPollingPause pause(*this, TPollingPause::Polling);
     FDisplay->HideDataGraphs();
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     PauseIfRunning();
-    TMetDB2Frm editor(FWindow);
+    TMetDB2Frm editor(FContext.Window);
     if (TPrompt::Current().Exec(&editor) == QDialog::Accepted) {
-        FDisplay->LockAllControls();
+        LockControls();
         FDisplay->ShowBusyClip();
         // A paused method is edited in place by the editor itself.
-        if (!Experiment->ExperimentPaused) {
-            const int id = XLMethod->MethodID;
+        if (!FContext.Experiment->ExperimentPaused) {
+            const int id = FContext.XLMethod->MethodID;
             FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(id));
-            XLMethod->ReadDB(id);
-            Steps->ReadDB(id);
+            FContext.XLMethod->ReadDB(id);
+            FContext.Steps->ReadDB(id);
             MethodChanged();
             Watch->RequestStepTemperature();
             // The method belongs to this experiment's row, whichever row is last.
-            Experiment->UpdateRecord(Experiment->GetExperimentID());
+            FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
         }
         CheckRotorLimit();
         FDisplay->ShowProgramStatus(Blank);
         FDisplay->HideBusyClip();
-        FDisplay->UpdateControlStates();
+        UpdateControls();
     }
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
     ShowStepDisplay(true);
 }
 
 void TRunControl::EditExperiment(const std::function<void()> &open)
 {
     PauseIfRunning();
-    ResetLaserIdleTime();
-    const int methodId = XLMethod->MethodID;
+    ResetLaserIdleTime(FContext);
+    const int methodId = FContext.XLMethod->MethodID;
     open();
     MethodChanged();
-    Experiment->UpdateRecord(Experiment->GetExperimentID());
+    FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
     // Read again even under the same number: the method window may have
     // made, copied or deleted methods meanwhile.
-    if (!Experiment->ExperimentPaused || XLMethod->MethodID != methodId)
-        LoadMethod(XLMethod->MethodID);
-    FDisplay->UpdateStartStopButtons();
+    if (!FContext.Experiment->ExperimentPaused || FContext.XLMethod->MethodID != methodId)
+        LoadMethod(FContext.XLMethod->MethodID);
+    UpdateRunButtons();
 }
 
 void TRunControl::SetUpRotor(const std::function<void()> &open)
 {
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     FDisplay->HideDataGraphs();
     PauseIfRunning();
     const int rpm = DropSimulator();
     open();
     RebuildSimulation(rpm);
     CheckRotorLimit();
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
 }
 
 void TRunControl::SetUpCells(const std::function<void()> &open)
 {
     TPollingPause pause(*this, TPollingPause::Polling);
-    ResetLaserIdleTime();
-    if (!Machine->bRotorSpinning) {
-        FlashBox->Notify(QStringLiteral("Invalid choice"), QStringLiteral("Rotor must be spinning to do this"));
+    ResetLaserIdleTime(FContext);
+    if (!FContext.Machine->bRotorSpinning) {
+        FContext.FlashBox->Notify(QStringLiteral("Invalid choice"),
+                                  QStringLiteral("Rotor must be spinning to do this"));
         return;
     }
     FDisplay->HideDataGraphs();
     PauseIfRunning();
     open();
-    if (OpticalSystems)
-        OpticalSystems->PMTOff();
-    FDisplay->UpdateStartStopButtons();
+    if (FContext.OpticalSystems)
+        FContext.OpticalSystems->PMTOff();
+    UpdateRunButtons();
 }
 
 void TRunControl::SetUpDetectors(const std::function<void()> &open)
@@ -227,60 +227,60 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
     const QString window = QStringLiteral("View detector signals...");
     const bool paused = PauseForWindow(window);
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    FDisplay->UpdateRunBanner();
-    ResetLaserIdleTime();
-    const int rate = ADBoard ? ADBoard->GetRate() : 0;
-    const double period = ADBoard ? ADBoard->GetPeriod() : 0.0;
-    const int range = ADBoard ? ADBoard->GetRange() : 0;
-    const int count = ADBoard ? ADBoard->GetCount() : 0;
+    UpdateBanner();
+    ResetLaserIdleTime(FContext);
+    const int rate = FContext.ADBoard ? FContext.ADBoard->GetRate() : 0;
+    const double period = FContext.ADBoard ? FContext.ADBoard->GetPeriod() : 0.0;
+    const int range = FContext.ADBoard ? FContext.ADBoard->GetRange() : 0;
+    const int count = FContext.ADBoard ? FContext.ADBoard->GetCount() : 0;
     open();
-    ResetLaserIdleTime();
-    if (ADBoard) {
-        ADBoard->SetPeriod(period);
-        ADBoard->SetRate(rate);
-        ADBoard->SetRange(range);
-        ADBoard->SetCount(count);
+    ResetLaserIdleTime(FContext);
+    if (FContext.ADBoard) {
+        FContext.ADBoard->SetPeriod(period);
+        FContext.ADBoard->SetRate(rate);
+        FContext.ADBoard->SetRange(range);
+        FContext.ADBoard->SetCount(count);
     }
-    if (TheRotorTiming && !TheRotorTiming->Busy)
-        TheRotorTiming->GetRpm();
-    FDisplay->UpdateRunBanner();
+    if (FContext.TheRotorTiming && !FContext.TheRotorTiming->Busy)
+        FContext.TheRotorTiming->GetRpm();
+    UpdateBanner();
     if (paused)
         TellPausedForWindow(window);
 }
 
 void TRunControl::AlignMirror()
 {
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     // The wizard asks for its access code as it is made; refused, nothing
     // else happens.
-    TAlignMirrorFrm wizard(FWindow);
+    TAlignMirrorFrm wizard(FContext.Window);
     if (!wizard.bAccessGranted)
         return;
     // The wizard moves the optics: the polling tick stays idle meanwhile.
     Watch->WizardBusy = true;
     TPrompt::Current().Exec(&wizard);
     Watch->WizardBusy = false;
-    if (COMPorts)
-        COMPorts->OpenAll();
+    if (FContext.COMPorts)
+        FContext.COMPorts->OpenAll();
     Refocus();
 }
 
 void TRunControl::FocusOptics(const std::function<void()> &open)
 {
     PauseIfRunning();
-    ResetLaserIdleTime();
+    ResetLaserIdleTime(FContext);
     open();
     Refocus();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }
 
 void TRunControl::InitializeSteppers()
 {
     PauseIfRunning();
-    ResetLaserIdleTime();
-    if (COMPorts)
-        COMPorts->InitializeSteppers();
+    ResetLaserIdleTime(FContext);
+    if (FContext.COMPorts)
+        FContext.COMPorts->InitializeSteppers();
     FDisplay->ShowProgramStatus(Blank);
     Refocus();
-    FDisplay->UpdateStartStopButtons();
+    UpdateRunButtons();
 }

@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <cmath>
 
-TSimpleZEVSocket *SimpleZEVSocket = nullptr;
 
 namespace {
 
@@ -67,24 +66,19 @@ TSimpleZEVSocket::~TSimpleZEVSocket()
     StopButtonClick();
     for (QTcpSocket *socket : findChildren<QTcpSocket *>())
         socket->disconnect(this);
-    if (TheUtility && TheUtility->parent() == this)
-        TheUtility = nullptr;
-    if (SimpleZEVSocket == this)
-        SimpleZEVSocket = nullptr;
+    if (FOwnsClientHook)
+        Notices::ClientHook = {};
 }
 
 void TSimpleZEVSocket::FormCreate()
 {
     if (!RegFrm)
         RegFrm = new TRegFrm(this);
-    if (!TheUtility)
-        TheUtility = new Utility(this);
     // Notices to the clients come to the window (unless something else listens).
-    if (!Notices::ClientHook)
-        Notices::ClientHook = [](const QString &text) {
-            if (SimpleZEVSocket)
-                SimpleZEVSocket->SendToAllClients(text);
-        };
+    if (!Notices::ClientHook) {
+        Notices::ClientHook = [this](const QString &text) { SendToAllClients(text); };
+        FOwnsClientHook = true;
+    }
 
     FLoginTimer = new QTimer(this);
     FLoginTimer->setObjectName(QStringLiteral("LoginTimer"));

@@ -242,6 +242,7 @@ private:
     // once, through a press's dialog), and those to free when it has returned.
     std::vector<QTcpSocket *> FReading;
     std::vector<QTcpSocket *> FReleaseAfterRead;
+    // The notices to the clients come here through the hook this server
+    // installed; it lets go of it as it goes.
+    bool FOwnsClientHook = false;
 };
-
-extern TSimpleZEVSocket *SimpleZEVSocket;

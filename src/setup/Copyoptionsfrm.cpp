@@ -8,8 +8,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TCopyOptFrm *CopyOptFrm = nullptr;
-
 namespace {
 
 QGroupBox *RadioGroup(QWidget *parent, const QString &objectName, const QString &caption, const QStringList &items,

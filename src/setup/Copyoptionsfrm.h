@@ -26,6 +26,3 @@ public:
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 };
-
-// Set while the dialog is shown.
-extern TCopyOptFrm *CopyOptFrm;

@@ -42,7 +42,7 @@ public:
 
     static QString IdleText();
     // Called after each step, while the wizard stays open (the main window
-    // shows the names as they are entered).
+    // shows the names as they are entered): a way up, installed by run control.
     static inline std::function<void()> StepDone;
 
 private:

@@ -53,8 +53,8 @@ public:
                              int current, bool sedimentationVelocity);
 
     // The temperature dialog for a step (starting value in, chosen value
-    // out); true on OK. The main window's temperature dialog when set, else a
-    // number entry from 0 to 40.
+    // out); true on OK. The main window's temperature dialog when set (a way
+    // up, installed by its opener), else a number entry from 0 to 40.
     static inline std::function<bool(QWidget *parent, int &temperature)> TemperatureDialog;
 
     int32_t SelectedIndex = -1;

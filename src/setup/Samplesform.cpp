@@ -30,9 +30,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TSamplesFrm *SamplesFrm = nullptr;
-TSelSampFrm *SelSampFrm = nullptr;
-
 namespace {
 
 const QString KNone = QStringLiteral(" -- ");
@@ -58,7 +55,6 @@ TSamplesFrm::TSamplesFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SamplesFrm"));
     setWindowTitle(QStringLiteral("Edit/view sample information"));
-    SamplesFrm = this;
     ShownExperiment = CurrentExperiment();
     FValidator = new TNumberEdit(this);
 
@@ -190,11 +186,7 @@ TSamplesFrm::TSamplesFrm(QWidget *parent) : QDialog(parent)
     FillExperiments();
 }
 
-TSamplesFrm::~TSamplesFrm()
-{
-    if (SamplesFrm == this)
-        SamplesFrm = nullptr;
-}
+TSamplesFrm::~TSamplesFrm() = default;
 
 int32_t TSamplesFrm::CurrentExperiment() const
 {

@@ -115,6 +115,3 @@ public:
 private:
     QList<int> FChannels; // channels of each cell
 };
-
-extern TSamplesFrm *SamplesFrm;
-extern TSelSampFrm *SelSampFrm;

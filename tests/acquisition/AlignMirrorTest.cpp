@@ -1,6 +1,7 @@
 // The mirror-alignment wizard: its access code, the page checks, the signal
 // pages and every way out, which must leave no override, laser or
 // photomultiplier on.
+#include "support/LiveWidgets.h"
 #include "OpticsFixture.h"
 
 #include "acquisition/AlignHelp.h"
@@ -158,7 +159,7 @@ TEST_F(AlignMirrorTest, AccessCodeOpensTheWizardOnlyWhenItMatches)
             ASSERT_EQ(Prompt.Messages.size(), 1);
             EXPECT_EQ(Prompt.Messages[0].text, "Contact " + Contact);
         }
-        EXPECT_EQ(AlignMirrorFrm, nullptr);
+        EXPECT_FALSE(WidgetAlive(QStringLiteral("AlignMirrorFrm")));
     }
     // With no code set nothing is asked: the box says so first, with the contact.
     SetSetting("AlignAccessHash", QString());

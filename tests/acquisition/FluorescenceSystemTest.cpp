@@ -128,7 +128,6 @@ protected:
         Simulator->Restart(3000);
 
         Server = std::make_unique<TSimpleZEVSocket>();
-        SimpleZEVSocket = Server.get();
         Server->ServerAddress->setText("127.0.0.1");
         Server->ServerPort->setText("0");
         Server->StartButtonClick();
@@ -144,7 +143,6 @@ protected:
     void TearDown() override
     {
         Client.abort();
-        SimpleZEVSocket = nullptr;
         Server.reset();
         SignalSimulator = nullptr;
         Simulator.reset();

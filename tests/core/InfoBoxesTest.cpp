@@ -1,4 +1,5 @@
 #include "core/AboutBox.h"
+#include "support/LiveWidgets.h"
 #include "core/FlashBox.h"
 #include "core/GraphUtil.h"
 #include "core/Prompt.h"
@@ -129,7 +130,7 @@ TEST(AboutBox, ShowsTheVersionInformationModally)
     bool checked = false;
     prompt.Prompt.OnExec = [&](QDialog *dialog) {
         auto *box = qobject_cast<TAboutBox *>(dialog);
-        EXPECT_EQ(box, AboutBox);
+        EXPECT_NE(box, nullptr);
         EXPECT_EQ(box->windowTitle(), "RUV Operating system");
         EXPECT_EQ(box->ProductName->text(), info.GetProductName());
         EXPECT_EQ(box->Version->text(), "Version " + info.GetFileVersionText());
@@ -153,5 +154,5 @@ TEST(AboutBox, ShowsTheVersionInformationModally)
     TAboutBox::Execute();
     EXPECT_TRUE(checked);
     EXPECT_EQ(prompt.Prompt.Executed, QStringList{"AboutBox"});
-    EXPECT_EQ(AboutBox, nullptr);
+    EXPECT_FALSE(WidgetAlive(QStringLiteral("AboutBox")));
 }

@@ -59,7 +59,6 @@ void SetUp()
     Steps->Count = 2;
 
     Window = new TSimpleZEVSocket;
-    SimpleZEVSocket = Window;
     Controls.EnableAll(0);
     Controls.Banner = QStringLiteral("Experiment in progress");
     Controls.AnySpeed = true;

@@ -8,6 +8,7 @@
 #include "setup/Experiment.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
@@ -572,9 +573,7 @@ protected:
 TEST_F(MachineFlagTest, BoxesFollowTheFlagsEveryHalfSecond)
 {
     auto *form = new TMachineFlagFrm;
-    MachineFlagFrm = form;
-    bool shown = true;
-    TMachineFlagFrm::ClearShownFlag = [&shown] { shown = false; };
+    QPointer<TMachineFlagFrm> alive = form;
     EXPECT_EQ(form->windowTitle(), "Machine flags");
     EXPECT_EQ(form->Timer1->interval(), 500);
     EXPECT_TRUE(form->Timer1->isActive());
@@ -598,17 +597,13 @@ TEST_F(MachineFlagTest, BoxesFollowTheFlagsEveryHalfSecond)
     form->show();
     form->OKBtn->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(MachineFlagFrm, nullptr);
-    EXPECT_FALSE(shown);
+    EXPECT_TRUE(alive.isNull());
 
     // Escape closes it the same way.
-    MachineFlagFrm = new TMachineFlagFrm;
-    shown = true;
-    MachineFlagFrm->show();
-    MachineFlagFrm->reject();
+    alive = new TMachineFlagFrm;
+    alive->show();
+    alive->reject();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(MachineFlagFrm, nullptr);
-    EXPECT_FALSE(shown);
-    TMachineFlagFrm::ClearShownFlag = nullptr;
+    EXPECT_TRUE(alive.isNull());
 }
 }

@@ -450,3 +450,60 @@ TEST_F(TimingFixture, PulseSearchFindsExtremesOnAHair)
     }
     RotorTiming::WideVectors = wide;
 }
+
+namespace {
+struct GroupCase {
+    int revolutions; // the block holds revolutions + 2 of them: about as many windows
+    double first;    // the first pulse's start
+    unsigned flat;   // bit r set: revolution r's baseline is flat, its window smoothed the long way
+};
+}
+
+// The windows of the board's block are smoothed in groups as the search
+// takes them: whatever their number (a last group of one to four, or none),
+// with the long way taken by some groups and not others, the pulses are the
+// ones the search on the channel split out finds, in wide and in narrow
+// registers.
+TEST_F(TimingFixture, PulseSearchInTheBlockWithAnyNumberOfWindows)
+{
+    const bool wide = RotorTiming::WideVectors;
+    E.Settings.XformDiscriminator = 1500;
+    Create(true);
+    ASSERT_TRUE(Board->StartADBoard());
+    const double spacing = 10000;
+    const int width = 390;
+    for (const GroupCase c : {GroupCase{1, 3000.5, 0}, GroupCase{2, 3000.5, 0b10}, GroupCase{3, 100, 0},
+                              GroupCase{4, 4123, 0b1111}, GroupCase{5, 3000.5, 0b0100000}, GroupCase{6, 8389, 0b1},
+                              GroupCase{7, 3000.5, 0b11110000}, GroupCase{8, 9990, 0}, GroupCase{9, 100, 0b1010101010},
+                              GroupCase{10, 3000.5, 0b111100001111}, GroupCase{11, 5000, 0}}) {
+        E.Revolutions = c.revolutions;
+        const int perChannel = static_cast<int>((c.revolutions + 2) * spacing) + c.revolutions % 3;
+        Deliver(10000000, perChannel, [&](int ch, int k) -> uint16_t {
+            if (ch != E.Settings.RTPChan)
+                return static_cast<uint16_t>(2047 + (k * 31 + ch) % 5);
+            const bool flat = (c.flat >> static_cast<int>(k / spacing)) & 1u;
+            return static_cast<uint16_t>(PulseSample(k, c.first, spacing, width) + (flat ? 0 : k % 7));
+        });
+        PresentTiming::TPulses p;
+        for (const bool wideVectors : {true, false}) {
+            if (wideVectors && !wide)
+                continue;
+            RotorTiming::WideVectors = wideVectors;
+            SCOPED_TRACE(::testing::Message() << c.revolutions << " revolutions, first pulse at " << c.first
+                                              << ", wide " << wideVectors);
+            Timing->Baseline = 2047;
+            Timing->GetRpm();
+            const int n = Board->GetSamplesPerChannel();
+            p = PresentTiming::TPulses{};
+            PresentTiming::FindPulses(Board->GetChannelBuffer(E.Settings.RTPChan), n, E.Revolutions, E.ReadOptions(),
+                                      p);
+            EXPECT_GE(p.PulseCount, E.Revolutions + 1);
+            EXPECT_EQ(Timing->PulseCount, p.PulseCount);
+            EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 20),
+                      std::vector<int>(p.Positions.begin(), p.Positions.begin() + 20));
+            EXPECT_EQ(Timing->SamplesPerRevolution, p.SamplesPerRevolution);
+            EXPECT_EQ(Timing->SearchStart, p.SearchStart);
+        }
+    }
+    RotorTiming::WideVectors = wide;
+}

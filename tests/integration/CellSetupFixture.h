@@ -1,7 +1,7 @@
 #pragma once
 // The cell set-up window on the whole-run fixture's machine: started up in
 // testing mode with the rotor turning at 3000 rpm, the window made on the
-// experiment's objects and shown.
+// experiment's objects and shown over run control's dialogs' parent.
 #include "MethodRunFixture.h"
 
 #include "acquisition/Flocellsetfrm.h"
@@ -33,7 +33,7 @@ protected:
     }
     TFloCellSetupFrm &Open()
     {
-        Window = std::make_unique<TFloCellSetupFrm>(Form.get());
+        Window = std::make_unique<TFloCellSetupFrm>(Parent());
         Active = Window.get();
         Window->show();
         return *Window;

@@ -419,7 +419,6 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
 // the one the next scan's data file records.
 TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
 {
-    ASSERT_TRUE(FindMenuWindow(QStringLiteral("CellBtn")));
     bool shown = false;
     Prompt.Prompt.OnExec = [&](QDialog *d) {
         auto *w = qobject_cast<TFloCellSetupFrm *>(d);
@@ -437,12 +436,12 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
         Active = nullptr;
         return int(QDialog::Accepted);
     };
-    Form->Setupcells1Click(); // what the button does when it is enabled
+    ASSERT_TRUE(OpenThrough(&TRunControl::SetUpCells, "CellBtn")); // what the button does when it is enabled
     ASSERT_TRUE(shown);
     ScriptPrompt();
 
-    Form->Run->OneFScanBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Form->Run->ManualScanTimer->isActive(); }, 600000));
+    Run->OneFScanBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
     const QDir data(Experiment->GetDataPath());
     const QStringList files = data.entryList({QStringLiteral("*.FI2")}, QDir::Files, QDir::Time);
     ASSERT_FALSE(files.isEmpty()) << data.path().toStdString();

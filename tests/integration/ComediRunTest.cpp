@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QTest>
 #include <cmath>
 
@@ -30,7 +29,7 @@ class ComediRun : public RunFixture
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
+        ASSERT_TRUE(Instrument.Created) << qPrintable(Instrument.Emulator->ErrorText());
         OpenDatabase();
         // One step of one scan of hole 2 alone, a short channel at a coarse increment.
         AddSetupAndMethod({{3000, 0, 0, 1}}, true, false, true);
@@ -38,7 +37,7 @@ protected:
         Exec("UPDATE Channels SET Bottom = 6.2 WHERE CellTypeID = 20");
         Exec("UPDATE DefaultRadialIncrement SET RadialIncrement = 250");
         Exec("UPDATE ExperimentalRadialIncrement SET RadialIncrement = 250");
-        Exec("UPDATE COMPorts SET CentrifugeCOM = ?, StepperCOM = ?", {Harness.DrivePath(), Harness.StepperPath()});
+        Exec("UPDATE COMPorts SET CentrifugeCOM = ?, StepperCOM = ?", {Instrument.DrivePath(), Instrument.StepperPath()});
         Exec("UPDATE LightSources SET WarmupTime = 0");
 
         Comedi.AddInstrumentBoards();
@@ -61,10 +60,8 @@ protected:
         TErrorLog::Observer = [this](const QString &text) { Errors << text; };
         ScriptPrompt();
         RecordFrames();
-        Form = std::make_unique<TMainForm>();
-        AddAxes();
+        MakeRun();
         ASSERT_FALSE(Options->Testing);
-        Form->FormActivate();
     }
     void TearDown() override
     {
@@ -72,9 +69,7 @@ protected:
         TErrorLog::Observer = nullptr;
         TBoardLibrary::Install(nullptr);
     }
-    QString Banner() { return Form->ExpInProgTxt->isHidden() ? QString() : Form->ExpInProgTxt->text(); }
-
-    TEmulatorHarness Harness;
+    TEmulatorHarness Instrument;
     TComediFake Comedi;
     TComediBoardLibrary Layer{TComediFake::Table};
     QStringList Opened, Errors;
@@ -83,11 +78,11 @@ protected:
 TEST_F(ComediRun, AMethodRunsToTheEndOnTheBoardsAsTheirDriversLayThemOut)
 {
     EXPECT_TRUE(Opened.isEmpty()) << Opened.join(" | ").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; },
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; },
                                 30000));
-    Form->Watch->UpdateTimer->setInterval(1000);
-    Form->Run->StartBtnClick();
-    ASSERT_TRUE(Form->Run->State.TakeScans);
+    Watch->UpdateTimer->setInterval(1000);
+    Run->StartBtnClick();
+    ASSERT_TRUE(Run->State.TakeScans);
     const QDir data(Experiment->GetDataPath());
     // While it scans, the rotor timing reads the drive's speed: the rate the
     // board ran is the rate it was handed.
@@ -103,7 +98,7 @@ TEST_F(ComediRun, AMethodRunsToTheEndOnTheBoardsAsTheirDriversLayThemOut)
         },
         120000))
         << "speed " << Machine->GetActualSpeed() << " banner " << Banner().toStdString() << " "
-        << Form->SysInfTxt1->text().toStdString() << " " << Form->SysInfTxt2->text().toStdString();
+        << LastShown();
     EXPECT_FALSE(Options->Testing);
     EXPECT_GT(measured, 0);
     EXPECT_LE(worst, 3);

@@ -1,7 +1,7 @@
 // Methods with testing mode off: the drive and the stepping motors are the
 // emulator's, the board is the fake one (its blocks come from the signal
 // simulator's model at the drive's speed, the gauge reads a good vacuum, the
-// laser's lines read locked and no error). The window's
+// laser's lines read locked and no error). Run control's
 // timers run in real time; its fixed waits cost nothing.
 #include "../instrument/TimingFixture.h"
 #include "EmulatorHarness.h"
@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QLabel>
 #include <QTest>
 #include <cmath>
 
@@ -38,7 +37,7 @@ protected:
     // (EmulatorPass: one short pass of one cell).
     void SetUp() override
     {
-        ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
+        ASSERT_TRUE(Instrument.Created) << qPrintable(Instrument.Emulator->ErrorText());
         OpenDatabase();
         if (ScanOneCell) {
             // One step of one scan of hole 2 alone, a short channel (6.0 to
@@ -52,7 +51,7 @@ protected:
         } else {
             AddSetupAndMethod({{3000, 2, 0, 1}, {3000, 2, 0, 1}}, true, false, false);
         }
-        Exec("UPDATE COMPorts SET CentrifugeCOM = ?, StepperCOM = ?", {Harness.DrivePath(), Harness.StepperPath()});
+        Exec("UPDATE COMPorts SET CentrifugeCOM = ?, StepperCOM = ?", {Instrument.DrivePath(), Instrument.StepperPath()});
         // The laser's warm-up is the virtual clock's, which these real-time timers hardly move.
         Exec("UPDATE LightSources SET WarmupTime = 0");
         TFakeBoardLibrary &fake = Fake.Library;
@@ -71,16 +70,14 @@ protected:
         };
         ScriptPrompt();
         RecordFrames();
-        Form = std::make_unique<TMainForm>();
-        AddAxes();
+        MakeRun();
         ASSERT_FALSE(Options->Testing);
-        Form->FormActivate();
     }
     void TearDown() override { TearDownWindow(); }
 
     bool WaitFor(const std::function<bool()> &done, int ms) { return QTest::qWaitFor(done, ms); }
 
-    TEmulatorHarness Harness;
+    TEmulatorHarness Instrument;
     TFakeBoardScope Fake;
     bool ScanOneCell = false;
 };
@@ -96,20 +93,19 @@ protected:
 class EmulatorStartUp : public EmulatorRun
 {
 protected:
-    EmulatorStartUp() { Harness.Clock.SleepsPassTime = true; }
+    EmulatorStartUp() { Instrument.Clock.SleepsPassTime = true; }
 };
 
 TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
 {
-    ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
+    ASSERT_TRUE(WaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 30000));
     ASSERT_TRUE(Machine->CommunicationsOK());
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
-    EXPECT_FALSE(Form->Run->State.TakeScans);
+    EXPECT_FALSE(Run->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
         << "speed " << Machine->GetActualSpeed() << " vacuum " << Machine->VacuumText.toStdString() << " rpm "
-        << TheRotorTiming->Rpm << " " << Form->SysInfTxt1->text().toStdString() << " "
-        << Form->SysInfTxt2->text().toStdString();
+        << TheRotorTiming->Rpm << " " << LastShown();
     // What the run noted and logged: stored within seconds, the rest buffered.
     Notes->WriteDB();
     RunLog->WriteDB();
@@ -130,10 +126,10 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
     EXPECT_TRUE(events.contains(27));
     EXPECT_TRUE(events.contains(21));
     // The drive: the settings with the step's speed and temperature, then the start.
-    const QByteArray settings = Harness.Get<QByteArray>([this] { return Harness.Emulator->Drive.LastSettings; });
+    const QByteArray settings = Instrument.Get<QByteArray>([this] { return Instrument.Emulator->Drive.LastSettings; });
     EXPECT_TRUE(settings.startsWith("SS030")) << settings.toStdString();
     const QList<QByteArray> bodies =
-        Harness.Get<QList<QByteArray>>([this] { return Harness.Emulator->Drive.ReceivedBodies; });
+        Instrument.Get<QList<QByteArray>>([this] { return Instrument.Emulator->Drive.ReceivedBodies; });
     const auto at = [&bodies](const char *start) {
         for (int i = 0; i < bodies.size(); ++i)
             if (bodies[i].startsWith(start))
@@ -167,16 +163,16 @@ TEST_F(EmulatorStartUp, TheStartUpsWaitsAreNoSilenceOfTheDrive)
 {
     QStringList errors;
     TErrorLogWatch watch(errors);
-    ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
+    ASSERT_TRUE(WaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 30000));
     // The steppers' initialisation waited once, on their open line, and the focus move.
     const QList<uint32_t> pauses{1000, 1000, 3000, 500};
     int initialisations = 0;
-    for (auto it = Harness.Clock.Sleeps.begin();
-         (it = std::search(it, Harness.Clock.Sleeps.end(), pauses.begin(), pauses.end())) != Harness.Clock.Sleeps.end();
+    for (auto it = Instrument.Clock.Sleeps.begin();
+         (it = std::search(it, Instrument.Clock.Sleeps.end(), pauses.begin(), pauses.end())) != Instrument.Clock.Sleeps.end();
          ++it)
         ++initialisations;
     EXPECT_EQ(initialisations, 1);
-    ASSERT_GE(Harness.Clock.Sleeps.size(), 5);
+    ASSERT_GE(Instrument.Clock.Sleeps.size(), 5);
     // Two polling ticks after the hand-over.
     const qsizetype polled = DriveFrames.size();
     const auto polls = [&] {
@@ -196,7 +192,7 @@ TEST_F(EmulatorStartUp, TheStartUpsWaitsAreNoSilenceOfTheDrive)
 // the channel, the dye's signal from its meniscus (6.03 cm) down.
 TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
 {
-    ASSERT_TRUE(WaitFor([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 30000));
+    ASSERT_TRUE(WaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 30000));
     // The operator's description of hole 2's sample: a dye the model lights.
     ASSERT_NE(TheSamples, nullptr);
     Sample *described = TheSamples->Find(1, 0);
@@ -204,15 +200,14 @@ TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
     described->AddComponent(QStringLiteral("500"), QStringLiteral("nM"), QStringLiteral("1000"), QStringLiteral("Dye"));
     // The fastest drive polling the operator can set (Display updates): each
     // tick is a real-time step of the start.
-    Form->Watch->UpdateTimer->setInterval(1000);
-    Form->Run->StartBtnClick();
-    ASSERT_TRUE(Form->Run->State.TakeScans);
+    Watch->UpdateTimer->setInterval(1000);
+    Run->StartBtnClick();
+    ASSERT_TRUE(Run->State.TakeScans);
     // The run's folder (the record made at the protocol's end starts from the user's).
     const QDir data(Experiment->GetDataPath());
     const QString file = data.filePath(QStringLiteral("A00001.FI2"));
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(file); }, 60000))
-        << "speed " << Machine->GetActualSpeed() << " " << Form->SysInfTxt1->text().toStdString() << " "
-        << Form->SysInfTxt2->text().toStdString();
+        << "speed " << Machine->GetActualSpeed() << " " << LastShown();
     EXPECT_FALSE(Options->Testing);
     EXPECT_EQ(data.entryList({QStringLiteral("*.FI*")}, QDir::Files), QStringList{QStringLiteral("A00001.FI2")});
 

@@ -49,9 +49,9 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
         name = editor->MetCB->currentText();
         return editor->result();
     };
-    ASSERT_TRUE(RunMethodEditor(Form.get()));
+    ASSERT_TRUE(RunMethodEditor(Parent()));
     ScriptPrompt();
-    Form->Watch->ApplyMethodSettings();
+    Watch->ApplyMethodSettings();
     EXPECT_EQ(name, QStringLiteral("Made in the editor"));
     EXPECT_EQ(XLMethod->MethodName, name);
     EXPECT_FALSE(XLMethod->WaitForTemp);
@@ -64,7 +64,7 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(0).toInt(), XLMethod->MethodID);
 
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); }, 2 * 3600 * 1000));
@@ -87,9 +87,10 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
         form->OKBtnClick();
         return form->result();
     };
+    RegisterAllMenuWindows();
     const TMenuOpen addNote = FindMenuWindow(QStringLiteral("Addnote1"));
     ASSERT_TRUE(addNote);
-    addNote(Form.get());
+    addNote(Parent());
     EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Pellet seen after the run")));
     EXPECT_FALSE(NoteTexts(Experiment->GetExperimentID()).contains(QStringLiteral("Pellet seen after the run")));
 }
@@ -129,15 +130,16 @@ TEST_F(MethodRun, ACancelledNewMethodLeavesTheOldMethodToRun)
         ASSERT_EQ(Steps->Count, 2);
         EXPECT_EQ(Steps->GetRotorSpeed(0), 5000);
     };
-    Form->Showavailablemethods1Click();
+    // The method button and "Experimental setup...", as their handlers hand them to run control.
+    Run->ChooseMethod();
     expectOldMethod();
     okInMethodWindow = true;
-    Form->Experimentalsetup1Click();
+    ASSERT_TRUE(OpenThrough(&TRunControl::EditExperiment, "Experimentalsetup1"));
     expectOldMethod();
 
     ScriptPrompt();
     DriveFrames.clear();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     // The speed field of the drive's settings frames.
     QList<QByteArray> speeds;

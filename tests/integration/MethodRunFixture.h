@@ -1,7 +1,8 @@
 #pragma once
 // The whole-run fixture: a fresh machine in testing mode with the two-step
-// method of RunFixture, the main window made on it, the database's notes
-// and run log read back, and a remote client on the loopback address.
+// method of RunFixture, run control made on it without the main window, the
+// database's notes and run log read back, and a remote client on the
+// loopback address.
 #include "RunFixture.h"
 
 #include "acquisition/Fluorescencesystem.h"
@@ -59,7 +60,7 @@ protected:
         AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
         ScriptPrompt();
         RecordFrames();
-        MakeWindow();
+        MakeRun();
     }
     void TearDown() override
     {
@@ -92,16 +93,15 @@ protected:
             events << TEvent{q.value(0).toInt(), q.value(1).toInt()};
         return events;
     }
-    QString Banner() { return Form->ExpInProgTxt->isHidden() ? QString() : Form->ExpInProgTxt->text(); }
 
     // A client on the loopback address, logged in under an account's name.
     void ConnectClient(const QByteArray &account = "Operator")
     {
-        SimpleZEVSocket->ServerPort->setText(QStringLiteral("0"));
-        SimpleZEVSocket->StartButtonClick();
-        ASSERT_NE(SimpleZEVSocket->ListeningPort(), 0);
+        Services->Server->ServerPort->setText(QStringLiteral("0"));
+        Services->Server->StartButtonClick();
+        ASSERT_NE(Services->Server->ListeningPort(), 0);
         Client = std::make_unique<QTcpSocket>();
-        Client->connectToHost(QHostAddress(QHostAddress::LocalHost), SimpleZEVSocket->ListeningPort());
+        Client->connectToHost(QHostAddress(QHostAddress::LocalHost), Services->Server->ListeningPort());
         ASSERT_TRUE(Client->waitForConnected(5000));
         Client->write("UserName=" + account);
         ASSERT_TRUE(QTest::qWaitFor(

@@ -29,7 +29,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ASSERT_TRUE(StartUp());
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
     const QString data = Experiment->GetDataPath();
@@ -37,12 +37,12 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 
     // The simulated drive's omega-squared-t reads back as the run's own.
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
-    EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Form->Run->State.Omega2T, 1.0, 0.01);
+    EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Run->State.Omega2T, 1.0, 0.01);
 
-    // The docked data graphs follow the run: the most scans of cell 1 they
-    // showed, and the most points their curves held at once.
+    // The data graphs, made in the graph area, follow the run: the most scans
+    // of cell 1 they showed, and the most points their curves held at once.
     ASSERT_NE(DataGraphs, nullptr);
-    EXPECT_EQ(DataGraphs->parentWidget(), Form->GraphPanel);
+    EXPECT_EQ(DataGraphs->parentWidget(), Harness->GraphArea());
     int graphedScans = 0;
     qsizetype graphedPoints = 0;
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
@@ -63,8 +63,8 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
-    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive()); // the polling goes on
+    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(Watch->UpdateTimer->isActive()); // the polling goes on
     Notes->WriteDB();
     RunLog->WriteDB();
 
@@ -172,7 +172,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     // Hole 3 at twice the gain: every scan takes two passes.
     TheRotorData->GetCell(2)->GetWavelengths()->GetCurrent()->Gain = 2;
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     // Into the second pass of the first scan, after the first pass wrote its files.
     ASSERT_TRUE(Pump.RunUntil(
@@ -180,19 +180,20 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
         3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Form->Run->StopBtnClick();
+    const qsizetype paused = Display->Calls.size();
+    Run->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_FALSE(FluorescenceSystem->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
-    EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
+    EXPECT_TRUE(StartButtonResumes(paused));
     Pump.RunFor(60000); // nothing runs meanwhile
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
-    EXPECT_TRUE(Form->Run->ScanTimer->isActive());
+    EXPECT_TRUE(Run->ScanTimer->isActive());
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
     Notes->WriteDB();
@@ -235,15 +236,16 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
-    EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
+    EXPECT_TRUE(StartButtonResumes(scanning));
     EXPECT_EQ(FluorescenceSystem->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
     const QString reason = QStringLiteral("(") + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + QStringLiteral(")");
     const auto warned = [&](const char *start) {
@@ -255,18 +257,18 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     };
     EXPECT_EQ(warned("Scan data files could not be written in "), 1);
     Pump.RunFor(60000); // the pause holds
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
 
     // Resume with the folder still unwritable: still paused, and told so.
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
 
     ASSERT_TRUE(QFile::remove(data));
     ASSERT_TRUE(QDir().rename(away, data));
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
@@ -301,7 +303,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
@@ -312,8 +314,10 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
                            Experiment->DateFolder + "-" + Experiment->TimeFolder;
     EXPECT_EQ(KeptScans::CloseFolder(), folder);
 
-    Form->CloseSequence->OnSignal();
-    ASSERT_FALSE(Form->isVisible());
+    // Closed by a signal, with no one to answer: run control's close steps.
+    Run->CloseAsked();
+    Run->CloseAccepted();
+    Run->CloseProgram();
     QStringList names;
     for (const QString &file : kept)
         names << QFileInfo(file).fileName();
@@ -338,14 +342,14 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Form->Run->StopBtnClick();
+    Run->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentDone);
     Notes->WriteDB();
     const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved in "));
@@ -361,17 +365,18 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     ASSERT_TRUE(StartUp());
     TRegFrm().SetCalStripThreshold(Setting::CalStripThreshold.Max); // no strip is that bright
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
+    const qsizetype started = Display->Calls.size();
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
-    EXPECT_TRUE(Form->StartBtn->isEnabled());
-    EXPECT_EQ(Form->StartBtn->text(), QStringLiteral("Resume"));
+    EXPECT_TRUE(StartButtonOn());
+    EXPECT_TRUE(StartButtonResumes(started));
     Notes->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(
         "The magnet angle could not be determined: the method is paused. Resume determines it again; Stop ends the run."));
 
     TRegFrm().SetCalStripThreshold(500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")); }, 3600 * 1000));
@@ -383,17 +388,17 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     const QString first = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && FluorescenceSystem->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Form->Run->StopBtnClick();
+    Run->StopBtnClick();
     ASSERT_TRUE(Experiment->ExperimentPaused);
 
     Clock.Clock.Advance(2000); // a new time folder
     Answers["Restart"] = QMessageBox::Retry; // Restart
     Answers["ZeroSpeed"] = QMessageBox::No;  // the method sets the speed
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
@@ -401,9 +406,9 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     EXPECT_EQ(Steps->Current, 0);
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Form->Run->StopBtnClick();
+    Run->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
     RunLog->WriteDB();
@@ -427,7 +432,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 {
     Exec("UPDATE Method SET WaitForTemp = 1");
     ASSERT_TRUE(StartUp());
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
@@ -436,7 +441,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
         return Answers.value(d->objectName(), int(QDialog::Accepted));
     };
     Prompt.Prompt.Answers = {QMessageBox::No}; // the step keeps its speed
-    Form->Rotorspeed1Click();
+    Run->Rotorspeed1Click();
     ASSERT_TRUE(Experiment->ExperimentPaused);
 
     TTemperatureSystem *ts = Machine->TemperatureSystem;
@@ -453,7 +458,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Prompt.Prompt.Messages.clear();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
     for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
         EXPECT_NE(m.title, QStringLiteral("Cannot start protocol!")) << m.text.toStdString();
@@ -464,10 +469,10 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 TEST_F(MethodRun, ASingleScanPausesTheMethod)
 {
     ASSERT_TRUE(StartUp());
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(Pump.RunUntil([this] { return Form->Run->State.WaitingBetweenScans; }, 60000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.WaitingBetweenScans; }, 60000));
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
     const auto scansEnded = [&] {
@@ -476,16 +481,16 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
         return int(std::count_if(events.begin(), events.end(), [](const TEvent &e) { return e.Code == 4; }));
     };
     const int scans = scansEnded();
-    Form->Run->OneFScanBtnClick();
+    Run->OneFScanBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
-    EXPECT_TRUE(Form->Run->ManualScanTimer->isActive());
+    EXPECT_TRUE(Run->ManualScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
-    EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Stop"));
-    EXPECT_FALSE(Form->StartBtn->isEnabled());
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Form->Run->ManualScanTimer->isActive(); }, 600000));
+    EXPECT_EQ(SingleScanButton(), QStringLiteral("Stop"));
+    EXPECT_FALSE(StartButtonOn());
+    ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
     EXPECT_EQ(scansEnded(), scans + 1);
-    EXPECT_EQ(Form->OneFScanBtn->text(), QStringLiteral("Start"));
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive()); // the method stays paused
+    EXPECT_EQ(SingleScanButton(), QStringLiteral("Start"));
+    EXPECT_FALSE(Run->ScanTimer->isActive()); // the method stays paused
     EXPECT_TRUE(Experiment->ExperimentPaused);
 }
 
@@ -495,12 +500,12 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
     Notes->WriteDB();
     RunLog->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Rotor speed changed during experiment")));
@@ -525,7 +530,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     QStringList folders;
     for (int run = 0; run < 2; ++run) {
         runs << Experiment->GetExperimentID();
-        Form->Run->StartBtnClick();
+        Run->StartBtnClick();
         ASSERT_TRUE(Experiment->ExperimentStarted);
         folders << Experiment->GetDataPath();
         ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
@@ -533,10 +538,10 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
         Clock.Clock.Advance(2000); // the next run's own time folder
     }
     runs << Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Form->Run->StopBtnClick();
+    Run->StopBtnClick();
     ASSERT_TRUE(Experiment->ExperimentDone);
     runs << Experiment->GetExperimentID(); // the next run's record, made at the stop
     ASSERT_EQ(QSet<int>(runs.begin(), runs.end()).size(), 4);
@@ -598,14 +603,14 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
         Steps->ReadDB(1);
         Prompt.Prompt.Messages.clear();
         DriveFrames.clear();
-        Form->Run->StartBtnClick();
+        Run->StartBtnClick();
         EXPECT_FALSE(Experiment->ExperimentStarted) << refusal.toStdString();
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << refusal.toStdString();
         EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
         EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + refusal +
                                                       ". Correct the method, or choose another, before starting.");
         Pump.RunFor(5000);
-        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+        EXPECT_FALSE(Run->ScanTimer->isActive());
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0")) << refusal.toStdString();
         EXPECT_EQ(Machine->RequestedTemperature, requestedTemperature) << refusal.toStdString();
     };
@@ -660,7 +665,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
     Exec("UPDATE Steps SET RotorSpeed = 3000 WHERE RotorSpeed = 52000");
     Steps->ReadDB(1);
     Prompt.Prompt.Messages.clear();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_TRUE(Experiment->ExperimentStarted);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(Steps->Current, 1);
@@ -673,7 +678,7 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     Steps->RotorSpeed[1] = -3000;
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentDone; }, 2 * 3600 * 1000));
@@ -700,7 +705,7 @@ protected:
         AddSetupAndMethod({{3000, 10, 0, 2}, {3000, 0, 30, 2}});
         ScriptPrompt();
         RecordFrames();
-        MakeWindow();
+        MakeRun();
     }
     TSmallDisk Disk;
 };
@@ -714,7 +719,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ASSERT_TRUE(StartUp());
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
     RunLog->WriteDB();

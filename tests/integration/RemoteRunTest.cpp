@@ -5,6 +5,7 @@
 
 #include "core/XLUser.h"
 #include "run/ControlRules.h"
+#include "run/RunView.h"
 
 namespace {
 
@@ -111,11 +112,12 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     ReadClient();
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
-    EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_FALSE(Received.contains("<Experiment,Method Step,"));
     EXPECT_FALSE(Received.contains("<Machine,Start Machine>"));
-    // The window's own Start is untouched by the refusal.
-    EXPECT_TRUE(Form->StartBtn->isEnabled());
+    // The instrument's own Start is untouched by the refusal: run control
+    // would hand it on.
+    EXPECT_TRUE(RunView::RunButtons(Run->ControlState()).Start);
 }
 
 // While the run spins the rotor, the remote account's speed and temperature
@@ -124,7 +126,7 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
 TEST_F(RemoteRun, ARemoteAccountSetsNeitherSpeedNorTemperatureDuringARun)
 {
     ASSERT_TRUE(StartUp());
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000));
     ConnectClient("Remote");
     Prompt.Prompt.Executed.clear();
@@ -147,7 +149,7 @@ TEST_F(RemoteRun, NoClientPressesTheLogin)
     const auto refusedForEveryAccount = [&](const char *state) {
         SCOPED_TRACE(state);
         // The local item is there to press in this state.
-        EXPECT_TRUE(TControlRules::Enabled(TRemoteQueries::Login1, Form->Run->ControlState(), TXLUser::ServiceAccount));
+        EXPECT_TRUE(TControlRules::Enabled(TRemoteQueries::Login1, Run->ControlState(), TXLUser::ServiceAccount));
         for (const QByteArray account : {"Remote", "Operator", "User", "Administrator", "Service"}) {
             Client->write("UserName=" + account);
             Prompt.Prompt.Executed.clear();
@@ -157,7 +159,7 @@ TEST_F(RemoteRun, NoClientPressesTheLogin)
         }
     };
     refusedForEveryAccount("idle");
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000, [this] { ReadClient(); }));
     refusedForEveryAccount("running");
 }

@@ -1,20 +1,27 @@
 #pragma once
 // A fresh machine with a rotor set-up of two sample cells and the shipped
-// calibration cell and a two-step method of two scans per step, the main
-// window made on it, its timers driven by the virtual clock, its questions
-// answered in code, and the drive and stepper frames it writes recorded.
+// calibration cell and a two-step method of two scans per step, run control,
+// the machine watch and the services made on it as the program makes them
+// (without the main window: what the operator is shown is recorded in
+// Display), their timers driven by the virtual clock, their questions
+// answered in code, and the drive and stepper frames written recorded.
+// A test of what the main window itself shows makes the window instead.
 #include "TimerPump.h"
+#include "support/RunHarness.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/Prompt.h"
 #include "instrument/baXLComm.h"
 #include "instrument/baserialport.h"
+#include "run/MenuWindows.h"
 #include "run/Openingform.h"
+#include "setup/Experiment.h"
 #include "setup/ZEVUpdateFrm.h"
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -120,23 +127,103 @@ protected:
              {focus});
     }
 
+    // Run control, the watch and the services, polling as the window has them
+    // once it is shown.
+    void MakeRun(bool axes = true)
+    {
+        Harness = std::make_unique<TRunHarness>();
+        if (axes)
+            AddAxes();
+        Pump.Watch(&Harness->Window);
+        Run = Harness->Run;
+        Watch = Harness->Watch;
+        Services = Harness->Services;
+        Display = &Harness->Display;
+        Watch->StartPolling();
+    }
+
+    // The main window, for a test of what it shows; Run, Watch and Services
+    // are then the window's own, and nothing is recorded.
     void MakeWindow(bool axes = true)
     {
         Form = std::make_unique<TMainForm>();
         if (axes)
             AddAxes();
         Pump.Watch(Form.get());
+        Run = Form->Run;
+        Watch = Form->Watch;
+        Services = Form->Services;
         Form->FormActivate();
     }
 
-    // Up to the end of the machine start: the window polls.
+    // What a window dialog's parent is: the harness's plain widget, or the window.
+    QWidget *Parent() { return Harness ? &Harness->Window : static_cast<QWidget *>(Form.get()); }
+
+    // What the main window's handler does: the menu window named, opened over
+    // the parent and handed to run control's step (Run->SetUpCells, ...). The
+    // openers are registered as the window's menu bar has them.
+    bool OpenThrough(void (TRunControl::*step)(const std::function<void()> &), const char *name)
+    {
+        RegisterAllMenuWindows();
+        const TMenuOpen open = FindMenuWindow(QString::fromLatin1(name));
+        if (!open)
+            return false;
+        (Run->*step)([&] { open(Parent()); });
+        return true;
+    }
+
+    // The banner over the run's displays as the operator reads it, empty
+    // while none is up.
+    QString Banner() { return Form ? Form->RunBannerText() : Harness->RunBannerText(); }
+
+    // The Start button reads "Resume": the run is paused, and the buttons
+    // last shown since the display's call number from say so.
+    bool StartButtonResumes(qsizetype from) const
+    {
+        const QStringList shown = Display->Calls.mid(from).filter(QRegularExpression(QStringLiteral("^ShowRunButtons ")));
+        return Experiment->ExperimentPaused && !shown.isEmpty() && shown.last().startsWith(QLatin1String("ShowRunButtons Resume on|"));
+    }
+    // Whether the Start button is there to press, as the run buttons or the
+    // two buttons' enabled states were last handed.
+    bool StartButtonOn() const
+    {
+        for (qsizetype i = Display->Calls.size() - 1; i >= 0; --i) {
+            const QString &call = Display->Calls[i];
+            if (call.startsWith(QLatin1String("ShowRunButtons ")))
+                return call.section(QLatin1Char('|'), 0, 0).endsWith(QLatin1String(" on"));
+            if (call.startsWith(QLatin1String("EnableRunButtons ")))
+                return call.section(QLatin1Char(' '), 1, 1) == QLatin1String("true");
+        }
+        return false;
+    }
+    // The single scan's button as last shown ("Start", "Stop").
+    QString SingleScanButton() const
+    {
+        const QStringList shown = Display->Of("ShowSingleScan");
+        return shown.isEmpty() ? QString() : shown.last().section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 0, 0);
+    }
+
+    // The last calls of the run display, for a failure's message.
+    std::string LastShown(qsizetype count = 8) const
+    {
+        if (!Display)
+            return std::string();
+        return Display->Calls.mid(std::max<qsizetype>(0, Display->Calls.size() - count)).join(" | ").toStdString();
+    }
+
+    // Up to the end of the machine start: the watch polls.
     bool StartUp()
     {
-        return Pump.RunUntil([this] { return !Form->Services->StartUpPending && !Form->Services->MachineStartPending; }, 600000);
+        return Pump.RunUntil([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 600000);
     }
 
     void TearDownWindow()
     {
+        Run = nullptr;
+        Watch = nullptr;
+        Services = nullptr;
+        Display = nullptr;
+        Harness.reset();
         Form.reset();
         baXLComm::WriteObserver = {};
         baSerialPort::WriteObserver = {};
@@ -148,7 +235,12 @@ protected:
     TScriptedPromptScope Prompt;
     TTimerPump Pump{Clock.Clock};
     std::unique_ptr<TXLMTables> Db;
+    std::unique_ptr<TRunHarness> Harness;
     std::unique_ptr<TMainForm> Form;
+    TRunControl *Run = nullptr;
+    TMachineWatch *Watch = nullptr;
+    TServices *Services = nullptr;
+    TRecordingRunDisplay *Display = nullptr; // only with MakeRun
     QMap<QString, int> Answers; // objectName of a dialog -> its result
     QList<QByteArray> DriveFrames;
     QList<QByteArray> StepperFrames;

@@ -12,13 +12,27 @@
 
 namespace {
 
+// What the step display's scans-done line reads, as last handed: empty
+// once the display was cleared.
+QString ScansDone(const TRecordingRunDisplay &display)
+{
+    for (qsizetype i = display.Calls.size() - 1; i >= 0; --i) {
+        const QString &call = display.Calls[i];
+        if (call == QLatin1String("ClearStepDisplay"))
+            return QString();
+        if (call.startsWith(QLatin1String("ShowStepDisplay ")))
+            return call.section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 5, 5);
+    }
+    return QString();
+}
+
 // Two runs one after the other: what the data graphs count and what the
 // step display calls completed are the files of the run's own folder.
 TEST_F(MethodRun, ScanCountsAreTheRunsOwn)
 {
     ASSERT_TRUE(StartUp());
     for (int run = 0; run < 2; ++run) {
-        Form->Run->StartBtnClick();
+        Run->StartBtnClick();
         ASSERT_TRUE(Experiment->ExperimentStarted);
         const QDir data(Experiment->GetDataPath());
         int overCounted = 0, mostGraphed = 0, mostCompleted = 0;
@@ -30,7 +44,7 @@ TEST_F(MethodRun, ScanCountsAreTheRunsOwn)
                 if (DataGraphs->ScanCount > graphFiles)
                     ++overCounted;
                 mostGraphed = std::max(mostGraphed, DataGraphs->ScanCount);
-                const QString done = Form->ScansDoneTxt->text();
+                const QString done = ScansDone(*Display);
                 if (done.startsWith(QLatin1String("Scans completed: "))) {
                     const int completed = done.mid(17).toInt();
                     EXPECT_LE(completed, files) << "run " << run;
@@ -57,13 +71,20 @@ protected:
         RecordFrames();
     }
     void TearDown() override { TearDownWindow(); }
+    // A start of the program, and its end.
     void Start()
     {
-        MakeWindow();
+        MakeRun();
         ASSERT_TRUE(StartUp());
     }
-    void Stop() { Form.reset(); }
-    QString Banner() { return Form->ExpInProgTxt->isHidden() ? QString() : Form->ExpInProgTxt->text(); }
+    void Stop()
+    {
+        Run = nullptr;
+        Watch = nullptr;
+        Services = nullptr;
+        Display = nullptr;
+        Harness.reset();
+    }
     int Records()
     {
         QSqlQuery q(Db->Mdb());
@@ -107,7 +128,7 @@ TEST_F(FreshMachine, AfterOneCompleteRunTheCheckFindsNothing)
     ASSERT_TRUE(Experiment->UpdateRecord(Experiment->GetExperimentID()));
 
     const int run = Experiment->GetExperimentID();
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
     const QString folder = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },

@@ -1,7 +1,7 @@
-// The main window's life on a fresh machine folder in testing mode, under a
-// virtual clock and a scripted prompt: the services it builds and in which
-// order, the deferred start-up, the wait for the drive, the polling that
-// follows, and the shut-down. The timers' handlers are called directly.
+// The main window on a fresh machine folder in testing mode, under a virtual
+// clock and a scripted prompt: what it shows of the start-up, the drive and
+// a pass, its status bar and layout, the login, and its close. The run
+// itself is tested without the window (StartUpTest, MachineWatchTest).
 #include "MainFormFixture.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
@@ -15,39 +15,20 @@
 #include "core/CloseSignals.h"
 #include "core/ElidedLabel.h"
 #include "core/Datamod.h"
-#include "core/Definitions.h"
 #include "core/ErrorLog.h"
-#include "core/Errorfrm.h"
-#include "core/FlashBox.h"
-#include "core/GraphUtil.h"
 #include "core/Login.h"
 #include "core/Options.h"
 #include "core/PasswordHash.h"
 #include "core/Prompt.h"
-#include "core/Registryfrm.h"
 #include "core/Utility.h"
-#include "core/XLStatusBar.h"
 #include "core/XLUser.h"
-#include "instrument/Adboard.h"
-#include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
-#include "instrument/Rotortiming.h"
-#include "instrument/Signalsimulator.h"
-#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
-#include "instrument/Steppingmotors.h"
 #include "run/Openingform.h"
-#include "run/ZEVsocket.h"
-#include "setup/Averaging.h"
-#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
-#include "setup/Rotordata.h"
 #include "setup/Rotordatafrm.h"
 #include "setup/Runlog.h"
-#include "setup/Samples.h"
-#include "setup/Steps.h"
-#include "setup/Xlmethod.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,7 +46,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -78,309 +58,42 @@
 
 namespace {
 
-// The services among the window's children, in the order they were made.
-QList<QObject *> ServicesInOrder(TMainForm *form, const QList<QObject *> &services)
+// The window's side of the start-up: a close before it is refused without a
+// question, the activation turns the polling on, and once it has run the
+// window shows its caption and File alone is in reach while the drive's
+// first answer is awaited, an activation then leaving the polling off.
+TEST_F(MainFormTest, TheWindowShowsTheStartUpAndWaitsWithItsPollingForTheDrive)
 {
-    QList<QObject *> order;
-    for (QObject *child : form->children())
-        if (services.contains(child))
-            order << child;
-    return order;
-}
-
-// A machine database that was an empty file: the start-up says so in its
-// notes and in the error log (the file itself is kept aside by the open).
-TEST_F(MainFormTest, TheStartUpTellsOfAnEmptyDatabaseFileKeptAside)
-{
-    Form.reset();
-    XLMTables = nullptr;
-    Db.reset();
-    const QString file = Dir.filePath(QStringLiteral("MachineDB.sqlite"));
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(suffix));
-    {
-        QFile empty(file);
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    }
-    Db = std::make_unique<TXLMTables>();
-    ASSERT_TRUE(Db->Open(file)) << Db->OpenError().toStdString();
-    XLMTables = Db.get();
-    Form = std::make_unique<TMainForm>();
-    StartUp();
-    Notes->WriteDB();
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE '%was an empty file (0 bytes)%'")), 1);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ErrorLog WHERE Error LIKE '%was an empty file (0 bytes)%'")), 1);
-}
-
-TEST_F(MainFormTest, CreationBuildsTheServicesInOrderAndStartUpTheRest)
-{
-    const QList<QObject *> created{Definitions, Averaging, ErrorForm, ErrorLog,      RegFrm,   Options,
-                                   ADBoard,     XLUser,    XLMethod,  Steps,         XLStatusBar, SpeedFactor,
-                                   FlashBox,    DetectorAngles, TheUtility, GraphUtil, Notes,  RunLog,
-                                   SimpleZEVSocket};
-    for (QObject *service : created)
-        ASSERT_NE(service, nullptr);
-    EXPECT_EQ(ServicesInOrder(Form.get(), created), created);
-    EXPECT_TRUE(Options->HasFluorescence);
-    EXPECT_TRUE(Options->Testing); // no board on this machine
-    for (QTimer *timer : {Form->Watch->UpdateTimer, Form->Run->ScanTimer, Form->Run->ManualScanTimer, Form->Run->ForcedWaitTimer,
-                          Form->Services->MachineStart})
-        EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
     EXPECT_TRUE(Form->Services->StartUpPending);
-    // Closing before the start-up has run is refused without a question.
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
 
     Form->FormActivate();
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
-    EXPECT_EQ(Machine, nullptr);
-
     StartUp();
-    const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
-                                    TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
-                                    OpticalSystems, MagnetAngle};
-    for (QObject *service : deferred)
-        ASSERT_NE(service, nullptr);
-    EXPECT_EQ(ServicesInOrder(Form.get(), created + deferred), created + deferred);
-    ASSERT_NE(FluorescenceSystem, nullptr); // made by the optical systems
-    EXPECT_EQ(FluorescenceSystem->parent(), OpticalSystems);
-
-    // Each step's status, in order (blanks between them left out).
-    const QStringList expected{
-        "Get stepper settings from DB",
-        "Get rotor, cell and centerpiece settings",
-        "Setup synchronizing hardware and software",
-        "Create a new experiment entry in the DB",
-        "Start the AD board",
-        "Get the last XL settings",
-        "Creating the optical systems",
-        "Initialize the experiment",
-        "Set up the experiment",
-        "Get data from the most recent experiment.",
-        "Get data from method: ",
-        "Get rotor, cell, channel and detector data.",
-        "Get speed factors",
-        "Initialize signal simulator",
-        "Creating the graph window.",
-    };
-    QStringList shown;
-    for (const QString &s : std::as_const(Statuses))
-        if (s != QLatin1String(" "))
-            shown << (s.startsWith(QLatin1String("Get data from method: ")) ? s.left(22) : s);
-    EXPECT_EQ(shown, expected);
-
     EXPECT_EQ(Form->windowTitle(),
               QStringLiteral("Analytical Ultracentrifuge ZEV  Ver. ") + Utility::GetProductVersion()
                   + QStringLiteral("  (TESTING MODE)"));
-    EXPECT_EQ(Form->Services->DatabaseVersion, QStringLiteral("1.0"));
-    EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("20.0"));
-    EXPECT_DOUBLE_EQ(Machine->GetActualTemperature(), 20.0);
-    Notes->WriteDB();
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note LIKE 'Program started. %' "
-                                   "AND NoteType = %1")
-                        .arg(TNotes::GeneralNote)),
-              1);
-    EXPECT_EQ(XLUser->AccessID, TXLUser::AdministratorAccount); // no login required
-    // The new experiment is the administrator's, not user 0's.
-    EXPECT_GT(XLUser->UserID, 0);
-    EXPECT_EQ(Experiment->GetUserID(), XLUser->UserID);
-    EXPECT_EQ(Count(QStringLiteral("SELECT UserID FROM Experiment WHERE ExperimentNumber = %1")
-                        .arg(Experiment->GetExperimentID())),
-              XLUser->UserID);
-    EXPECT_FALSE(SimpleZEVSocket->IsServing());
     EXPECT_TRUE(Form->StartUpPanel->isHidden());
-
-    // The drive was connected ("RS" after opening), then the same tick's first
-    // poll asked for the settings and handed over to the machine-start timer.
-    EXPECT_EQ(Polls(), (QStringList{"RS", "RS"}));
-    EXPECT_FALSE(Form->Services->StartUpPending);
-    EXPECT_FALSE(Form->Services->FirstPollPending);
-    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
-    EXPECT_TRUE(Form->Services->MachineStart->isActive());
+    ASSERT_TRUE(Form->Services->MachineStartPending);
     EXPECT_TRUE(Form->File1->menuAction()->isEnabled());
     EXPECT_FALSE(Form->View1->menuAction()->isEnabled());
-    EXPECT_TRUE(Form->Services->MachineStartPending);
 
-    // An activation meanwhile leaves the polling off.
     Form->FormActivate();
     EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
 }
 
-TEST_F(MainFormTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTakesOver)
-{
-    StartUp();
-    Machine->Actual->SetActualReceived(false); // no status from the drive yet
-    Drive.clear();
-    Statuses.clear();
-
-    // Requests by tick (1 = the first call), two rounds of 20 ticks.
-    QMap<int, QString> sent;
-    for (int tick = 1; tick <= 41; ++tick) {
-        const qsizetype before = Drive.size();
-        Form->Services->MachineStartTimer();
-        if (Drive.size() > before)
-            sent[tick] = Drive.mid(before).join(QLatin1Char(','));
-        Clock.Clock.Advance(500);
-    }
-    const QMap<int, QString> expected{{6, "RX"},  {11, "RX"}, {16, "RX"}, {21, "RS"},
-                                      {26, "RX"}, {31, "RX"}, {36, "RX"}, {41, "RS"}};
-    EXPECT_EQ(sent, expected);
-    EXPECT_EQ(Statuses.first(), QStringLiteral("Waiting to receive Machine status: 00:00:00"));
-    EXPECT_EQ(Statuses.last(), QStringLiteral("Waiting to receive Machine status: 00:00:20"));
-    EXPECT_TRUE(Form->Services->MachineStart->isActive());
-    EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
-    EXPECT_TRUE(Form->Services->MachineStartPending);
-
-    // The status comes, with the rotor already turning for 1 h 30 min; the
-    // step asks for 25 C.
-    Machine->Actual->SetActualReceived(true);
-    Machine->Actual->SetSpeed(QStringLiteral("5000"));
-    Machine->Actual->SetRunTime(QStringLiteral("00130"));
-    Steps->Reset(); // one step
-    Steps->Temperature[0] = 25;
-    Drive.clear();
-    const double before = Utility::GetSeconds();
-    Form->Services->MachineStartTimer();
-    const double after = Utility::GetSeconds();
-    EXPECT_FALSE(Form->Services->MachineStart->isActive());
-    EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
-    EXPECT_FALSE(Form->Services->MachineStartPending);
-    ASSERT_TRUE(Drive.contains(QStringLiteral("SS")));
-    EXPECT_EQ(Machine->Desired->GetTemperatureValue(), 250);
-    EXPECT_TRUE(Machine->bMachineStarted);
-    // The run-start clock goes back by the drive's run time.
-    EXPECT_GE(Machine->SpeedRequestTime, before - 5400.0);
-    EXPECT_LE(Machine->SpeedRequestTime, after - 5400.0);
-    bool noted = false;
-    for (int i = 0; i < Notes->PendingCount(); ++i)
-        noted = noted || (Notes->PendingText(i) == QLatin1String("Machine running when the program was started.")
-                          && Notes->PendingType(i) == TNotes::GeneralNote);
-    EXPECT_TRUE(noted);
-    // The focus went to its calibration point, 3 s of waiting.
-    EXPECT_TRUE(Statuses.contains(QStringLiteral("Set the fluorescence objective lens position- takes 3 seconds")));
-}
-
-TEST_F(MainFormTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBetween)
+TEST_F(MainFormTest, APollShowsTheDrivesValuesAndTheLamps)
 {
     StartUpAndHandOver();
-    Form->Run->State.LastRSTime = Utility::GetSeconds();
-    Drive.clear();
-    QStringList polls;
-    for (int tick = 1; tick <= 8; ++tick) {
-        Clock.Clock.Advance(2500);
-        const qsizetype before = Drive.size();
-        Form->Watch->UpdateTimerTimer();
-        polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
-    }
-    EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RS", "RX", "RX", "RX", "RS"}));
-
-    // Under a second a tick, the status is still asked for between settings requests.
-    Form->Watch->UpdateTimer->setInterval(900);
-    Form->Run->State.LastRSTime = Utility::GetSeconds();
-    polls.clear();
-    for (int tick = 1; tick <= 6; ++tick) {
-        Clock.Clock.Advance(900);
-        const qsizetype before = Drive.size();
-        Form->Watch->UpdateTimerTimer();
-        polls << Drive.mid(before).filter(QRegularExpression(QStringLiteral("^R[SX]$"))).join(QLatin1Char(','));
-    }
-    EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
-
-    // While a pass sweeps only the status is asked for, however long since the settings.
-    FluorescenceSystem->bScanning = true;
-    Form->Run->State.LastRSTime = 0;
-    Drive.clear();
-    Form->Watch->PollMachine();
-    EXPECT_EQ(Drive, QStringList{"RX"});
-    FluorescenceSystem->bScanning = false;
+    Clock.Clock.Advance(2500);
+    Form->Watch->UpdateTimerTimer();
     EXPECT_EQ(Form->StatusTxt->text(), Machine->StateText());
     EXPECT_EQ(Form->RpmTxt->text(), Machine->Actual->GetSpeed());
     EXPECT_EQ(Form->TempTxt->text(), Machine->GetActualTemperatureText());
     EXPECT_EQ(Form->W2Txt->text(), QStringLiteral("0.0000E00")); // at rest
-    EXPECT_EQ(Machine->ElapsedText, QStringLiteral("0000000"));
     EXPECT_EQ(TMainForm::LampColor(Form->FloLight), QStringLiteral("lime"));
     EXPECT_EQ(TMainForm::LampColor(Form->SystemLight), QStringLiteral("lime"));
-}
-
-TEST_F(MainFormTest, SettingsAreSentAgainWhenTheRotorIsOffItsRequest)
-{
-    StartUpAndHandOver();
-    Machine->bMachineStarted = true;
-    Machine->RequestedSpeed = QStringLiteral("20000"); // not yet sent
-    struct Case {
-        int measured;
-        bool sent;
-    };
-    for (const Case c : {Case{19950, false}, Case{19850, true}}) {
-        TheRotorTiming->Rpm = TheRotorTiming->LastGoodRpm = c.measured;
-        Machine->VacuumSystem->bVacuumOK = true; // the tick reads the gauge again after the check
-        TheRotorTiming->Busy = true; // keep the measurement of the case
-        Drive.clear();
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-        EXPECT_EQ(Drive.contains(QStringLiteral("SS")), c.sent) << c.measured;
-    }
-    EXPECT_EQ(Machine->Desired->GetSpeedValue(), 20000);
-}
-
-TEST_F(MainFormTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNotedOnce)
-{
-    StartUpAndHandOver();
-    RunLog->WriteDB();
-    Experiment->ProtocolStarted = true;
-    // What was noted and logged, buffered or already stored.
-    auto noted = [this](const QString &text) {
-        Notes->WriteDB();
-        return Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = '%1' AND NoteType = %2")
-                         .arg(text)
-                         .arg(TNotes::TemperatureNote));
-    };
-    auto events = [this](int code) {
-        RunLog->WriteDB();
-        return Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = %1").arg(code));
-    };
-    const QString out = QStringLiteral("Temperature out of spec after protocol started");
-    const QString back = QStringLiteral("Temperature back in spec after protocol started");
-
-    Machine->RequestedTemperature = QStringLiteral("25"); // 5 C from the actual 20.0
-    for (int tick = 0; tick < 4; ++tick) {
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-    }
-    EXPECT_EQ(noted(out), 1);
-    EXPECT_EQ(events(24), 1);
-    EXPECT_EQ(events(26), 0);
-
-    Machine->RequestedTemperature = Machine->GetActualTemperatureText();
-    for (int tick = 0; tick < 4; ++tick) {
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-    }
-    EXPECT_EQ(noted(back), 1);
-    EXPECT_EQ(events(24), 1);
-    EXPECT_EQ(events(26), 1);
-    EXPECT_TRUE(Machine->TemperatureSystem->bTemperatureOK);
-}
-
-TEST_F(MainFormTest, NotesAndRunLogReachTheDatabaseWithinAFewSeconds)
-{
-    StartUpAndHandOver();
-    const QString notes = QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'tick'");
-    const QString events = QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = 24");
-    // A note and an event every polling tick: each is stored at most a few
-    // seconds later, so a crash loses no more than that.
-    for (int tick = 1; tick <= 12; ++tick) {
-        Notes->AddNote(QStringLiteral("tick"), TNotes::GeneralNote);
-        RunLog->Add(24);
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-        EXPECT_EQ(Count(notes), tick) << tick;
-        EXPECT_EQ(Count(events), tick) << tick;
-    }
 }
 
 TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheLogs)
@@ -534,14 +247,14 @@ TEST_F(MainFormTest, ScanProgressFollowsThePositionerAcrossThePassEitherWayAndSh
     };
     const auto at = [&](double radius) {
         axis->SetPosition(axis->ToSteps(radius));
-        Form->ShowScanProgress();
+        Form->Run->ShowScanProgress();
     };
     Form->show();
     Form->StatusPanel->show();
     for (const double sign : {1.0, -1.0}) { // the calibration as made, then the axis turned round
         axis->SetSlope(slope * sign);
         fs->SetupCells();
-        Form->ResetScanDisplay();
+        Form->Run->ResetScanDisplay();
         const double inner = fs->RadialMin;
         const double outer = fs->RadialMax;
         ASSERT_LT(inner, outer);
@@ -580,18 +293,16 @@ TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
 {
     StartUpAndHandOver();
     ASSERT_TRUE(Form->StatusPanel->isHidden());
-    Form->Run->OneFScanBtnClick();
-    EXPECT_TRUE(Form->Run->ManualScanTimer->isActive());
+    Form->ShowSingleScan(RunView::SingleScan(true, false));
     EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("Single scan in progress"));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
-    Form->Run->OneFScanBtnClick(); // stopped
-    EXPECT_FALSE(Form->Run->ManualScanTimer->isActive());
+    Form->ShowSingleScan(RunView::SingleScan(false, false)); // stopped
     EXPECT_TRUE(Form->StatusPanel->isHidden());
 
-    Form->ShowRunBanner();
+    Form->ShowRunBanner(Form->Run->Banner());
     Experiment->ExperimentStarted = true;
-    Form->ShowSingleScan(true);
-    Form->ShowSingleScan(false);
+    Form->ShowSingleScan(RunView::SingleScan(true, true));
+    Form->ShowSingleScan(RunView::SingleScan(false, true));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
     Experiment->ExperimentStarted = false;
 }
@@ -601,34 +312,20 @@ TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
     StartUpAndHandOver();
     TFluorescenceSystem *fs = FluorescenceSystem;
     fs->SetupCells();
-    Form->ResetScanDisplay();
+    Form->Run->ResetScanDisplay();
     fs->bScanning = true;
     fs->ScanStepper->SetPosition(fs->ScanStepper->ToSteps((fs->RadialMin + fs->RadialMax) / 2));
-    Form->ShowScanProgress();
+    Form->Run->ShowScanProgress();
     fs->bScanning = false;
     ASSERT_GT(Form->FBar->value(), Form->FBar->minimum());
     Experiment->ExperimentDone = true;
-    Form->ShowStepDisplay(false);
+    Form->Run->ShowStepDisplay(false);
     EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
     EXPECT_EQ(Form->FStatusTxt->text(), QStringLiteral("Not scanning"));
     EXPECT_TRUE(Form->StepNumTxt->text().isEmpty());
 }
 
-TEST_F(MainFormTest, TheRotorAtRestZeroesTheRevolutionsCounted)
-{
-    StartUpAndHandOver();
-    TheRotorTiming->Busy = true; // the last measurement stands
-    TheRotorTiming->Rpm = 0;
-    TheRotorTiming->PulseCount = 7;
-    Machine->bRotorSpinning = true;
-    Form->Watch->CheckRotorTiming();
-    EXPECT_EQ(TheRotorTiming->PulseCount, 0);
-    EXPECT_FALSE(Machine->bRotorSpinning);
-    EXPECT_EQ(RunLog->EventCodes.count(23), 1);
-    TheRotorTiming->Busy = false;
-}
-
-TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheStatusLineAndTheMachineDisplay)
+TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheMachineDisplay)
 {
     StartUpAndHandOver();
     Form->Watch->UpdateTimerTimer();
@@ -639,48 +336,11 @@ TEST_F(MainFormTest, ASilentDriveLinkShowsOnTheStatusLineAndTheMachineDisplay)
     Clock.Clock.Advance(TMachine::SilenceLimitMs);
     Form->Watch->UpdateTimerTimer();
     EXPECT_EQ(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
-    EXPECT_TRUE(Statuses.contains(
-        QStringLiteral("No reply from the centrifuge drive for more than 10 s: check its cable and power")));
-    // Replies again: the line is cleared.
+    // Replies again: the display follows.
     Machine->StartSilenceClock();
-    Statuses.clear();
     Form->Watch->UpdateTimerTimer();
     EXPECT_NE(Form->StatusTxt->text(), QStringLiteral("No reply from drive"));
-    EXPECT_TRUE(Statuses.contains(QStringLiteral(" ")));
     Options->Testing = true;
-}
-
-// The first start on a fresh machine folder says that no account has a
-// password and where they are set; once one has, nothing is said.
-TEST_F(MainFormTest, TheFirstStartSaysThatTheAccountsHaveNoPassword)
-{
-    ASSERT_TRUE(XLMTables->CreatedNew());
-    for (bool withPassword : {true, false}) {
-        SCOPED_TRACE(withPassword);
-        QSqlQuery q(Db->Mdb());
-        ASSERT_TRUE(q.prepare("UPDATE User SET Password = ? WHERE UserName = 'Operator'"));
-        q.addBindValue(withPassword ? PasswordHash::Make(QStringLiteral("0perator"), 10)
-                                    : QString::fromLatin1(PasswordHash::LockedMarker));
-        ASSERT_TRUE(q.exec());
-        Prompt.Prompt.Shown.clear();
-        Form->Services->StartUpPending = true;
-        StartUp();
-        ASSERT_FALSE(Form->Services->StartUpPending);
-        QStringList said;
-        for (QWidget *shown : Prompt.Prompt.Shown)
-            if (auto *box = qobject_cast<QMessageBox *>(shown);
-                box && box->objectName() == QLatin1String("AccountsWithoutPasswords")) {
-                said << box->text();
-                EXPECT_FALSE(box->isModal()); // the machine start goes on behind it
-            }
-        if (withPassword) {
-            EXPECT_TRUE(said.isEmpty());
-        } else {
-            ASSERT_EQ(said.size(), 1);
-            EXPECT_TRUE(said[0].contains("No account has a password yet")) << said[0].toStdString();
-            EXPECT_TRUE(said[0].contains("Administration > \"Account Managment...\"")) << said[0].toStdString();
-        }
-    }
 }
 
 // "Login required": the start-up asks who works before the experiment is made.
@@ -751,7 +411,7 @@ TEST_F(StartUpLoginTest, AnOperatorReachesTheLoginAndACancelKeepsTheOperatorUnwa
     Answer(QStringLiteral("Operator"), QStringLiteral("0perator"));
     StartUpAndHandOver();
     ASSERT_EQ(XLUser->AccessID, TXLUser::OperatorAccount);
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     EXPECT_TRUE(Form->Method1->menuAction()->isEnabled());
     EXPECT_TRUE(Form->Menus->MenuAction(QStringLiteral("Login1"))->isEnabled());
     EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled());
@@ -912,7 +572,7 @@ TEST_F(MainFormTest, DataPathIsShownWholeWhereTheBarHasRoomForIt)
     const QString huge = QStringLiteral("/data/") + QString(300, QLatin1Char('x')) + QStringLiteral("/end");
     for (const QString &path : {usual, huge}) {
         Experiment->SetDataPath(path);
-        Form->ShowDataPath();
+        Form->Run->ShowDataPath();
         QApplication::processEvents();
         const QLabel *shown = Form->DataPathTxt;
         EXPECT_EQ(shown->toolTip(), path);
@@ -943,8 +603,7 @@ TEST_F(MainFormTest, TheStatusGroupsStayPutAsLampsAndClipsComeAndGo)
     };
     const QList<QRect> before = places();
     ASSERT_TRUE(Form->RpmLight->isHidden());
-    Machine->Actual->SetSpeed(QStringLiteral("5000")); // far from the request
-    Form->UpdateRpmLight();
+    Form->ShowSpeed(QStringLiteral("5000"), QStringLiteral("red")); // far from the request
     ASSERT_FALSE(Form->RpmLight->isHidden());
     EXPECT_EQ(places(), before);
     Form->ShowDelayClip();
@@ -952,40 +611,8 @@ TEST_F(MainFormTest, TheStatusGroupsStayPutAsLampsAndClipsComeAndGo)
     EXPECT_EQ(places(), before);
     Form->HideDelayClip();
     Form->HideBusyClip();
-    Machine->Actual->SetSpeed(QStringLiteral("0"));
-    Form->UpdateRpmLight();
+    Form->ShowSpeed(QStringLiteral("0"), QString());
     EXPECT_EQ(places(), before);
-}
-
-TEST_F(MainFormTest, RunLogEventsKeepTheExperimentTheyHappenedIn)
-{
-    StartUpAndHandOver();
-    RunLog->WriteDB();
-    const int first = Experiment->GetExperimentID();
-    Steps->Current = 1;
-    RunLog->Add(29);
-    Experiment->StartForUser(); // the next experiment record, before the write
-    const int second = Experiment->GetExperimentID();
-    ASSERT_NE(first, second);
-    RunLog->Add(30);
-    RunLog->Enabled = false;
-    RunLog->Add(31); // not recorded
-    ASSERT_TRUE(RunLog->WriteDB());
-    EXPECT_EQ(RunLog->PendingCount(), 0);
-
-    QSqlQuery q(Db->Mdb());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ExperimentNumber, NotesType, StepNumber, TimeStamp FROM RunLog "
-                                      "WHERE NotesType IN (29, 30, 31) ORDER BY RunLogID")));
-    QList<QList<int>> rows;
-    while (q.next()) {
-        rows << QList<int>{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
-        EXPECT_EQ(q.value(3).toString(), Utility::StampText());
-    }
-    EXPECT_EQ(rows, (QList<QList<int>>{{first, 29, 2}, {second, 30, 2}}));
-
-    EXPECT_TRUE(RunLog->DeleteExperiment(first));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(first)), 0);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(second)), 1);
 }
 
 // The scan display follows a pass every tick without restyling or repainting
@@ -1008,88 +635,16 @@ TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
     Form->show();
     QApplication::processEvents();
     FluorescenceSystem->bScanning = true;
-    Form->ShowScanProgress();
+    Form->Run->ShowScanProgress();
     EXPECT_EQ(Form->FStatusTxt->styleSheet(), QStringLiteral("color: yellow; background-color: green;"));
     TEventCount count;
     Form->FStatusTxt->installEventFilter(&count);
     Form->FloGrp->installEventFilter(&count);
-    Form->ShowScanProgress();
+    Form->Run->ShowScanProgress();
     EXPECT_EQ(count.Styles, 0);
     EXPECT_EQ(count.Paints, 0);
     EXPECT_TRUE(Form->FStatusTxt->text().contains(QStringLiteral(" cm Time: "))) << Form->FStatusTxt->text().toStdString();
     FluorescenceSystem->bScanning = false;
 }
 
-}
-
-namespace {
-// Records which displays a machine watch asks for, in order.
-class TRecordingDisplay : public TMachineDisplay
-{
-public:
-    QStringList Calls;
-    void UpdateStatusLights() override { Calls << QStringLiteral("UpdateStatusLights"); }
-    void UpdateLamps() override { Calls << QStringLiteral("UpdateLamps"); }
-    void ShowSpeed() override { Calls << QStringLiteral("ShowSpeed"); }
-    void ShowTemperature() override { Calls << QStringLiteral("ShowTemperature"); }
-    void ShowVacuumReading() override { Calls << QStringLiteral("ShowVacuumReading"); }
-    void ShowMachineState() override { Calls << QStringLiteral("ShowMachineState"); }
-    void ShowOmega2T() override { Calls << QStringLiteral("ShowOmega2T"); }
-    void ShowRequestedSettings() override { Calls << QStringLiteral("ShowRequestedSettings"); }
-    void ShowSettingsAndWaits() override { Calls << QStringLiteral("ShowSettingsAndWaits"); }
-    void ShowRequestedTemperature() override { Calls << QStringLiteral("ShowRequestedTemperature"); }
-    void UpdateMagnetAngleLamp() override { Calls << QStringLiteral("UpdateMagnetAngleLamp"); }
-    void ShowStepDisplay(bool) override { Calls << QStringLiteral("ShowStepDisplay"); }
-    void UpdateControlStates() override { Calls << QStringLiteral("UpdateControlStates"); }
-    void ShowScanProgress() override { Calls << QStringLiteral("ShowScanProgress"); }
-    void ClearScanDisplay() override { Calls << QStringLiteral("ClearScanDisplay"); }
-    void MachineStartBegun() override { Calls << QStringLiteral("MachineStartBegun"); }
-};
-}
-
-TEST_F(MainFormTest, TheRunEngineTimersAreNotTheWindowsOwn)
-{
-    // Run control pauses the polling through its watch.
-    EXPECT_EQ(Form->Run->Watch, Form->Watch);
-    for (QTimer *timer : {Form->Watch->UpdateTimer, Form->Run->ScanTimer, Form->Run->ManualScanTimer,
-                          Form->Run->ForcedWaitTimer, Form->Services->MachineStart})
-        EXPECT_NE(timer->parent(), Form.get()) << timer->objectName().toStdString();
-}
-
-TEST_F(MainFormTest, TheMachineWatchPollsWithoutTheWindowInItsOrder)
-{
-    StartUpAndHandOver();
-    TRecordingDisplay display;
-    TMachineWatch watch(Form->Run, Form->Services, &display);
-    QStringList status;
-    QObject::connect(&watch, &TMachineWatch::Status, [&status](const QString &text) { status << text; });
-
-    watch.UpdateStatus();
-    EXPECT_EQ(display.Calls, (QStringList{"ShowSpeed", "ShowTemperature", "ShowVacuumReading", "ShowMachineState",
-                                          "ShowOmega2T", "ShowSettingsAndWaits"}));
-
-    display.Calls.clear();
-    Drive.clear();
-    Clock.Clock.Advance(2500);
-    watch.UpdateTimerTimer();
-    EXPECT_EQ(display.Calls,
-              (QStringList{"UpdateStatusLights", "UpdateLamps", "ShowSpeed", "ShowTemperature", "ShowVacuumReading",
-                           "ShowMachineState", "ShowOmega2T", "ShowSettingsAndWaits", "UpdateMagnetAngleLamp",
-                           "ShowStepDisplay", "UpdateControlStates", "ClearScanDisplay"}));
-    EXPECT_EQ(Polls().size(), 1);
-    EXPECT_TRUE(status.isEmpty());
-
-    // A drive shut down by an error ends the protocol through run control.
-    const int experiment = Experiment->GetExperimentID();
-    Machine->Shutdown = true;
-    watch.UpdateStatus();
-    EXPECT_TRUE(Experiment->ExperimentDone);
-    // No run used the record (nothing was started): it stays the next run's.
-    EXPECT_EQ(Experiment->GetExperimentID(), experiment);
-    EXPECT_FALSE(Machine->Shutdown);
-    // Filed under the run that ended, before the next experiment was made.
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE Note = 'Machine shut down by an error. "
-                                   "Protocol aborted.' AND ExperimentNumber = %1")
-                        .arg(experiment)),
-              1);
 }

@@ -2,6 +2,7 @@
 // mode: the item conventions, the registry of open windows with Window >
 // Bring to front, the control states by machine state and access level, and
 // a walk over every item and tool button.
+#include "support/LiveWidgets.h"
 #include "acquisition/AlignMirror.h"
 #include "acquisition/Magnetangle.h"
 #include "core/Clock.h"
@@ -521,7 +522,7 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
     EXPECT_EQ(Prompt.Prompt.Executed, (QStringList{QStringLiteral("AlignPswd"), QStringLiteral("AlignMirrorFrm")}));
     EXPECT_TRUE(busy);
     EXPECT_FALSE(Form->Watch->WizardBusy);
-    EXPECT_EQ(AlignMirrorFrm, nullptr);
+    EXPECT_FALSE(WidgetAlive(QStringLiteral("AlignMirrorFrm")));
 
     // A wrong code: the wizard is never shown and the polling never held.
     Prompt.Prompt.Executed.clear();
@@ -582,7 +583,7 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
         XLUser->AccessID = c.Access;
         Experiment->ExperimentStarted = c.ExperimentStarted;
         Machine->bMachineStarted = c.MachineStarted;
-        Form->UpdateControlStates();
+        Form->Run->UpdateControls();
         const std::string what = "level " + std::to_string(c.Access) + (c.ExperimentStarted ? " started" : "")
                                + (c.MachineStarted ? " machine" : "");
         EXPECT_EQ(MenuOn("File1"), c.File) << what;
@@ -613,7 +614,7 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
                            "Service1", "N14", "Help1"};
 
     Form->Services->MachineStartPending = true;
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     for (const char *menu : menus)
         EXPECT_FALSE(MenuOn(menu)) << menu;
     for (QWidget *w : std::initializer_list<QWidget *>{Form->RtrBtn, Form->WizBtn, Form->CellBtn, Form->RpmBtn,
@@ -622,7 +623,7 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
     Form->Services->MachineStartPending = false;
 
     MagnetAngle->bBusy = true;
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     for (const char *menu : menus) {
         const bool open = QByteArray(menu) == "File1" || QByteArray(menu) == "Help1" || QByteArray(menu) == "N14";
         EXPECT_EQ(MenuOn(menu), open) << menu;
@@ -630,7 +631,7 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
     EXPECT_FALSE(Form->RpmBtn->isEnabled());
     EXPECT_FALSE(Form->StartBtn->isEnabled());
     MagnetAngle->bBusy = false;
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     EXPECT_TRUE(MenuOn("Service1"));
 }
 
@@ -654,7 +655,7 @@ TEST_F(MainMenuAccess, EveryItemAndButtonAtTheServiceLevel)
 {
     XLUser->AccessID = Service;
     Machine->bMachineStarted = true;
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     // A window that waits on its own is closed as soon as it is up.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
@@ -679,7 +680,7 @@ TEST_F(MainMenuAccess, EveryItemAndButtonAtTheServiceLevel)
         closeShown();
         ++ran;
         XLUser->AccessID = Service; // an item may change the user (the login)
-        Form->UpdateControlStates();
+        Form->Run->UpdateControls();
     }
     EXPECT_GT(ran, 40);
     // Each tool button opens its own window, and a button of a row the same

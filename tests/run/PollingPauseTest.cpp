@@ -28,7 +28,7 @@ TEST_P(PollingPause, RestoresWhatRan)
     TServices services(nullptr, nullptr);
     services.StartUpPending = c.StartUpPending;
     TRunControl run;
-    TMachineWatch watch(&run, &services, nullptr);
+    TMachineWatch watch(&run, services.Context, nullptr);
     QTimer &update = *watch.UpdateTimer;
     update.start(1000);
     if (c.Scanning)
@@ -58,7 +58,7 @@ TEST(PollingPauseOverride, ACommandDecidesTheSequencer)
     TServices services(nullptr, nullptr);
     services.StartUpPending = false;
     TRunControl run;
-    TMachineWatch watch(&run, &services, nullptr);
+    TMachineWatch watch(&run, services.Context, nullptr);
     QTimer &update = *watch.UpdateTimer;
     {
         TPollingPause pause(run, TPollingPause::PollingAndScan);
@@ -81,7 +81,7 @@ TEST(PollingPauseNesting, PollingComesBackWithTheLastPause)
     TServices services(nullptr, nullptr);
     services.StartUpPending = false;
     TRunControl run;
-    TMachineWatch watch(&run, &services, nullptr);
+    TMachineWatch watch(&run, services.Context, nullptr);
     watch.UpdateTimer->start(1000);
     {
         TPollingPause command(run, TPollingPause::PollingAndScan);

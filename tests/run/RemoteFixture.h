@@ -37,7 +37,6 @@ protected:
         XLStatusBar = new TXLStatusBar;
         XLStatusBar->SetStatusBar(&Status);
         Window = std::make_unique<TSimpleZEVSocket>();
-        SimpleZEVSocket = Window.get();
         Window->SetQueries(&Controls);
         Window->SetControls(&Controls);
         Window->ServerAddress->setText(QStringLiteral("127.0.0.1"));

@@ -1,4 +1,6 @@
-// The run commands' dialogs and button rules on a started window.
+// The run commands on run control without the main window, once the
+// start-up is over: their dialogs, questions and refusals, and what the
+// operator is told (read from the recording display).
 #include "../integration/RunFixture.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -6,6 +8,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
+#include "run/ControlRules.h"
 #include "instrument/Machine.h"
 #include "run/StopForm.h"
 #include "run/StrtFrm.h"
@@ -22,9 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,53 +44,21 @@ protected:
         OpenDatabase();
         AddSetupAndMethod({{3000, 10, 0, 1}});
         ScriptPrompt();
-        MakeWindow();
+        MakeRun();
         ASSERT_TRUE(StartUp());
     }
     void TearDown() override { TearDownWindow(); }
-};
 
-TEST_F(RunCommandsTest, StartAndStopButtonsFollowTheRunState)
-{
-    struct TCase {
-        const char *Name;
-        bool Started, Paused, MachineStarted, Stopping, Spinning, AngleFailed, Manual;
-        bool StartOn;
-        const char *StartText;
-        bool StopOn;
-        const char *StopText;
-    } cases[] = {
-        {"idle", false, false, false, false, false, false, false, true, "Start", false, "Stop"},
-        {"machine started", false, false, true, false, false, false, false, true, "Start", true, "Stop"},
-        {"method running", true, false, true, false, true, false, false, false, "Start", true, "Stop/Pause"},
-        {"method running, machine stopping", true, false, true, true, true, false, false, true, "Start", true,
-         "Stop/Pause"},
-        {"paused", true, true, true, false, true, false, false, true, "Resume", true, "Stop"},
-        {"magnet angle failed", false, false, true, false, true, true, false, false, "Start", true, "Stop"},
-        {"paused by a failed magnet angle", true, true, true, false, true, true, false, true, "Resume", true, "Stop"},
-        {"single scan", false, false, true, false, true, false, true, false, "Start", false, "Stop"},
-    };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        Experiment->ExperimentStarted = c.Started;
-        Experiment->ExperimentPaused = c.Paused;
-        Machine->bMachineStarted = c.MachineStarted;
-        Machine->bStopping = c.Stopping;
-        Machine->bRotorSpinning = c.Spinning;
-        MagnetAngle->bAngleFailed = c.AngleFailed;
-        if (c.Manual)
-            Form->Run->ManualScanTimer->start();
-        else
-            Form->Run->ManualScanTimer->stop();
-        Form->StopBtn->setText(QStringLiteral("Stop"));
-        Form->UpdateStartStopButtons();
-        EXPECT_EQ(Form->StartBtn->isEnabled(), c.StartOn);
-        EXPECT_EQ(Form->StartBtn->text(), QString::fromLatin1(c.StartText));
-        EXPECT_EQ(Form->StopBtn->isEnabled(), c.StopOn);
-        EXPECT_EQ(Form->StopBtn->text(), QString::fromLatin1(c.StopText));
+    // Every program status the status line was given, in order.
+    QStringList Statuses() const
+    {
+        QStringList texts;
+        const QString name = QStringLiteral("ShowProgramStatus");
+        for (const QString &call : Display->Of(name))
+            texts << call.mid(name.size() + 1);
+        return texts;
     }
-    Form->Run->ManualScanTimer->stop();
-}
+};
 
 TEST_F(RunCommandsTest, TheDialogsCoupleTheirBoxes)
 {
@@ -128,32 +97,32 @@ TEST_F(RunCommandsTest, TheDialogsCoupleTheirBoxes)
 // with no run going says nothing of the kind.
 TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
 {
+    const QString window = QStringLiteral("View detector signals...");
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
         if (running) {
-            Form->Run->StartBtnClick();
+            Run->StartBtnClick();
             ASSERT_TRUE(Experiment->IsActive());
         }
         Prompt.Prompt.Messages.clear();
-        QString whileOpen;
-        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
-            if (dialog->objectName() == QLatin1String("DetTest"))
-                whileOpen = Form->ProgramStatusTxt->text();
-            return int(QDialog::Rejected);
-        };
-        Form->Menus->RunMenuItem(QStringLiteral("Detectors1"));
+        Display->Calls.clear();
+        EXPECT_EQ(Run->PauseForWindow(window), running);
+        const QStringList whileOpen = Statuses();
+        Run->TellPausedForWindow(window);
         QStringList told;
         for (const auto &m : Prompt.Prompt.Messages)
             if (m.title == QLatin1String("Run paused"))
                 told << m.text;
         if (running) {
-            EXPECT_EQ(whileOpen, "Run paused while \"View detector signals...\" is open");
+            EXPECT_EQ(whileOpen, QStringList{"Run paused while \"View detector signals...\" is open"});
             ASSERT_EQ(told.size(), 1);
             EXPECT_TRUE(told[0].startsWith("The run was paused for \"View detector signals...\" and stays paused."));
             EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
+            EXPECT_EQ(Statuses().last(), QStringLiteral("Run paused: press Start to resume it"));
             EXPECT_TRUE(Experiment->ExperimentPaused);
-            Form->Run->StopMethod();
+            Run->StopMethod();
         } else {
+            EXPECT_TRUE(whileOpen.isEmpty());
             EXPECT_TRUE(told.isEmpty());
         }
     }
@@ -164,7 +133,7 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
 // after the answer.
 TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
 {
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     ASSERT_TRUE(Experiment->IsActive());
     Machine->Actual->SetSpeed(QStringLiteral("3000"));
     Machine->bRotorSpinning = true;
@@ -173,24 +142,24 @@ TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
     Prompt.Prompt.OnExec = [&](QDialog *dialog) {
         if (dialog->objectName() != QLatin1String("StopForm"))
             return int(QDialog::Rejected);
-        held = !Form->Watch->UpdateTimer->isActive();
-        ticking = Form->Watch->QuestionTimer->isActive();
+        held = !Watch->UpdateTimer->isActive();
+        ticking = Watch->QuestionTimer->isActive();
         for (int i = 0; i < 3; ++i) {
-            Clock.Clock.Advance(Form->Watch->QuestionTimer->interval());
-            Form->Watch->QuestionTick();
-            seen << Form->Run->State.Omega2T;
+            Clock.Clock.Advance(Watch->QuestionTimer->interval());
+            Watch->QuestionTick();
+            seen << Run->State.Omega2T;
         }
         return int(QDialog::Rejected);
     };
-    Form->Run->StopBtnClick();
+    Run->StopBtnClick();
     EXPECT_TRUE(held);
     EXPECT_TRUE(ticking);
     ASSERT_EQ(seen.size(), 3);
     EXPECT_GT(seen[0], 0.0);
     EXPECT_LT(seen[0], seen[1]);
     EXPECT_LT(seen[1], seen[2]);
-    EXPECT_FALSE(Form->Watch->QuestionTimer->isActive());
-    Form->Run->StopMethod();
+    EXPECT_FALSE(Watch->QuestionTimer->isActive());
+    Run->StopMethod();
 }
 
 // The wait at rest chosen when a method starts with the rotor turning: the
@@ -211,10 +180,10 @@ TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
     Machine->VacuumSystem->bPumpDown = false;
     Machine->UpdateVacuum();
     ASSERT_TRUE(Machine->VacuumSystem->bVacuumOK);
-    Form->Rotorspeed1Click();
-    ASSERT_EQ(Form->RpmSetTxt->text(), QStringLiteral("9000"));
+    Run->Rotorspeed1Click();
+    ASSERT_EQ(Run->State.ShownSpeed, QStringLiteral("9000"));
 
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_TRUE(Machine->bMachineStarted);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000"));
@@ -239,11 +208,11 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
             }
             return int(QDialog::Accepted);
         };
-        Form->Run->ZeroSpeedCheck();
-        EXPECT_TRUE(Form->Run->State.WaitingForZeroRpm);
-        EXPECT_TRUE(Form->Run->State.ForcedWaitActive);
+        Run->ZeroSpeedCheck();
+        EXPECT_TRUE(Run->State.WaitingForZeroRpm);
+        EXPECT_TRUE(Run->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
-        EXPECT_EQ(Form->Run->ForcedWaitTimer->interval(), c.Ms);
+        EXPECT_EQ(Run->ForcedWaitTimer->interval(), c.Ms);
         ASSERT_GT(Notes->PendingCount(), 0);
         EXPECT_TRUE(Notes->PendingText(Notes->PendingCount() - 1).endsWith(QString::fromLatin1(c.Note)))
             << Notes->PendingText(Notes->PendingCount() - 1).toStdString();
@@ -265,8 +234,8 @@ TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Actual);
-        Form->Run->State.TemperatureOverride = false;
-        Form->Run->State.TempEquilibrated = false;
+        Run->State.TemperatureOverride = false;
+        Run->State.TempEquilibrated = false;
         Machine->RequestedTemperature = QStringLiteral("20");
         Machine->Actual->SetTemperature(c.Actual);
         Machine->TemperatureSystem->Tolerance = 0.5;
@@ -274,10 +243,10 @@ TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
         Machine->UpdateTemperature();
         ASSERT_TRUE(Notes->WriteDB());
         Exec(QStringLiteral("DELETE FROM ExperimentNotes"));
-        Form->Run->ZeroSpeedCheck();
-        EXPECT_FALSE(Form->Run->State.WaitingForZeroRpm);
-        EXPECT_EQ(Form->Run->State.TemperatureOverride, c.Override);
-        EXPECT_EQ(Form->Run->State.TempEquilibrated, c.Override);
+        Run->ZeroSpeedCheck();
+        EXPECT_FALSE(Run->State.WaitingForZeroRpm);
+        EXPECT_EQ(Run->State.TemperatureOverride, c.Override);
+        EXPECT_EQ(Run->State.TempEquilibrated, c.Override);
         EXPECT_EQ(Machine->RequestedTemperature, QString::fromLatin1(c.Requested));
         ASSERT_TRUE(Notes->WriteDB());
         QStringList added;
@@ -297,20 +266,24 @@ TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
 
 // What the status line and the banner tell ends with it: the close's steps
 // once the operator stays, the wizard once it has closed, the last run's end
-// once the next has started; a name typed in the wizard shows at once.
+// once the next has started; a name typed in the wizard is shown at once.
 TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
 {
     const QString blank = QStringLiteral(" ");
-    Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
-    EXPECT_FALSE(Form->CloseSequence->Query());
-    EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
+    Run->CloseAsked();
+    Run->CloseRefused();
+    ASSERT_FALSE(Statuses().isEmpty());
+    EXPECT_EQ(Statuses().last(), blank);
 
     QString duringWizard, nameInWizard;
+    QStringList namesShown;
     Prompt.Prompt.OnExec = [&](QDialog *dialog) {
         if (auto *wizard = qobject_cast<TExpWizard *>(dialog)) {
-            duringWizard = Form->ProgramStatusTxt->text();
+            duringWizard = Statuses().last();
+            Display->Calls.clear();
             wizard->RunStep(TExpWizard::ExperimentStep);
-            nameInWizard = Form->ExpNameTxt->text();
+            namesShown = Display->Of("ShowExperimentNames");
+            nameInWizard = Experiment->GetName();
             return int(QDialog::Accepted);
         }
         if (auto *info = qobject_cast<TExpEdFrm *>(dialog)) {
@@ -320,24 +293,29 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
         }
         return int(QDialog::Rejected);
     };
-    Form->WizBtnClick();
+    ASSERT_TRUE(OpenThrough(&TRunControl::UseWizard, "Experimentsetupwizard1"));
     EXPECT_EQ(duringWizard, QStringLiteral("Using experiment wizard"));
+    // The names as the wizard's step left them, the user's with them.
+    ASSERT_FALSE(namesShown.isEmpty());
+    EXPECT_TRUE(namesShown.last().startsWith("ShowExperimentNames Typed in the wizard|")) << namesShown.last().toStdString();
+    EXPECT_EQ(namesShown.last().count('|'), 2);
     EXPECT_EQ(nameInWizard, QStringLiteral("Typed in the wizard"));
-    EXPECT_EQ(Form->ProgramStatusTxt->text(), blank);
+    EXPECT_EQ(Statuses().last(), blank);
 
-    Experiment->ExperimentDone = true;
-    Form->ShowEndBanner();
-    ASSERT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
-    Experiment->ExperimentDone = false; // the next method has started, the rotor turning
+    // The last run's end is told until the next has started: a run question
+    // then has the banner brought up to the run in progress first.
+    Experiment->ExperimentDone = false;
     Experiment->ExperimentStarted = true;
-    QString asked;
+    Display->Calls.clear();
+    QStringList shownWhenAsked;
     Prompt.Prompt.OnExec = [&](QDialog *dialog) {
         if (qobject_cast<TZeroSpeed *>(dialog))
-            asked = Form->ExpInProgTxt->text();
+            shownWhenAsked = Display->Calls;
         return int(QMessageBox::Yes);
     };
-    Form->Run->ZeroSpeedCheck();
-    EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
+    Run->ZeroSpeedCheck();
+    EXPECT_TRUE(shownWhenAsked.contains("UpdateRunBanner Experiment in progress|running"))
+        << shownWhenAsked.join(" | ").toStdString();
     Experiment->ExperimentStarted = false;
 }
 
@@ -373,7 +351,7 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
         OpticalSystems->FluorescenceLaser()->bLightStable = true;
         Prompt.Prompt.Messages.clear();
 
-        EXPECT_FALSE(Form->Run->ResumeOrRestart());
+        EXPECT_FALSE(Run->ResumeOrRestart());
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
         const TScriptedPrompt::Asked &m = Prompt.Prompt.Messages[0];
         EXPECT_EQ(m.title, QStringLiteral("Cannot start protocol!"));
@@ -384,72 +362,6 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
     }
     Experiment->ExperimentStarted = false;
     Experiment->ExperimentPaused = false;
-}
-
-// The temperature waits are shown while a run waits: a refused resume that
-// ends the run stops the settling countdown, and the run's end clears the
-// wait for the temperature. The difference reads as a number.
-TEST_F(RunCommandsTest, TheTemperatureWaitsAreShownWhileARunWaits)
-{
-    TVacuumSystem *vs = Machine->VacuumSystem;
-    vs->bVacuumOK = false; // the reading stays what the test sets
-    vs->bPumpDown = false;
-    Machine->RequestedTemperature = QStringLiteral("20");
-    Form->ShowRequestedTemperature();
-    Experiment->ExperimentStarted = true;
-    Form->Run->State.TempEquilibrated = true;
-    const struct {
-        double Actual;
-        const char *Text;
-    } cases[] = {{20.3, "Now -0.3 C different."}, {20.0, "Now 0.0 C different."}, {18.5, "Now 1.5 C different."}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Text);
-        Machine->Actual->SetTemperature(c.Actual);
-        Machine->UpdateTemperature();
-        Machine->TemperatureSystem->bTemperatureOK = false;
-        Form->ShowWaitStatus();
-        EXPECT_EQ(Form->SysInfTxt1->text(), QStringLiteral("Waiting to reach 20.0 C"));
-        EXPECT_EQ(Form->SysInfTxt2->text(), QString::fromLatin1(c.Text));
-    }
-
-    // Paused, settling, and the resume refused for a warm rotor: the run ends.
-    Experiment->ExperimentPaused = true;
-    Machine->bRotorSpinning = true;
-    Machine->TemperatureSystem->Tolerance = 0.1;
-    Machine->Actual->SetTemperature(20.3);
-    Machine->UpdateTemperature();
-    Machine->TemperatureSystem->bTemperatureOK = false;
-    Form->Run->State.WaitForTemp = true;
-    Form->Run->State.TempEquilibrated = false;
-    Form->Run->State.TempReachedTime = Utility::GetSeconds();
-    Form->ShowWaitStatus();
-    ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
-    EXPECT_FALSE(Form->Run->ResumeOrRestart());
-    ASSERT_FALSE(Experiment->ExperimentStarted);
-    Form->ShowWaitStatus();
-    EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
-    EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
-    // Each of the two alone: the refusal stopped the settling, so a run on
-    // again shows no countdown of it...
-    Experiment->ExperimentStarted = true;
-    Form->ShowWaitStatus();
-    EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
-    // ...and with no run on, a settling still under way shows none either.
-    Experiment->ExperimentStarted = false;
-    Form->Run->State.TempEquilibrating = true;
-    Form->Run->State.TempReachedTime = Utility::GetSeconds();
-    Form->ShowWaitStatus();
-    EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
-    Form->Run->State.TempEquilibrating = false;
-    Form->Run->State.TempReachedTime = -1.0;
-
-    // A run's end leaves no temperature wait up.
-    Experiment->ExperimentStarted = true;
-    Form->Run->EndRun(TRunEnd::Complete);
-    Machine->TemperatureSystem->bTemperatureOK = false;
-    Form->ShowWaitStatus();
-    EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
-    EXPECT_FALSE(Form->SysInfTxt2->text().contains("C different")) << Form->SysInfTxt2->text().toStdString();
 }
 
 // After a run the next one is set up with the method its experiment row
@@ -465,18 +377,24 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
          "0, 1)");
     ASSERT_EQ(XLMethod->MethodID, 1);
 
-    Form->Run->EndRun(TRunEnd::Complete);
+    Display->Calls.clear();
+    Run->EndRun(TRunEnd::Complete);
     EXPECT_EQ(XLMethod->MethodID, 1);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
-    EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Two steps"));
+    EXPECT_EQ(XLMethod->MethodName, QStringLiteral("Two steps"));
+    ASSERT_FALSE(Display->Of("ShowExperimentNames").isEmpty());
+    EXPECT_EQ(Display->Of("ShowExperimentNames").last().section('|', 1, 1), "Two steps");
     EXPECT_EQ(Steps->CurrentRotorSpeed(), 3000);
 
     Exec("DELETE FROM Steps WHERE MethodID = 1");
     Exec("DELETE FROM Method WHERE MethodID = 1");
-    Form->Run->SetupExperiment();
+    Display->Calls.clear();
+    Run->SetupExperiment();
     EXPECT_EQ(XLMethod->MethodID, 2);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 2);
-    EXPECT_EQ(Form->MetNameTxt->text(), QStringLiteral("Newest"));
+    EXPECT_EQ(XLMethod->MethodName, QStringLiteral("Newest"));
+    ASSERT_FALSE(Display->Of("ShowExperimentNames").isEmpty());
+    EXPECT_EQ(Display->Of("ShowExperimentNames").last().section('|', 1, 1), "Newest");
     EXPECT_EQ(Steps->CurrentRotorSpeed(), 5000);
 }
 
@@ -494,7 +412,7 @@ protected:
         AddSetupAndMethod(Steps);
         ScriptPrompt();
         RecordFrames();
-        MakeWindow();
+        MakeRun();
         ASSERT_TRUE(StartUp());
         DriveFrames.clear();
     }
@@ -529,11 +447,11 @@ TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
 {
     // The request is never outside the drive's range, from the start-up on.
     EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
-    Form->Watch->ApplyMethodSettings();
+    Watch->ApplyMethodSettings();
     EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
     const int experiment = Experiment->GetExperimentID();
 
-    Form->Run->StartBtnClick();
+    Run->StartBtnClick();
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_FALSE(Experiment->ExperimentDone);
     EXPECT_FALSE(Machine->bMachineStarted);
@@ -543,7 +461,7 @@ TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
         << Errors()[0].toStdString();
     // No run was ended for it: no report, no next experiment.
     EXPECT_EQ(Experiment->GetExperimentID(), experiment);
-    EXPECT_TRUE(Form->StartBtn->isEnabled());
+    EXPECT_TRUE(TControlRules::StartButton(Run->ControlState()));
 }
 
 // The refusal gives the system's own reason why the run's folder can't be
@@ -566,12 +484,12 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         Experiment->UserDataDirectory = c.Folder;
         Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
 
-        Form->Run->StartBtnClick();
+        Run->StartBtnClick();
         EXPECT_FALSE(Experiment->ExperimentStarted);
         EXPECT_FALSE(Machine->bMachineStarted);
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
         ASSERT_FALSE(Errors().isEmpty());
         EXPECT_TRUE(Errors().last().contains("can't be written (" + c.Reason + ")")) << Errors().last().toStdString();
-        EXPECT_FALSE(Form->Run->ScanTimer->isActive());
+        EXPECT_FALSE(Run->ScanTimer->isActive());
     }
 }

@@ -78,12 +78,13 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         const char *Name;
         TWay Way;
         bool Stopped, Aborted; // what the banner reads
+        const char *Banner;
         const char *Note;      // a note of the ended run
     } cases[] = {
-        {"complete", Complete, false, false, "Protocol done"},
-        {"stop", Stop, true, false, "Method stopped. "},
-        {"drive stopped", DriveStop, true, false, "Machine stopped. "},
-        {"abort", Abort, false, true, "No cell left. Protocol aborted."},
+        {"complete", Complete, false, false, "** Protocol Complete **", "Protocol done"},
+        {"stop", Stop, true, false, "Method stopped", "Method stopped. "},
+        {"drive stopped", DriveStop, true, false, "Method stopped", "Machine stopped. "},
+        {"abort", Abort, false, true, "** Protocol Aborted **", "No cell left. Protocol aborted."},
     };
     RecordFrames();
     TRunControl &run = *Harness->Run;
@@ -134,14 +135,15 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         EXPECT_TRUE(Harness->Watch->UpdateTimer->isActive());
         EXPECT_EQ(run.State.MethodStopped, c.Stopped);
         EXPECT_EQ(run.State.ProtocolAborted, c.Aborted);
-        // The banner goes, then the end's banner is shown once, and the buttons after it.
+        // The banner goes, then the end's banner is shown once, and after it
+        // the buttons that start the next run.
         const TRecordingRunDisplay &shown = Harness->Display;
         const qsizetype hidden = shown.IndexOf("HideRunBanner");
         ASSERT_GE(hidden, 0) << shown.Calls.join(" | ").toStdString();
         const qsizetype end = shown.IndexOf("ShowEndBanner", hidden);
-        EXPECT_GT(end, hidden);
-        EXPECT_EQ(shown.Of("ShowEndBanner").size(), 1);
-        EXPECT_GT(shown.IndexOf("UpdateStartStopButtons", end), end);
+        EXPECT_EQ(shown.Of("ShowEndBanner"), QStringList{QStringLiteral("ShowEndBanner %1|ended").arg(c.Banner)});
+        ASSERT_GT(end, hidden);
+        EXPECT_EQ(shown.Calls.value(end + 1), "ShowRunButtons Start on|Stop on");
         EXPECT_TRUE(QFile::exists(QDir(folder).filePath("Report.rtf")));
         EXPECT_GT(Experiment->GetExperimentID(), experiment);
         EXPECT_EQ(Experiment->FinishedExperimentID, experiment);

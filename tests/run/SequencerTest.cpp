@@ -1,13 +1,11 @@
-// The step sequencer's tick as a table of states: a window brought to a
+// The step sequencer's tick as a table of states: run control brought to a
 // running method (vacuum, temperature, rotor speed and laser all ready, the
 // magnet angle known) is put into each state by its flags, ticked once, and
 // the state it moves to is checked.
 #include "../integration/RunFixture.h"
-#include "support/RunHarness.h"
 
 #include "acquisition/Fluorescencesystem.h"
 #include "core/Utility.h"
-#include "core/XLUser.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "setup/Experiment.h"
@@ -18,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -37,49 +34,31 @@ struct TCase {
     int ExpLastEvent; // the last run-log code added by the tick, 0 for none
 };
 
-// Run control without the main window; SequencerWindowTest below makes the
-// window for what only it shows (the banner's text, its close).
+// Run control without the main window.
 class SequencerTest : public RunFixture
 {
 protected:
-    virtual bool WithWindow() const { return false; }
     void SetUp() override
     {
         OpenDatabase();
         // Three steps: 10 s delay, 30 s interval.
         AddSetupAndMethod({{3000, 10, 30, 2}, {3000, 10, 30, 2}, {3000, 10, 30, 2}}, false);
         ScriptPrompt();
-        if (WithWindow()) {
-            MakeWindow();
-            return;
-        }
-        Harness = std::make_unique<TRunHarness>();
-        AddAxes();
-        Pump.Watch(&Harness->Window);
-        Harness->Watch->StartPolling();
+        MakeRun();
     }
-    void TearDown() override
-    {
-        Harness.reset();
-        TearDownWindow();
-    }
-    TRunControl &Run() { return Harness ? *Harness->Run : *Form->Run; }
-    TMachineWatch &Watch() { return Harness ? *Harness->Watch : *Form->Watch; }
-    TServices &Services() { return Harness ? *Harness->Services : *Form->Services; }
+    void TearDown() override { TearDownWindow(); }
 
     // Runs the method up to its first pass, then stops the sweep: from here
     // on only the sequencer's own flags decide.
     void BringToRunning()
     {
-        ASSERT_TRUE(Pump.RunUntil([this] { return !Services().StartUpPending && !Services().MachineStartPending; },
+        ASSERT_TRUE(Pump.RunUntil([this] { return !Services->StartUpPending && !Services->MachineStartPending; },
                                   600000));
-        Run().StartBtnClick();
+        Run->StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
         FluorescenceSystem->Stop();
-        ASSERT_TRUE(Run().IsAtSpeed(3000));
+        ASSERT_TRUE(Run->IsAtSpeed(3000));
     }
-
-    std::unique_ptr<TRunHarness> Harness;
 
     int Count28()
     {
@@ -95,16 +74,16 @@ protected:
         Experiment->ExperimentPaused = false;
         Experiment->ExperimentDone = false;
         Experiment->ProtocolStarted = c.ProtocolStarted;
-        Run().State.StepDelayPending = c.DelayPending;
-        Run().State.WaitingBetweenScans = c.Waiting;
-        Run().State.TakeScans = c.TakeScans;
-        Run().State.StepFinished = false;
-        Run().State.ScanDone = false;
-        Run().State.StepSpeed = 3000;
-        Run().State.StepStartTime = now - c.SinceStepStart;
-        Run().State.ScanStartTime = now - c.SinceScanStart;
-        Run().State.FirstScanTime = now - c.SinceFirstScan;
-        Run().State.ScanCount = c.ScanCount;
+        Run->State.StepDelayPending = c.DelayPending;
+        Run->State.WaitingBetweenScans = c.Waiting;
+        Run->State.TakeScans = c.TakeScans;
+        Run->State.StepFinished = false;
+        Run->State.ScanDone = false;
+        Run->State.StepSpeed = 3000;
+        Run->State.StepStartTime = now - c.SinceStepStart;
+        Run->State.ScanStartTime = now - c.SinceScanStart;
+        Run->State.FirstScanTime = now - c.SinceFirstScan;
+        Run->State.ScanCount = c.ScanCount;
         Steps->Current = c.Step;
         Steps->Repetitions[c.Step] = c.Repetitions;
         TheRotorTiming->LastGoodRpm = 3000 + c.RpmOff;
@@ -112,7 +91,7 @@ protected:
         FluorescenceSystem->bScanning = c.Scanning;
         FluorescenceSystem->bAllGainsDone = c.ScanComplete;
         FluorescenceSystem->bCarriageReturn = false;
-        Run().ScanTimer->start();
+        Run->ScanTimer->start();
     }
 };
 
@@ -142,21 +121,21 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         Apply(c);
         const int events = RunLog->PendingCount();
         const int ended28 = Count28() + int(RunLog->EventCodes.count(28));
-        Run().ScanTimerTimer();
+        Run->ScanTimerTimer();
         EXPECT_EQ(Experiment->ExperimentDone, c.ExpFinishedRun);
         if (c.ExpFinishedRun) {
-            EXPECT_FALSE(Run().ScanTimer->isActive());
+            EXPECT_FALSE(Run->ScanTimer->isActive());
             RunLog->WriteDB();
             EXPECT_EQ(Count28() - ended28, c.ExpLastEvent == 28 ? 1 : 0);
             continue;
         }
-        EXPECT_TRUE(Run().ScanTimer->isActive());
-        EXPECT_EQ(Run().State.StepDelayPending, c.ExpDelayPending);
-        EXPECT_EQ(Run().State.WaitingBetweenScans, c.ExpWaiting);
-        EXPECT_EQ(Run().State.ScanCount, c.ExpScanCount);
+        EXPECT_TRUE(Run->ScanTimer->isActive());
+        EXPECT_EQ(Run->State.StepDelayPending, c.ExpDelayPending);
+        EXPECT_EQ(Run->State.WaitingBetweenScans, c.ExpWaiting);
+        EXPECT_EQ(Run->State.ScanCount, c.ExpScanCount);
         EXPECT_EQ(Steps->Current, c.ExpStep);
         if (c.ExpStep != c.Step) {
-            EXPECT_TRUE(Run().State.StepDelayPending); // the next step starts with its delay
+            EXPECT_TRUE(Run->State.StepDelayPending); // the next step starts with its delay
         }
         const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
         EXPECT_EQ(last, c.ExpLastEvent);
@@ -178,15 +157,15 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     FluorescenceSystem->bCarriageReturn = false;
     FluorescenceSystem->bAllGainsDone = false;
     std::fill(FluorescenceSystem->bScanNeeded.begin(), FluorescenceSystem->bScanNeeded.end(), 0);
-    Run().State.StepDelayPending = false;
-    Run().State.WaitingBetweenScans = false;
+    Run->State.StepDelayPending = false;
+    Run->State.WaitingBetweenScans = false;
     const int passes = int(RunLog->EventCodes.count(3));
-    Run().ScanTimerTimer();
+    Run->ScanTimerTimer();
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Run().ScanTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
     Pump.RunFor(30000);
-    EXPECT_FALSE(Run().ScanTimer->isActive());
-    EXPECT_TRUE(Watch().UpdateTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(Watch->UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
     q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE "
@@ -206,10 +185,10 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     BringToRunning();
     const int experiment = Experiment->GetExperimentID();
     Steps->Current = 7;
-    EXPECT_FALSE(Run().NextMethodStep());
+    EXPECT_FALSE(Run->NextMethodStep());
     EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Run().ScanTimer->isActive());
-    EXPECT_TRUE(Watch().UpdateTimer->isActive());
+    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(Watch->UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
     q.prepare("SELECT count(*) FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note = "
@@ -219,17 +198,28 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
-class SequencerWindowTest : public SequencerTest
+// A close that is asked and then refused (No to "Are you sure you want to
+// exit?") leaves the run going: the sequencer and the polling, stopped while
+// the question is open, run again.
+TEST_F(SequencerTest, ARefusedCloseLeavesTheRunGoing)
 {
-protected:
-    bool WithWindow() const override { return true; }
-};
+    BringToRunning();
+    ASSERT_TRUE(Run->ScanTimer->isActive());
+    Run->CloseAsked();
+    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(Watch->UpdateTimer->isActive());
+    Run->CloseRefused();
+    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(Watch->UpdateTimer->isActive());
+}
 
-// A run that ends before its last step says so on its banner, which remote
-// clients read too; one that reached its end is complete. Each end comes
+// A run that ends before its last step says so on its banner (the window
+// puts it on the label that remote clients read); one that reached its end
+// is complete. Each end comes
 // after a new start and each abort after a complete run, so that the banner
 // shows what that end set, and a run after an aborted one starts clean.
-TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
+TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
 {
     BringToRunning();
     enum TEnd { LastStep, Drift, PassFailed, DriveShutDown };
@@ -248,7 +238,7 @@ TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         if (!started) {
-            Run().StartBtnClick();
+            Run->StartBtnClick();
             ASSERT_TRUE(Experiment->ExperimentStarted);
         }
         started = false;
@@ -264,43 +254,25 @@ TEST_F(SequencerWindowTest, ARunThatCannotGoOnEndsAborted)
             state.RpmOff = 501;
         }
         Apply(state);
+        Display->Calls.clear();
         if (c.End == PassFailed) {
-            Run().AbortRun(QStringLiteral("Fluorescence scan could not start"));
+            Run->AbortRun(QStringLiteral("Fluorescence scan could not start"));
         } else if (c.End == DriveShutDown) {
             Machine->Shutdown = true;
-            Watch().UpdateStatus();
+            Watch->UpdateStatus();
         } else {
-            Run().ScanTimerTimer();
+            Run->ScanTimerTimer();
         }
         ASSERT_TRUE(Experiment->ExperimentDone);
-        EXPECT_EQ(Form->RunBannerText(), QString::fromLatin1(c.Banner));
+        const QString banner = QString::fromLatin1(c.Banner);
+        EXPECT_EQ(Display->Of("ShowEndBanner"), QStringList{"ShowEndBanner " + banner + "|ended"});
+        EXPECT_EQ(Run->Banner().Text, banner);
     }
-}
-
-// A close that is asked and then refused (No to "Are you sure you want to
-// exit?") leaves the run going: the sequencer and the polling run again.
-TEST_F(SequencerWindowTest, ARefusedCloseLeavesTheRunGoing)
-{
-    BringToRunning();
-    ASSERT_TRUE(Run().ScanTimer->isActive());
-    XLUser->AccessID = TXLUser::OperatorAccount; // no log choice for an operator
-    bool stoppedMeanwhile = false;
-    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
-        if (dialog->objectName() != QLatin1String("ExitYesNoFrm"))
-            return int(QDialog::Accepted);
-        stoppedMeanwhile = !Run().ScanTimer->isActive() && !Watch().UpdateTimer->isActive();
-        return int(QDialog::Rejected);
-    };
-    EXPECT_FALSE(Form->close());
-    EXPECT_TRUE(stoppedMeanwhile);
-    EXPECT_TRUE(Experiment->IsActive());
-    EXPECT_TRUE(Run().ScanTimer->isActive());
-    EXPECT_TRUE(Watch().UpdateTimer->isActive());
 }
 
 // The end of a protocol whose data folder can no longer be written still
 // stops the drive, makes the next experiment record and goes on polling.
-TEST_F(SequencerWindowTest, AnUnwritableDataFolderDoesNotStopTheEnd)
+TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
 {
     BringToRunning();
     RecordFrames();
@@ -311,13 +283,14 @@ TEST_F(SequencerWindowTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     Experiment->SetDataPath(blocker.fileName()); // a file where the folder should be
     Prompt.Prompt.FileAnswers.clear();
     XLMethod->ShutDownAtEnd = true;
-    Run().EndRun(TRunEnd::Complete);
+    Display->Calls.clear();
+    Run->EndRun(TRunEnd::Complete);
     EXPECT_TRUE(Experiment->ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
-    EXPECT_TRUE(Watch().UpdateTimer->isActive());
+    EXPECT_TRUE(Watch->UpdateTimer->isActive());
     EXPECT_TRUE(std::any_of(DriveFrames.begin(), DriveFrames.end(),
                             [](const QByteArray &f) { return f.mid(1, 2) == "CX"; }));
-    EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
+    EXPECT_EQ(Display->Of("ShowEndBanner"), QStringList{"ShowEndBanner ** Protocol Complete **|ended"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The main window's service objects after the deferred start-up: made in the
-// program's order, freed in the reverse order with their globals cleared, and
-// the program's timing environment in use only while they exist.
+// The program's service objects after the deferred start-up, made as the
+// main window makes them but without it: made in the program's order, freed
+// in the reverse order with their globals cleared, and the program's timing
+// environment in use only while they exist.
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Colortable.h"
 #include "acquisition/Magnetangle.h"
@@ -26,7 +27,6 @@
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
 #include "instrument/Steppingmotors.h"
-#include "run/Openingform.h"
 #include "run/ProgramTimingEnvironment.h"
 #include "run/ZEVsocket.h"
 #include "setup/Averaging.h"
@@ -38,6 +38,7 @@
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
+#include "support/RunHarness.h"
 
 #include <QDialog>
 #include <QSqlQuery>
@@ -60,15 +61,12 @@ protected:
         ASSERT_TRUE(Db->Open(Dir.filePath(QStringLiteral("MachineDB.sqlite")))) << Db->OpenError().toStdString();
         XLMTables = Db.get();
         Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
-        Form = std::make_unique<TMainForm>();
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer(); // the deferred start-up
-        ASSERT_FALSE(Form->Services->StartUpPending);
+        StartUp();
     }
 
     void TearDown() override
     {
-        Form.reset();
+        Harness.reset();
         XLMTables = nullptr;
         Db.reset();
     }
@@ -77,7 +75,16 @@ protected:
     TScriptedPromptScope Prompt;
     QTemporaryDir Dir;
     std::unique_ptr<TXLMTables> Db;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TRunHarness> Harness;
+
+    // The services made, and the deferred start-up on the first tick.
+    void StartUp()
+    {
+        Harness = std::make_unique<TRunHarness>();
+        Clock.Clock.Advance(2500);
+        Harness->Watch->UpdateTimerTimer();
+        ASSERT_FALSE(Harness->Services->StartUpPending);
+    }
 };
 
 using TGlobal = std::function<QObject *()>;
@@ -100,12 +107,10 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"SpeedFactor", [] { return SpeedFactor; }},
         {"FlashBox", [] { return FlashBox; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
-        {"TheUtility", [] { return TheUtility; }},
         {"GraphUtil", [] { return GraphUtil; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
         {"ColorTable", [] { return ColorTable; }},
-        {"SimpleZEVSocket", [] { return SimpleZEVSocket; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"COMPorts", [] { return COMPorts; }},
@@ -124,15 +129,16 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 
 TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
 {
-    // The window's services, then the deferred start-up's.
-    const QStringList made = Form->Services->MadeServices();
-    EXPECT_EQ(made, (QStringList{"Definitions",     "Averaging",      "ErrorForm",       "ErrorLog",   "RegFrm",
-                                 "Options",         "BoardLibrary",   "ADBoard",         "XLUser",     "XLMethod",
-                                 "Steps",           "XLStatusBar",    "SpeedFactor",     "FlashBox",   "DetectorAngles",
-                                 "TheUtility",      "GraphUtil",      "Notes",           "RunLog",     "ColorTable",
-                                 "SimpleZEVSocket", "Machine",        "SteppingMotors",  "COMPorts",   "TheRotorData",
-                                 "TheSamples",      "TheRotorTiming", "SignalSimulator", "Experiment", "OpticalSystems",
-                                 "MonitorForm",     "DataGraphs",     "MagnetAngle"}));
+    // The services made with the window, then the deferred start-up's.
+    const QStringList made = Harness->Services->MadeServices();
+    EXPECT_EQ(made,
+              (QStringList{"Definitions",    "Averaging",       "ErrorForm",   "ErrorLog",       "RegFrm",
+                           "Options",        "BoardLibrary",    "ADBoard",     "XLUser",         "XLMethod",
+                           "Steps",          "XLStatusBar",     "SpeedFactor", "FlashBox",       "DetectorAngles",
+                           "GraphUtil",      "Notes",           "RunLog",      "ColorTable",     "SimpleZEVSocket",
+                           "Machine",        "SteppingMotors",  "COMPorts",    "TheRotorData",   "TheSamples",
+                           "TheRotorTiming", "SignalSimulator", "Experiment",  "OpticalSystems", "MonitorForm",
+                           "DataGraphs",     "MagnetAngle"}));
 
     QStringList freed;
     QStringList expected;
@@ -141,11 +147,14 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         ASSERT_NE(object, nullptr) << name.toStdString();
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
+    // The remote server is no global: the services hold it.
+    ASSERT_NE(Harness->Services->Server, nullptr);
+    QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         if (*it != QLatin1String("BoardLibrary"))
             expected << *it;
 
-    Form.reset();
+    Harness.reset();
     EXPECT_EQ(freed, expected);
     for (const auto &[name, global] : ServiceGlobals())
         EXPECT_EQ(global(), nullptr) << name.toStdString();
@@ -157,7 +166,7 @@ TEST_F(ServicesTest, TheProgramsTimingEnvironmentIsInUseWhileTheServicesExist)
     Options->LowChan = 2; // the program's environment reads the options
     EXPECT_EQ(TTimingEnvironment::Current().ReadOptions().LowChan, 2);
 
-    Form.reset();
+    Harness.reset();
     EXPECT_NE(&TTimingEnvironment::Current(), &ProgramTimingEnvironment());
     EXPECT_EQ(TTimingEnvironment::Current().ReadOptions().LowChan, TTimingOptions().LowChan);
 }
@@ -175,11 +184,8 @@ TEST_F(ServicesTest, NoMethodDefaultsAreWrittenForAMethodThatDoesNotExist)
     EXPECT_EQ(count("DefaultAveraging"), 0);
     EXPECT_EQ(count("DefaultRadialIncrement"), 0);
 
-    Form.reset(); // the second start
-    Form = std::make_unique<TMainForm>();
-    Clock.Clock.Advance(2500);
-    Form->Watch->UpdateTimerTimer();
-    ASSERT_FALSE(Form->Services->StartUpPending);
+    Harness.reset(); // the second start
+    StartUp();
     EXPECT_EQ(count("DefaultAveraging"), 0);
     EXPECT_EQ(count("DefaultRadialIncrement"), 0);
 

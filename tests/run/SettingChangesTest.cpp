@@ -1,5 +1,7 @@
-// The operator's changes of the drive's speed, temperature and run time on
-// the real main window, Manual start, and the service reminder at start-up.
+// The operator's changes of the drive's speed, temperature and run time,
+// Manual start, a remote client's presses of those buttons, and the service
+// reminder at start-up, on run control without the main window: what the
+// operator is shown is read from the recording display.
 #include "../integration/RunFixture.h"
 
 #include "acquisition/Flolaser.h"
@@ -20,14 +22,10 @@
 #include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QToolButton>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -46,7 +44,7 @@ protected:
         AddSetupAndMethod({{3000, 10, 0, 1}});
         ScriptPrompt();
         RecordFrames();
-        MakeWindow();
+        MakeRun();
         ASSERT_TRUE(StartUp());
         if (clearMessages)
             Prompt.Prompt.Messages.clear();
@@ -97,6 +95,12 @@ protected:
             return q.value(0).toString();
         return QString();
     }
+    // The value of the last call named name the display was handed.
+    QString LastShown(const QString &name) const
+    {
+        const QStringList calls = Display->Of(name);
+        return calls.isEmpty() ? QString() : calls.last().mid(name.size() + 1);
+    }
     void Pause()
     {
         Experiment->ExperimentStarted = true;
@@ -112,13 +116,14 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 12000; });
     DriveFrames.clear();
     const int events = RunLog->PendingCount();
-    Form->EnableSpeedControls(true); // as a started machine has them
-    Form->RpmBtn->click();
+    Display->Calls.clear();
+    Run->Rotorspeed1Click();
 
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("12000"));
     EXPECT_EQ(Machine->Desired->GetSpeed(), QStringLiteral("12000"));
     EXPECT_TRUE(SentSettings("SS120"));
-    EXPECT_EQ(Form->RpmSetTxt->text(), QStringLiteral("12000"));
+    EXPECT_EQ(Run->State.ShownSpeed, QStringLiteral("12000"));
+    EXPECT_FALSE(Display->Of("ShowRequestedSpeed").isEmpty());
     ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
     EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Change the Method?"));
     EXPECT_EQ(Prompt.Prompt.Messages[0].text,
@@ -127,14 +132,13 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
     EXPECT_TRUE(PendingNotes().contains(QStringLiteral("Step 1 rotor speed changed from 3000 to 12000")));
     EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{22});
     // 9000 rpm from the angle's speed: a new determination.
-    EXPECT_EQ(TMainForm::LampColor(Form->MagnetAngleLight), QStringLiteral("white"));
-    EXPECT_EQ(TMainForm::LampColor(Form->MagStatLgt), QStringLiteral("white"));
+    EXPECT_EQ(LastShown("ShowMagnetAngleLamp"), QStringLiteral("white"));
     EXPECT_FALSE(MagnetAngle->bAngleChecked);
 
     // The same speed again, now the step's: nothing asked, no event.
     Prompt.Prompt.Messages.clear();
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 12000; });
-    Form->Rotorspeed1Click();
+    Run->Rotorspeed1Click();
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{22});
 }
@@ -166,7 +170,7 @@ TEST_F(SettingChangesTest, SpeedChangeCases)
         Prompt.Prompt.Messages.clear();
         Prompt.Prompt.Answers = {c.Answer};
         Answer<TRpmSetFrm>([&c](TRpmSetFrm *f) { f->Rpm = c.Rpm; });
-        Form->Rotorspeed1Click();
+        Run->Rotorspeed1Click();
         EXPECT_EQ(Questions().contains(QStringLiteral("Change the Method?")), c.Asked);
         EXPECT_EQ(Steps->GetRotorSpeed(0), c.StepSpeed);
         EXPECT_EQ(MagnetAngle->bAngleChecked, !c.NewAngle);
@@ -178,9 +182,11 @@ TEST_F(SettingChangesTest, SpeedChangeCases)
     Machine->RequestedSpeed = QStringLiteral("8000");
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 1000; }, QDialog::Rejected);
     DriveFrames.clear();
-    Form->Rotorspeed1Click();
+    Display->Calls.clear();
+    Run->Rotorspeed1Click();
     EXPECT_TRUE(SentSettings("SS080"));
-    EXPECT_EQ(Form->RpmSetTxt->text(), QStringLiteral("7000"));
+    EXPECT_TRUE(Display->Of("ShowRequestedSpeed").isEmpty());
+    EXPECT_EQ(Run->State.ShownSpeed, QStringLiteral("7000"));
 }
 
 // A step the method no longer has cannot take the speed: no note claims it did.
@@ -189,14 +195,14 @@ TEST_F(SettingChangesTest, RefusedStepChangesAreNotNoted)
     Pause();
     Steps->Current = Steps->Count; // past the last step
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 9000; });
-    Form->Rotorspeed1Click();
+    Run->Rotorspeed1Click();
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000")); // the drive still takes it
     for (const QString &note : PendingNotes())
         EXPECT_FALSE(note.contains(QStringLiteral("rotor speed changed"))) << note.toStdString();
 
     const int events = RunLog->PendingCount();
     Answer<TTempSetFrm>([](TTempSetFrm *f) { f->TrackBar1->setValue(15); });
-    Form->Temperature1Click();
+    Run->Temperature1Click();
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("25.0"));
     for (const QString &note : PendingNotes())
         EXPECT_FALSE(note.contains(QStringLiteral("temperature changed"))) << note.toStdString();
@@ -215,39 +221,42 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
         const char *NewRequest;
         int StepTemperature;
         bool Event24;
+        const char *Shown;
     } cases[] = {
-        {"same text: nothing asked", "21.0", false, 21, {}, {}, "21.0", 20, false},
-        {"21 and 21.0 differ", "21", false, 21, {QMessageBox::Yes}, {"Desired temperature changed"}, "21.0", 20, false},
-        {"No keeps the request", "20", false, 30, {QMessageBox::No}, {"Desired temperature changed"}, "20", 20, false},
+        {"same text: nothing asked", "21.0", false, 21, {}, {}, "21.0", 20, false, ""},
+        {"21 and 21.0 differ", "21", false, 21, {QMessageBox::Yes}, {"Desired temperature changed"}, "21.0", 20, false,
+         "ShowRequestedTemperature 21.0"},
+        {"No keeps the request", "20", false, 30, {QMessageBox::No}, {"Desired temperature changed"}, "20", 20, false,
+         "ShowRequestedTemperature 20.0"},
         {"paused, the method keeps its own", "20", true, 30, {QMessageBox::Yes, QMessageBox::No},
-         {"Desired temperature changed", "Change the Method?"}, "30.0", 20, false},
+         {"Desired temperature changed", "Change the Method?"}, "30.0", 20, false, "ShowRequestedTemperature 30.0"},
         {"paused, the method takes it", "20", true, 25, {QMessageBox::Yes, QMessageBox::Yes},
-         {"Desired temperature changed", "Change the Method?"}, "25.0", 25, true},
+         {"Desired temperature changed", "Change the Method?"}, "25.0", 25, true, "ShowRequestedTemperature 25.0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Steps->Temperature[0] = 20;
         Experiment->ExperimentStarted = Experiment->ExperimentPaused = c.Paused;
         Machine->RequestedTemperature = QString::fromLatin1(c.Requested);
-        Form->ShowRequestedTemperature();
-        const QString shownBefore = Form->TempSetTxt->text();
         Prompt.Prompt.Messages.clear();
         Prompt.Prompt.Answers = c.Answers;
         const int events = RunLog->PendingCount();
         const int chosen = c.Chosen;
         Answer<TTempSetFrm>([chosen](TTempSetFrm *f) { f->TrackBar1->setValue(40 - chosen); });
-        Form->Temperature1Click();
+        Display->Calls.clear();
+        Run->Temperature1Click();
         EXPECT_EQ(Questions(), c.Asked);
+        // The request is shown as the drive model holds it after the change.
+        EXPECT_EQ(Display->Of("ShowRequestedTemperature").join('|'), QString::fromLatin1(c.Shown));
         EXPECT_EQ(Machine->RequestedTemperature, QString::fromLatin1(c.NewRequest));
         EXPECT_EQ(Steps->GetTemperature(0), c.StepTemperature);
         EXPECT_EQ(RunLog->EventCodes.mid(events).contains(24), c.Event24);
         if (c.Event24) {
-            EXPECT_TRUE(PendingNotes().contains(QStringLiteral("Step 0 temperature changed from ") + shownBefore
-                                                + QStringLiteral(" to 25.0")));
+            EXPECT_TRUE(PendingNotes().contains(QStringLiteral("Step 0 temperature changed from 20.0 to 25.0")))
+                << PendingNotes().join('|').toStdString();
         }
         EXPECT_EQ(Machine->Desired->GetTemperatureValue() / 10, Machine->GetRequestedTemperatureInt());
     }
-    EXPECT_EQ(Form->TempSetTxt->text(), QStringLiteral("25.0"));
     EXPECT_TRUE(SentSettings("250"));
 }
 
@@ -255,38 +264,38 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
 {
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0012:30")); });
     DriveFrames.clear();
-    Form->EnableRunTimeControls(true);
-    Form->TimeBtn->click();
-    EXPECT_EQ(Form->TimeSetTxt->text(), QStringLiteral("0012:30"));
+    Run->Runtime1Click();
+    EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("0012:30"));
     EXPECT_EQ(Machine->Desired->GetRunTime(), QStringLiteral("12:30"));
     EXPECT_TRUE(SentSettings("01230"));
     Pump.RunFor(10000); // polling and a speed change do not undo it
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 4000; });
-    Form->Rotorspeed1Click();
+    Run->Rotorspeed1Click();
     EXPECT_EQ(Machine->Desired->GetRunTime(), QStringLiteral("12:30"));
     EXPECT_FALSE(SentSettings("HHHHH"));
-    EXPECT_EQ(Form->TimeSetTxt->text(), QStringLiteral("0012:30"));
+    EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("0012:30"));
 
     // Longer than the drive's field holds: refused with a message, nothing changed.
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0150:00")); });
-    Form->Runtime1Click();
+    Run->Runtime1Click();
     ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
     EXPECT_EQ(Prompt.Prompt.Messages[0].kind, TPrompt::Warning);
-    EXPECT_EQ(Form->TimeSetTxt->text(), QStringLiteral("0012:30"));
+    EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("0012:30"));
 
     // Hold: an open-ended run.
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->HoldChk->setChecked(true); });
     DriveFrames.clear();
-    Form->Runtime1Click();
-    EXPECT_EQ(Form->TimeSetTxt->text(), QStringLiteral("Hold"));
+    Run->Runtime1Click();
+    EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 
     // A method's machine start ends a run time set before.
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0001:00")); });
-    Form->Runtime1Click();
+    Run->Runtime1Click();
     DriveFrames.clear();
-    Form->Run->MachineStarted();
-    EXPECT_EQ(Form->TimeSetTxt->text(), QStringLiteral("Hold"));
+    Display->Calls.clear();
+    Run->MachineStarted();
+    EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 }
 
@@ -298,82 +307,45 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
     } cases[] = {{21.4, "21"}, {21.5, "22"}, {41.3, "40"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Actual);
-        Form->Run->State.WaitForTemp = true;
-        Form->Run->State.TempEquilibrated = false;
-        Form->Run->State.TemperatureOverride = false;
-        Form->Run->State.ForcedWaitActive = true;
-        Form->Run->ForcedWaitTimer->start(60000);
+        Run->State.WaitForTemp = true;
+        Run->State.TempEquilibrated = false;
+        Run->State.TemperatureOverride = false;
+        Run->State.ForcedWaitActive = true;
+        Run->ForcedWaitTimer->start(60000);
         Machine->Actual->SetTemperature(c.Actual);
         const int events = RunLog->PendingCount();
-        Form->TemperatureQuickStart->setEnabled(true); // its enable rule is the status display's
-        Form->TemperatureQuickStart->click();
+        Run->TemperatureQuickStartClick();
         const QString requested = QString::fromLatin1(c.Requested);
         EXPECT_EQ(Machine->RequestedTemperature, requested);
         EXPECT_EQ(Steps->GetTemperature(0), requested.toInt());
         EXPECT_EQ(Machine->Desired->GetTemperatureValue(), requested.toInt() * 10);
         EXPECT_TRUE(Machine->TemperatureSystem->bTemperatureOK);
-        EXPECT_FALSE(Form->Run->State.WaitForTemp);
-        EXPECT_TRUE(Form->Run->State.TempEquilibrated);
-        EXPECT_TRUE(Form->Run->State.TemperatureOverride);
-        EXPECT_FALSE(Form->Run->ForcedWaitTimer->isActive());
-        EXPECT_FALSE(Form->Run->State.ForcedWaitActive);
+        EXPECT_FALSE(Run->State.WaitForTemp);
+        EXPECT_TRUE(Run->State.TempEquilibrated);
+        EXPECT_TRUE(Run->State.TemperatureOverride);
+        EXPECT_FALSE(Run->ForcedWaitTimer->isActive());
+        EXPECT_FALSE(Run->State.ForcedWaitActive);
         EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{24});
         EXPECT_TRUE(LastNote().startsWith(QStringLiteral("User override of temperature to: ") + requested + QLatin1Char(' ')))
             << LastNote().toStdString();
     }
 }
 
-TEST_F(SettingChangesTest, ManualStartIsForUsersWhileTheRunWaits)
-{
-    TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr;
-    ASSERT_NE(laser, nullptr);
-    const struct {
-        const char *Name;
-        int Access;
-        bool Vacuum, Pass, ZeroRpm, Stable, Started, Protocol;
-        bool On;
-    } cases[] = {
-        {"user, waiting for the temperature", TXLUser::UserAccount, true, false, false, true, true, false, true},
-        {"service account", TXLUser::ServiceAccount, true, false, false, true, true, false, true},
-        {"operator", TXLUser::OperatorAccount, true, false, false, true, true, false, false},
-        {"remote", TXLUser::RemoteAccount, true, false, false, true, true, false, false},
-        {"no vacuum", TXLUser::UserAccount, false, false, false, true, true, false, false},
-        {"a pass is scanning", TXLUser::UserAccount, true, true, false, true, true, false, false},
-        {"waiting for zero rpm", TXLUser::UserAccount, true, false, true, true, true, false, false},
-        {"laser not stable", TXLUser::UserAccount, true, false, false, false, true, false, false},
-        {"no experiment", TXLUser::UserAccount, true, false, false, true, false, false, false},
-        {"protocol under way", TXLUser::UserAccount, true, false, false, true, true, true, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
-        XLUser->AccessID = c.Access;
-        Machine->VacuumSystem->bVacuumOK = c.Vacuum;
-        FluorescenceSystem->bScanning = c.Pass;
-        Form->Run->State.WaitingForZeroRpm = c.ZeroRpm;
-        laser->bLightStable = c.Stable;
-        Experiment->ExperimentStarted = c.Started;
-        Experiment->ProtocolStarted = c.Protocol;
-        Form->UpdateQuickStartButton();
-        EXPECT_EQ(Form->TemperatureQuickStart->isEnabled(), c.On);
-    }
-    FluorescenceSystem->bScanning = false;
-}
-
 TEST_F(SettingChangesTest, RemoteClientsPressTheSpeedAndTemperatureButtons)
 {
     Machine->bMachineStarted = true;
-    EXPECT_TRUE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::ServiceAccount));
-    EXPECT_TRUE(Form->Run->IsControlEnabled(TRemoteQueries::TBtn, TXLUser::OperatorAccount));
-    EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::TBtn, TXLUser::RemoteAccount));
-    EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::RemoteAccount));
+    EXPECT_TRUE(Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::ServiceAccount));
+    EXPECT_TRUE(Run->IsControlEnabled(TRemoteQueries::TBtn, TXLUser::OperatorAccount));
+    EXPECT_FALSE(Run->IsControlEnabled(TRemoteQueries::TBtn, TXLUser::RemoteAccount));
+    EXPECT_FALSE(Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::RemoteAccount));
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 6000; });
-    Form->Run->PressControl(TRemoteQueries::RpmBtn, std::nullopt);
+    Run->PressControl(TRemoteQueries::RpmBtn, std::nullopt);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("6000"));
     Answer<TTempSetFrm>([](TTempSetFrm *f) { f->TrackBar1->setValue(18); });
-    Form->Run->PressControl(TRemoteQueries::TBtn, std::nullopt);
+    Run->PressControl(TRemoteQueries::TBtn, std::nullopt);
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
     Machine->bMachineStarted = false;
-    EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::ServiceAccount));
+    EXPECT_FALSE(Run->IsControlEnabled(TRemoteQueries::RpmBtn, TXLUser::ServiceAccount));
 }
 
 // A client's value opens the dialog showing it, within what the dialog
@@ -395,11 +367,11 @@ TEST_F(SettingChangesTest, ARemoteValueIsWhatTheDialogShows)
         {TRemoteQueries::TBtn, -0.5, false},
     };
     for (const auto &c : limits)
-        EXPECT_EQ(Form->Run->TakesValue(c.Control, c.Value), c.Taken) << c.Control << " " << c.Value;
+        EXPECT_EQ(Run->TakesValue(c.Control, c.Value), c.Taken) << c.Control << " " << c.Value;
 
     int shownRpm = -1;
     Answer<TRpmSetFrm>([&](TRpmSetFrm *f) { shownRpm = f->Rpm; });
-    Form->Run->PressControl(TRemoteQueries::RpmBtn, 7000);
+    Run->PressControl(TRemoteQueries::RpmBtn, 7000);
     EXPECT_EQ(shownRpm, 7000);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("7000"));
 
@@ -410,34 +382,9 @@ TEST_F(SettingChangesTest, ARemoteValueIsWhatTheDialogShows)
         f->OKBtnClick();
     });
     Prompt.Prompt.Answers = {QMessageBox::Yes};
-    Form->Run->PressControl(TRemoteQueries::TBtn, 22);
+    Run->PressControl(TRemoteQueries::TBtn, 22);
     EXPECT_EQ(shownTemperature, QStringLiteral("22"));
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("22.0"));
-}
-
-TEST_F(SettingChangesTest, MenuItemsOpenTheirWindows)
-{
-    // As a started machine has them.
-    Form->EnableSpeedControls(true);
-    Form->EnableTemperatureControls(true);
-    Form->EnableRunTimeControls(true);
-    Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
-    const struct {
-        const char *Item, *Window;
-    } cases[] = {{"Rotorspeed1", "RpmSetFrm"},
-                 {"Temperature1", "TempSetFrm"},
-                 {"Runtime1", "TimeSetFrm"},
-                 {"Serviceinterval1", "ServiceIntFrm"},
-                 {"Setthreadbalance1", "TThreadBalance"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Item);
-        auto *item = Form->findChild<QAction *>(QLatin1String(c.Item));
-        ASSERT_NE(item, nullptr);
-        EXPECT_TRUE(item->isEnabled());
-        Prompt.Prompt.Executed.clear();
-        item->trigger();
-        EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QLatin1String(c.Window)});
-    }
 }
 
 TEST_F(SettingChangesTest, LaserRunTimeIsWrittenWithTheNotes)

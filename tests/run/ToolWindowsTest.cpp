@@ -74,7 +74,7 @@ protected:
         Item(QStringLiteral("Undocked1"))->trigger();
         Item(QStringLiteral("Viewerrorlog1"))->trigger();
         Item(QStringLiteral("Serversocket1"))->trigger();
-        const QList<QWidget *> windows = {DataGraphs, ErrorLog, SimpleZEVSocket};
+        const QList<QWidget *> windows = {DataGraphs, ErrorLog, Form->Services->Server};
         for (QWidget *w : windows) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->objectName().toStdString();
             EXPECT_TRUE(QTest::qWaitFor([w] { return w->frameGeometry().height() > w->height(); }, 5000))
@@ -140,7 +140,7 @@ TEST_F(ToolWindowsTest, TheCellSetupWindowOpensCentredWithAirAroundItOnDisplay)
     Machine->bRotorSpinning = true; // the cells are set up only then
     Machine->bMachineStarted = true;
     XLUser->AccessID = TXLUser::ServiceAccount;
-    Form->UpdateControlStates();
+    Form->Run->UpdateControls();
     ASSERT_TRUE(Form->CellBtn->isEnabled());
     QRect frame;
     Prompt.OnExec = [&frame](QDialog *dialog) {

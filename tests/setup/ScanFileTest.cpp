@@ -33,7 +33,6 @@ protected:
         Reg = std::make_unique<TRegFrm>();
         RegFrm = Reg.get();
         Server = std::make_unique<TSimpleZEVSocket>();
-        SimpleZEVSocket = Server.get();
         Server->ServerAddress->setText("127.0.0.1");
         Server->ServerPort->setText("0");
         Server->StartButtonClick();
@@ -46,7 +45,6 @@ protected:
     void TearDown() override
     {
         Client.abort();
-        SimpleZEVSocket = nullptr;
         Server.reset();
         RegFrm = nullptr;
         Reg.reset();

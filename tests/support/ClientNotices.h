@@ -1,5 +1,5 @@
 #pragma once
-#include "run/ZEVsocket.h"
+#include "core/Notices.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -12,7 +12,7 @@
 // missed; received is emptied for the next call.
 inline QStringList TakeClientNotices(QString &received)
 {
-    SimpleZEVSocket->SendToAllClients("<End>");
+    NotifyClients(QStringLiteral("<End>"));
     EXPECT_TRUE(QTest::qWaitFor([&received] { return received.endsWith("<End>"); }, 5000));
     QStringList notices;
     static const QRegularExpression message("<[^<>]*>");

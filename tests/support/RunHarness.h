@@ -1,9 +1,12 @@
 #pragma once
 // Run control as the program makes it, without the main window: the services
 // made apart from it and handed a start-up host, run control handed a
-// recording run display, and the machine watch handed a display that shows
-// nothing. Its objects are children of one plain widget, which a timer pump
-// can watch and over which run control's dialogs open.
+// recording run display, and the machine watch handed a recording machine
+// display. The program status texts of the services and the watch go to the
+// run display's ShowProgramStatus, as they go to the window's status line.
+// Its objects are children of one plain widget, which a timer pump can watch
+// and over which run control's dialogs open.
+#include "RecordingMachineDisplay.h"
 #include "RecordingRunDisplay.h"
 #include "core/Datamod.h"
 #include "run/MachineWatch.h"
@@ -15,13 +18,16 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-class TRunHarness : public TStartUpHost, public TMachineDisplay, public TRemoteControls
+class TRunHarness : public TStartUpHost, public TRemoteControls
 {
 public:
     TRunHarness()
-        : Services(new TServices(&Window, this)), Run(new TRunControl(&Window, Services, &Display, &Window)),
-          Watch(new TMachineWatch(Run, Services, this, &Window))
+        : Services(new TServices(&Window, this)), Run(new TRunControl(Services->Context, &Display, &Window)),
+          Watch(new TMachineWatch(Run, Services->Context, &MachineDisplay, &Window))
     {
+        const auto status = [this](const QString &text) { Display.ShowProgramStatus(text); };
+        QObject::connect(Services, &TServices::Status, &Window, status);
+        QObject::connect(Watch, &TMachineWatch::Status, &Window, status);
         // The monitor and the graphs go into these areas' layouts.
         new QVBoxLayout(&Monitor);
         new QVBoxLayout(&Graphs);
@@ -45,40 +51,31 @@ public:
     QWidget Graphs{&Window};
     QLabel StatusLine{&Window};
     TRecordingRunDisplay Display;
+    TRecordingMachineDisplay MachineDisplay;
+    // The start-up host's steps, in order, and the login's answer.
+    QStringList StartUpSteps;
+    bool LoginAnswer = true;
     TServices *Services;
     TRunControl *Run;
     TMachineWatch *Watch;
 
-    // The start-up host: nothing to show.
-    void StartUpBegins() override {}
-    void ShowVersions() override {}
+    // The start-up host: its steps recorded, nothing shown.
+    void StartUpBegins() override { StartUpSteps << QStringLiteral("StartUpBegins"); }
+    void ShowVersions() override { StartUpSteps << QStringLiteral("ShowVersions"); }
     QWidget *MonitorArea() override { return &Monitor; }
     QWidget *GraphArea() override { return &Graphs; }
-    void DockDataGraphs() override {}
+    void DockDataGraphs() override { StartUpSteps << QStringLiteral("DockDataGraphs"); }
     void RepaintWindow() override {}
-    void StartUpShown() override {}
-    void StartUpEnds() override {}
-    bool StartUpLogin() override { return true; }
-    void MachineStartHandOver() override {}
-    void MachineStartDone() override {}
+    void StartUpShown() override { StartUpSteps << QStringLiteral("StartUpShown"); }
+    void StartUpEnds() override { StartUpSteps << QStringLiteral("StartUpEnds"); }
+    bool StartUpLogin() override
+    {
+        StartUpSteps << QStringLiteral("StartUpLogin");
+        return LoginAnswer;
+    }
+    void MachineStartHandOver() override { StartUpSteps << QStringLiteral("MachineStartHandOver"); }
+    void MachineStartDone() override { StartUpSteps << QStringLiteral("MachineStartDone"); }
 
-    // The machine display: nothing to show.
-    void UpdateStatusLights() override {}
-    void UpdateLamps() override {}
-    void ShowSpeed() override {}
-    void ShowTemperature() override {}
-    void ShowVacuumReading() override {}
-    void ShowMachineState() override {}
-    void ShowOmega2T() override {}
-    void ShowRequestedSettings() override {}
-    void ShowSettingsAndWaits() override {}
-    void ShowRequestedTemperature() override {}
-    void UpdateMagnetAngleLamp() override {}
-    void ShowStepDisplay(bool) override {}
-    void UpdateControlStates() override {}
-    void ShowScanProgress() override {}
-    void ClearScanDisplay() override {}
-    void MachineStartBegun() override {}
-
-    QString RunBannerText() override { return QString(); }
+    // What a remote client reads as the program's status: the banner shown.
+    QString RunBannerText() override { return Display.Banner(); }
 };

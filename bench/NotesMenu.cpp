@@ -1,0 +1,123 @@
+// The notes viewer opened as the operator opens it, through the main window's
+// View > Notes over a machine database of 1 and 10 years (100,000 and
+// 1,000,000 notes): from the menu item until the current experiment's notes
+// are listed (the opening), then "All experiments" until the last note is in
+// the pane, with the longest the window went without answering over both.
+// Targets: no gap over 100 ms, 1,000,000 notes in under 3 s.
+//   bench_MachineDbGenerator DIR/db1.sqlite 1   (and 10)
+//   ZEV_BENCH_DB_DIR=DIR bench_NotesMenu
+#include "BenchMain.h"
+#include "GapWatch.h"
+#include "core/Datamod.h"
+#include "core/MachineFolder.h"
+#include "core/Prompt.h"
+#include "reports/Noteviewfrm.h"
+#include "run/MainMenuBar.h"
+#include "run/Openingform.h"
+#include "run/Services.h"
+
+#include <benchmark/benchmark.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <unistd.h>
+
+namespace {
+
+void NotesMenu(benchmark::State &state)
+{
+    const int scale = int(state.range(0));
+    const QString source = QDir(qEnvironmentVariable("ZEV_BENCH_DB_DIR", QStringLiteral("/tmp/zev-bench-dbs")))
+                               .filePath(QStringLiteral("db%1.sqlite").arg(scale));
+    if (!QFile::exists(source)) {
+        state.SkipWithError("no database of that scale: make it with bench_MachineDbGenerator");
+        return;
+    }
+    QDir().mkpath(MachineFolder::Path());
+    const QString file = MachineFolder::File(QString::fromLatin1(TXLMTables::FileName));
+    QFile::remove(file);
+    if (!QFile::copy(source, file)) {
+        state.SkipWithError("the database could not be copied into the machine folder");
+        return;
+    }
+    auto db = std::make_unique<TXLMTables>();
+    XLMTables = db.get();
+    if (!db->Open()) {
+        state.SkipWithError(db->OpenError().toUtf8().constData());
+        return;
+    }
+    TScriptedPromptScope prompt;
+    double opening = 0, openingGap = 0, all = 0, longest = 0;
+    qsizetype lines = 0;
+    {
+        TMainForm form;
+        form.show();
+        form.Services->StartUpSoon();
+        QElapsedTimer wait;
+        wait.start();
+        // The operator opens the viewer once the program is ready: the start-up
+        // and the machine start over.
+        while ((form.Services->StartUpPending || form.Services->MachineStartPending) && wait.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (auto _ : state) {
+            // The viewer runs as the menu runs it; the scripted prompt hands it
+            // over here in place of its modal loop, shown as that loop shows it.
+            TGapWatch watch;
+            double whole = 0;
+            prompt.Prompt.OnExec = [&](QDialog *dialog) {
+                auto *view = qobject_cast<TNoteView *>(dialog);
+                if (!view)
+                    return int(QDialog::Rejected);
+                view->show();
+                view->WaitForListing();
+                QCoreApplication::processEvents();
+                opening = watch.Seconds();
+                openingGap = double(watch.LongestGap());
+                view->ShowAllClick();
+                view->WaitForListing();
+                QCoreApplication::processEvents();
+                whole = watch.Seconds();
+                longest = std::max(longest, double(watch.LongestGap()));
+                // Counted after the watch: reading the pane back is no part of the listing.
+                lines = view->Lines().size();
+                return int(QDialog::Rejected);
+            };
+            // From the event loop, as the menu runs it.
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                form.Menus->RunMenuItem(QStringLiteral("Notes1"));
+                loop.quit();
+            });
+            loop.exec();
+            all = whole - opening;
+            state.SetIterationTime(whole);
+        }
+        form.Services->StopStartUp = true;
+    }
+    state.counters["opening_ms"] = opening * 1000.0;
+    state.counters["opening_gap_ms"] = openingGap;
+    state.counters["all_s"] = all;
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["lines"] = double(lines);
+    XLMTables = nullptr;
+    db.reset();
+    QFile::remove(file);
+}
+
+} // namespace
+
+BENCHMARK(NotesMenu)
+    ->ArgName("years")
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return RunOffscreenBenchmarks(argc, argv);
+}
