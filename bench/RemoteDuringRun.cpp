@@ -200,9 +200,9 @@ void RemoteDuringRun(benchmark::State &state)
             form.Services->StartUpSoon();
             RunLoopUntil([&] { return !form.Services->StartUpPending && !form.Services->MachineStartPending; },
                          std::chrono::seconds(120));
-            SimpleZEVSocket->ServerAddress->setText(QStringLiteral("127.0.0.1"));
-            SimpleZEVSocket->ServerPort->setText(QStringLiteral("0"));
-            SimpleZEVSocket->StartButtonClick();
+            form.Services->Server->ServerAddress->setText(QStringLiteral("127.0.0.1"));
+            form.Services->Server->ServerPort->setText(QStringLiteral("0"));
+            form.Services->Server->StartButtonClick();
 
             // The phases begin at what the clients are told and what the run shows.
             Steady::time_point begins[PhaseCount + 1] = {};
@@ -230,7 +230,7 @@ void RemoteDuringRun(benchmark::State &state)
             if (traceMs > 0)
                 trace = std::make_unique<TStallTrace>(traceMs);
 
-            TAskingClient client(SimpleZEVSocket->ListeningPort(), AskEveryMs);
+            TAskingClient client(form.Services->Server->ListeningPort(), AskEveryMs);
             client.Start();
             RunLoopUntil([&] { return client.LoggedIn.load(); }, std::chrono::seconds(10));
             begins[PumpDown] = Steady::now();

@@ -44,10 +44,10 @@ protected:
 TEST_F(RemoteDuringRun, EveryPhaseAnswersWithinThreeIntervalsWhileTheDiskIsSlow)
 {
     ASSERT_TRUE(StartUp());
-    SimpleZEVSocket->ServerAddress->setText(QStringLiteral("127.0.0.1"));
-    SimpleZEVSocket->ServerPort->setText(QStringLiteral("0"));
-    SimpleZEVSocket->StartButtonClick();
-    ASSERT_NE(SimpleZEVSocket->ListeningPort(), 0);
+    Services->Server->ServerAddress->setText(QStringLiteral("127.0.0.1"));
+    Services->Server->ServerPort->setText(QStringLiteral("0"));
+    Services->Server->StartButtonClick();
+    ASSERT_NE(Services->Server->ListeningPort(), 0);
 
     // Each phase begins at what the clients are told or the drive shows.
     Steady::time_point begins[PhaseCount] = {};
@@ -64,7 +64,7 @@ TEST_F(RemoteDuringRun, EveryPhaseAnswersWithinThreeIntervalsWhileTheDiskIsSlow)
         serverHook(notice);
     };
 
-    TAskingClient client(SimpleZEVSocket->ListeningPort(), AskEveryMs);
+    TAskingClient client(Services->Server->ListeningPort(), AskEveryMs);
     client.Plan.AnswerWithinMs = 60000; // a late answer is counted, not given up on
     client.Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.LoggedIn.load(); }, 5000));
@@ -91,7 +91,7 @@ TEST_F(RemoteDuringRun, EveryPhaseAnswersWithinThreeIntervalsWhileTheDiskIsSlow)
     bool complete = false;
     InLoop([&] {
         begins[PumpDown] = Steady::now();
-        Form->Run->StartBtnClick();
+        Run->StartBtnClick();
         complete = Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                                  2 * 3600 * 1000, follow);
         served();
