@@ -38,7 +38,6 @@
 #include <thread>
 #include <vector>
 
-TDataGraphs *DataGraphs = nullptr;
 
 namespace {
 CellData *SelectedCell(int index)
@@ -105,29 +104,29 @@ QToolButton *Button(const QString &text, const char *name, const QString &hint, 
 }
 } // namespace
 
-void UpdateDataGraphs()
+void UpdateDataGraphs(TDataGraphs *graphs)
 {
-    if (DataGraphs)
-        DataGraphs->UpdateGraphs();
+    if (graphs)
+        graphs->UpdateGraphs();
 }
 
-void ReloadDataGraphs()
+void ReloadDataGraphs(TDataGraphs *graphs)
 {
-    if (DataGraphs) {
-        DataGraphs->GraphsLoaded = false;
-        DataGraphs->UpdateGraphs();
+    if (graphs) {
+        graphs->GraphsLoaded = false;
+        graphs->UpdateGraphs();
     }
 }
 
-void HideDataGraphs()
+void HideDataGraphs(TDataGraphs *graphs)
 {
-    if (DataGraphs)
-        DataGraphs->HideGraphs();
+    if (graphs)
+        graphs->HideGraphs();
 }
 
-bool DataGraphsShown()
+bool DataGraphsShown(const TDataGraphs *graphs)
 {
-    return DataGraphs && DataGraphs->GraphsShown;
+    return graphs && graphs->GraphsShown;
 }
 
 TDataGraphs::TDataGraphs(QWidget *owner) : QWidget(owner)
@@ -280,8 +279,6 @@ TDataGraphs::~TDataGraphs()
 {
     // The curves go with the window, the chart with its view: none is drawn meanwhile.
     FLines->Clear();
-    if (DataGraphs == this)
-        DataGraphs = nullptr;
 }
 
 QSize TDataGraphs::sizeHint() const

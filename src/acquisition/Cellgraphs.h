@@ -164,13 +164,12 @@ private:
     CellData *FTreeCell = nullptr;
 };
 
-extern TDataGraphs *DataGraphs;
-
-// What run control does to the data graphs, when they exist: shows them again
+// What run control does to the data graphs (the services' own, in run
+// control's context), when they exist: shows them again
 // (the curves load when they have not since the last reset), loads the newest
 // files (the loaded mark cleared first), or resets them before a set-up window.
-void UpdateDataGraphs();
-void ReloadDataGraphs();
-void HideDataGraphs();
+void UpdateDataGraphs(TDataGraphs *graphs);
+void ReloadDataGraphs(TDataGraphs *graphs);
+void HideDataGraphs(TDataGraphs *graphs);
 // Whether they show scans (false when they do not exist).
-bool DataGraphsShown();
+bool DataGraphsShown(const TDataGraphs *graphs);

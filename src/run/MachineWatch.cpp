@@ -446,14 +446,14 @@ void TMachineWatch::UpdateOmega2T()
 void TMachineWatch::PollMachine()
 {
     if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bCarriageReturn)
-        UpdateDataGraphs();
+        UpdateDataGraphs(FContext.DataGraphs);
     if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bScanning && !State.WaitingBetweenScans) {
         FRun->ShowScanProgress();
         FContext.Machine->SendCommand(QStringLiteral("RX"));
         return;
     }
-    if (!DataGraphsShown() && FContext.Experiment && FContext.Experiment->ExperimentStarted)
-        ReloadDataGraphs();
+    if (!DataGraphsShown(FContext.DataGraphs) && FContext.Experiment && FContext.Experiment->ExperimentStarted)
+        ReloadDataGraphs(FContext.DataGraphs);
     FDisplay->ClearScanDisplay();
     const bool changed = FContext.Machine->Desired->SendPending;
     // Five whole timer seconds (10 s at 2500 ms); never below 5 s, so that an

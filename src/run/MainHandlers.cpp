@@ -88,8 +88,8 @@ void TMainForm::Login1Click()
 
 void TMainForm::HideDataGraphs()
 {
-    if (DataGraphs)
-        DataGraphs->HideGraphs();
+    if (Graphs())
+        Graphs()->HideGraphs();
 }
 
 // ---------------------------------------------------------------- handlers
@@ -167,17 +167,17 @@ void TMainForm::ToggleDisplay(const QString &item)
 void TMainForm::DataGraphsPlace(const QString &item)
 {
     Menus->MenuAction(item)->setChecked(true);
-    if (!DataGraphs)
+    if (!Graphs())
         return;
-    if (DataGraphs->isWindow() && DataGraphs->isVisible())
-        FDataGraphsPlace = QRect(DataGraphs->pos(), DataGraphs->size());
+    if (Graphs()->isWindow() && Graphs()->isVisible())
+        FDataGraphsPlace = QRect(Graphs()->pos(), Graphs()->size());
     if (item == QLatin1String("Docked1")) {
         // Back into the client area, without border icons, the name panel hidden.
         Menus->UnlistOpenWindow("DataGraphs");
-        DataGraphs->setParent(GraphPanel);
-        DataGraphs->setWindowFlags(Qt::Widget);
-        GraphPanel->layout()->addWidget(DataGraphs);
-        DataGraphs->showNormal();
+        Graphs()->setParent(GraphPanel);
+        Graphs()->setWindowFlags(Qt::Widget);
+        GraphPanel->layout()->addWidget(Graphs());
+        Graphs()->showNormal();
         NamePanel->hide();
         GraphPanel->show();
     } else if (item == QLatin1String("Undocked1")) {
@@ -185,20 +185,20 @@ void TMainForm::DataGraphsPlace(const QString &item)
         // menu, minimise and maximise icons, where it was last or else below
         // the tool bars, inside the screen with its frame; listed under
         // Window > Bring to front while it is shown.
-        if (!DataGraphs->isWindow()) {
-            DataGraphs->setParent(this, ToolWindowFlags());
+        if (!Graphs()->isWindow()) {
+            Graphs()->setParent(this, ToolWindowFlags());
             const QRect place = FDataGraphsPlace.isValid() ? FDataGraphsPlace : UndockedDataGraphsPlace();
-            DataGraphs->move(place.topLeft());
-            DataGraphs->resize(place.size());
+            Graphs()->move(place.topLeft());
+            Graphs()->resize(place.size());
             if (!FDataGraphsPlace.isValid())
-                TWindowFit::PlaceInside(DataGraphs, ToolWindowRoom(this));
+                TWindowFit::PlaceInside(Graphs(), ToolWindowRoom(this));
         }
-        DataGraphs->showNormal();
-        DataGraphs->raise();
-        Menus->ListOpenWindow("DataGraphs", DataGraphs, false);
+        Graphs()->showNormal();
+        Graphs()->raise();
+        Menus->ListOpenWindow("DataGraphs", Graphs(), false);
         NamePanel->show();
     } else {
-        DataGraphs->hide();
+        Graphs()->hide();
         NamePanel->show();
     }
 }
@@ -209,12 +209,12 @@ QRect TMainForm::UndockedDataGraphsPlace() const
     // docked graphs were, kept on the screen.
     QWidget *central = centralWidget();
     const QPoint top = central->mapToGlobal(QPoint(0, 0));
-    QSize size(central->width(), std::max(GraphPanel->height(), DataGraphs->minimumSizeHint().height() + 200));
+    QSize size(central->width(), std::max(GraphPanel->height(), Graphs()->minimumSizeHint().height() + 200));
     if (const QScreen *where = screen()) {
         const QRect room = where->availableGeometry();
         size = size.boundedTo(QSize(room.right() - top.x(), room.bottom() - top.y()));
     }
-    return QRect(top, size.expandedTo(DataGraphs->minimumSizeHint()));
+    return QRect(top, size.expandedTo(Graphs()->minimumSizeHint()));
 }
 
 void TMainForm::Errordisplayvisible1Click()

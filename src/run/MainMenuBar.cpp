@@ -287,7 +287,7 @@ void TMainMenuBar::View1Click()
 void TMainMenuBar::Viewdatagraphs1Click()
 {
     // The graphs closed or hidden elsewhere: the menu says so.
-    if (!DataGraphs || !DataGraphs->isVisible()) {
+    if (!FForm.Graphs() || !FForm.Graphs()->isVisible()) {
         MenuAction(QStringLiteral("Hide1"))->setChecked(true);
         FForm.NamePanel->show();
     }

@@ -184,7 +184,7 @@ void TMainForm::RestoreToolWindows()
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->objectName() == QLatin1String("RotorFrm") && window->isVisible())
             rotorSetup = window;
-    for (QWidget *window : {static_cast<QWidget *>(DataGraphs), rotorSetup}) {
+    for (QWidget *window : {static_cast<QWidget *>(Graphs()), rotorSetup}) {
         if (!window || !window->isVisible())
             continue;
         if (window->isWindow())

@@ -50,6 +50,8 @@ public:
 
     // The service objects, the deferred start-up and the machine start.
     TServices *Services = nullptr;
+    // The data graphs the services made in the graph area (null before and after).
+    TDataGraphs *Graphs() const { return Services ? Services->Context.DataGraphs : nullptr; }
     // The run: its state, its timers, its steps and commands.
     TRunControl *Run = nullptr;
     // The drive's polling and the run's watches.

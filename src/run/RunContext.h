@@ -8,6 +8,7 @@ class RotorTiming;
 class Samples;
 class TADBoard;
 class TCOMPorts;
+class TDataGraphs;
 class TErrorLog;
 class TExperiment;
 class TFlashBox;
@@ -62,6 +63,8 @@ struct TRunContext
 
     TOpticalSystems *OpticalSystems = nullptr;
     TMagnetAngle *MagnetAngle = nullptr;
+    // Made in the window's graph area; the window docks and undocks them.
+    TDataGraphs *DataGraphs = nullptr;
 
     // The fluorescence system comes and goes with the optical systems.
     TFluorescenceSystem *FluorescenceSystem() const

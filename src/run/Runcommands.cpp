@@ -183,7 +183,7 @@ void TRunControl::NewRunFolder()
     // The scans counted and drawn are those of the run's own folder.
     if (FContext.TheRotorData)
         FContext.TheRotorData->ClearScanFiles();
-    ReloadDataGraphs();
+    ReloadDataGraphs(FContext.DataGraphs);
     ShowDataPath();
 }
 
@@ -426,7 +426,7 @@ void TRunControl::RestartMethod()
     Note(FContext, QStringLiteral("Method restarted. ") + FContext.Machine->StatusLine());
     FDisplay->ClearScanDisplay();
     if (TestingMode())
-        UpdateDataGraphs();
+        UpdateDataGraphs(FContext.DataGraphs);
     FContext.Steps->FirstStep();
     State.ScanDone = false;
     FContext.Experiment->ExperimentPaused = false;

@@ -165,14 +165,14 @@ void TRunControl::ScanTimerTimer()
         State.ScanDone = false;
         ResetScanDisplay();
         State.ScanStartTime = Now();
-        ReloadDataGraphs();
+        ReloadDataGraphs(FContext.DataGraphs);
     }
 
     if (State.StepFinished) {
         WriteUnsavedScanFiles(FContext);
         if (!FContext.Steps->NextStep()) {
             EndRun(TRunEnd::Complete);
-            UpdateDataGraphs();
+            UpdateDataGraphs(FContext.DataGraphs);
             FDisplay->ClearScanDisplay();
             return;
         }
@@ -444,7 +444,7 @@ void TRunControl::TakeScanCycle()
         fs->ResetCells();
         ++State.ScanCount;
         AddEvent(FContext, RunEvent::ScanComplete);
-        ReloadDataGraphs();
+        ReloadDataGraphs(FContext.DataGraphs);
         ShowStepDisplay(false); // the scans completed, as they are
         const int repetitions = FContext.Steps->CurrentRepetitions();
         bool finished;
@@ -463,7 +463,7 @@ void TRunControl::TakeScanCycle()
         return;
     }
     // Between two passes of a scan.
-    ReloadDataGraphs();
+    ReloadDataGraphs(FContext.DataGraphs);
     if (!fs->BeginScan()) {
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
@@ -644,13 +644,13 @@ void TRunControl::ManualScanTimerTimer()
         AddEvent(FContext, RunEvent::ScanComplete);
         State.ScanDone = true;
         ResetScanDisplay();
-        ReloadDataGraphs();
+        ReloadDataGraphs(FContext.DataGraphs);
         FDisplay->HideRunBanner();
         UpdateControls();
         UpdateRunButtons();
         return;
     }
-    ReloadDataGraphs();
+    ReloadDataGraphs(FContext.DataGraphs);
     if (!fs->BeginScan()) {
         // The single scan ends here instead of asking again on every tick.
         FContext.Notes->AddNote(fs->PassFailed() ? fs->PassFailureText()

@@ -350,9 +350,11 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Creating the graph window."));
     FHost->RepaintWindow();
-    Make("DataGraphs", {&DataGraphs}, new TDataGraphs(FHost->GraphArea()));
+    Make("DataGraphs", {&Context.DataGraphs}, new TDataGraphs(FHost->GraphArea()));
+    // A child of the graph area, they may go with the window before the services free them.
+    connect(Context.DataGraphs, &QObject::destroyed, this, [this] { Context.DataGraphs = nullptr; });
     FHost->DockDataGraphs();
-    DataGraphs->UpdateGraphs();
+    Context.DataGraphs->UpdateGraphs();
     FHost->RepaintWindow();
 
     ShowStep(Blank);

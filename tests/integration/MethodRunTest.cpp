@@ -41,17 +41,17 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 
     // The data graphs, made in the graph area, follow the run: the most scans
     // of cell 1 they showed, and the most points their curves held at once.
-    ASSERT_NE(DataGraphs, nullptr);
-    EXPECT_EQ(DataGraphs->parentWidget(), Harness->GraphArea());
+    ASSERT_NE(Services->Context.DataGraphs, nullptr);
+    EXPECT_EQ(Services->Context.DataGraphs->parentWidget(), Harness->GraphArea());
     int graphedScans = 0;
     qsizetype graphedPoints = 0;
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000, [&] {
                                   ReadClient();
-                                  if (DataGraphs->GraphsShown)
-                                      graphedScans = std::max(graphedScans, DataGraphs->ScanCount);
+                                  if (Services->Context.DataGraphs->GraphsShown)
+                                      graphedScans = std::max(graphedScans, Services->Context.DataGraphs->ScanCount);
                                   qsizetype points = 0;
-                                  for (const auto *curve : DataGraphs->Curves())
+                                  for (const auto *curve : Services->Context.DataGraphs->Curves())
                                       points += curve->count();
                                   graphedPoints = std::max(graphedPoints, points);
                               }));

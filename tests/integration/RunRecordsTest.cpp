@@ -41,9 +41,9 @@ TEST_F(MethodRun, ScanCountsAreTheRunsOwn)
                 // Cell 1's first channel (the graphs' count) and hole 2's one.
                 const int graphFiles = int(data.entryList({"A*.FI1"}, QDir::Files).size());
                 const int files = int(data.entryList({"A*.FI2"}, QDir::Files).size());
-                if (DataGraphs->ScanCount > graphFiles)
+                if (Services->Context.DataGraphs->ScanCount > graphFiles)
                     ++overCounted;
-                mostGraphed = std::max(mostGraphed, DataGraphs->ScanCount);
+                mostGraphed = std::max(mostGraphed, Services->Context.DataGraphs->ScanCount);
                 const QString done = ScansDone(*Display);
                 if (done.startsWith(QLatin1String("Scans completed: "))) {
                     const int completed = done.mid(17).toInt();

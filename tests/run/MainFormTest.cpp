@@ -158,12 +158,12 @@ TEST_F(MainFormTest, ClosingClosesTheToolWindowsAndEndsTheProgram)
     StartUpAndHandOver();
     Form->show();
     Form->DataGraphsPlace(QStringLiteral("Undocked1"));
-    ASSERT_TRUE(DataGraphs->isWindow() && DataGraphs->isVisible());
+    ASSERT_TRUE(Form->Graphs()->isWindow() && Form->Graphs()->isVisible());
     QSignalSpy closed(Form.get(), &TMainForm::Closed);
     XLUser->AccessID = TXLUser::OperatorAccount;
     Prompt.Prompt.OnExec = [](QDialog *) { return QDialog::Accepted; };
     ASSERT_TRUE(Form->close());
-    EXPECT_FALSE(DataGraphs->isVisible());
+    EXPECT_FALSE(Form->Graphs()->isVisible());
     EXPECT_EQ(closed.count(), 1);
 }
 
@@ -176,18 +176,18 @@ TEST_F(MainFormTest, RestoringFromTheTaskBarBringsTheToolWindowsBack)
     Form->DataGraphsPlace(QStringLiteral("Undocked1"));
     TRotorFrm rotorSetup(Form.get());
     rotorSetup.show();
-    DataGraphs->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    Form->Graphs()->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
     rotorSetup.showMinimized();
     Form->showMinimized();
     Form->showNormal();
-    EXPECT_EQ(DataGraphs->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(Form->Graphs()->windowState(), Qt::WindowNoState);
     EXPECT_EQ(rotorSetup.windowState(), Qt::WindowNoState);
-    EXPECT_TRUE(DataGraphs->isVisible());
+    EXPECT_TRUE(Form->Graphs()->isVisible());
 
-    DataGraphs->hide();
+    Form->Graphs()->hide();
     Form->showMinimized();
     Form->showNormal();
-    EXPECT_FALSE(DataGraphs->isVisible());
+    EXPECT_FALSE(Form->Graphs()->isVisible());
 }
 
 TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)

@@ -333,7 +333,7 @@ TEST_F(MainMenuTest, TheDisplaysShareTheWindowsHeightWithoutGrowingIt)
     ASSERT_EQ(screen, QSize(1280, 800));
     QWidget *monitor = Form->MonitorPanel;
     const int monitorHeight = monitor->height();
-    const int graphsHeight = DataGraphs->height();
+    const int graphsHeight = Form->Graphs()->height();
 
     QAction *status = Item(QStringLiteral("Experiment1"));
     status->trigger();
@@ -343,11 +343,11 @@ TEST_F(MainMenuTest, TheDisplaysShareTheWindowsHeightWithoutGrowingIt)
     EXPECT_EQ(Form->size(), screen);
     EXPECT_LE(Form->minimumSize().height(), 781);
     EXPECT_LE(Form->minimumSize().width(), 1280);
-    EXPECT_LT(DataGraphs->height(), graphsHeight);
+    EXPECT_LT(Form->Graphs()->height(), graphsHeight);
     if (monitor->height() < monitorHeight) { // the monitor gives only what the graphs cannot
-        EXPECT_EQ(DataGraphs->height(), DataGraphs->minimumSizeHint().height());
+        EXPECT_EQ(Form->Graphs()->height(), Form->Graphs()->minimumSizeHint().height());
     }
-    EXPECT_GE(DataGraphs->Chart1View->height(), 120);
+    EXPECT_GE(Form->Graphs()->Chart1View->height(), 120);
     for (QWidget *panel : {Form->MachineDisplayPanel, Form->MonitorPanel, Form->StatusPanel, Form->GraphPanel})
         EXPECT_GE(panel->height(), panel->minimumSizeHint().height()) << panel->objectName().toStdString();
     EXPECT_LE(Form->statusBar()->geometry().bottom(), screen.height() - 1);
@@ -356,30 +356,30 @@ TEST_F(MainMenuTest, TheDisplaysShareTheWindowsHeightWithoutGrowingIt)
     QApplication::processEvents();
     EXPECT_EQ(Form->size(), screen);
     EXPECT_EQ(monitor->height(), monitorHeight);
-    EXPECT_EQ(DataGraphs->height(), graphsHeight);
+    EXPECT_EQ(Form->Graphs()->height(), graphsHeight);
     Form->hide();
 }
 
 TEST_F(MainMenuTest, TheDataGraphsUndockAndDockAgainWithoutBorderIcons)
 {
-    ASSERT_NE(DataGraphs, nullptr);
-    EXPECT_EQ(DataGraphs->parentWidget(), Form->GraphPanel);
+    ASSERT_NE(Form->Graphs(), nullptr);
+    EXPECT_EQ(Form->Graphs()->parentWidget(), Form->GraphPanel);
     EXPECT_TRUE(Item(QStringLiteral("Docked1"))->isChecked());
     ASSERT_TRUE(Item(QStringLiteral("Undocked1"))->isEnabled());
     Item(QStringLiteral("Undocked1"))->trigger();
-    EXPECT_TRUE(DataGraphs->isWindow()) << DataGraphs->windowFlags();
-    EXPECT_TRUE(DataGraphs->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_TRUE(Form->Graphs()->isWindow()) << Form->Graphs()->windowFlags();
+    EXPECT_TRUE(Form->Graphs()->windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_FALSE(Form->NamePanel->isHidden());
     Item(QStringLiteral("Docked1"))->trigger();
-    EXPECT_FALSE(DataGraphs->isWindow());
-    EXPECT_EQ(DataGraphs->parentWidget(), Form->GraphPanel);
-    EXPECT_FALSE(DataGraphs->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_FALSE(Form->Graphs()->isWindow());
+    EXPECT_EQ(Form->Graphs()->parentWidget(), Form->GraphPanel);
+    EXPECT_FALSE(Form->Graphs()->windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_TRUE(Form->NamePanel->isHidden());
     EXPECT_TRUE(Item(QStringLiteral("Docked1"))->isChecked());
     EXPECT_FALSE(Item(QStringLiteral("Undocked1"))->isChecked());
 
     // Hidden (or closed) elsewhere, the menu ticks "Hide" when it opens.
-    DataGraphs->HideBtnClick();
+    Form->Graphs()->HideBtnClick();
     Form->Menus->Viewdatagraphs1Click();
     EXPECT_TRUE(Item(QStringLiteral("Hide1"))->isChecked());
     EXPECT_FALSE(Form->NamePanel->isHidden());
@@ -393,13 +393,13 @@ TEST_F(MainMenuTest, TheStartUpDocksTheGraphsAsDockingAgainDoes)
     Form->resize(1280, 781);
     QApplication::processEvents();
     EXPECT_TRUE(Form->NamePanel->isHidden());
-    const QRect graphs = DataGraphs->geometry();
+    const QRect graphs = Form->Graphs()->geometry();
     const QRect monitor = Form->MonitorPanel->geometry();
     Item(QStringLiteral("Undocked1"))->trigger();
     Item(QStringLiteral("Docked1"))->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(Form->NamePanel->isHidden());
-    EXPECT_EQ(DataGraphs->geometry(), graphs);
+    EXPECT_EQ(Form->Graphs()->geometry(), graphs);
     EXPECT_EQ(Form->MonitorPanel->geometry(), monitor);
     Form->hide();
 }
@@ -418,8 +418,8 @@ TEST_F(MainMenuTest, OnDisplayDockingAgainKeepsTheWindowOnTheScreen)
         QTest::qWait(600);
         EXPECT_TRUE(room.contains(Form->frameGeometry())) << when << ": " << Form->frameGeometry().height() << " px high in "
                                                           << room.height() << " min " << Form->minimumSize().height()
-                                                          << " graphs " << DataGraphs->minimumSizeHint().height() << "/"
-                                                          << DataGraphs->minimumHeight() << " panel "
+                                                          << " graphs " << Form->Graphs()->minimumSizeHint().height() << "/"
+                                                          << Form->Graphs()->minimumHeight() << " panel "
                                                           << Form->GraphPanel->minimumSizeHint().height()
                                                           << " name " << Form->NamePanel->isVisible()
                                                           << " client " << Form->height();
@@ -433,8 +433,8 @@ TEST_F(MainMenuTest, OnDisplayDockingAgainKeepsTheWindowOnTheScreen)
     for (int round = 0; round < 2; ++round) {
         Item(QStringLiteral("Undocked1"))->trigger();
         QTest::qWait(600);
-        ASSERT_TRUE(DataGraphs->isWindow());
-        EXPECT_TRUE(room.contains(DataGraphs->frameGeometry()));
+        ASSERT_TRUE(Form->Graphs()->isWindow());
+        EXPECT_TRUE(room.contains(Form->Graphs()->frameGeometry()));
         Item(QStringLiteral("Docked1"))->trigger();
         inside("docked again");
     }
@@ -456,29 +456,29 @@ TEST_F(MainMenuTest, UndockedGraphsOpenBelowTheToolBarsAndAreListedWhileShown)
     EXPECT_FALSE(listed->isVisible()); // docked: part of the main window
 
     Item(QStringLiteral("Undocked1"))->trigger();
-    ASSERT_TRUE(DataGraphs->isWindow());
+    ASSERT_TRUE(Form->Graphs()->isWindow());
     const int toolBarsEnd = Form->ToolBar4->mapToGlobal(QPoint(0, Form->ToolBar4->height())).y();
-    EXPECT_GE(DataGraphs->frameGeometry().top(), toolBarsEnd);
-    EXPECT_GE(DataGraphs->Chart1View->height(), 120);
+    EXPECT_GE(Form->Graphs()->frameGeometry().top(), toolBarsEnd);
+    EXPECT_GE(Form->Graphs()->Chart1View->height(), 120);
     Form->Menus->FillBringToFront();
     EXPECT_TRUE(listed->isVisible());
     EXPECT_FALSE(Item(QStringLiteral("Noneavailable1"))->isVisible());
-    DataGraphs->showMinimized();
+    Form->Graphs()->showMinimized();
     listed->trigger();
-    EXPECT_TRUE(DataGraphs->isVisible());
-    EXPECT_FALSE(DataGraphs->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(Form->Graphs()->isVisible());
+    EXPECT_FALSE(Form->Graphs()->windowState() & Qt::WindowMinimized);
 
     // Closed, it is no longer listed; shown again, it is where it was.
-    DataGraphs->move(300, 250);
-    DataGraphs->close();
+    Form->Graphs()->move(300, 250);
+    Form->Graphs()->close();
     Form->Menus->FillBringToFront();
     EXPECT_FALSE(listed->isVisible());
     EXPECT_TRUE(Item(QStringLiteral("Noneavailable1"))->isVisible());
     Item(QStringLiteral("Undocked1"))->trigger();
-    EXPECT_EQ(DataGraphs->pos(), QPoint(300, 250));
+    EXPECT_EQ(Form->Graphs()->pos(), QPoint(300, 250));
     Item(QStringLiteral("Docked1"))->trigger();
     Item(QStringLiteral("Undocked1"))->trigger();
-    EXPECT_EQ(DataGraphs->pos(), QPoint(300, 250));
+    EXPECT_EQ(Form->Graphs()->pos(), QPoint(300, 250));
     Item(QStringLiteral("Docked1"))->trigger();
     Form->Menus->FillBringToFront();
     EXPECT_FALSE(listed->isVisible());

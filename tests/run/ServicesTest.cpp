@@ -121,7 +121,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Experiment", [] { return Experiment; }},
         {"OpticalSystems", [] { return OpticalSystems; }},
         {"MonitorForm", [] { return MonitorForm; }},
-        {"DataGraphs", [] { return DataGraphs; }},
         {"MagnetAngle", [] { return MagnetAngle; }},
     };
     return globals;
@@ -150,6 +149,9 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     // The remote server is no global: the services hold it.
     ASSERT_NE(Harness->Services->Server, nullptr);
     QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
+    // Nor are the data graphs: the services' context holds them.
+    ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
+    QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         if (*it != QLatin1String("BoardLibrary"))
             expected << *it;

@@ -74,7 +74,7 @@ protected:
         Item(QStringLiteral("Undocked1"))->trigger();
         Item(QStringLiteral("Viewerrorlog1"))->trigger();
         Item(QStringLiteral("Serversocket1"))->trigger();
-        const QList<QWidget *> windows = {DataGraphs, ErrorLog, Form->Services->Server};
+        const QList<QWidget *> windows = {Form->Graphs(), ErrorLog, Form->Services->Server};
         for (QWidget *w : windows) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << w->objectName().toStdString();
             EXPECT_TRUE(QTest::qWaitFor([w] { return w->frameGeometry().height() > w->height(); }, 5000))
