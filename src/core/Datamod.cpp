@@ -565,6 +565,7 @@ bool TXLMTables::Checkpoint()
 {
     if (!Mdb().isOpen())
         return false;
+    ++FCheckpointsWaited;
     const uint64_t ticket = FCheckpointer.Request(FFileName, false);
     if (!TLiveWait::RunUntil([&] { return FCheckpointer.Done(ticket); }))
         FCheckpointer.Wait(ticket);

@@ -80,6 +80,8 @@ public:
     // copied. It runs on the checkpoints' own thread; the window answers the
     // remote clients meanwhile, as in a fixed wait.
     bool Checkpoint();
+    // How many checkpoints were asked for and waited on so far.
+    int CheckpointsWaited() const { return FCheckpointsWaited; }
 
     // The buffered writers (notes, run log) keep what the database can't
     // take (a full disk) and try again once the retry period has passed
@@ -222,6 +224,7 @@ private:
     TDatabaseCheck::TKind FCheckKind = TDatabaseCheck::Bounded;
     TDatabaseCheck FCheck;
     TWalCheckpointer FCheckpointer;
+    int FCheckpointsWaited = 0;
     QString FOpenNotice;
     QStringList FJournalsFound; // beside the file when the last Open() began
     double FWriteFailedAt = -1.0; // seconds clock of the last failed buffered write

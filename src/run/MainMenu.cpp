@@ -37,10 +37,13 @@ void RebuildSimulatedSamples(TMainForm &)
         SignalSimulator->Setup();
 }
 
+// The buffered notes committed, for a window that reads them: committed rows
+// are what another connection reads, so the window need not wait for them to
+// be checkpointed into the main file as well (a sync of the disk).
 void WriteNotes(TMainForm &)
 {
     if (Notes)
-        Notes->WriteDB();
+        Notes->WriteDB(false);
 }
 
 void WriteRunLog(TMainForm &)

@@ -19,8 +19,10 @@
 #include "instrument/Machine.h"
 #include "run/MainMenu.h"
 #include "run/MenuWindows.h"
+#include "reports/Noteviewfrm.h"
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
+#include "setup/Notes.h"
 #include "support/DriveFrames.h"
 #include "support/OnDisplay.h"
 
@@ -751,3 +753,25 @@ TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
 }
 
 } // namespace
+
+// The notes viewer lists the notes the program wrote just before it opened,
+// and opens without waiting for them to reach the main file as well (a sync
+// of the disk, which a busy disk makes last for seconds).
+TEST_F(MainMenuTest, TheNotesViewerListsTheNotesJustWrittenWithoutWaitingForTheDisk)
+{
+    ASSERT_NE(Notes, nullptr);
+    Notes->AddNote(QStringLiteral("Written as the viewer opens"), 902);
+    const int waited = Db->CheckpointsWaited();
+    QStringList lines;
+    Prompt.Prompt.OnExec = [&lines](QDialog *dialog) {
+        if (auto *view = qobject_cast<TNoteView *>(dialog)) {
+            view->show();
+            view->WaitForListing();
+            lines = view->Lines();
+        }
+        return int(QDialog::Rejected);
+    };
+    Form->Menus->RunMenuItem(QStringLiteral("Notes1"));
+    EXPECT_EQ(lines.filter(QStringLiteral("Written as the viewer opens")).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(Db->CheckpointsWaited(), waited);
+}
