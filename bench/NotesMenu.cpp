@@ -7,6 +7,7 @@
 //   bench_MachineDbGenerator DIR/db1.sqlite 1   (and 10)
 //   ZEV_BENCH_DB_DIR=DIR bench_NotesMenu
 #include "BenchMain.h"
+#include "GeneratedDatabase.h"
 #include "GapWatch.h"
 #include "core/Datamod.h"
 #include "core/MachineFolder.h"
@@ -29,12 +30,9 @@ namespace {
 void NotesMenu(benchmark::State &state)
 {
     const int scale = int(state.range(0));
-    const QString source = QDir(qEnvironmentVariable("ZEV_BENCH_DB_DIR", QStringLiteral("/tmp/zev-bench-dbs")))
-                               .filePath(QStringLiteral("db%1.sqlite").arg(scale));
-    if (!QFile::exists(source)) {
-        state.SkipWithError("no database of that scale: make it with bench_MachineDbGenerator");
+    const QString source = GeneratedDatabase(state, scale);
+    if (source.isEmpty())
         return;
-    }
     QDir().mkpath(MachineFolder::Path());
     const QString file = MachineFolder::File(QString::fromLatin1(TXLMTables::FileName));
     QFile::remove(file);

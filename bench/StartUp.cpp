@@ -7,6 +7,7 @@
 //   ZEV_BENCH_DB_DIR=DIR bench_StartUp
 // Each start writes its rows into the file, as a start does.
 #include "BenchMain.h"
+#include "GeneratedDatabase.h"
 #include "core/Datamod.h"
 #include "core/MachineFolder.h"
 #include "core/Prompt.h"
@@ -37,12 +38,9 @@ void StartUp(benchmark::State &state)
 {
     const int scale = int(state.range(0));
     const bool cold = state.range(1) != 0;
-    const QString source = QDir(qEnvironmentVariable("ZEV_BENCH_DB_DIR", QStringLiteral("/tmp/zev-bench-dbs")))
-                               .filePath(QStringLiteral("db%1.sqlite").arg(scale));
-    if (!QFile::exists(source)) {
-        state.SkipWithError("no database of that scale: make it with bench_MachineDbGenerator");
+    const QString source = GeneratedDatabase(state, scale);
+    if (source.isEmpty())
         return;
-    }
     // The machine folder's file is the generated one itself (a hard link).
     QDir().mkpath(MachineFolder::Path());
     const QString file = MachineFolder::File(QString::fromLatin1(TXLMTables::FileName));
