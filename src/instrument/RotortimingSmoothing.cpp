@@ -157,7 +157,6 @@ void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *
 // One function without helpers: its vectors never cross a call.
 using V4 = double __attribute__((vector_size(32)));
 using M4 = long long __attribute__((vector_size(32)));
-constexpr int Quads = Lanes / 4;
 
 // The nonzero lanes of v whose size is below limit.
 [[gnu::target("avx2"), gnu::always_inline]] inline M4 Tiny(V4 v, double limit)
