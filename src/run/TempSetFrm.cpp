@@ -14,7 +14,6 @@
 #include <cmath>
 
 namespace {
-constexpr int MaxTemperature = TTempSetFrm::MaxTemperature;
 
 // "##.0": one decimal, no leading zero.
 QString OneDecimal(double value)
