@@ -8,10 +8,11 @@
 // not in the cache. Reports the block's acquisition time over the processing
 // time, and the processing time in read passes: one streamed read of the
 // same block, as cold, the least any processing of it can cost. The read pass
-// is the fastest of several ways of reading (16-byte SSE2 vectors, and 32-byte
-// AVX2 vectors where the processor has them, one to four lines a round, with
-// and without a prefetch ahead; `fastest_read_pass_way` names it by its place
-// in that list, and `sse2_read_pass_us` gives the SSE2 loop's own time).
+// is the fastest of several ways of reading (16-byte SSE2 vectors, 32-byte AVX2
+// and 64-byte AVX-512 vectors where the processor has them, one to four lines
+// a round, with and without a prefetch ahead; `fastest_read_pass_way` names it
+// by its place in that list, and `sse2_read_pass_us` gives the SSE2 loop's own
+// time).
 // `speed_us` is the speed measurement's part of the processing.
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
@@ -168,6 +169,35 @@ template <int Lines, int Ahead>
 }
 #endif
 
+// Lines a round in 512-bit loads, one to a line, with a prefetch that many
+// bytes ahead (0: the hardware's own prefetch only).
+template <int Lines, int Ahead>
+[[gnu::noinline, gnu::target("avx512f,avx512bw")]] uint64_t ReadPassAvx512(const uint16_t *v, int count)
+{
+    const __m512i ones = _mm512_set1_epi16(1);
+    __m512i acc[Lines];
+    for (__m512i &a : acc)
+        a = _mm512_setzero_si512();
+    int i = 0;
+    for (; i + 32 * Lines <= count; i += 32 * Lines) {
+        const auto *p = reinterpret_cast<const __m512i *>(v + i);
+        if constexpr (Ahead > 0)
+            for (int line = 0; line < Lines; ++line)
+                _mm_prefetch(reinterpret_cast<const char *>(p) + Ahead + 64 * line, _MM_HINT_T0);
+        for (int k = 0; k < Lines; ++k)
+            acc[k] = _mm512_add_epi32(acc[k], _mm512_madd_epi16(_mm512_loadu_si512(p + k), ones));
+    }
+    __m512i all = acc[0];
+    for (int k = 1; k < Lines; ++k)
+        all = _mm512_add_epi32(all, acc[k]);
+    alignas(64) int32_t lanes[16];
+    _mm512_store_si512(lanes, all);
+    uint64_t sum = 0;
+    for (const int32_t lane : lanes)
+        sum += static_cast<uint32_t>(lane);
+    return Tail(v, i, count, sum);
+}
+
 using TReadPass = uint64_t (*)(const uint16_t *, int);
 
 std::vector<TReadPass> ReadPasses()
@@ -177,6 +207,9 @@ std::vector<TReadPass> ReadPasses()
     if (__builtin_cpu_supports("avx2"))
         passes.insert(passes.end(), {ReadPassAvx2<1, 0>, ReadPassAvx2<2, 0>, ReadPassAvx2<4, 0>, ReadPassAvx2<2, 512>,
                                      ReadPassAvx2<2, 1024>, ReadPassAvx2<4, 2048>});
+    if (__builtin_cpu_supports("avx512bw"))
+        passes.insert(passes.end(), {ReadPassAvx512<1, 0>, ReadPassAvx512<2, 0>, ReadPassAvx512<4, 0>,
+                                     ReadPassAvx512<2, 512>, ReadPassAvx512<4, 1024>, ReadPassAvx512<4, 2048>});
 #endif
     return passes;
 }
