@@ -133,9 +133,9 @@ void RunLog(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(Notes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(NotesOpening)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(RunLog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(Notes)->Arg(100000)->Arg(1000000)->Apply(FiveTimedPasses);
+BENCHMARK(NotesOpening)->Arg(1000000)->Apply(FiveTimedPasses);
+BENCHMARK(RunLog)->Arg(100000)->Arg(1000000)->Apply(FiveTimedPasses);
 
 int main(int argc, char **argv)
 {

@@ -93,14 +93,7 @@ void NotesMenu(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(NotesMenu)
-    ->ArgName("years")
-    ->Arg(1)
-    ->Arg(10)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NotesMenu)->ArgName("years")->Arg(1)->Arg(10)->Apply(FiveTimedPasses);
 
 int main(int argc, char **argv)
 {

@@ -78,13 +78,7 @@ void StartUp(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(StartUp)
-    ->ArgNames({"years", "cold"})
-    ->ArgsProduct({{1, 10, 100}, {0, 1}})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUp)->ArgNames({"years", "cold"})->ArgsProduct({{1, 10, 100}, {0, 1}})->Apply(FiveTimedPasses);
 
 int main(int argc, char **argv)
 {
