@@ -5,6 +5,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+// Five repetitions of one pass each, timed by the benchmark, in milliseconds:
+// for passes too long to repeat in a loop.
+inline void FiveTimedPasses(benchmark::internal::Benchmark *family)
+{
+    family->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+}
+
 inline int RunOffscreenBenchmarks(int argc, char **argv)
 {
     QTemporaryDir home;

@@ -25,25 +25,41 @@ double ResidentMB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-template <class TView>
-void ShowAll(benchmark::State &state, const char *fill)
+// Notes, 100 to an experiment, as many as the bound value.
+const char *const NoteRows =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+    "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) "
+    "SELECT 1 + i / 100, 8 + i % 4, 'Channel A: 0.5 mg/ml protein in buffer, scan ' || i || "
+    "' done at 3000 rpm', '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00' FROM n";
+
+// A machine database in dir, made the program's, holding the rows that fill
+// inserts (its one value bound to rows); false, the benchmark skipped, when
+// it could not be opened or filled.
+bool FillDatabase(benchmark::State &state, TXLMTables &db, const QTemporaryDir &dir, const char *fill, int rows)
 {
-    const int rows = int(state.range(0));
-    QTemporaryDir dir;
-    TXLMTables db;
     XLMTables = &db;
     if (!db.Open(dir.filePath(QStringLiteral("MachineDB.sqlite")))) {
         state.SkipWithError("no machine database");
-        return;
+        return false;
     }
     QSqlQuery q(db.Mdb());
     q.prepare(QString::fromLatin1(fill));
     q.addBindValue(rows);
     if (!q.exec()) {
         state.SkipWithError("no rows");
-        return;
+        return false;
     }
-    q.finish();
+    return true;
+}
+
+template <class TView>
+void ShowAll(benchmark::State &state, const char *fill)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    TXLMTables db;
+    if (!FillDatabase(state, db, dir, fill, rows))
+        return;
     double longest = 0, mb = 0;
     for (auto _ : state) {
         TView view;
@@ -69,10 +85,7 @@ void ShowAll(benchmark::State &state, const char *fill)
 
 void Notes(benchmark::State &state)
 {
-    ShowAll<TNoteView>(state, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                              "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) "
-                              "SELECT 1 + i / 100, 8 + i % 4, 'Channel A: 0.5 mg/ml protein in buffer, scan ' || i || "
-                              "' done at 3000 rpm', '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00' FROM n");
+    ShowAll<TNoteView>(state, NoteRows);
 }
 
 // The notes viewer's opening over a year of notes: from the show until the
@@ -82,22 +95,9 @@ void NotesOpening(benchmark::State &state)
     const int rows = int(state.range(0));
     QTemporaryDir dir;
     TXLMTables db;
-    XLMTables = &db;
-    if (!db.Open(dir.filePath(QStringLiteral("MachineDB.sqlite")))) {
-        state.SkipWithError("no machine database");
+    if (!FillDatabase(state, db, dir, NoteRows, rows))
         return;
-    }
     QSqlQuery q(db.Mdb());
-    q.prepare(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-        "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) "
-        "SELECT 1 + i / 100, 8 + i % 4, 'Channel A: 0.5 mg/ml protein in buffer, scan ' || i || "
-        "' done at 3000 rpm', '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00' FROM n"));
-    q.addBindValue(rows);
-    if (!q.exec()) {
-        state.SkipWithError("no rows");
-        return;
-    }
     q.prepare(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
         "INSERT INTO Experiment (ExperimentNumber, ExperimentName, ExperimentDate) "
@@ -133,9 +133,9 @@ void RunLog(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(Notes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(NotesOpening)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(RunLog)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(Notes)->Arg(100000)->Arg(1000000)->Apply(FiveTimedPasses);
+BENCHMARK(NotesOpening)->Arg(1000000)->Apply(FiveTimedPasses);
+BENCHMARK(RunLog)->Arg(100000)->Arg(1000000)->Apply(FiveTimedPasses);
 
 int main(int argc, char **argv)
 {

@@ -7,10 +7,9 @@
 //   bench_MachineDbGenerator DIR/db1.sqlite 1   (and 10)
 //   ZEV_BENCH_DB_DIR=DIR bench_NotesMenu
 #include "BenchMain.h"
-#include "GeneratedDatabase.h"
 #include "GapWatch.h"
+#include "GeneratedStart.h"
 #include "core/Datamod.h"
-#include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "reports/Noteviewfrm.h"
 #include "run/MainMenuBar.h"
@@ -18,28 +17,19 @@
 #include "run/Services.h"
 
 #include <benchmark/benchmark.h>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-#include <unistd.h>
 
 namespace {
 
 void NotesMenu(benchmark::State &state)
 {
     const int scale = int(state.range(0));
-    const QString source = GeneratedDatabase(state, scale);
-    if (source.isEmpty())
+    const QString file = GeneratedInMachineFolder(state, scale, TPlacing::Copy);
+    if (file.isEmpty())
         return;
-    QDir().mkpath(MachineFolder::Path());
-    const QString file = MachineFolder::File(QString::fromLatin1(TXLMTables::FileName));
-    QFile::remove(file);
-    if (!QFile::copy(source, file)) {
-        state.SkipWithError("the database could not be copied into the machine folder");
-        return;
-    }
     auto db = std::make_unique<TXLMTables>();
     XLMTables = db.get();
     if (!db->Open()) {
@@ -51,14 +41,11 @@ void NotesMenu(benchmark::State &state)
     qsizetype lines = 0;
     {
         TMainForm form;
-        form.show();
-        form.Services->StartUpSoon();
         QElapsedTimer wait;
         wait.start();
         // The operator opens the viewer once the program is ready: the start-up
         // and the machine start over.
-        while ((form.Services->StartUpPending || form.Services->MachineStartPending) && wait.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        RunStartUp(form, wait, true);
         for (auto _ : state) {
             // The viewer runs as the menu runs it; the scripted prompt hands it
             // over here in place of its modal loop, shown as that loop shows it.
@@ -106,14 +93,7 @@ void NotesMenu(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(NotesMenu)
-    ->ArgName("years")
-    ->Arg(1)
-    ->Arg(10)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NotesMenu)->ArgName("years")->Arg(1)->Arg(10)->Apply(FiveTimedPasses);
 
 int main(int argc, char **argv)
 {

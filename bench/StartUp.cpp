@@ -7,15 +7,13 @@
 //   ZEV_BENCH_DB_DIR=DIR bench_StartUp
 // Each start writes its rows into the file, as a start does.
 #include "BenchMain.h"
-#include "GeneratedDatabase.h"
+#include "GeneratedStart.h"
 #include "core/Datamod.h"
-#include "core/MachineFolder.h"
 #include "core/Prompt.h"
 #include "run/Openingform.h"
 #include "run/Services.h"
 
 #include <benchmark/benchmark.h>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <fcntl.h>
@@ -38,17 +36,10 @@ void StartUp(benchmark::State &state)
 {
     const int scale = int(state.range(0));
     const bool cold = state.range(1) != 0;
-    const QString source = GeneratedDatabase(state, scale);
-    if (source.isEmpty())
+    // The machine folder's file is the generated one itself.
+    const QString file = GeneratedInMachineFolder(state, scale, TPlacing::Link);
+    if (file.isEmpty())
         return;
-    // The machine folder's file is the generated one itself (a hard link).
-    QDir().mkpath(MachineFolder::Path());
-    const QString file = MachineFolder::File(QString::fromLatin1(TXLMTables::FileName));
-    QFile::remove(file);
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) != 0) {
-        state.SkipWithError("the database could not be linked into the machine folder");
-        return;
-    }
     TScriptedPromptScope prompt;
     double caption = 0, ready = 0, check = 0;
     for (auto _ : state) {
@@ -65,14 +56,11 @@ void StartUp(benchmark::State &state)
         QObject::connect(db.get(), &TXLMTables::CheckEnded, [&] { check = clock.nsecsElapsed() / 1e9; });
         {
             TMainForm form;
-            form.show();
-            form.Services->StartUpSoon();
             caption = 0;
-            while (form.Services->StartUpPending && clock.elapsed() < 120000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            RunStartUp(form, clock, false, [&] {
                 if (caption == 0 && form.windowTitle().contains(QLatin1String("Ver.")))
                     caption = clock.nsecsElapsed() / 1e9;
-            }
+            });
             ready = clock.nsecsElapsed() / 1e9;
             if (caption == 0)
                 caption = ready;
@@ -90,13 +78,7 @@ void StartUp(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(StartUp)
-    ->ArgNames({"years", "cold"})
-    ->ArgsProduct({{1, 10, 100}, {0, 1}})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUp)->ArgNames({"years", "cold"})->ArgsProduct({{1, 10, 100}, {0, 1}})->Apply(FiveTimedPasses);
 
 int main(int argc, char **argv)
 {

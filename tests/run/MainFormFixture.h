@@ -1,44 +1,18 @@
 #pragma once
-// The main window on a fresh machine folder in testing mode, under a virtual
-// clock and a scripted prompt, with every drive and stepper frame seen; the
-// timers' handlers are called directly.
-#include "core/Clock.h"
-#include "core/Datamod.h"
-#include "core/Prompt.h"
+// The main window on the fixture's fresh machine folder, every program
+// status it shows seen.
+#include "MachineFolderFixture.h"
 #include "instrument/Machine.h"
-#include "instrument/baXLComm.h"
-#include "instrument/baserialport.h"
-#include "run/MachineWatch.h"
 #include "run/Openingform.h"
-#include "run/Services.h"
 
-#include <QSqlQuery>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <functional>
-#include <gtest/gtest.h>
-#include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-class MainFormTest : public ::testing::Test
+class MainFormTest : public MachineFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Db = std::make_unique<TXLMTables>();
-        ASSERT_TRUE(Db->Open(Dir.filePath(QStringLiteral("MachineDB.sqlite")))) << Db->OpenError().toStdString();
-        XLMTables = Db.get();
-        baXLComm::WriteObserver = [this](const QByteArray &frame) { Drive << QString::fromLatin1(frame.mid(1, 2)); };
-        baSerialPort::WriteObserver = [this](const QByteArray &frame) {
-            if (OnStepperFrame)
-                OnStepperFrame(frame);
-        };
+        MachineFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         TMainForm::StatusObserver = [this](const QString &text) { Statuses << text; };
         Form = std::make_unique<TMainForm>();
     }
@@ -46,52 +20,13 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        baXLComm::WriteObserver = {};
-        baSerialPort::WriteObserver = {};
         TMainForm::StatusObserver = {};
-        XLMTables = nullptr;
-        Db.reset();
+        MachineFolderTest::TearDown();
     }
 
-    // The first tick: the deferred start-up and the first poll.
-    void StartUp()
-    {
-        Clock.Clock.Advance(2500);
-        Form->Watch->UpdateTimerTimer();
-    }
+    TServices &TestedServices() override { return *Form->Services; }
+    TMachineWatch &TestedWatch() override { return *Form->Watch; }
 
-    // Start-up and the machine start (testing mode: the drive counts as answered).
-    void StartUpAndHandOver()
-    {
-        StartUp();
-        Clock.Clock.Advance(500);
-        Form->Services->MachineStartTimer();
-        ASSERT_FALSE(Form->Services->MachineStartPending);
-    }
-
-    // The drive requests only (settings frames left out).
-    QStringList Polls() const
-    {
-        QStringList polls;
-        for (const QString &code : Drive)
-            if (code == QLatin1String("RX") || code == QLatin1String("RS"))
-                polls << code;
-        return polls;
-    }
-
-    int Count(const QString &sql)
-    {
-        QSqlQuery q(Db->Mdb());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-
-    TVirtualClockScope Clock;
-    TScriptedPromptScope Prompt;
-    QTemporaryDir Dir;
-    std::unique_ptr<TXLMTables> Db;
     std::unique_ptr<TMainForm> Form;
-    QStringList Drive;    // two-letter code of every drive frame written
     QStringList Statuses; // every program status shown
-    std::function<void(const QByteArray &)> OnStepperFrame;
 };
