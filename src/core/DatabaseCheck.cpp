@@ -115,6 +115,9 @@ private:
     QString FError;
 };
 
+// A WAL journal holds pages after its header.
+constexpr qint64 WalHeaderBytes = 32;
+
 quint32 Big32(const QByteArray &bytes, int at)
 {
     return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData()) + at);
@@ -187,9 +190,15 @@ QString TDatabaseCheck::CheckHeader(const QString &file)
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
         return QStringLiteral("the header's page size %1 is not one a database can have").arg(size);
     // The page count of the header holds when it was written with the
-    // change counter (SQLite 3.7 on): the file must then be as long.
+    // change counter (SQLite 3.7 on): the file must then be as long. Not
+    // while a WAL journal beside it holds pages: a checkpoint, on a thread of
+    // the program's own, writes the first page (and the header with it)
+    // before the pages that lengthen the file, and the file's pages are read
+    // through the journal then.
     const quint32 pages = Big32(header, 28);
-    if (pages > 0 && Big32(header, 92) == Big32(header, 24) && f.size() < qint64(pages) * pageSize)
+    const bool journalHoldsPages = QFileInfo(file + QStringLiteral("-wal")).size() > WalHeaderBytes;
+    if (pages > 0 && Big32(header, 92) == Big32(header, 24) && f.size() < qint64(pages) * pageSize &&
+        !journalHoldsPages)
         return QStringLiteral("the file is shorter than its header says (%1 of %2 bytes): its end is missing")
             .arg(f.size())
             .arg(qint64(pages) * pageSize);

@@ -142,6 +142,42 @@ TEST_F(DatabaseCheckTest, AnEndThatDidNotCloseTheFileBringsTheFullCheck)
     EXPECT_EQ(SqlValue(db.Mdb(), "SELECT LastMethod FROM Options").toInt(), 7);
 }
 
+// While the program writes, its checkpoints (on a thread of their own) write
+// the file's first page, with the header's new page count, before the pages
+// that lengthen the file: a check meanwhile reads those pages through the
+// journal, and finds the file sound. With no journal a short file is damaged.
+TEST_F(DatabaseCheckTest, AFileBehindItsHeaderWhileTheJournalHoldsItsPagesIsSound)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writing");
+    db.setDatabaseName(File);
+    ASSERT_TRUE(db.open());
+    ExecSql(db, "PRAGMA journal_mode = WAL");
+    ExecSql(db, "PRAGMA wal_autocheckpoint = 0");
+    ExecSql(db, "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) SELECT ExperimentNumber, "
+                "NoteType, Note, TimeStamp FROM ExperimentNotes LIMIT 5000");
+    const qint64 length = QFileInfo(File).size();
+    ASSERT_GT(QFileInfo(File + "-wal").size(), 32);
+    // The header as the checkpoint's first write leaves it: more pages than the file has yet.
+    {
+        QFile f(File);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(28));
+        const quint32 pages = quint32(length / 4096 + 10);
+        const char count[4] = {char(pages >> 24), char(pages >> 16), char(pages >> 8), char(pages)};
+        ASSERT_EQ(f.write(count, 4), 4);
+    }
+    EXPECT_EQ(TDatabaseCheck::CheckHeader(File).toStdString(), "");
+    EXPECT_EQ(TDatabaseCheck::Run(File).toStdString(), "");
+    db.close();
+    db = {};
+    QSqlDatabase::removeDatabase("writing");
+
+    // Closed, the journal is gone into the file: cut, the file is short of its header.
+    ASSERT_FALSE(QFileInfo::exists(File + "-wal"));
+    ASSERT_TRUE(QFile::resize(File, QFileInfo(File).size() - 8192));
+    EXPECT_TRUE(TDatabaseCheck::CheckHeader(File).startsWith("the file is shorter than its header says"));
+}
+
 // The full check tells how far it has read, up to the whole file.
 TEST_F(DatabaseCheckTest, TheFullCheckTellsItsProgress)
 {
