@@ -187,11 +187,15 @@ namespace {
 // digit (with the sign of x) is 5 or more. Exact for any magnitude.
 double RoundRule(double x)
 {
-    double r = std::trunc(x);
-    const double d = std::trunc(std::fmod(10.0 * x, 10.0));
-    if (d >= 5.0)
-        r += 1.0;
-    return r;
+    const double r = std::trunc(x);
+    // The digit carries the sign of x: at or below zero it is never 5 or more.
+    if (!(x > 0.0))
+        return r;
+    const double ten = 10.0 * x;
+    // The digit is the last of ten's integer part; while that fits in 64
+    // bits it is found there, as exactly as fmod finds it and many times faster.
+    const bool up = ten < 0x1p62 ? static_cast<int64_t>(ten) % 10 >= 5 : std::trunc(std::fmod(ten, 10.0)) >= 5.0;
+    return up ? r + 1.0 : r;
 }
 }
 

@@ -112,6 +112,10 @@ TEST(UtilityNumbers, Rounding)
         {-2.5, -2}, {-2.7, -2},  {0, 0},    {1e10, std::numeric_limits<int32_t>::max()},
         {2147483647.4, std::numeric_limits<int32_t>::max()},
         {-1e10, std::numeric_limits<int32_t>::min()}, {std::nan(""), 0},
+        // Just below and at a half, tiny, and the last half below the 32-bit limit.
+        {std::nextafter(0.5, 0.0), 0}, {std::nextafter(1234567.5, 0.0), 1234567}, {1234567.5, 1234568},
+        {1e-300, 0}, {2147483646.5, 2147483647},
+        {HUGE_VAL, std::numeric_limits<int32_t>::max()}, {-HUGE_VAL, std::numeric_limits<int32_t>::min()},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Utility::Round(c.x), c.rounded) << c.x;
@@ -123,6 +127,9 @@ TEST(UtilityNumbers, Rounding)
     EXPECT_DOUBLE_EQ(Utility::RoundToPowerOfTen(-38, 123.456), 123.456);
     // Beyond the 32-bit range the quotient is not cut to it.
     EXPECT_NEAR(Utility::RoundToPowerOfTen(-2, 1e8 + 0.123), 1e8 + 0.12, 1e-6);
+    // Quotients past 2^62 / 10, where the digit comes from the remainder of the double itself.
+    EXPECT_DOUBLE_EQ(Utility::RoundToPowerOfTen(-1, 4.6e17 + 64), 4.6e17 + 64);
+    EXPECT_DOUBLE_EQ(Utility::RoundToPowerOfTen(0, 1e300), 1e300);
 }
 
 TEST(UtilityNumbers, CellLetters)
