@@ -98,6 +98,24 @@ bool TWalCheckpointer::Checkpoint(const QString &file)
         }
         FOpenFile = file;
     }
+    if (!Exec(FCheckpointer, "SELECT COUNT(*) FROM sqlite_master"))
+        return false;
+    int frames = 0, copied = 0;
+    // A reader begun on a journal copied whole reads the file alone and holds
+    // nothing: while the hold has all of it copied, the hold stays. (A commit
+    // made as the last checkpoint set out was copied by it and asks for one
+    // with nothing left to copy.) Only this thread copies, so what it finds
+    // not copied here stays so until it copies it.
+    sqlite3 *holder = FReaders[FHolding];
+    if (sqlite3_get_autocommit(holder) == 0) {
+        if (sqlite3_wal_checkpoint_v2(FCheckpointer, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) != SQLITE_OK)
+            return false;
+        if (frames == copied) {
+            if (frames >= WholeAtFrames)
+                Exec(holder, "COMMIT");
+            return true;
+        }
+    }
     // The hold moves on to the newest commit, so that it holds back nothing
     // of what is copied now: the other reader takes it before this one lets
     // go, and the journal holds frames not copied yet, so that its read mark
@@ -106,14 +124,12 @@ bool TWalCheckpointer::Checkpoint(const QString &file)
     sqlite3 *next = FReaders[1 - FHolding];
     Exec(next, "BEGIN");
     Exec(next, "SELECT COUNT(*) FROM sqlite_master");
-    if (sqlite3_get_autocommit(FReaders[FHolding]) == 0)
-        Exec(FReaders[FHolding], "COMMIT");
+    if (sqlite3_get_autocommit(holder) == 0)
+        Exec(holder, "COMMIT");
     FHolding = 1 - FHolding;
-    int frames = 0, copied = 0;
-    const bool all = Exec(FCheckpointer, "SELECT COUNT(*) FROM sqlite_master") &&
-                     sqlite3_wal_checkpoint_v2(FCheckpointer, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) ==
-                         SQLITE_OK &&
-                     frames == copied;
+    const bool all =
+        sqlite3_wal_checkpoint_v2(FCheckpointer, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) == SQLITE_OK
+        && frames == copied;
     if (frames >= WholeAtFrames)
         Exec(next, "COMMIT");
     return all;
