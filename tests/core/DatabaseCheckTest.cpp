@@ -168,6 +168,9 @@ TEST_F(DatabaseCheckTest, AFileBehindItsHeaderWhileTheJournalHoldsItsPagesIsSoun
     }
     EXPECT_EQ(TDatabaseCheck::CheckHeader(File).toStdString(), "");
     EXPECT_EQ(TDatabaseCheck::Run(File).toStdString(), "");
+    // The file truly cut meanwhile: the pages gone are not in the journal, and reading every page finds it.
+    ASSERT_TRUE(QFile::resize(File, length - 16 * 4096));
+    EXPECT_FALSE(TDatabaseCheck::Run(File).isEmpty());
     db.close();
     db = {};
     QSqlDatabase::removeDatabase("writing");
