@@ -120,6 +120,12 @@ bool TFluorescenceSystem::Qualifies(int index) const
     return (Flag(bScanNeeded, index) && Flag(bSameGain, index)) || IsCalibration(index) || (bAllCells && DoScan(index));
 }
 
+bool TFluorescenceSystem::InPass(int index) const
+{
+    const bool inPass = Flag(bSameGain, index) && Flag(bScanNeeded, index) && !Flag(bCellScanned, index);
+    return inPass || IsCalibration(index) || (bAllCells && DoScan(index));
+}
+
 bool TFluorescenceSystem::CheckCells()
 {
     FitArrays();
@@ -410,11 +416,9 @@ void TFluorescenceSystem::AcquireAtPosition()
     const double radius = GetPosition();
     if (radius < RadialMin || bNothingToScan)
         return;
-    for (int i = 0; i < CellCount(); ++i) {
-        const bool inPass = Flag(bSameGain, i) && Flag(bScanNeeded, i) && !Flag(bCellScanned, i);
-        if (inPass || IsCalibration(i) || (bAllCells && DoScan(i)))
+    for (int i = 0; i < CellCount(); ++i)
+        if (InPass(i))
             Cell(i)->AcquirePoint(SystemNumber, radius);
-    }
 }
 
 void TFluorescenceSystem::ScanFinished()

@@ -58,6 +58,10 @@ public:
     // What run control asks between its ticks.
     bool IsPassRunning() const { return bScanning; }
     bool IsScanComplete() const { return bAllGainsDone; }
+    // The pass under way takes the cell's points: its settings are the
+    // pass's and it still needs a scan, or it is the calibration cell, or
+    // every cell to scan is taken.
+    bool InPass(int index) const;
     // The last BeginScan failed with the scan still incomplete: starting the
     // pass again would fail the same way, so the run has to end.
     bool PassFailed() const { return PassFailure != TPassFailure::None; }

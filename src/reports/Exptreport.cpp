@@ -8,6 +8,7 @@
 #include "core/ExperimentPicker.h"
 #include "core/MachineFolder.h"
 #include "core/RtfWriter.h"
+#include "core/RunEvents.h"
 #include "core/Utility.h"
 #include "core/XLTable.h"
 #include "core/XLUser.h"
@@ -31,6 +32,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
+#include <QSet>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -181,6 +184,8 @@ TExptReportFrm::TExptReportFrm(QWidget *parent) : TRTFfrm(parent)
     ErrTable = table("ErrTable", "ErrorLog");
     LogTable = table("LogTable", "RunLog");
     LogTypeTable = table("LogTypeTable", "LogNoteTypes");
+    NoteTypeTable = table("NoteTypeTable", "NoteType");
+    DetTable = table("DetTable", "Detectors");
 
     // Save As starts in the experiment's data folder.
     if (!TRTFfrm::ExperimentDataFolder)
@@ -394,7 +399,7 @@ QString TExptReportFrm::GeneralNumber(double value)
 }
 
 QString TExptReportFrm::StepText(int number, int rotorSpeed, int temperature, int delay, int repetitions,
-                                 int interval)
+                                 int interval, int scans)
 {
     QString text = QStringLiteral(" Step ") + N(number) + QStringLiteral(" Rotor speed: ") + N(rotorSpeed) +
                    QStringLiteral(" Temperature: ") + N(temperature);
@@ -407,7 +412,7 @@ QString TExptReportFrm::StepText(int number, int rotorSpeed, int temperature, in
         text += QStringLiteral(" for ") + Utility::SecondsToShortTime(std::abs(double(repetitions))) +
                 QLatin1Char(' ');
     else
-        text += QStringLiteral(" and ") + N(repetitions) + QStringLiteral(" scans were acquired ");
+        text += QStringLiteral(" and ") + N(scans >= 0 ? scans : repetitions) + QStringLiteral(" scans were acquired ");
     if (interval != 0)
         text += QStringLiteral("at an inteval of ") + Utility::SecondsToHMS(interval);
     else
@@ -490,6 +495,48 @@ void TExptReportFrm::SelectExperiment()
     Filter(SetTable, QStringLiteral("SetupID = ") + N(field(ExpTable, "SetupID")));
     Filter(RotTable, QStringLiteral("RotorTypeID = ") + N(field(SetTable, "RotorTypeID")));
     Filter(CellTable, QStringLiteral("SetupID = ") + N(field(SetTable, "SetupID")));
+    FindScannedHoles();
+}
+
+void TExptReportFrm::FindScannedHoles()
+{
+    FScannedHoles.clear();
+    if (IsCurrent()) {
+        const int cells = TheRotorData ? TheRotorData->GetNumberOfCells() : 0;
+        for (int i = 0; i < cells; ++i)
+            if (const CellData *cell = TheRotorData->GetCell(i); cell && cell->FluorescenceScanned())
+                FScannedHoles.insert(i);
+        return;
+    }
+    // An older run: its set-up's cells as stored, ticked to scan or the
+    // calibration cell. A set-up without scan flags lists every hole.
+    if (!CellTable->Active())
+        return;
+    const int fluorescence = Definitions ? Definitions->GetSystemInt(QStringLiteral("Fluorescence"))
+                                         : TOpticalSystems::Fluorescence;
+    bool flags = false;
+    QSet<int> holes;
+    for (CellTable->First(); !CellTable->Eof(); CellTable->Next()) {
+        const int hole = CellTable->FieldByName(DBField::Cells::CellNumber).AsInteger();
+        holes.insert(hole);
+        if (Filter(DetTable, QStringLiteral("CellID = ") + N(CellTable->FieldByName(DBField::Cells::CellID).AsInteger()) +
+                                 QStringLiteral(" AND DetectorTypeID = ") + N(fluorescence)) &&
+            !DetTable->IsEmpty()) {
+            flags = true;
+            if (DetTable->FieldByName(DBField::Detectors::DoScan).AsBoolean())
+                FScannedHoles.insert(hole);
+        }
+        Clear(DetTable);
+        if (Filter(CellTypeTable, QStringLiteral("CellTypeID = ") +
+                                      N(CellTable->FieldByName(DBField::Cells::CellTypeID).AsInteger())) &&
+            !CellTypeTable->IsEmpty() &&
+            CellTypeTable->FieldByName(DBField::CellTypes::CellName).AsString() == QLatin1String("Calibration"))
+            FScannedHoles.insert(hole);
+        Clear(CellTypeTable);
+    }
+    if (!flags)
+        FScannedHoles = holes;
+    CellTable->First();
 }
 
 // --- Sections ---
@@ -602,10 +649,15 @@ void TExptReportFrm::WriteMethod()
     AddParagraph(systems, 10, false, false, false, false);
 
     if (StepTable->Active()) {
+        // What the run took, not what the method asked: a step resumed takes
+        // its scans anew after those it took before the pause.
+        QMap<int, int> scans;
+        const bool recorded = ScansPerStep(scans);
         int number = 1;
         for (StepTable->First(); !StepTable->Eof(); StepTable->Next(), ++number) {
             const auto i = [this](const char *name) { return StepTable->FieldByName(QLatin1String(name)).AsInteger(); };
-            AddParagraph(StepText(number, i("RotorSpeed"), i("Temperature"), i("Delay"), i("Repetitions"), i("Interval")),
+            AddParagraph(StepText(number, i("RotorSpeed"), i("Temperature"), i("Delay"), i("Repetitions"), i("Interval"),
+                                  recorded ? scans.value(number) : -1),
                          10, false, false, false, false);
         }
     }
@@ -671,13 +723,16 @@ void TExptReportFrm::WriteExperimentInfo()
         return;
     }
     if (Filter(FloGTable, QStringLiteral("ExperimentID = ") + number))
-        for (FloGTable->First(); !FloGTable->Eof(); FloGTable->Next())
+        for (FloGTable->First(); !FloGTable->Eof(); FloGTable->Next()) {
+            if (!FScannedHoles.contains(FloGTable->FieldByName(DBField::FloGains::CellNumber).AsInteger()))
+                continue;
             AddParagraph(QStringLiteral("  Cell ") + N(FloGTable->FieldByName(DBField::FloGains::CellNumber).AsInteger() + 1) +
                              QStringLiteral(" PMT voltage at ") +
                              Pattern0(FloGTable->FieldByName(DBField::FloGains::Voltage).AsInteger() / 4095.0 * 100.0) +
                              QStringLiteral("% and amplifier at ") +
                              N(FloGTable->FieldByName(DBField::FloGains::Gain).AsInteger()) + QStringLiteral("-fold. "),
                          10, false, false, false, false);
+        }
     Clear(FloGTable);
 }
 
@@ -689,6 +744,9 @@ void TExptReportFrm::WriteCurrentGains()
         const ADSetting *item = OpticalSystems ? OpticalSystems->GetCellSettings(i, TOpticalSystems::Fluorescence)
                                                : nullptr;
         if (!cell || !item)
+            continue;
+        // A cell the run leaves out has no gains in it.
+        if (!FScannedHoles.contains(i))
             continue;
         const ADSetting *result = cell->GetGainResult();
         // A result that is no longer what the cell uses says nothing of this
@@ -722,10 +780,20 @@ void TExptReportFrm::WriteNotes()
     }
     Clear(NoteTable);
     const int holes = RotTable->FieldByName(DBField::RotorTypes::NumberOfHoles).AsInteger();
+    WriteOtherNotes(holes);
     for (int i = 0; i < holes; ++i) {
+        // A hole the run left out has no samples in it; its own notes, when
+        // it has any, are still the run's.
+        const bool scanned = FScannedHoles.contains(i);
+        const bool notes = SelectNotes(TNotes::CellNoteType(i));
+        if (!scanned && !notes) {
+            Clear(NoteTable);
+            continue;
+        }
         AddParagraph(QStringLiteral("  Cell ") + N(i + 1) + QStringLiteral(" notes"), 10, true, false, false, false);
-        WriteSampleInfo(i);
-        if (SelectNotes(TNotes::CellNoteType(i))) {
+        if (scanned)
+            WriteSampleInfo(i);
+        if (notes) {
             for (NoteTable->First(); !NoteTable->Eof(); NoteTable->Next())
                 AddParagraph(QStringLiteral("    ") + NoteTable->FieldByName(DBField::ExperimentNotes::TimeStamp).AsString() +
                                  QStringLiteral("  ") + NoteTable->FieldByName(DBField::ExperimentNotes::Note).AsString(),
@@ -735,6 +803,63 @@ void TExptReportFrm::WriteNotes()
         }
         Clear(NoteTable);
         AddBlankLines(1);
+    }
+}
+
+bool TExptReportFrm::ScansPerStep(QMap<int, int> &scans)
+{
+    bool recorded = false;
+    if (Filter(LogTable, QStringLiteral("ExperimentNumber = ") + N(ReportedNumber)))
+        for (LogTable->First(); !LogTable->Eof(); LogTable->Next()) {
+            recorded = true;
+            if (LogTable->FieldByName(DBField::RunLog::NotesType).AsInteger() == RunEvent::ScanComplete)
+                ++scans[LogTable->FieldByName(DBField::RunLog::StepNumber).AsInteger()];
+        }
+    Clear(LogTable);
+    // The events of the current run not yet written.
+    if (RunLog)
+        for (int i = 0; i < RunLog->PendingCount(); ++i)
+            if (RunLog->ExperimentNumbers.value(i) == ReportedNumber) {
+                recorded = true;
+                if (RunLog->EventCodes.value(i) == RunEvent::ScanComplete)
+                    ++scans[RunLog->StepNumbers.value(i)];
+            }
+    return recorded;
+}
+
+void TExptReportFrm::WriteOtherNotes(int holes)
+{
+    // The types the other sections list: the method's, the general ones, and
+    // each hole's cell and sample notes.
+    const auto listed = [holes](int type) {
+        return type == TNotes::MethodNote || type == TNotes::GeneralNote
+               || (type >= TNotes::CellNoteType(0) && type < TNotes::CellNoteType(holes))
+               || (type >= TNotes::SampleNoteType(0) && type < TNotes::SampleNoteType(holes));
+    };
+    // Every other note of the experiment (the operator's, the login, the
+    // set-up in use, the temperature's), under the name of its type, the
+    // types in order and each type's notes in table order.
+    QMap<int, QStringList> others;
+    if (Filter(NoteTable, QStringLiteral("ExperimentNumber = ") + N(ReportedNumber)))
+        for (NoteTable->First(); !NoteTable->Eof(); NoteTable->Next()) {
+            const int type = NoteTable->FieldByName(DBField::ExperimentNotes::NoteType).AsInteger();
+            if (!listed(type))
+                others[type] << QStringLiteral("  At ") +
+                                    NoteTable->FieldByName(DBField::ExperimentNotes::TimeStamp).AsString() +
+                                    QStringLiteral("  ") +
+                                    NoteTable->FieldByName(DBField::ExperimentNotes::Note).AsString();
+        }
+    Clear(NoteTable);
+    for (auto it = others.cbegin(); it != others.cend(); ++it) {
+        QString name;
+        if (it.key() > 0 && Filter(NoteTypeTable, QStringLiteral("NoteTypeID = ") + N(it.key())) &&
+            !NoteTypeTable->IsEmpty())
+            name = NoteTypeTable->FieldByName(DBField::NoteType::NoteType).AsString().trimmed();
+        Clear(NoteTypeTable);
+        AddParagraph(QLatin1Char(' ') + (name.isEmpty() ? QStringLiteral("Other notes") : name), 10, false, false,
+                     false, false);
+        for (const QString &line : it.value())
+            AddParagraph(line, 10, false, false, false, false);
     }
 }
 
@@ -758,12 +883,18 @@ void TExptReportFrm::CurrentSampleInfo(int cell)
     if (!data)
         return;
     for (int c = 0; c < data->GetNumberOfChannels(); ++c) {
-        const Sample *sample = TheSamples ? TheSamples->Find(cell, c) : nullptr;
-        if (!sample) {
+        if (!TheSamples || !TheSamples->Find(cell, c)) {
             AddError(QStringLiteral("ExptReportFrm::CurrentSampleInfo- NULL sample ") + N(cell) +
                      QStringLiteral(" chan: ") + N(c));
             continue;
         }
+        // The channel's components as stored for this experiment: the live
+        // samples may hold another experiment's (loaded in the samples
+        // window, or those of the run before). Nothing stored, no line.
+        const Sample stored(nullptr, cell, c, ReportedNumber, Sample::NoComponents);
+        const Sample *sample = &stored;
+        if (sample->ComponentCount() == 0)
+            continue;
         QString line = QStringLiteral("    Channel ") + Utility::CellIndexToLetter(c) + QStringLiteral(": pH ") +
                        GeneralNumber(sample->pH) + QStringLiteral(", ");
         const int count = sample->ComponentCount();

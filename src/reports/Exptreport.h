@@ -1,6 +1,8 @@
 #pragma once
 #include "core/Texteditor.h"
 
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -71,7 +73,10 @@ public:
     QString GetUserName(int userID);
 
     // The sentences, built apart from the database.
-    static QString StepText(int number, int rotorSpeed, int temperature, int delay, int repetitions, int interval);
+    // A step of a count of scans says the scans it took when the run's
+    // record holds them (scans of 0 or more), else the method's count.
+    static QString StepText(int number, int rotorSpeed, int temperature, int delay, int repetitions, int interval,
+                            int scans = -1);
     static QString WaitsText(bool waitForVacuum, bool waitForTemp, int waitAfterTemp);
     // The auto-gain description of a channel; the result's figures are read
     // from its properties "Signal", "SignalToNoise", "Good", "WeakSignal",
@@ -115,6 +120,8 @@ public:
     TXLTable *ErrTable = nullptr;
     TXLTable *LogTable = nullptr;
     TXLTable *LogTypeTable = nullptr;
+    TXLTable *NoteTypeTable = nullptr;
+    TXLTable *DetTable = nullptr;
 
     // Opens the experiment list (newest first).
     void OpenSubExpQuery();
@@ -125,6 +132,9 @@ protected:
 
 private:
     void SelectExperiment();
+    // The holes the reported run scans: the current run's cells as set up,
+    // an older run's as its set-up stores them.
+    void FindScannedHoles();
     void WriteHeader();
     void WriteSetup();
     void WriteRotor();
@@ -133,6 +143,11 @@ private:
     void WriteExperimentInfo();
     void WriteCurrentGains();
     void WriteNotes();
+    // The scans each step took (step number from 1 -> complete scans), as
+    // the run log recorded them; false when it holds no event of the run.
+    bool ScansPerStep(QMap<int, int> &scans);
+    // The notes of the types no other section lists.
+    void WriteOtherNotes(int holes);
     void WriteSampleInfo(int cell);
     void CurrentSampleInfo(int cell);
     void WriteMachineConditions();
@@ -145,4 +160,5 @@ private:
     void CloseTables();
 
     std::vector<std::unique_ptr<TXLTable>> FTables;
+    QSet<int> FScannedHoles;
 };

@@ -131,8 +131,10 @@ public:
     void ForcedWaitTimerTimer();
     void ManualScanTimerTimer();
     // Sets up the current step; false (noted, the run ended by the caller)
-    // when the step has no speed or temperature.
-    bool NextMethodStep();
+    // when the step has no speed or temperature. A step set up again on a
+    // resume leaves the method's start (its notes, notice and run-log event)
+    // as the start told it.
+    bool NextMethodStep(bool resumed = false);
     // The one end of a run, whichever way it ends: the run's timers and the
     // scanner stop, what ended it is noted, the experiment's flags and the
     // banner say the run is over, and the end of the protocol follows: the

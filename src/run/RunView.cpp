@@ -263,13 +263,10 @@ TScanProgress RunView::ScanProgress(const TFluorescenceSystem &fs, const RotorDa
                   + QStringLiteral("% x ") + QString::number(gain) + QStringLiteral(" for");
     progress.Cells = QStringLiteral("Cell #: ");
     const int count = rotor ? rotor->GetNumberOfCells() : 0;
-    for (int i = 0; i < count; ++i) {
-        const CellData *cell = rotor->GetCell(i);
-        const bool inPass = i < int(fs.bSameGain.size()) && fs.bSameGain[i];
-        const bool calibration = cell && cell->CellName == QLatin1String("Calibration");
-        const bool allCells = fs.bAllCells && cell && cell->DoScanFluorescence;
-        if (inPass || calibration || allCells)
+    // The cells whose points the pass takes: a cell with the pass's settings
+    // that is not to be scanned is none of them.
+    for (int i = 0; i < count; ++i)
+        if (rotor->GetCell(i) && fs.InPass(i))
             progress.Cells += QString::number(i + 1) + RunHelpers::Blank;
-    }
     return progress;
 }

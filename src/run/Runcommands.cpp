@@ -321,7 +321,7 @@ bool TRunControl::ResumeOrRestart()
     if (FContext.Machine->bRotorSpinning && restart)
         ZeroSpeedCheck();
     if (!State.WaitingForZeroRpm && !ForcedWaitTimer->isActive()) {
-        if (!NextMethodStep())
+        if (!NextMethodStep(!restart))
             return false;
         if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != State.StepSpeed)
             FContext.Machine->SetSpeed(State.StepSpeed);

@@ -232,7 +232,7 @@ bool TRunControl::CheckStartConditions()
 
 // ---------------------------------------------------------------- step set-up
 
-bool TRunControl::NextMethodStep()
+bool TRunControl::NextMethodStep(bool resumed)
 {
     // Polling waits while the step is set up; inside a command's pause it
     // waits for that pause.
@@ -242,7 +242,9 @@ bool TRunControl::NextMethodStep()
     const int number = index + 1;
     const auto reenablePolling = [this] { Watch->EndPollingPause(); };
 
-    if (index == FirstAllowedStep(FContext)) {
+    // The method's start is told once: a resumed first step only sets
+    // itself up again.
+    if (index == FirstAllowedStep(FContext) && !resumed) {
         const QString method = QStringLiteral("Using method: ") + FContext.XLMethod->MethodName;
         FContext.Notes->AddNote(method, TNotes::MethodNote);
         Notify(QStringLiteral("<Experiment,Using Method,") + method + QStringLiteral(">"));

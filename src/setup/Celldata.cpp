@@ -367,6 +367,11 @@ bool CellData::SameGainSettings(const ADSetting *settings, int system)
 
 // --- Acquisition ---
 
+bool CellData::FluorescenceScanned() const
+{
+    return DoScanFluorescence || CellName == QLatin1String("Calibration");
+}
+
 void CellData::AcquirePoint(int system, double radius)
 {
     switch (system) {
@@ -377,8 +382,7 @@ void CellData::AcquirePoint(int system, double radius)
             return;
         break;
     case TSystem::Fluorescence:
-        // The calibration cell is always measured by the fluorescence system.
-        if (!DoScanFluorescence && CellName != QLatin1String("Calibration"))
+        if (!FluorescenceScanned())
             return;
         break;
     case TSystem::Rayleigh:

@@ -38,6 +38,9 @@ public:
     double GetCellAngle() const { return CellAngle; }
     void SetCellAngle(double degrees) { CellAngle = degrees; }
     ADSetting *GetGainResult() const { return GainResult; }
+    // The fluorescence system measures the cell: ticked to scan, or the
+    // calibration cell, which every pass measures.
+    bool FluorescenceScanned() const;
     TFloWavelength *GetWavelengths() const { return Wavelengths; }
 
     // The hole's row of Cells with the cell type, channels and scan flags.

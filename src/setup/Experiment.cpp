@@ -12,6 +12,7 @@
 #include "core/DbTransaction.h"
 #include "setup/RadialIncrements.h"
 #include "setup/Rotordata.h"
+#include "setup/Samples.h"
 #include "setup/Runlog.h"
 #include "setup/Xlmethod.h"
 
@@ -266,6 +267,9 @@ bool TExperiment::AppendNew()
     // the set-up is read gets them from that read.
     if (IsShared() && TheRotorData && TheRotorData->Loaded)
         ok = TheRotorData->WriteGains(ExperimentNumber) && ok;
+    // And the samples in its cells, which stay there for the next run.
+    if (IsShared() && TheSamples)
+        TheSamples->CarryToCurrentExperiment();
     return ok;
 }
 

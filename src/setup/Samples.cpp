@@ -14,6 +14,8 @@
 
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
+#include <utility>
 
 Samples *TheSamples = nullptr;
 
@@ -47,25 +49,54 @@ Sample::Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex)
         AddTestComponents();
 }
 
-Sample::Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex, int32_t storedUnder)
+Sample::Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex, int32_t storedUnder, TWhenNoneStored none)
     : QObject(owner), CellIndex(cellIndex), ChannelIndex(channelIndex)
 {
     if (storedUnder > 0)
         ReadDB(storedUnder);
-    if (ComponentCount() == 0 && Options && Options->Testing)
+    if (ComponentCount() == 0 && none == TestComponents && Options && Options->Testing)
         AddTestComponents();
 }
 
 Sample::~Sample() = default;
 
+namespace {
+// Testing mode's components of a channel: the dye's concentration follows
+// the hole and the channel.
+constexpr double KTestPH = 8.0;
+const QStringList KTestUnits{QStringLiteral("mM"), QStringLiteral("mM"), QStringLiteral("nM")};
+const QStringList KTestNames{QStringLiteral("Tris"), QStringLiteral("NaCl"), QStringLiteral("Dye")};
+const QStringList KTestFactors{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1000")};
+
+QStringList TestConcentrations(int32_t cellIndex, int32_t channelIndex)
+{
+    return {QStringLiteral("20"), QStringLiteral("150"), QString::number(1000 / (cellIndex + channelIndex + 1))};
+}
+} // namespace
+
+double Sample::SeriesConcentration(int32_t channelIndex)
+{
+    return channelIndex < 1 ? 0.0 : 100.0 / double(1 << std::min(channelIndex - 1, 30));
+}
+
+bool Sample::HoldsTestComponents() const
+{
+    if (ComponentCount() != 3 || pH != KTestPH || FUnits != KTestUnits || FNames != KTestNames
+        || FFactors != KTestFactors)
+        return false;
+    const QStringList test = TestConcentrations(CellIndex, ChannelIndex);
+    return FConcentrations[0] == test[0] && FConcentrations[1] == test[1]
+           && (FConcentrations[2] == test[2]
+               || (ChannelIndex > 0 && FConcentrations[2] == FloatText(SeriesConcentration(ChannelIndex))));
+}
+
 void Sample::AddTestComponents()
 {
-    pH = 8.0;
-    const QString dye = QString::number(1000 / (CellIndex + ChannelIndex + 1));
-    const QStringList concentrations{QStringLiteral("20"), QStringLiteral("150"), dye};
-    const QStringList units{QStringLiteral("mM"), QStringLiteral("mM"), QStringLiteral("nM")};
-    const QStringList names{QStringLiteral("Tris"), QStringLiteral("NaCl"), QStringLiteral("Dye")};
-    const QStringList factors{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1000")};
+    pH = KTestPH;
+    const QStringList concentrations = TestConcentrations(CellIndex, ChannelIndex);
+    const QStringList &units = KTestUnits;
+    const QStringList &names = KTestNames;
+    const QStringList &factors = KTestFactors;
     for (int k = 0; k < 3; ++k) {
         AddComponent(concentrations[k], units[k], factors[k], names[k]);
         if (XLStatusBar)
@@ -238,6 +269,11 @@ void Sample::WriteNotes()
     AppendNotes(0, ComponentCount() - 1, false);
 }
 
+void Sample::WriteMissingNotes()
+{
+    AppendNotes(0, ComponentCount() - 1, true);
+}
+
 void Sample::DeleteNotes()
 {
     FConcentrations.clear();
@@ -337,29 +373,69 @@ void Samples::Clear()
 
 void Samples::Build()
 {
+    RemoveTestRowsOfReplacedCells();
     Clear();
     // What the operator stored for a channel under this experiment stays its
     // sample (for the report too) however often the samples are built.
     const int32_t number = CurrentExperimentNumber();
+    FExperimentNumber = number;
+    FCellTypes.clear();
     if (TheRotorData) {
         const QList<CellData *> &cells = TheRotorData->GetCells();
-        for (int32_t h = 0; h < cells.size(); ++h)
+        for (int32_t h = 0; h < cells.size(); ++h) {
+            FCellTypes << cells[h]->GetCellTypeID();
             for (int32_t c = 0; c < cells[h]->GetNumberOfChannels(); ++c)
                 List << new Sample(this, h, c, number);
+        }
     }
     if (XLStatusBar)
         XLStatusBar->SetText(QStringLiteral(" "));
 }
 
+void Samples::RemoveTestRowsOfReplacedCells()
+{
+    if (FExperimentNumber <= 0 || FExperimentNumber != CurrentExperimentNumber())
+        return;
+    const QList<CellData *> none;
+    const QList<CellData *> &cells = TheRotorData ? TheRotorData->GetCells() : none;
+    for (Sample *s : std::as_const(List)) {
+        const int32_t h = s->CellIndex;
+        const bool replaced = h >= cells.size() || h >= FCellTypes.size() || cells[h]->GetCellTypeID() != FCellTypes[h];
+        // The rows are the sample's: it was built from them, or filed them.
+        if (replaced && s->HoldsTestComponents())
+            s->DeleteNotes();
+    }
+}
+
 bool Samples::MatchesSetup() const
+{
+    return FExperimentNumber == CurrentExperimentNumber() && MatchesCells();
+}
+
+void Samples::CarryToCurrentExperiment()
+{
+    const int32_t number = CurrentExperimentNumber();
+    if (number <= 0 || number == FExperimentNumber || !MatchesCells())
+        return;
+    for (Sample *s : std::as_const(List))
+        s->WriteMissingNotes();
+    FExperimentNumber = number;
+}
+
+bool Samples::MatchesCells() const
 {
     qsizetype k = 0;
     if (TheRotorData) {
         const QList<CellData *> &cells = TheRotorData->GetCells();
-        for (int32_t h = 0; h < cells.size(); ++h)
+        if (cells.size() != FCellTypes.size())
+            return false;
+        for (int32_t h = 0; h < cells.size(); ++h) {
+            if (cells[h]->GetCellTypeID() != FCellTypes[h])
+                return false;
             for (int32_t c = 0; c < cells[h]->GetNumberOfChannels(); ++c, ++k)
                 if (k >= List.size() || List[k]->CellIndex != h || List[k]->ChannelIndex != c)
                     return false;
+        }
     }
     return k == List.size();
 }
@@ -391,14 +467,14 @@ void Samples::SetCalibrationSeries()
             hole = h;
     if (hole < 0)
         return;
-    double value = 100.0;
     for (int32_t c = 1; c < cells[hole]->GetNumberOfChannels(); ++c) {
         Sample *s = Find(hole, c);
         if (!s)
             break;
         // The rows the test components wrote carry the first list: the
-        // notes show the series the report and the simulator use.
-        s->ChangeConcentration(2, FloatText(value));
-        value *= 0.5;
+        // notes show the series the report and the simulator use. A channel
+        // whose components an operator entered keeps them.
+        if (s->HoldsTestComponents())
+            s->ChangeConcentration(2, FloatText(Sample::SeriesConcentration(c)));
     }
 }

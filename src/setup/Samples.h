@@ -15,9 +15,13 @@ class Sample : public QObject
     Q_OBJECT
 public:
     Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex);
+    // What a channel gets when nothing is stored for it: testing mode's own
+    // components (filed under the current experiment), or none.
+    enum TWhenNoneStored { TestComponents, NoComponents };
     // The components stored for this channel under that experiment; when
-    // none are stored, those of a new sample.
-    Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex, int32_t storedUnder);
+    // none are stored, those of a new sample (or none).
+    Sample(QObject *owner, int32_t cellIndex, int32_t channelIndex, int32_t storedUnder,
+           TWhenNoneStored none = TestComponents);
     ~Sample() override;
 
     int32_t CellIndex = 0;
@@ -44,6 +48,9 @@ public:
     QString NoteText(int32_t i) const;
     void WriteNote(int32_t i);
     void WriteNotes();
+    // Appends the rows of the components not stored yet under the current
+    // experiment.
+    void WriteMissingNotes();
     // Empties the lists and removes this channel's rows of the current experiment.
     void DeleteNotes();
     // Sets component i's concentration and puts its stored note row (of the
@@ -51,6 +58,13 @@ public:
     void ChangeConcentration(int32_t i, const QString &text);
     // The components stored for this channel under that experiment.
     bool ReadDB(int32_t experimentNumber);
+    // The components are testing mode's own for this channel (those it gives
+    // a channel where nothing is stored, the dye at its first concentration
+    // or at the calibration series'), not what an operator entered.
+    bool HoldsTestComponents() const;
+    // The calibration series' concentration of a channel (100, 50, 25 ...
+    // from the second channel on), 0 for the first.
+    static double SeriesConcentration(int32_t channelIndex);
 
 private:
     QString Filter(int32_t experimentNumber) const;
@@ -77,16 +91,33 @@ public:
     // under the current experiment.
     void Build();
     // Builds again when the samples are not those of the set-up's channels
-    // (another set-up read since); true when it did.
+    // under the current experiment (another set-up read, or another
+    // experiment record made, since); true when it did.
     bool FollowSetup();
     bool MatchesSetup() const;
+    // The samples are those of the set-up's cells (whatever experiment they
+    // were built under).
+    bool MatchesCells() const;
+    // A new experiment record for the next run on the same set-up: the
+    // samples in its cells are stored for it too, and are its samples.
+    void CarryToCurrentExperiment();
     void Clear();
     Sample *Find(int32_t cellIndex, int32_t channelIndex) const;
     // The dilution series of the calibration cell: 100, 50, 25 ... in the
-    // third component of channels 1 and up.
+    // third component of channels 1 and up, of the channels that hold
+    // testing mode's components (what an operator entered stays).
     void SetCalibrationSeries();
 
     QList<Sample *> List;
+
+private:
+    // The rows testing mode filed under the current experiment for a cell
+    // that has left its hole since the last build: the new cell's channels
+    // do not take them on.
+    void RemoveTestRowsOfReplacedCells();
+
+    int32_t FExperimentNumber = 0;  // the experiment the samples were built under
+    QList<int> FCellTypes;          // the cell type in each hole then
 };
 
 extern Samples *TheSamples;

@@ -182,13 +182,16 @@ protected:
         TheSampleList = std::make_unique<Samples>();
         TheSamples = TheSampleList.get();
         TheSamples->Build();
+        // Entered as the samples window enters them: each component stored.
         Sample *a = TheSamples->Find(0, 0);
         a->pH = 7;
         a->AddComponent("1", "mg/ml", "0", "BSA");
+        a->WriteNotes();
         Sample *b = TheSamples->Find(0, 1);
         b->pH = 7.5;
         b->AddComponent("20", "mM", "0", "Tris");
         b->AddComponent("10", "nM", "1000", "Dye");
+        b->WriteNotes();
         // hole 3 keeps no sample: the report logs it and goes on
         TheSamples->List.removeOne(TheSamples->Find(3, 0));
     }
@@ -308,7 +311,8 @@ TEST_F(ExptReportTest, EndOfRunReportAndErrorLogReadBack)
         " The method is designed to work with the following optical systems: Fluorescence",
         " Step 1 Rotor speed: 3000 Temperature: 20 There is no delay before starting this step, for 01:00 at an "
         "inteval of 00:10:00",
-        " Step 2 Rotor speed: 40000 Temperature: 20 There is a delay of 00:30:00 before this step starts, and 50 scans "
+        // The run logged its start and no scan: the step took none of its 50.
+        " Step 2 Rotor speed: 40000 Temperature: 20 There is a delay of 00:30:00 before this step starts, and 0 scans "
         "were acquired as rapidly as possible.",
         " The method shuts down the machine when it is completed.",
         " Method notes specific to this experiment",
@@ -442,7 +446,9 @@ TEST_F(ExptReportTest, OlderExperimentFromTheListAndTheFreshFile)
     EXPECT_TRUE(lines.contains("  Cell 1 PMT voltage at 50% and amplifier at 2-fold. "));
     EXPECT_TRUE(lines.contains("  Cell 4 PMT voltage at 100% and amplifier at 8-fold. "));
     EXPECT_TRUE(lines.contains("    Channel A: pH 7, 1 mg/ml BSA,."));
-    EXPECT_EQ(lines.count("     No other notes"), 3);
+    // Holes 2 and 3 hold no cell: nothing of them is reported.
+    EXPECT_EQ(lines.count("     No other notes"), 1);
+    EXPECT_FALSE(all.contains("  Cell 2 notes"));
     EXPECT_TRUE(lines.contains("No errors reported for this experiment"));
     // Blank lines of this report are empty.
     EXPECT_TRUE(lines.contains(QString()));
@@ -487,6 +493,62 @@ TEST_F(ExptReportTest, RunLogSectionOnDemandAfterTheErrorLog)
     EXPECT_FALSE(window.Add1->isEnabled());
     window.FileNew1->trigger();
     EXPECT_TRUE(window.RichEdit1->document()->isEmpty());
+}
+
+// Every note of the run is in the report's notes: those of the types the
+// other sections do not list come after the general notes, under the name
+// of their type, and a note without a type under "Other notes".
+TEST_F(ExptReportTest, EveryNoteOfTheRunIsInTheNotes)
+{
+    const int number = AddExperiment("BSA run", Data.path());
+    Exec("INSERT INTO NoteType (NoteTypeID, NoteType) VALUES (4, 'Operator note'), (6, 'Temperature') "
+         "ON CONFLICT (NoteTypeID) DO NOTHING");
+    Note(number, 6, "2024-01-02 10:20:00", "Temperature out of spec after protocol started");
+    Note(number, 0, "2024-01-02 10:10:00", "Lid checked");
+    Note(number, 4, "2024-01-02 10:30:00", "Sample B looked cloudy");
+    Note(number, 4, "2024-01-02 10:31:00", "Sample B filtered");
+    const QStringList expected{" General notes",
+                               "  At 2024-01-02 10:00:05  Run started.",
+                               " Other notes",
+                               "  At 2024-01-02 10:10:00  Lid checked",
+                               " Operator note",
+                               "  At 2024-01-02 10:30:00  Sample B looked cloudy",
+                               "  At 2024-01-02 10:31:00  Sample B filtered",
+                               " Temperature",
+                               "  At 2024-01-02 10:20:00  Temperature out of spec after protocol started",
+                               "  Cell 1 notes"};
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "current" : "older");
+        if (current)
+            MakeCurrent(number);
+        TExptReportFrm window;
+        window.ReportExperiment(number);
+        const QStringList lines = DocumentLines(window.RichEdit1->document());
+        const int at = lines.indexOf(" General notes");
+        ASSERT_GE(at, 0) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.mid(at, expected.size()), expected) << lines.join('\n').toStdString();
+    }
+}
+
+// The current experiment's samples are described as they are stored for
+// it, whatever the live samples hold (here another experiment's, loaded in
+// the samples window); a channel with nothing stored gets no line.
+TEST_F(ExptReportTest, TheCurrentReportDescribesTheSamplesStoredForIt)
+{
+    const int older = AddExperiment("IgG run", Data.path());
+    Note(older, 30, "2024-01-01 10:00:00", "Channel A: 2 mg/ml IgG pH 6 [C] -> signal multiplier 0 relative intensity: 0");
+    const int number = AddExperiment("BSA run", Data.path());
+    MakeCurrent(number);
+    TheSamples->Find(0, 0)->ReadDB(older);
+    ASSERT_EQ(TheSamples->Find(0, 0)->GetComponentName(0), "IgG");
+    Exec("DELETE FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE 'Channel B:%'", {number});
+
+    TExptReportFrm window;
+    window.ShowCurrentClick();
+    const QStringList lines = DocumentLines(window.RichEdit1->document());
+    EXPECT_TRUE(lines.contains("    Channel A: pH 7, 1 mg/ml BSA,.")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("IgG").isEmpty());
+    EXPECT_TRUE(lines.filter("    Channel B").isEmpty());
 }
 
 TEST_F(ExptReportTest, SeedAccountsAndAFreshMachinesWavelengthsReadInFull)

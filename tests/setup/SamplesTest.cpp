@@ -4,6 +4,8 @@
 #include "setup/Experiment.h"
 #include "setup/Samples.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 class SamplesTest : public SetupTest
@@ -205,4 +207,57 @@ TEST_F(SamplesTest, CalibrationCellGetsADilutionSeries)
     EXPECT_EQ(dyes, (QStringList{"Channel A: 500", "Channel B: 100", "Channel C: 50", "Channel D: 25"}));
     all.SetCalibrationSeries(); // again: nothing changes
     EXPECT_EQ(StoredNotes(31).filter(" nM Dye ").size(), 4);
+}
+
+// The samples are the current experiment's: another record made current
+// gets its own, and a record made for the next run on the same set-up takes
+// the samples in its cells on, stored for it once.
+TEST_F(SamplesTest, SamplesFollowTheExperimentAndGoOnToTheNextRecord)
+{
+    Holes({1});
+    Samples all;
+    Sample *a = all.Find(0, 0);
+    a->AddComponent("2", "mM", "0", "BSA-A488");
+    a->WriteNote(0);
+
+    Record->ExperimentNumber = 22; // another record, nothing stored for it
+    EXPECT_FALSE(all.MatchesSetup());
+    EXPECT_TRUE(all.FollowSetup());
+    EXPECT_EQ(all.Find(0, 0)->ComponentCount(), 0);
+    Record->ExperimentNumber = 21;
+    EXPECT_TRUE(all.FollowSetup());
+    ASSERT_EQ(all.Find(0, 0)->ComponentCount(), 1);
+
+    Record->ExperimentNumber = 23; // the next run's new record
+    all.CarryToCurrentExperiment();
+    all.CarryToCurrentExperiment();
+    EXPECT_FALSE(all.FollowSetup());
+    EXPECT_EQ(all.Find(0, 0)->GetComponentName(0), "BSA-A488");
+    QSqlQuery q(Db->Mdb());
+    ASSERT_TRUE(q.exec("SELECT ExperimentNumber FROM ExperimentNotes WHERE NoteType = 30 ORDER BY NotesID"));
+    QList<int> under;
+    while (q.next())
+        under << q.value(0).toInt();
+    EXPECT_EQ(under, (QList<int>{21, 23}));
+}
+
+// The series goes only where testing mode's own components are: a channel
+// whose dye an operator set keeps it, stored as set.
+TEST_F(SamplesTest, TheSeriesLeavesWhatAnOperatorEntered)
+{
+    TOptions options;
+    options.Testing = true;
+    Options = &options;
+    Holes({4}, 0);
+    Samples all;
+    Options = nullptr;
+    all.Find(0, 1)->ChangeConcentration(2, "90");
+    all.Find(0, 2)->AddComponent("1", "mM", "0", "EDTA");
+    all.Find(0, 2)->WriteNote(3);
+    all.SetCalibrationSeries();
+    EXPECT_EQ(all.Find(0, 1)->GetConcentration(2), "90");
+    EXPECT_EQ(all.Find(0, 2)->GetConcentration(2), "333");
+    EXPECT_EQ(all.Find(0, 3)->GetConcentration(2), "25");
+    EXPECT_EQ(StoredNotes(30).filter(QRegularExpression("^Channel B: \\d+ nM Dye ")).size(), 1);
+    EXPECT_EQ(StoredNotes(30).filter("Channel B: 90 nM Dye ").size(), 1);
 }
