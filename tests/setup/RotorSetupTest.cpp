@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -326,7 +327,7 @@ TEST_F(RotorSetupTest, ReturnInTheSetupsNameIsNoOkAndTheBottomBarIsLabelled)
     EXPECT_EQ(w.SetCB->currentText(), "Renamed");
     // The bar at the bottom left says what it is.
     EXPECT_TRUE(w.ProgressLabel->isVisibleTo(&w));
-    EXPECT_EQ(w.ProgressLabel->buddy(), w.ProgressBar);
+    EXPECT_EQ(w.ProgressLabel->buddy(), static_cast<QWidget *>(w.ProgressBar));
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty()); // no check ran
 }
 
