@@ -414,7 +414,9 @@ TEST_F(StartUpLoginTest, AnOperatorReachesTheLoginAndACancelKeepsTheOperatorUnwa
     Form->Run->UpdateControls();
     EXPECT_TRUE(Form->Method1->menuAction()->isEnabled());
     EXPECT_TRUE(Form->Menus->MenuAction(QStringLiteral("Login1"))->isEnabled());
-    EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled());
+    // The set-up item follows its tool button; the others stay greyed.
+    EXPECT_EQ(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled(), Form->RtrBtn->isEnabled());
+    EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Experimentalsetup1"))->isEnabled());
 
     const struct {
         const char *Name;
