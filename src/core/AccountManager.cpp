@@ -116,7 +116,7 @@ bool HasBlank(const QString &text)
 
 QString StoredDefaultPath()
 {
-    return RegFrm ? RegFrm->GetDefaultDataPath() : TRegFrm().GetDefaultDataPath();
+    return Settings()->ReadText(Setting::DefaultDataPath);
 }
 
 }
@@ -467,10 +467,7 @@ void TAccountManager::SetDefaultDataPath()
 {
     const QString path = DefaultPathEdit->text();
     if (path != StoredDefaultPath()) {
-        if (RegFrm)
-            RegFrm->SetDefaultDataPath(path);
-        else
-            TRegFrm().SetDefaultDataPath(path);
+        Settings()->SetDefaultDataPath(path);
     }
     RefreshTable();
 }
