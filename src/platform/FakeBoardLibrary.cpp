@@ -27,6 +27,9 @@ int TFakeBoardLibrary::AnalogInScan(int board, int lowChan, int highChan, int32_
 {
     if (int e = Enter(QStringLiteral("AnalogInScan")))
         return e;
+    if (ScanStart)
+        if (int e = ScanStart(count))
+            return e;
     auto it = FBuffers.find(buffer);
     if (it == FBuffers.end() || count < 0 || static_cast<size_t>(count) > it->second.size())
         return Failed;

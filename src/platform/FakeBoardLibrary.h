@@ -49,6 +49,13 @@ public:
     std::function<void(uint16_t *samples, int32_t count, int32_t &rate)> Generator;
     // Scripted failures: operation name (as in Calls) -> library error code.
     QMap<QString, int> Failures;
+    // Called as each block scan begins (a test's clock may move there): a
+    // library error code to fail the scan with, or 0.
+    std::function<int(int32_t count)> ScanStart;
+    // Codes that a block scan taken again may clear (an overrun, a stall).
+    QList<int> TransientCodes;
+    // The rate a board runs for the rate asked (the rate asked when unset).
+    std::function<int32_t(int32_t asked)> RunsAt;
     int16_t Status = 0;
 
     // Records.
@@ -73,6 +80,8 @@ public:
     int ScanStatus(int board, int16_t &status, int32_t &curCount, int32_t &curIndex, int function) override;
     int StopBackground(int board, int function) override;
     int CountToVolts(int board, int range, uint16_t count, float &volts) override;
+    bool Transient(int code) override { return TransientCodes.contains(code); }
+    int32_t ScanRate(int, int32_t rate) override { return RunsAt ? RunsAt(rate) : rate; }
     Handle AllocateBuffer(int32_t count) override;
     int FreeBuffer(Handle buffer) override;
     uint16_t *LockBuffer(Handle buffer) override;

@@ -76,7 +76,11 @@ void TSimpleZEVSocket::FormCreate()
         RegFrm = new TRegFrm(this);
     // Notices to the clients come to the window (unless something else listens).
     if (!Notices::ClientHook) {
-        Notices::ClientHook = [this](const QString &text) { SendToAllClients(text); };
+        // A copy of the hook kept elsewhere must not reach a server that is gone.
+        Notices::ClientHook = [server = QPointer<TSimpleZEVSocket>(this)](const QString &text) {
+            if (server)
+                server->SendToAllClients(text);
+        };
         FOwnsClientHook = true;
     }
 

@@ -276,3 +276,17 @@ TEST_F(AccountManagerTest, SeedAccountsCannotBeDeletedOthersAfterConfirmation)
 }
 
 }
+
+// A machine database without a Service account stores no password and says so.
+TEST_F(AccountManagerTest, TheServicePasswordWithNoServiceAccountIsRefused)
+{
+    QSqlQuery q(XLMTables->Mdb());
+    ASSERT_TRUE(q.exec("DELETE FROM User WHERE AccessID = 4"));
+    Prompt.Prompt.OnExec = [](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("Password")->setText("serv1ce");
+        return int(QDialog::Accepted);
+    };
+    EXPECT_FALSE(Manager->SetServicePassword());
+    EXPECT_EQ(Manager->StatusText(), "There is no Service account.");
+    EXPECT_EQ(Count("Service"), 0);
+}

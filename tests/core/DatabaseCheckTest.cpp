@@ -415,4 +415,48 @@ TEST(DatabaseCheck, BufferedWritesRetryOnRequestAndTryAFewRowsFirst)
     XLMTables = nullptr;
 }
 
+// The header's page count against the file's length at its edge: a page
+// short is damage, and a journal beside it that holds no page (its header
+// alone) does not excuse it. A rollback journal left empty is a clean end.
+TEST_F(DatabaseCheckTest, AFileOnePageShortIsDamagedUnlessAJournalHoldsItsPages)
+{
+    const qint64 length = QFileInfo(File).size();
+    ASSERT_EQ(TDatabaseCheck::RunBounded(File).toStdString(), "");
+    const struct {
+        const char *Name;
+        qint64 Cut;
+        qint64 Wal; // bytes of a journal beside it; -1: none
+        bool Damaged;
+    } cases[] = {
+        {"whole", 0, -1, false},
+        {"one page short", 4096, -1, true},
+        {"one page short beside a journal's header alone", 4096, 32, true},
+    };
+    QFile::copy(File, Dir.filePath("sound.sqlite"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(File);
+        QFile::remove(File + "-wal");
+        ASSERT_TRUE(QFile::copy(Dir.filePath("sound.sqlite"), File));
+        ASSERT_TRUE(QFile::resize(File, length - c.Cut));
+        if (c.Wal >= 0) {
+            QFile wal(File + "-wal");
+            ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+            ASSERT_EQ(wal.write(QByteArray(c.Wal, '\0')), c.Wal);
+        }
+        EXPECT_EQ(TDatabaseCheck::CheckHeader(File).startsWith("the file is shorter than its header says"), c.Damaged);
+    }
+    QFile::remove(File + "-wal");
+
+    // An empty rollback journal is what every transaction leaves: a clean end.
+    QFile journal(File + "-journal");
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    EXPECT_FALSE(TDatabaseCheck::EndedUncleanly(File));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("x", 1);
+    journal.close();
+    EXPECT_TRUE(TDatabaseCheck::EndedUncleanly(File));
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 
 namespace {
 
@@ -131,4 +133,36 @@ TEST_F(LoginTest, EightWrongTriesCloseTheWindowAndCancelInTheBoxAborts)
     EXPECT_EQ(TLogin::Execute(false), TLogin::ResultAbort);
 }
 
+}
+
+// Escape and the Cancel button tell the caller the login was cancelled (a
+// re-login then changes nothing); a login refused after wrong passwords, or
+// ended in the error box, was not.
+TEST_F(LoginTest, EscapeIsACancelAndARefusalIsNot)
+{
+    const struct {
+        const char *Name;
+        std::function<void(TLogin *)> End;
+        bool Cancelled;
+    } cases[] = {
+        {"Escape", [](TLogin *login) { QTest::keyClick(login, Qt::Key_Escape); }, true},
+        {"Cancel button", [](TLogin *login) { login->CancelButton->click(); }, true},
+        {"Cancel in the error box",
+         [this](TLogin *login) {
+             Prompt.Prompt.DefaultAnswer = QMessageBox::Cancel;
+             login->UserCombo->setEditText("Alice");
+             login->PasswordEdit->setText("wrong");
+             login->OKButton->click();
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+            c.End(static_cast<TLogin *>(dialog));
+            return dialog->result();
+        };
+        bool cancelled = !c.Cancelled;
+        EXPECT_EQ(TLogin::Execute(false, nullptr, nullptr, &cancelled), TLogin::ResultAbort) << c.Name;
+        EXPECT_EQ(cancelled, c.Cancelled) << c.Name;
+    }
 }

@@ -87,4 +87,22 @@ TEST_F(WalCheckpointerTest, ALongJournalStartsOverOnceAndIsHeldAgain)
     EXPECT_EQ(Disk.SyncsOnThisThread(), before + 1);
 }
 
+// A reader elsewhere (a list still being read) holds the pages of its older
+// snapshot: a checkpoint cannot copy the commits after it and says so; once
+// the reader ends, the next one copies all.
+TEST_F(WalCheckpointerTest, AReaderHoldingFramesLeavesTheCheckpointShortAndSaysSo)
+{
+    CommitAndCheckpoint();
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(File).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM t", nullptr, nullptr, nullptr), SQLITE_OK);
+    CommitAndCheckpoint();
+    CommitAndCheckpoint();
+    EXPECT_FALSE(Checkpointer.AllCopied());
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    CommitAndCheckpoint();
+    EXPECT_TRUE(Checkpointer.AllCopied());
+}
+
 } // namespace

@@ -201,3 +201,47 @@ TEST_F(TimingFixture, RangeReadFailureIsLoggedAndKeepsTheRange)
     EXPECT_EQ(Board->Range, 4);
     EXPECT_EQ(E.Errors, QStringList{"ADBoard::ReadDB() Range setting for Fluorescence system Intensity_Input"});
 }
+
+// A block taken again after an overrun is timed from its own start: the
+// failed try's time is no sign of samples lost in the block that came.
+TEST_F(TimingFixture, ARetriedBlockIsTimedWithoutTheFailedTry)
+{
+    Create(true);
+    ASSERT_TRUE(Board->StartADBoard());
+    Board->SetRate(100000);
+    Board->SetPeriod(0.01);
+    Fake.TransientCodes = {31};
+    int tries = 0;
+    Fake.ScanStart = [&](int32_t) {
+        Clock.Clock.Advance(++tries == 1 ? 800 : 12);
+        return tries == 1 ? 31 : 0;
+    };
+    ASSERT_TRUE(Board->ForceAcquire());
+    EXPECT_EQ(tries, 2);
+    EXPECT_DOUBLE_EQ(Board->ScanSeconds, 0.012);
+    ASSERT_EQ(E.Errors.size(), 1);
+    EXPECT_TRUE(E.Errors[0].endsWith("; the block is taken again")) << E.Errors[0].toStdString();
+}
+
+// A board that runs faster than asked spans the period in more samples; the
+// block is held to what the channel buffers take.
+TEST_F(TimingFixture, ABoardFasterThanAskedIsHeldToTheChannelBuffers)
+{
+    Create(true);
+    ASSERT_TRUE(Board->StartADBoard());
+    const int32_t asked = 1000000;
+    const double period = TADBoard::ChannelSamples / double(asked); // just fits at the rate asked
+    Board->SetRate(asked);
+    Board->SetPeriod(period);
+    Fake.RunsAt = [](int32_t rate) { return rate + rate / 5; };
+    ASSERT_TRUE(Board->ForceAcquire());
+    ASSERT_EQ(Fake.Scans.size(), 1);
+    EXPECT_EQ(Fake.Scans[0].Count, 4 * (TADBoard::ChannelSamples + 1));
+    EXPECT_LE(Board->GetSamplesPerChannel(), TADBoard::ChannelSamples);
+    // A board a little faster spans the period in the samples it runs.
+    Fake.Scans.clear();
+    Board->SetPeriod(0.1);
+    Fake.RunsAt = [](int32_t rate) { return rate + rate / 100; };
+    ASSERT_TRUE(Board->ForceAcquire());
+    EXPECT_EQ(Fake.Scans[0].Count, 4 * 101000);
+}

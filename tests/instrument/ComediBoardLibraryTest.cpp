@@ -401,6 +401,7 @@ TEST_F(ComediBoardLibrary, WithNoDeviceTheProgramStartsInTestingMode)
     EXPECT_EQ(settings.value("Comedi/BoardTypes/1/TypeId").toInt(), 201);
     EXPECT_EQ(settings.value("Comedi/BoardTypes/1/TimebaseNs").toInt(), 25);
     EXPECT_EQ(settings.value("Comedi/BoardTypes/1/MinDivisor").toInt(), 2);
+    EXPECT_EQ(settings.value("Comedi/BoardTypes/1/MaxDivisor").toInt(), 0xffffff + 2);
     EXPECT_EQ(settings.value("Comedi/AuxBoard").toInt(), 2);
     EXPECT_EQ(settings.value("Comedi/AuxSubdevice").toInt(), 0);
     EXPECT_EQ(settings.value("Comedi/AuxFirstLine").toInt(), 0);
@@ -429,7 +430,9 @@ TEST_F(ComediBoardLibrary, AnOlderBoardTableTakesTheClockOfItsBoards)
     ASSERT_EQ(read.BoardTypes.size(), 2);
     EXPECT_EQ(read.BoardTypes[0].TimebaseNs, 25);
     EXPECT_EQ(read.BoardTypes[0].MinDivisor, 2);
+    EXPECT_EQ(read.BoardTypes[0].MaxDivisor, 0xffffff + 2);
     EXPECT_EQ(read.BoardTypes[1].TimebaseNs, 100);
+    EXPECT_EQ(read.BoardTypes[1].MaxDivisor, 0);
     EXPECT_EQ(read.Aux.Board, 1);
     EXPECT_EQ(read.Aux.FirstLine, 0);
 }

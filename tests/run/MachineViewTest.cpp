@@ -1,6 +1,8 @@
 // The lamps the machine watch decides, made without a window.
 #include "run/MachineView.h"
 
+#include "acquisition/Flolaser.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,3 +34,32 @@ TEST(MachineViewTest, TheLampsShowTheDrivesDifferencesAndKeepAFailedAngle)
 }
 
 } // namespace
+
+// The laser's lamps: green once locked and aqua until then while it is on,
+// red on its error, yellow while off; a machine without fluorescence shows
+// its lamps unlit.
+TEST(MachineViewTest, TheLaserLampsTellItsLockAndItsError)
+{
+    TFloLaser laser(nullptr);
+    const struct {
+        bool On, Locked, Error, Fluorescence;
+        TLaserLamps Lamps;
+    } cases[] = {
+        {true, true, false, true, {"lime", "lime"}},
+        {true, false, false, true, {"aqua", "aqua"}},
+        {true, true, true, true, {"red", "red"}},
+        {false, true, false, true, {"yellow", "yellow"}},
+        {false, false, true, true, {"red", "red"}},
+        {true, true, false, false, {"lime", "lime"}},
+        {false, false, false, false, {"white", "aqua"}},
+    };
+    for (const auto &c : cases) {
+        laser.bOn = c.On;
+        laser.LockedInput = c.Locked;
+        laser.ErrorInput = c.Error;
+        EXPECT_EQ(MachineView::LaserLamps(&laser, c.Fluorescence), c.Lamps)
+            << c.On << c.Locked << c.Error << c.Fluorescence;
+    }
+    EXPECT_EQ(MachineView::LaserLamps(nullptr, true), (TLaserLamps{"yellow", "yellow"}));
+    EXPECT_EQ(MachineView::LaserLamps(nullptr, false), (TLaserLamps{"white", "aqua"}));
+}

@@ -6,6 +6,7 @@
 #include "core/XLUser.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -141,3 +142,50 @@ TEST(RunViewTest, TheIntervalCountsDownOrTellsTheMagnetAngle)
 }
 
 } // namespace
+
+// The wait lines in their order of precedence; a time past its end reads
+// zero, and a difference that rounds to nothing reads 0.0, never -0.0.
+TEST(RunViewTest, TheWaitLinesTellTheFirstWaitAndNoNegativeTexts)
+{
+    const auto running = [](std::function<void(TWaitStatusFacts &)> change) {
+        TWaitStatusFacts f;
+        f.Running = true;
+        f.Temperature = QStringLiteral("20.0");
+        change(f);
+        return f;
+    };
+    const struct {
+        const char *Name;
+        TWaitStatusFacts Facts;
+        TWaitLines Lines;
+    } cases[] = {
+        {"nothing to wait on", running([](TWaitStatusFacts &) {}), {"", ""}},
+        {"pump-down before all", running([](TWaitStatusFacts &f) { f.PumpDown = true; f.Pumping = 65; f.Settling = true; }),
+         {"Pumpdown in progress", "Time pumping: 00:01:05"}},
+        {"settling", running([](TWaitStatusFacts &f) { f.Settling = true; f.SettlingLeft = 90; f.TemperatureOk = false; }),
+         {"Wait for stable temperature", "Time remaining: 00:01:30"}},
+        {"settling past its end", running([](TWaitStatusFacts &f) { f.Settling = true; f.SettlingLeft = -12; }),
+         {"Wait for stable temperature", "Time remaining: 00:00:00"}},
+        {"settling with no run", [] { TWaitStatusFacts f; f.Settling = true; f.SettlingLeft = 9; return f; }(), {"", ""}},
+        {"below the request", running([](TWaitStatusFacts &f) { f.TemperatureOk = false; f.Difference = 1.26; }),
+         {"Waiting to reach 20.0 C", "Now 1.3 C different."}},
+        {"just above it", running([](TWaitStatusFacts &f) { f.TemperatureOk = false; f.Difference = -0.04; }),
+         {"Waiting to reach 20.0 C", "Now 0.0 C different."}},
+        {"above it", running([](TWaitStatusFacts &f) { f.TemperatureOk = false; f.Difference = -0.3; }),
+         {"Waiting to reach 20.0 C", "Now -0.3 C different."}},
+        {"zero rpm", running([](TWaitStatusFacts &f) { f.ZeroRpm = true; f.ForcedWait = true; }), {"", "Waiting for zero rpm"}},
+        {"a user wait past its end", running([](TWaitStatusFacts &f) { f.ForcedWait = true; f.ForcedLeft = -3; }),
+         {"", "Requested user wait: 00:00:00"}},
+        {"the laser", running([](TWaitStatusFacts &f) { f.Laser = QStringLiteral("Laser warming up"); }), {"", "Laser warming up"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWaitLines expected = c.Lines;
+        if (expected.First.isEmpty())
+            expected.First = RunView::WaitStatus(TWaitStatusFacts{}).First;
+        if (expected.Second.isEmpty())
+            expected.Second = RunView::WaitStatus(TWaitStatusFacts{}).Second;
+        const TWaitLines shown = RunView::WaitStatus(c.Facts);
+        EXPECT_EQ(shown, expected) << shown.First.toStdString() << " | " << shown.Second.toStdString();
+    }
+}

@@ -2,6 +2,9 @@
 #include "setup/Runlog.h"
 #include "core/Clock.h"
 #include "core/MachineDbFixture.h"
+#include "setup/Steps.h"
+
+#include <QSqlQuery>
 
 namespace {
 
@@ -55,4 +58,31 @@ TEST_F(RunlogTest, WrittenEventsReachTheMainFileNotOnlyItsJournal)
     Log.Add(28);
     ASSERT_TRUE(Log.WriteDB());
     EXPECT_EQ(MainFileValue(Db->DatabaseFile(), "SELECT COUNT(*) FROM RunLog").toInt(), 2);
+}
+
+// An event carries the step being run; one after the last step (the end of
+// the protocol, where the current step is the step count) the last step.
+TEST_F(RunlogTest, EventsPastTheLastStepBelongToTheLastStep)
+{
+    TSteps *const kept = Steps;
+    TSteps steps;
+    const struct {
+        int Count, Current, Stored;
+    } cases[] = {{3, 0, 1}, {3, 1, 2}, {3, 2, 3}, {3, 3, 3}, {0, 0, 1}};
+    Steps = &steps;
+    for (const auto &c : cases) {
+        steps.Count = c.Count;
+        steps.Current = c.Current;
+        Log.Add(30);
+    }
+    Steps = nullptr;
+    Log.Add(31); // no method at all
+    Steps = kept;
+    ASSERT_TRUE(Log.WriteDB());
+    QStringList stored;
+    QSqlQuery q(Db->Mdb());
+    ASSERT_TRUE(q.exec("SELECT StepNumber FROM RunLog ORDER BY RunLogID"));
+    while (q.next())
+        stored << q.value(0).toString();
+    EXPECT_EQ(stored, QStringList({"1", "2", "3", "3", "1", "1"}));
 }
