@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -223,16 +222,14 @@ void TLogViewFrm::WaitForListing()
 
 void TLogViewFrm::TakeRows()
 {
-    // A slice short enough that the window never stops answering.
-    QElapsedTimer slice;
-    slice.start();
+    // One edit a turn, however fast the rows come, so that the window answers
+    // between turns; a few blocks to the pane at once, as it lays out its
+    // last lines again after every edit.
     TLogListing::TChunk chunk;
-    while (slice.elapsed() < 20 && FListing->Take(chunk)) {
-        // A few blocks to the pane at once: it lays out its last lines again
-        // after every edit.
+    if (FListing->Take(chunk)) {
         QString lines = std::move(chunk.Lines);
         NoteQuery->Append(std::move(chunk.Rows));
-        for (int more = 1; more < BlocksPerEdit && FListing->Take(chunk); ++more) {
+        for (int more = 1; more < BlocksPerTurn && FListing->Take(chunk); ++more) {
             lines += QLatin1Char('\n') + chunk.Lines;
             NoteQuery->Append(std::move(chunk.Rows));
         }

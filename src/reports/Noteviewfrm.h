@@ -36,6 +36,8 @@ public:
     // their way.
     void RunNoteQuery();
     bool Listing() const;
+    // The listing's blocks a turn of the window takes at most.
+    static constexpr int BlocksPerTurn = 8;
     // Waits (answering meanwhile) until the listing has arrived.
     void WaitForListing();
     // The lines of the pane (none when it is empty).
@@ -116,9 +118,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Takes what the listing has read, for a slice of time at most.
+    // Takes what the listing has read, BlocksPerTurn blocks at most.
     void TakeRows();
-    static constexpr int BlocksPerEdit = 8;
     QPrinter &Printer();
 
     TTexts FTexts;

@@ -65,7 +65,7 @@ TServices::TServices(QWidget *owner, TStartUpHost *host) : QObject(owner), FOwne
     Context.Services = this;
     MachineStart = new QTimer(this);
     MachineStart->setObjectName(QStringLiteral("MachineStart"));
-    MachineStart->setInterval(500);
+    MachineStart->setInterval(MachineStartIntervalMs);
     connect(MachineStart, &QTimer::timeout, this, &TServices::MachineStartTimer);
 }
 
@@ -424,6 +424,8 @@ void TServices::TellAccountsWithoutPassword()
 
 void TServices::MachineStartTimer()
 {
+    if (MachineStart->interval() != MachineStartIntervalMs)
+        MachineStart->setInterval(MachineStartIntervalMs);
     if (!FMachineStartCalled) {
         FMachineStartCalled = true;
         FMachineStartFirst = Now();
@@ -487,7 +489,9 @@ void TServices::MachineStartTimer()
 
 void TServices::BeginMachineStart()
 {
-    MachineStart->start();
+    // In testing mode the drive has answered already: its first look needs
+    // no wait, the later ones come at the timer's pace.
+    MachineStart->start(TestingMode() ? 0 : MachineStartIntervalMs);
 }
 
 bool TServices::MachineStartWaiting() const
@@ -517,7 +521,9 @@ bool TServices::SetFloFocus()
         AddError(QStringLiteral("Moving flo focus to position: ") + QString::number(point));
         return false;
     }
-    TClock::Current().Sleep(3000);
+    // The lens's time to get there; with no line open no motor moves.
+    if (SteppingMotors->LineOpen())
+        TClock::Current().Sleep(3000);
     focus->ToUnits(int(point));
     focus->SetPosition(point);
     Q_EMIT Status(Blank);

@@ -71,9 +71,11 @@ public:
     QString ProgramVersion;
     QString DatabaseVersion;
 
-    // Waits for the drive's first status and settings (500 ms); the
-    // services alone start and stop it.
+    // Waits for the drive's first status and settings (every 500 ms; in
+    // testing mode its first tick comes at once); the services alone start
+    // and stop it.
     QTimer *MachineStart = nullptr;
+    static constexpr int MachineStartIntervalMs = 500;
     // What run control and the watch work with: each service's pointer is
     // set as it is made and cleared as it is freed; its window is owner.
     TRunContext Context;
@@ -117,6 +119,8 @@ public:
     void StopTimers();
     // One tick of MachineStart.
     void MachineStartTimer();
+    // Moves the focus to its calibration point and waits for the lens there
+    // (3 s, none with no stepper line open).
     bool SetFloFocus();
 
 Q_SIGNALS:

@@ -173,6 +173,11 @@ TEST_F(EmulatorStartUp, TheStartUpsWaitsAreNoSilenceOfTheDrive)
         ++initialisations;
     EXPECT_EQ(initialisations, 1);
     ASSERT_GE(Instrument.Clock.Sleeps.size(), 5);
+    // The lens's 3 s to its calibration point, after the steppers' initialisation.
+    const auto initialised = std::search(Instrument.Clock.Sleeps.begin(), Instrument.Clock.Sleeps.end(),
+                                         pauses.begin(), pauses.end());
+    EXPECT_NE(std::find(initialised + pauses.size(), Instrument.Clock.Sleeps.end(), 3000u), Instrument.Clock.Sleeps.end())
+        << "the focus move did not wait on the open line";
     // Two polling ticks after the hand-over.
     const qsizetype polled = DriveFrames.size();
     const auto polls = [&] {

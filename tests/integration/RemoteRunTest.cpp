@@ -81,7 +81,13 @@ TEST_F(RemoteRun, AnOperatorStartsTheMethodAndFollowsItToTheEnd)
 
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000, [this] { ReadClient(); }));
-    ReadClient();
+    // The drive's stop is told as the protocol ends: its notice is on its way.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            ReadClient();
+            return Received.contains("<Machine,Stop Machine>");
+        },
+        10000));
     EXPECT_TRUE(Experiment->ExperimentDone);
 
     const auto file = [&](int scan, int hole) -> QByteArray {

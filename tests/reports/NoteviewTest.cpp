@@ -7,6 +7,7 @@
 #include "core/FindReplaceDialog.h"
 #include "core/Prompt.h"
 #include "reports/BulletPane.h"
+#include "reports/LogListing.h"
 #include "reports/LogRows.h"
 #include "reports/Noteviewfrm.h"
 #include "run/MenuWindows.h"
@@ -26,6 +27,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 class NoteViewTest : public MachineDbTest
@@ -208,12 +210,14 @@ TEST_F(NoteViewTest, OpenedFromTheMenuAndClosedByExit)
     Experiment = nullptr;
 }
 
-// "All experiments" over many notes: the click returns at once, the window
-// answers while the lines arrive (a timer keeps ticking), and every note
-// arrives in order, in the pane and in the grid.
+// "All experiments" over many notes: the click returns at once, the lines
+// arrive a bounded number a turn, over several turns with the window
+// answering between them, and every note arrives in order, in the pane and
+// in the grid.
 TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
 {
-    constexpr int Many = 5000;
+    constexpr int PerTurn = TLogViewFrm::BlocksPerTurn * TLogListing::RowsPerChunk;
+    constexpr int Many = 2 * PerTurn + TLogListing::RowsPerChunk / 2;
     Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
          "INSERT INTO ExperimentNotes (ExperimentNumber, NoteType, Note, TimeStamp) "
          "SELECT 20 + i / 100, 902, 'Scan ' || i, '2024-02-01 10:00:00' FROM n",
@@ -222,24 +226,35 @@ TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
     view.resize(900, 620);
     view.show();
     view.WaitForListing();
-    int ticked = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] { ++ticked; });
-    ticks.start();
+    // The rows listed, seen at every pass of the event loop.
+    QList<int> seen;
+    QTimer answers;
+    answers.setInterval(0);
+    QObject::connect(&answers, &QTimer::timeout, [&] { seen << view.NoteQuery->rowCount(); });
     view.ShowAllClick();
-    // The click returns before the rows are in, and the window's own timer
-    // keeps coming while they arrive: rows read in one block of the event
-    // loop would let it in once at most.
+    // The click returns before the rows are in.
     EXPECT_LT(view.Lines().size(), Many) << "the click waited for the rows";
+    seen << view.NoteQuery->rowCount();
+    answers.start();
     view.WaitForListing();
-    EXPECT_GE(ticked, 3) << "the window stopped answering";
+    answers.stop();
+    seen << view.NoteQuery->rowCount();
+    int turns = 0, most = 0;
+    for (int i = 1; i < seen.size(); ++i)
+        if (seen[i] != seen[i - 1]) {
+            ++turns;
+            most = std::max(most, seen[i] - seen[i - 1]);
+        }
+    EXPECT_EQ(seen.first(), 0);
+    EXPECT_EQ(seen.last(), Many + 4);
+    EXPECT_LE(most, PerTurn) << "a turn took more rows than its share";
+    EXPECT_GE(turns, 3) << "the rows came in fewer turns than their shares";
     const QStringList lines = view.Lines();
     ASSERT_EQ(lines.size(), Many + 4);
     EXPECT_EQ(lines[4], "2024-02-01 10:00:00   Cell 1:   Scan 1");
-    EXPECT_EQ(lines.last(), "2024-02-01 10:00:00   Cell 1:   Scan 5000");
+    EXPECT_EQ(lines.last(), QStringLiteral("2024-02-01 10:00:00   Cell 1:   Scan %1").arg(Many));
     EXPECT_EQ(view.NoteQuery->rowCount(), Many + 4);
-    EXPECT_EQ(view.NoteQuery->Field(Many + 3, 1), "Scan 5000");
+    EXPECT_EQ(view.NoteQuery->Field(Many + 3, 1), QStringLiteral("Scan %1").arg(Many));
 
     // Found and replaced far down, whatever paragraph holds the line.
     ASSERT_TRUE(view.FindNext("Scan 4999"));

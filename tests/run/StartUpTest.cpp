@@ -219,7 +219,7 @@ TEST_F(StartUpTest, MachineStartRequestsUntilTheDriveHasAnsweredThenPollingTakes
         noted = noted || (Notes->PendingText(i) == QLatin1String("Machine running when the program was started.")
                           && Notes->PendingType(i) == TNotes::GeneralNote);
     EXPECT_TRUE(noted);
-    // The focus went to its calibration point, 3 s of waiting.
+    // The focus went to its calibration point.
     EXPECT_TRUE(Statuses().contains(QStringLiteral("Set the fluorescence objective lens position- takes 3 seconds")));
 }
 

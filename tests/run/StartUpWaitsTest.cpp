@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -102,14 +103,51 @@ TEST_F(StartUpWaitsTest, WithoutAStepperLineTheStepperInitialisationRunsOnceAndW
     EXPECT_FALSE(std::search(Clock.Clock.Sleeps.begin(), Clock.Clock.Sleeps.end(), pauses.begin(), pauses.end())
                  != Clock.Clock.Sleeps.end());
 
-    // The close, accepted, as the window's close runs it.
-    const uint32_t closing = Clock.Clock.TickCount();
+    // The close, accepted, as the window's close runs it: the park still
+    // sends its frames and asks for none of the motors' pauses.
+    const qsizetype closing = Clock.Clock.Sleeps.size();
     Harness->Run->CloseAsked();
     Harness->Run->CloseAccepted();
     Harness->Run->CloseProgram();
-    EXPECT_EQ(resets, 2); // the park still sends its frames
+    EXPECT_EQ(resets, 2);
     EXPECT_EQ(Statuses().last(), QStringLiteral("Parking stepping motors"));
-    EXPECT_LT(Clock.Clock.TickCount() - closing, 1000u);
+    const QList<uint32_t> closeSleeps = Clock.Clock.Sleeps.mid(closing);
+    EXPECT_FALSE(std::search(closeSleeps.begin(), closeSleeps.end(), pauses.begin(), pauses.end()) != closeSleeps.end());
+    EXPECT_LT(std::accumulate(closeSleeps.begin(), closeSleeps.end(), 0u), 1000u);
+}
+
+// In testing mode the drive has answered by the first poll: the machine
+// start's first tick comes at once, from the event loop with no time
+// passing, and the focus move waits for no lens. A drive not heard from yet
+// is looked at again at the timer's pace.
+TEST_F(StartUpWaitsTest, InTestingModeTheMachineStartWaitsNeitherForATickNorForTheLens)
+{
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the drive has answered" : "no status yet");
+        Harness.reset();
+        Harness = std::make_unique<TRunHarness>();
+        TServices &services = *Harness->Services;
+        StartUp();
+        ASSERT_TRUE(services.MachineStartPending);
+        ASSERT_TRUE(services.MachineStartWaiting());
+        if (!answered)
+            Machine->Actual->SetActualReceived(false);
+        const qsizetype slept = Clock.Clock.Sleeps.size();
+        const uint32_t at = Clock.Clock.TickCount();
+        Harness->Display.Calls.clear();
+        for (int i = 0; i < 20 && Statuses().filter(QStringLiteral("Waiting to receive Machine status")).isEmpty(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(Statuses().filter(QStringLiteral("Waiting to receive Machine status")).size(), 1);
+        EXPECT_EQ(services.MachineStartPending, !answered);
+        if (answered) {
+            EXPECT_TRUE(Statuses().contains(QStringLiteral("Set the fluorescence objective lens position- takes 3 seconds")));
+            EXPECT_FALSE(Clock.Clock.Sleeps.mid(slept).contains(3000u)) << "the focus waited for a lens";
+            EXPECT_LT(Clock.Clock.TickCount() - at, 1000u);
+        } else {
+            EXPECT_TRUE(services.MachineStartWaiting());
+            EXPECT_EQ(services.MachineStart->interval(), TServices::MachineStartIntervalMs);
+        }
+    }
 }
 
 } // namespace
