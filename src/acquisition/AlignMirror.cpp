@@ -217,6 +217,20 @@ void TAlignMirrorFrm::BuildPages()
                                 "XLI is on"};
     for (int i = 1; i <= 17; ++i)
         CheckBox[i]->setText(QString::fromUtf8(boxTexts[i]));
+    // The drive takes no command that switches its vacuum pumps off.
+    for (int i = 0; i < 2; ++i) {
+        PumpsTxt[i] = new QLabel(QStringLiteral("The vacuum pumps are on. The program cannot switch them off (the drive "
+                                                "takes no such command): once the rotor has stopped, switch the vacuum "
+                                                "off at the centrifuge, or switch the XLI off (step 2)."),
+                                 this);
+        PumpsTxt[i]->setObjectName(QStringLiteral("PumpsTxt%1").arg(i + 1));
+        PumpsTxt[i]->setWordWrap(true);
+        PumpsTxt[i]->setStyleSheet(QStringLiteral("color: #a00000;"));
+        PumpsTxt[i]->hide();
+    }
+    ResultTxt = new QLabel(this);
+    ResultTxt->setObjectName(QStringLiteral("ResultTxt"));
+    ResultTxt->setWordWrap(true);
 
     const char *nextNames[PageCount] = {"Next0", "Next1", "Next2", "Next3", "BitBtn1", "Next6", "Next7"};
     for (int i = 0; i < PageCount; ++i) {
@@ -314,8 +328,13 @@ void TAlignMirrorFrm::BuildPages()
         auto *top = new QVBoxLayout;
         top->addWidget(title);
         top->addWidget(instructions);
-        for (int box : t.Boxes)
+        for (int box : t.Boxes) {
             top->addWidget(CheckBox[box]);
+            if (box == 2 || box == 13)
+                top->addWidget(PumpsTxt[box == 2 ? 0 : 1]);
+        }
+        if (i == 6)
+            top->addWidget(ResultTxt);
         if (i == 2)
             top->addWidget(LaserStartBtn, 0, Qt::AlignLeft);
         if (t.Warning)

@@ -62,6 +62,10 @@ public:
     QLabel *VacTxt = nullptr;
     QLabel *LaserTxt = nullptr;
     QLabel *StatTxt = nullptr;
+    // Pages 1 and 6: how the vacuum pumps go off, while they are on.
+    std::array<QLabel *, 2> PumpsTxt{};
+    // Page 7: what was done, the gain and the signal found.
+    QLabel *ResultTxt = nullptr;
 
     // The controls of pages 4 and 5 (index 0 and 1).
     struct TSignalPage {
@@ -96,6 +100,13 @@ public:
     Stepper *FocusAxis = nullptr;
     bool bBoardErrorReported = false;
     bool bAccessGranted = false;
+    // The mean of the last strip of readings on the adjusting page and the
+    // strongest strip seen on the signal pages; -1 while none was read.
+    double LastSignal = -1;
+    double BestSignal = -1;
+
+    // What the alignment did, for page 7 and the note of a finished one.
+    QString ResultText() const;
 
     // The page shown, 0 ... 6.
     int CurrentPage() const;

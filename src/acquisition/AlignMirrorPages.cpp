@@ -20,6 +20,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/BoardLibrary.h"
+#include "setup/Notes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -127,6 +128,25 @@ void TAlignMirrorFrm::PageChanged(int index)
         Step5Show();
     else if (index == 5)
         Step6Show();
+    else if (index == 6)
+        ResultTxt->setText(ResultText());
+}
+
+QString TAlignMirrorFrm::ResultText() const
+{
+    const TSignalPage &s = Signal[1];
+    QString text = QStringLiteral("Done: the mirror was adjusted with the PMT gain at %1 % (count %2)")
+                       .arg(std::lround(std::trunc(PMTCount) / 4095.0 * 100.0))
+                       .arg(static_cast<int>(std::trunc(PMTCount)));
+    if (LastSignal < 0)
+        text += QStringLiteral("; no signal was read.");
+    else
+        text += QStringLiteral("; signal %1 at the end (strongest %2), radial position %3 cm, lens position %4 um.")
+                    .arg(std::lround(LastSignal))
+                    .arg(std::lround(BestSignal))
+                    .arg(s.RTxt->text().isEmpty() ? QStringLiteral("-") : s.RTxt->text())
+                    .arg(s.FocusTxt->text().isEmpty() ? QStringLiteral("-") : s.FocusTxt->text());
+    return text;
 }
 
 void TAlignMirrorFrm::NextPage()
@@ -141,7 +161,13 @@ void TAlignMirrorFrm::NextPage()
 
 void TAlignMirrorFrm::Next0Click() { NextPage(); }
 void TAlignMirrorFrm::Next6Click() { NextPage(); }
-void TAlignMirrorFrm::Next7Click() { accept(); }
+void TAlignMirrorFrm::Next7Click()
+{
+    // A finished alignment is kept with the experiment's notes.
+    if (Notes)
+        Notes->AddNote(QStringLiteral("Dichroic mirror alignment finished. ") + ResultText(), TNotes::GeneralNote);
+    accept();
+}
 
 void TAlignMirrorFrm::SetStatus(const QString &text)
 {
@@ -202,7 +228,11 @@ void TAlignMirrorFrm::MarkUncheckedBoxes()
     static const struct {
         int Box;
         const char *Text;
-    } boxes[] = {{1, "System box power is off"}, {6, "Chamber is open"}, {12, "System box power is off"}};
+    } boxes[] = {{1, "System box power is off"},
+                 {2, "Vacuum pumps are off"},
+                 {6, "Chamber is open"},
+                 {12, "System box power is off"},
+                 {13, "Vacuum pumps are off"}};
     const QString mark = TestingMode() ? QStringLiteral(" (not checked in testing mode)") : QString();
     for (const auto &b : boxes)
         CheckBox[b.Box]->setText(QLatin1String(b.Text) + mark);
@@ -228,7 +258,11 @@ bool TAlignMirrorFrm::CheckPage(int page)
             return false;
         }
         SetProgramBox(first, true);
-        if (!PumpsOff()) {
+        // Testing mode has no pumps to switch off: its simulated vacuum stays
+        // as the last pump-down left it.
+        const bool pumpsOff = testing || PumpsOff();
+        PumpsTxt[page == 1 ? 0 : 1]->setVisible(!pumpsOff);
+        if (!pumpsOff) {
             SetStatus(QStringLiteral("Turn off the vacuum pump"));
             SetProgramBox(first + 1, false);
             return false;
@@ -446,12 +480,20 @@ void TAlignMirrorFrm::PlotSignal(int page)
     // A failed read leaves a gap in the strip rather than a false zero.
     QList<QPointF> points;
     points.reserve(20);
+    double sum = 0.0;
     for (int i = 0; i < 20; ++i) {
         double value = 0.0;
-        if (ReadSignal(value))
+        if (ReadSignal(value)) {
             points.append(QPointF(i, value));
+            sum += value;
+        }
     }
     Signal[page].Series->replace(points);
+    if (points.isEmpty())
+        return;
+    const double mean = sum / points.size();
+    BestSignal = std::max(BestSignal, mean);
+    LastSignal = mean;
 }
 
 // ------------------------------------------------------------------ positions

@@ -424,6 +424,8 @@ void TDataGraphs::UpdateGraphs()
 {
     CountScans();
     if (ScanCount == 0) {
+        // No scan of the run (a new run's folder): none of its curves is left drawn.
+        ClearRunCurves();
         GraphsShown = false;
         return;
     }
@@ -609,6 +611,25 @@ void TDataGraphs::ClearCurves()
     FFrame->clear();
 }
 
+void TDataGraphs::ClearRunCurves()
+{
+    // Files chosen by hand keep their curves: they are no run's.
+    bool cleared = false;
+    for (const QList<QLineSeries *> &group : std::as_const(FGroups))
+        for (QLineSeries *curve : group)
+            if (curve->count() > 0) {
+                curve->clear();
+                cleared = true;
+            }
+    if (cleared) {
+        FRunTitle.clear();
+        if (FChosenFiles.isEmpty())
+            SetTitle(QStringLiteral("No data available"));
+        else
+            ShowDrawnTitle();
+    }
+}
+
 QLineSeries *TDataGraphs::MakeTextSource()
 {
     auto *curve = new QLineSeries(this);
@@ -690,6 +711,7 @@ void TDataGraphs::RefreshSeries()
     CountScans();
     // With no files there is nothing to load: the title keeps saying so.
     if (ScanCount == 0) {
+        ClearRunCurves();
         FRunTitle.clear();
         SetTitle(QStringLiteral("No data available"));
         LoadedCount = 0;

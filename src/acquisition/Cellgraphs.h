@@ -138,6 +138,8 @@ private:
     QLineSeries *MakeTextSource();
     // Empties every curve; the curves stay.
     void ClearCurves();
+    // Empties the curves of the run's scans, leaving those of files chosen by hand.
+    void ClearRunCurves();
     // Readies the curves there are for another load when they are the set
     // BuildSeries would make; false when a new set is needed.
     bool KeepSeries(int channels, int scansToShow);

@@ -415,7 +415,7 @@ bool TFocusSys::SetupRadialReader()
     DisplayWidth = 12.0;
     RadialReader->SetStartAngle(DisplayStart);
     RadialReader->SetAngleWidth(DisplayWidth);
-    RadialReader->SetRange(OuterRadius, InnerRadius, RadialStep);
+    RadialReader->SetRange(OuterRadius + ScanMargin, InnerRadius - ScanMargin, RadialStep);
     return true;
 }
 
@@ -632,8 +632,8 @@ void TFocusSys::SelectChannel(int cell, const QString &letter)
     bUpdating = false;
     VTxt->setText(Whole(PMTFraction * 100.0));
 
-    InnerRadius = ChannelCopy->GetTop() - 0.05;
-    OuterRadius = ChannelCopy->GetBottom() + 0.05;
+    InnerRadius = ChannelCopy->GetTop();
+    OuterRadius = ChannelCopy->GetBottom();
     EndScanEdit->setText(Fixed(InnerRadius, 4, 4));
     StartScanEdit->setText(Fixed(OuterRadius, 4, 4));
     EndScanEdit->setToolTip(QStringLiteral("The inner radius in cm, ") + RadiusRange(true));

@@ -123,8 +123,12 @@ public:
     ChannelData *ChannelCopy = nullptr; // owned
     double AcquisitionAngle = 0.0;
     double DataWindow = 0.0;
+    // The channel's radii as every window shows them (the radius edits);
+    // a radial scan reaches ScanMargin beyond each, so that both edges of
+    // the channel lie inside it.
     double InnerRadius = 0.0;
     double OuterRadius = 0.0;
+    static constexpr double ScanMargin = 0.05; // cm
     int DisplayMode = NoDisplay;
     bool bScanStarted = false;
     bool bShowDerivative = false;

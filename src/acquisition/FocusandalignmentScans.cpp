@@ -296,8 +296,8 @@ void TFocusSys::RadialScanClick()
             ChannelData *ch = RadialReader->GetChannel();
             SavedTop = ch->GetTop();
             SavedBottom = ch->GetBottom();
-            ch->SetTop(InnerRadius);
-            ch->SetBottom(OuterRadius);
+            ch->SetTop(InnerRadius - ScanMargin);
+            ch->SetBottom(OuterRadius + ScanMargin);
             RadialReader->Start();
             DisableControlsExcept(QStringLiteral("RadialScan"));
             SetCaption(RadialScan, QStringLiteral("Stop Scan"));

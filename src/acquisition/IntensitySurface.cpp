@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <QtDataVisualization/Q3DCamera>
@@ -98,21 +99,41 @@ QSurfaceFormat GraphFormat()
 }
 } // namespace
 
+bool TIntensitySurface::ProbeDrawn(const std::array<uint8_t, 4> &pixel)
+{
+    // Each channel within a step of the colour asked for: dithering and
+    // rounding differ, a context that draws nothing reads back black or garbage.
+    for (size_t i = 0; i < ProbeColour.size(); ++i)
+        if (std::abs(int(pixel[i]) - int(ProbeColour[i])) > 2)
+            return false;
+    return true;
+}
+
 bool TIntensitySurface::OpenGLAvailable()
 {
     if (NoOpenGL)
         return false;
     QOpenGLContext context;
     context.setFormat(GraphFormat());
-    if (!context.create())
+    if (!context.create() || context.format().version() < qMakePair(2, 1))
         return false;
     QOffscreenSurface surface;
     surface.setFormat(context.format());
     surface.create();
-    const bool ok = surface.isValid() && context.makeCurrent(&surface);
-    if (ok)
-        context.doneCurrent();
-    return ok;
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return false;
+    // Made is not yet drawn: a pixel cleared to a known colour must read back.
+    QOpenGLFunctions *gl = context.functions();
+    while (gl->glGetError() != GL_NO_ERROR) {
+    }
+    gl->glClearColor(ProbeColour[0] / 255.0f, ProbeColour[1] / 255.0f, ProbeColour[2] / 255.0f, 1.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glFinish();
+    std::array<uint8_t, 4> pixel{};
+    gl->glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    const bool drawn = gl->glGetError() == GL_NO_ERROR && ProbeDrawn(pixel);
+    context.doneCurrent();
+    return drawn;
 }
 
 TIntensitySurface::TIntensitySurface(QWidget *parent) : QWidget(parent)

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QVector3D>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 class QLabel;
@@ -33,8 +35,12 @@ public:
 
     explicit TIntensitySurface(QWidget *parent = nullptr);
 
-    // Whether an OpenGL context can be made here.
+    // Whether an OpenGL context can be made here and draws: a pixel cleared
+    // to ProbeColour reads back as that colour.
     static bool OpenGLAvailable();
+    static constexpr std::array<uint8_t, 4> ProbeColour{64, 128, 192, 255};
+    // The pixel read back is the colour asked for.
+    static bool ProbeDrawn(const std::array<uint8_t, 4> &pixel);
     // Tests: behave as if no OpenGL context could be made.
     static inline bool NoOpenGL = false;
 

@@ -23,6 +23,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -402,6 +403,19 @@ void TIntensityCalForm::SetPMTVolts(float volts)
 
 void TIntensityCalForm::ScanCALClick()
 {
+    // A double-click is one press: its second click would stop at once the
+    // sweep the first started (or start again the one it stopped). It is
+    // timed from the end of the first one's work, which a move's wait may
+    // lengthen while the second click is held back.
+    if (FScanClicked && Utility::TickCount() - FLastScanClick < uint32_t(QApplication::doubleClickInterval()))
+        return;
+    ToggleSweep();
+    FScanClicked = true;
+    FLastScanClick = Utility::TickCount();
+}
+
+void TIntensityCalForm::ToggleSweep()
+{
     if (Scanning) {
         // The reading under way is the last; "Scan" goes on at this channel.
         ScanCAL->setText(QStringLiteral("Scan"));
@@ -410,6 +424,8 @@ void TIntensityCalForm::ScanCALClick()
         SweepTimer->stop();
         // The channel's own voltage back, as at the end of a sweep.
         LoadChannel(Utility::CellIndexToLetter(CurrentChannel));
+        StatusBar1->showMessage(QStringLiteral("Sweep stopped at channel ") + ChannelLetter +
+                                QStringLiteral(": \"Scan\" sweeps again from this channel"));
         return;
     }
     if (!CanScan())

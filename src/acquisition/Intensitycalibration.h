@@ -3,6 +3,7 @@
 #include "acquisition/IntensitySurface.h"
 
 #include <QDialog>
+#include <cstdint>
 #include <QList>
 #include <QString>
 #include <vector>
@@ -123,8 +124,12 @@ private:
     // The rotor spins and the magnet angle is known; otherwise says why not.
     bool CanScan();
     void EndSweep();
+    // "Scan" or "Stop", as the button reads.
+    void ToggleSweep();
 
     TDetectorRestore FDetector; // as found at opening
     bool FRestored = false;
     bool FRecentre = false; // a scan pass moved the positioner meanwhile
+    bool FScanClicked = false;
+    uint32_t FLastScanClick = 0; // tick count (ms) of the last click on "Scan" that was taken
 };

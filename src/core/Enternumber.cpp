@@ -1,10 +1,10 @@
 #include "core/Enternumber.h"
 
+#include "core/DialogFields.h"
 #include "core/Numberedit.h"
 #include "core/WindowFit.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,6 @@ TNumberEntry::TNumberEntry(QWidget *parent)
     AutoscaleCB->hide();
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
 
@@ -49,8 +48,9 @@ TNumberEntry::TNumberEntry(QWidget *parent)
     layout->addWidget(AutoscaleCB);
     layout->addLayout(buttons);
 
-    NumberEdit = new TNumberEdit(this);
-    Value->installEventFilter(this);
+    FFields = new TDialogFields(this, OKBtn);
+    NumberEdit = FFields->Numbers;
+    FFields->Add(Value, [this] { NumberEdit->Attach(Value, Min, Max, IntegerOnly); }, [this] { return NumberEdit->Exit(); });
     connect(OKBtn, &QPushButton::clicked, this, &TNumberEntry::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TNumberEntry::CancelBtnClick);
 }
@@ -65,7 +65,6 @@ void TNumberEntry::FormShow()
 {
     // The caller's caption, whole.
     TWindowFit::FitTitle(this);
-    FUpdating = true;
     if (!ValueText.isEmpty()) {
         Value->setText(ValueText);
         Value->setCursorPosition(static_cast<int>(Value->text().size()));
@@ -74,16 +73,8 @@ void TNumberEntry::FormShow()
                   + TNumberEdit::NumberText(Min) + QStringLiteral(" and ") + TNumberEdit::NumberText(Max));
     TNumberEdit::ShowRange(Value, Min, Max, IntegerOnly);
     IntegerRequired->setVisible(IntegerOnly);
-    FUpdating = false;
     NumberEdit->Attach(Value, Min, Max, IntegerOnly);
-    Value->setFocus();
-}
-
-bool TNumberEntry::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Value && event->type() == QEvent::FocusIn && !FUpdating)
-        NumberEdit->Attach(Value, Min, Max, IntegerOnly);
-    return QDialog::eventFilter(watched, event);
+    FFields->Open();
 }
 
 void TNumberEntry::OKBtnClick()
@@ -91,14 +82,14 @@ void TNumberEntry::OKBtnClick()
     if (NumberEdit->Edit != Value)
         NumberEdit->Attach(Value, Min, Max, IntegerOnly);
     // Closes only on a number that the caller can take as it stands.
-    if (NumberEdit->IsValid()) {
-        accept();
+    if (!FFields->Take())
+        return;
+    if (!NumberEdit->Exit()) {
+        Value->selectAll();
+        Value->setFocus();
         return;
     }
-    Value->setText(NumberEdit->SavedText);
-    NumberEdit->TellRefused(NumberEdit->SavedText);
-    Value->selectAll();
-    Value->setFocus();
+    accept();
 }
 
 void TNumberEntry::CancelBtnClick()

@@ -6,6 +6,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TDialogFields;
 class TNumberEdit;
 
 // "Enter number": asks for one number in [Min, Max]. Shown modally through
@@ -29,7 +30,7 @@ public:
     QPushButton *CancelBtn;
     QCheckBox *SetAllSameCB;  // hidden; kept for the form's layout
     QCheckBox *AutoscaleCB;   // hidden; kept for the form's layout
-    TNumberEdit *NumberEdit;
+    TNumberEdit *NumberEdit; // the fields' validator
 
     void FormShow();
     void OKBtnClick();
@@ -37,8 +38,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool FUpdating = false;
+    TDialogFields *FFields;
 };

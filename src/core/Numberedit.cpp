@@ -105,7 +105,9 @@ void TNumberEdit::TellRefused(const QString &kept) const
 bool TNumberEdit::Accepts(const QString &T, QChar k, int caret, int selection, bool integerOnly, QChar separator)
 {
     Q_UNUSED(selection);
-    const bool digit = IsDigit(k), sign = IsSign(k), exponent = IsExponent(k), sep = k == separator;
+    const QChar point = QLatin1Char('.');
+    const auto isSeparator = [&](QChar c) { return c == separator || c == point; };
+    const bool digit = IsDigit(k), sign = IsSign(k), exponent = IsExponent(k), sep = isSeparator(k);
     if (!digit && !sign && !exponent && !sep)
         return k == QChar(8); // Backspace passes; KeyDown follows it
     if (integerOnly && exponent)
@@ -116,12 +118,29 @@ bool TNumberEdit::Accepts(const QString &T, QChar k, int caret, int selection, b
     const bool lastIsExponent = !empty && IsExponent(last);
     return (empty && (sign || digit))                                                          // 1
            || (digit && ((!empty && IsSign(first)) || (!empty && IsSign(last)) || lastIsExponent)) // 2
-           || (sep && !T.contains(separator) && !integerOnly)                                  // 3
+           || (sep && !T.contains(separator) && !T.contains(point) && !integerOnly)            // 3
            || (exponent && !T.contains(QLatin1Char('e')) && !T.contains(QLatin1Char('E')) && !integerOnly) // 4
            || (lastIsExponent && sign)                                                         // 5
-           || (digit && !empty && (IsDigit(last) || last == separator || IsExponent(last)))    // 6
+           || (digit && !empty && (IsDigit(last) || isSeparator(last) || IsExponent(last)))    // 6
            || (empty && digit) || (empty && sep && !integerOnly)                               // 7
            || (sign && caret == 0);                                                            // 8
+}
+
+bool TNumberEdit::Typable(const QString &text, bool integerOnly, QChar separator)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!Accepts(text.left(i), text.at(i), int(i), 0, integerOnly, separator))
+            return false;
+    }
+    return true;
+}
+
+QString TNumberEdit::LocaleText(const QString &text)
+{
+    const QChar separator = DecimalSeparator();
+    if (separator == QLatin1Char('.') || text.contains(separator))
+        return text;
+    return QString(text).replace(QLatin1Char('.'), separator);
 }
 
 void TNumberEdit::KeyPress(QObject *sender, QChar &key)
@@ -166,7 +185,8 @@ bool TNumberEdit::IsValid()
     // without a key that a filter could follow.
     if (Edit)
         Text = Edit->text();
-    const QString text = Text.trimmed();
+    const QString typed = Text.trimmed();
+    const QString text = LocaleText(typed);
     if (text.isEmpty()) {
         FRefusal = QStringLiteral("An empty field is no number");
         return false;
@@ -181,16 +201,16 @@ bool TNumberEdit::IsValid()
         value = locale.toDouble(text, &ok);
     if (!ok) {
         locale.toDouble(text, &ok);
-        FRefusal = ok && IntegerOnly ? QStringLiteral("%1 is not a whole number").arg(text)
-                                     : QStringLiteral("\"%1\" is not a number").arg(text.left(40));
+        FRefusal = ok && IntegerOnly ? QStringLiteral("%1 is not a whole number").arg(typed)
+                                     : QStringLiteral("\"%1\" is not a number").arg(typed.left(40));
         return false;
     }
     Value = value;
     IntValue = TruncatedToInt(value);
     if (Value < Min)
-        FRefusal = QStringLiteral("%1 is below the smallest value, %2").arg(text, NumberText(Min));
+        FRefusal = QStringLiteral("%1 is below the smallest value, %2").arg(typed, NumberText(Min));
     else if (Value > Max)
-        FRefusal = QStringLiteral("%1 is above the largest value, %2").arg(text, NumberText(Max));
+        FRefusal = QStringLiteral("%1 is above the largest value, %2").arg(typed, NumberText(Max));
     else
         FRefusal.clear();
     return FRefusal.isEmpty();
@@ -199,6 +219,10 @@ bool TNumberEdit::IsValid()
 bool TNumberEdit::Exit()
 {
     if (IsValid()) {
+        // A "." taken as the separator is shown as the user's locale writes
+        // it, which is how the windows read the number back.
+        if (Edit && LocaleText(Edit->text()) != Edit->text())
+            Edit->setText(LocaleText(Edit->text()));
         TFieldMessage::Hide(Edit);
         return true;
     }
@@ -214,6 +238,8 @@ bool TNumberEdit::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (!ReturnMovesOn)
+            return false;
         // Enter is swallowed and moves on to the next control.
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(Edit, &tab);
@@ -234,11 +260,16 @@ bool TNumberEdit::eventFilter(QObject *watched, QEvent *event)
     }
     for (QChar c : typed) {
         const QChar k = c;
+        // Once a key has made the text no number, the keys after it are
+        // typed without a word of their own: the first is the one told.
+        const bool onTheWay = Typable(Text, IntegerOnly, DecimalSeparator());
         KeyPress(watched, c);
-        if (c.isNull()) {
-            Tell(QStringLiteral("\"%1\" can't be typed here: the field takes %2.").arg(k).arg(RangeText(Min, Max, IntegerOnly)));
-            return true;
-        }
+        // Told, and typed all the same: the text left without it would be
+        // another number, taken as if typed.
+        if (c.isNull() && onTheWay)
+            Tell(QStringLiteral("\"%1\" can't be part of %2 here: the field takes %3.")
+                     .arg(k)
+                     .arg(IntegerOnly ? QStringLiteral("a whole number") : QStringLiteral("a number"), RangeText(Min, Max, IntegerOnly)));
     }
     return false;
 }

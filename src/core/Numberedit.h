@@ -6,12 +6,15 @@
 #include <cstdint>
 
 // The key filter and range check of a numeric edit. A window attaches it to
-// one edit at a time (when the edit is entered): it then blocks keys that can
-// not lead to a number, and on leaving tells whether the edit holds a number
-// within [Min, Max]. The check always reads the edit's real text, so pasted,
-// cut or deleted text is judged as it stands. Nothing is refused without a
-// word: a blocked key and a value put back are told under the field, and the
-// field's tool tip gives its range.
+// one edit at a time (when the edit is entered): it then tells at once of a
+// key that can not lead to a number, and on leaving tells whether the edit
+// holds a number within [Min, Max]. Such a key stays in the field as typed:
+// dropped, it would leave another number than the one typed ("2o000" read as
+// 2000), which the leaving check would then take. The check always reads the
+// edit's real text, so pasted, cut or deleted text is judged as it stands.
+// Nothing is refused without a word: such a key and a value put back are
+// told under the field, and the field's tool tip gives its range. Where the
+// field takes decimals, "." is a decimal separator beside the user's own.
 class TNumberEdit : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,9 @@ public:
     int32_t IntValue = 0;
     bool IntegerOnly = false;
     QPointer<QLineEdit> Edit;
+    // Return moves on to the next control; a dialog whose Return is its OK
+    // clears it.
+    bool ReturnMovesOn = true;
 
     // Only plain line edits (without an input mask) are taken; other controls
     // are ignored. Installs the key filter on the edit.
@@ -55,10 +61,15 @@ public:
     // Gives a field its range as its tool tip, before it is first entered.
     static void ShowRange(QLineEdit *edit, double min, double max, bool integerOnly);
 
-    // The acceptance rules for one typed character.
+    // The acceptance rules for one typed character; "." counts as a
+    // separator too.
     static bool Accepts(const QString &text, QChar key, int caret, int selection, bool integerOnly, QChar separator);
+    // True when each character of text, typed from the start, is accepted.
+    static bool Typable(const QString &text, bool integerOnly, QChar separator);
     // The user's decimal separator.
     static QChar DecimalSeparator();
+    // The text with a "." written as the user's separator, as the locale reads it.
+    static QString LocaleText(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -111,11 +111,8 @@ void TMachineWatch::ShowTemperature()
     FDisplay->ShowTemperature(m->GetActualTemperatureText(), MachineView::TemperatureLamp(m->TemperatureSystem->GetDifference()));
 }
 
-void TMachineWatch::QuestionTick()
+void TMachineWatch::ShowDrive()
 {
-    if (!FContext.Machine || WizardBusy || FInUpdateTick)
-        return;
-    FInUpdateTick = true;
     FContext.Machine->SendCommand(QStringLiteral("RX"));
     ShowLaserLamps();
     if (CheckRotorTiming() && FContext.MonitorForm)
@@ -125,7 +122,41 @@ void TMachineWatch::QuestionTick()
     ShowTemperature();
     UpdateOmega2T();
     State.LastStatusTime = Now();
+}
+
+void TMachineWatch::QuestionTick()
+{
+    if (!FContext.Machine || WizardBusy || FInUpdateTick)
+        return;
+    FInUpdateTick = true;
+    ShowDrive();
     FInUpdateTick = false;
+}
+
+void TMachineWatch::ShowLinkSilence()
+{
+    if (FContext.Machine->CheckLink()) {
+        Q_EMIT Status(QStringLiteral("No reply from the centrifuge drive for more than %1 s: check its cable and power")
+                          .arg(TMachine::SilenceLimitMs / 1000));
+        FLinkSilentShown = true;
+    } else if (FLinkSilentShown) {
+        Q_EMIT Status(Blank);
+        FLinkSilentShown = false;
+    }
+}
+
+void TMachineWatch::WizardTick()
+{
+    ShowLinkSilence();
+    ShowDrive();
+    // The wizard reads the vacuum and the system box itself, every second.
+    FDisplay->ShowVacuumReading(FContext.Machine->VacuumText);
+    FDisplay->UpdateLamps(MachineView::OnLamp(FContext.Options && FContext.Options->HasFluorescence),
+                          MachineView::OnLamp(FContext.Machine->bPowerOn), MachineView::OnLamp(FContext.Machine->bSystemBoxOn));
+    FDisplay->ShowMachineState(MachineView::MachineState(FContext.Machine->LinkSilent(), FContext.Machine->CommunicationsOK(),
+                                                         FContext.Machine->StateText()));
+    FContext.Notes->CheckWrite();
+    FContext.RunLog->CheckWrite();
 }
 
 // ---------------------------------------------------------------- the tick
@@ -137,18 +168,16 @@ void TMachineWatch::UpdateTimerTimer()
         if (FContext.Services->StartUpPending)
             return;
     }
-    if (WizardBusy || FInUpdateTick)
+    if (FInUpdateTick)
         return;
     FInUpdateTick = true;
-    // A silent drive link is said on the status line while it lasts.
-    if (FContext.Machine->CheckLink()) {
-        Q_EMIT Status(QStringLiteral("No reply from the centrifuge drive for more than %1 s: check its cable and power")
-                          .arg(TMachine::SilenceLimitMs / 1000));
-        FLinkSilentShown = true;
-    } else if (FLinkSilentShown) {
-        Q_EMIT Status(Blank);
-        FLinkSilentShown = false;
+    if (WizardBusy) {
+        WizardTick();
+        FInUpdateTick = false;
+        return;
     }
+    // A silent drive link is said on the status line while it lasts.
+    ShowLinkSilence();
     RecoverZeroRpm();
     FContext.Machine->CheckSpeed();
     // The laser's status is read here, for the run's start waits on it; the

@@ -54,7 +54,8 @@ public:
     // temperature, omega squared t, the monitor's rpm), at the polling's
     // interval, so that they neither stop nor jump afterwards.
     QTimer *QuestionTimer = nullptr;
-    // A wizard step runs: the tick polls nothing meanwhile.
+    // The mirror wizard is open and moves the optics: the tick reads and
+    // shows the drive only (WizardTick).
     bool WizardBusy = false;
 
     // The polling on: not inside a pause. RestartPolling also waits for the
@@ -75,6 +76,11 @@ public:
     void QuestionTick();
 
     void UpdateTimerTimer();
+    // The tick while the mirror wizard is open: the drive's status, speed,
+    // temperature, vacuum, state and lamps shown, the link watched and the
+    // notes written; nothing that moves the optics, powers them up again or
+    // decides the run.
+    void WizardTick();
     // The status dispatcher: each watch in its order, then the displays.
     void UpdateStatus();
     void RecoverZeroRpm();
@@ -113,6 +119,10 @@ private:
     void ShowLaserLamps();
     void ShowSpeed();
     void ShowTemperature();
+    // The status request and the drive's displays it feeds.
+    void ShowDrive();
+    // A silent drive link said on the status line while it lasts.
+    void ShowLinkSilence();
 
     TRunControl *FRun;
     TRunState &State;

@@ -138,6 +138,11 @@ void TRunControl::StartBtnClick()
             return;
         }
         if (dialog.StartScanChk->isChecked()) {
+            // The title as the operator left it in the dialog.
+            if (const QString title = dialog.Title(); !title.isEmpty() && title != FContext.Experiment->GetName()) {
+                FContext.Experiment->SetName(title);
+                FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
+            }
             if (FContext.Experiment->ExperimentDone) {
                 FContext.Experiment->ExperimentPaused = false;
                 FContext.Steps->Current = 0;

@@ -1,5 +1,6 @@
 #include "run/StrtFrm.h"
 
+#include "core/FieldMessage.h"
 #include "instrument/Machine.h"
 #include "setup/Experiment.h"
 
@@ -7,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 TStrtFrm::TStrtFrm(QWidget *parent) : QDialog(parent)
 {
@@ -20,13 +22,23 @@ TStrtFrm::TStrtFrm(QWidget *parent) : QDialog(parent)
     StartRotorChk->setChecked(true);
     ExpImage = new QLabel(QStringLiteral("\u25B6"), this);
     RotorImage = new QLabel(QStringLiteral("\u27F3"), this);
+    TitleEd = new QLineEdit(this);
+    TitleEd->setObjectName(QStringLiteral("TitleEd"));
+    TitleEd->setMaxLength(50);
+    TitleEd->setMinimumWidth(TitleEd->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    auto *titleLbl = new QLabel(QStringLiteral("Experiment &title:"), this);
+    titleLbl->setBuddy(TitleEd);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(ExpImage, 0, 0);
-    grid->addWidget(StartScanChk, 0, 1);
-    grid->addWidget(RotorImage, 1, 0);
-    grid->addWidget(StartRotorChk, 1, 1);
-    grid->addWidget(buttons, 2, 0, 1, 2);
+    grid->addWidget(titleLbl, 0, 0, 1, 2);
+    grid->addWidget(TitleEd, 1, 0, 1, 2);
+    grid->addWidget(ExpImage, 2, 0);
+    grid->addWidget(StartScanChk, 2, 1);
+    grid->addWidget(RotorImage, 3, 0);
+    grid->addWidget(StartRotorChk, 3, 1);
+    grid->addWidget(buttons, 4, 0, 1, 2);
+    if (Experiment)
+        TitleEd->setText(Experiment->GetName());
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(StartRotorChk, &QCheckBox::clicked, this, &TStrtFrm::StartRotorChkClick);
@@ -57,16 +69,46 @@ void TStrtFrm::FormShow()
         StartRotorChk->show();
         StartRotorChk->setChecked(true);
     }
+    if (Experiment)
+        TitleEd->setText(Experiment->GetName());
+    ShowTitleState();
+}
+
+QString TStrtFrm::Title() const
+{
+    return TitleEd->text().trimmed();
+}
+
+void TStrtFrm::ShowTitleState()
+{
+    // The title is the experiment's: it goes with the experiment box.
+    TitleEd->setEnabled(StartScanChk->isEnabled() && StartScanChk->isChecked());
+    if (TitleEd->isEnabled()) {
+        TitleEd->selectAll();
+        TitleEd->setFocus();
+    }
+}
+
+void TStrtFrm::done(int result)
+{
+    if (result == QDialog::Accepted && TitleEd->isEnabled() && Title().isEmpty()) {
+        TFieldMessage::Show(TitleEd, QStringLiteral("Give the experiment a title"));
+        TitleEd->setFocus();
+        return;
+    }
+    QDialog::done(result);
 }
 
 void TStrtFrm::StartRotorChkClick(bool checked)
 {
     if (!checked)
         StartScanChk->setChecked(false);
+    ShowTitleState();
 }
 
 void TStrtFrm::StartScanChkClick(bool checked)
 {
     if (checked)
         StartRotorChk->setChecked(true);
+    ShowTitleState();
 }

@@ -1,9 +1,9 @@
 #include "run/TempSetFrm.h"
 
+#include "core/DialogFields.h"
 #include "core/Numberedit.h"
 #include "instrument/Machine.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +27,7 @@ QString OneDecimal(double value)
 }
 }
 
-TTempSetFrm::TTempSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumberEdit(this))
+TTempSetFrm::TTempSetFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TempSetFrm"));
     setWindowTitle(QStringLiteral("Set temperature"));
@@ -62,7 +62,6 @@ TTempSetFrm::TTempSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumber
     TNumberEdit::ShowRange(TempTolEd, 0, 2, false);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAutoDefault(false);
     BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setAutoDefault(false);
@@ -92,12 +91,13 @@ TTempSetFrm::TTempSetFrm(QWidget *parent) : QDialog(parent), FNumber(new TNumber
     layout->addLayout(top);
     layout->addLayout(buttons);
 
-    Edit1->installEventFilter(this);
-    TempTolEd->installEventFilter(this);
+    FFields = new TDialogFields(this, OKBtn);
+    FNumber = FFields->Numbers;
+    FFields->Add(Edit1, [this] { FNumber->Attach(Edit1, 0, MaxTemperature, true); }, [this] { return Edit1Exit(); });
+    FFields->Add(TempTolEd, [this] { FNumber->Attach(TempTolEd, 0, 2, false); }, [this] { return TempTolEdExit(); });
     connect(TrackBar1, &QSlider::valueChanged, this, &TTempSetFrm::TrackBar1Change);
     connect(OKBtn, &QPushButton::clicked, this, &TTempSetFrm::OKBtnClick);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    TrackBar1->setFocus();
 }
 
 QString TTempSetFrm::TemperatureText(int32_t degrees)
@@ -132,7 +132,6 @@ void TTempSetFrm::FormShow()
 {
     CurrentTxt->setText(QStringLiteral("Current ") + QString::number(CurrentTemperature));
     Temperature = CurrentTemperature;
-    FUpdating = true;
     const double requested = Proposed ? *Proposed
                              : Machine ? TMachine::TextToDouble(Machine->RequestedTemperature)
                                        : CurrentTemperature;
@@ -141,15 +140,17 @@ void TTempSetFrm::FormShow()
     Edit1->setText(QString::number(whole));
     if (Machine)
         TempTolEd->setText(QString::number(Machine->TemperatureSystem->Tolerance));
-    FUpdating = false;
+    // The temperature is typed at once, over the one shown.
+    FFields->Open();
 }
 
 void TTempSetFrm::TrackBar1Change()
 {
     Temperature = MaxTemperature - TrackBar1->value();
-    FUpdating = true;
     Edit1->setText(QString::number(Temperature));
-    FUpdating = false;
+    // The bar's temperature is the one a refusal keeps.
+    if (FNumber->Edit == Edit1)
+        FNumber->SavedText = Edit1->text();
     ShowHeatCool();
 }
 
@@ -170,25 +171,6 @@ void TTempSetFrm::ShowHeatCool()
     }
 }
 
-bool TTempSetFrm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!FUpdating && (watched == Edit1 || watched == TempTolEd)) {
-        if (event->type() == QEvent::FocusIn) {
-            FActiveEdit = static_cast<QLineEdit *>(watched);
-            if (watched == Edit1)
-                FNumber->Attach(Edit1, 0, MaxTemperature, true);
-            else
-                FNumber->Attach(TempTolEd, 0, 2, false);
-        } else if (event->type() == QEvent::FocusOut && FActiveEdit == watched) {
-            if (watched == Edit1)
-                Edit1Exit();
-            else
-                TempTolEdExit();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 int32_t TTempSetFrm::EditTemperature() const
 {
     return std::clamp(int(std::trunc(TMachine::TextToDouble(Edit1->text()))), 0, MaxTemperature);
@@ -197,8 +179,9 @@ int32_t TTempSetFrm::EditTemperature() const
 bool TTempSetFrm::Edit1Exit()
 {
     // Rejected: the text it had when entered, and why.
-    const bool taken = FNumber->Edit != Edit1 || FNumber->Exit();
-    FActiveEdit = nullptr;
+    if (FNumber->Edit != Edit1)
+        FNumber->Attach(Edit1, 0, MaxTemperature, true);
+    const bool taken = FNumber->Exit();
     Temperature = EditTemperature();
     TrackBar1->setValue(MaxTemperature - Temperature);
     return taken;
@@ -206,18 +189,16 @@ bool TTempSetFrm::Edit1Exit()
 
 bool TTempSetFrm::TempTolEdExit()
 {
-    const bool taken = FNumber->Edit != TempTolEd || FNumber->Exit();
-    FActiveEdit = nullptr;
-    return taken;
+    if (FNumber->Edit != TempTolEd)
+        FNumber->Attach(TempTolEd, 0, 2, false);
+    return FNumber->Exit();
 }
 
 void TTempSetFrm::OKBtnClick()
 {
     // A value still being typed is checked as leaving its edit would; one
     // refused keeps the window open with the reason under its field.
-    if (FActiveEdit == Edit1 && !Edit1Exit())
-        return;
-    if (FActiveEdit == TempTolEd && !TempTolEdExit())
+    if (!FFields->Take())
         return;
     Temperature = EditTemperature();
     TrackBar1->setValue(MaxTemperature - Temperature);

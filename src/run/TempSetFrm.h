@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class TDialogFields;
 class TNumberEdit;
 
 // "Set temperature": a whole-degree temperature from 0 to 40 C chosen on a
@@ -55,14 +56,12 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The whole degrees of Edit1's number, within 0..40.
     int32_t EditTemperature() const;
     void ShowHeatCool();
 
-    bool FUpdating = true;
-    QLineEdit *FActiveEdit = nullptr;
+    TDialogFields *FFields = nullptr;
     TNumberEdit *FNumber = nullptr;
 };

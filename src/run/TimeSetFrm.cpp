@@ -1,6 +1,7 @@
 #include "run/TimeSetFrm.h"
 
-#include "core/Prompt.h"
+#include "core/DialogFields.h"
+#include "core/FieldMessage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -23,7 +24,6 @@ TTimeSetFrm::TTimeSetFrm(QWidget *parent) : QDialog(parent)
     TimeSetTxt->setToolTip(QStringLiteral("Hours 0 to 9999 and minutes 0 to 59"));
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
 
@@ -38,6 +38,8 @@ TTimeSetFrm::TTimeSetFrm(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    FFields = new TDialogFields(this, OKBtn);
+    FFields->AddTime(TimeSetTxt, QStringLiteral("hours and minutes as HHHH:MM"), {}, [this] { return TimeSetTxtExit(); });
     connect(OKBtn, &QPushButton::clicked, this, &TTimeSetFrm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -58,19 +60,35 @@ QString TTimeSetFrm::GetTimeText() const
     return text;
 }
 
-void TTimeSetFrm::OKBtnClick()
+void TTimeSetFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FFields->Open();
+}
+
+bool TTimeSetFrm::TimeSetTxtExit()
 {
     const QString text = GetTimeText();
-    if (text != QLatin1String("Hold")) {
-        const int minutes = text.mid(5).toInt();
-        if (minutes > 59) {
-            TPrompt::Current().Message(TPrompt::Warning, windowTitle(),
-                                       QStringLiteral("%1 minutes are more than 59. Enter the run time as HHHH:MM, with "
-                                                      "minutes from 00 to 59.")
-                                           .arg(minutes));
-            TimeSetTxt->setFocus();
-            return;
-        }
+    if (text == QLatin1String("Hold"))
+        return true;
+    const int minutes = text.mid(5).toInt();
+    if (minutes <= 59) {
+        TFieldMessage::Hide(TimeSetTxt);
+        return true;
+    }
+    TFieldMessage::Show(TimeSetTxt, QStringLiteral("%1 minutes are more than 59. Enter the run time as HHHH:MM, with minutes from 00 to 59.")
+                                        .arg(minutes));
+    return false;
+}
+
+void TTimeSetFrm::OKBtnClick()
+{
+    if (!FFields->Take())
+        return;
+    // A time never entered is checked as it stands.
+    if (!HoldChk->isChecked() && !TimeSetTxtExit()) {
+        TimeSetTxt->setFocus();
+        return;
     }
     accept();
 }

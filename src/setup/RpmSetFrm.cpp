@@ -1,6 +1,7 @@
 #include "setup/RpmSetFrm.h"
 
 #include "core/DialogButtons.h"
+#include "core/DialogFields.h"
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
@@ -10,10 +11,8 @@
 #include "setup/SpeedLimit.h"
 #include "setup/Steps.h"
 
-#include <QEvent>
 #include <algorithm>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,8 +67,9 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
     layout->addWidget(LimitTxt);
     layout->addLayout(buttons);
 
-    FValidator = new TNumberEdit(this);
-    RpmEd->installEventFilter(this);
+    FFields = new TDialogFields(this, OKBtn);
+    FValidator = FFields->Numbers;
+    FFields->Add(RpmEd, [this] { RpmEdEnter(); }, [this] { return RpmEdExit(); });
     connect(RpmBar, &QSlider::valueChanged, this, &TRpmSetFrm::RpmBarChange);
     connect(OKBtn, &QPushButton::clicked, this, &TRpmSetFrm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -98,8 +98,7 @@ void TRpmSetFrm::FormShow()
     layout()->activate();
     resize(width(), std::max(height(), sizeHint().height()));
     // The speed is typed at once, over the one shown.
-    RpmEd->setFocus();
-    RpmEd->selectAll();
+    FFields->Open();
 }
 
 void TRpmSetFrm::RpmBarChange(int position)
@@ -110,16 +109,14 @@ void TRpmSetFrm::RpmBarChange(int position)
     FBusy = true;
     RpmEd->setText(QString::number(Rpm));
     FBusy = false;
+    // The bar's speed is the one a refusal keeps.
+    if (FValidator->Edit == RpmEd)
+        FValidator->SavedText = RpmEd->text();
 }
 
 void TRpmSetFrm::RpmEdEnter()
 {
     FValidator->Attach(RpmEd, MinRpm, TopSpeed, true);
-    // This window's filter before the validator's, which turns Return into
-    // a move to the next control: here Return is OK's, as in the other
-    // value dialogs.
-    RpmEd->removeEventFilter(this);
-    RpmEd->installEventFilter(this);
 }
 
 bool TRpmSetFrm::RpmEdExit()
@@ -167,29 +164,11 @@ QString TRpmSetFrm::Refusal() const
 void TRpmSetFrm::OKBtnClick()
 {
     // A typed speed refused is told at the field; the dialog stays.
-    if (focusWidget() == RpmEd && !RpmEdExit())
+    if (!FFields->Take())
         return;
     if (const QString refusal = Refusal(); !refusal.isEmpty()) {
         TPrompt::Current().Message(TPrompt::Warning, windowTitle(), refusal);
         return;
     }
     accept();
-}
-
-bool TRpmSetFrm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == RpmEd && !FBusy) {
-        if (event->type() == QEvent::FocusIn)
-            RpmEdEnter();
-        else if (event->type() == QEvent::FocusOut)
-            RpmEdExit();
-        else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OKBtnClick(); // the typed speed first
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class TDialogFields;
 class TNumberEdit;
 
 // "Set rotor speed": a bar in thousands of rpm up to the set-up's speed
@@ -47,9 +48,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool FBusy = false;
+    TDialogFields *FFields = nullptr;
     TNumberEdit *FValidator = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "setup/ScanPeriod.h"
 
 #include "core/DialogButtons.h"
+#include "core/DialogFields.h"
 #include "core/FieldMessage.h"
 #include "core/Numberedit.h"
 #include "core/Prompt.h"
@@ -10,15 +11,12 @@
 #include "setup/Steps.h"
 
 #include <QButtonGroup>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 TScanPeriod::TScanPeriod(QWidget *parent) : QDialog(parent)
@@ -41,8 +39,6 @@ TScanPeriod::TScanPeriod(QWidget *parent) : QDialog(parent)
     DurationEd = new QLineEdit(this);
     DurationEd->setObjectName(QStringLiteral("DurationEd"));
     DurationEd->setToolTip(QStringLiteral("Hours 0 to 999 and minutes 0 to 59, at least 00:01"));
-    // Up to three hour digits and two minute digits; blanks count as 0.
-    DurationEd->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,3}:[0-9 ]{0,2}")), DurationEd));
     grid->addWidget(ScansBtn, 0, 0);
     grid->addWidget(ScansEd, 0, 1);
     grid->addWidget(DurationBtn, 1, 0);
@@ -54,9 +50,13 @@ TScanPeriod::TScanPeriod(QWidget *parent) : QDialog(parent)
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    FValidator = new TNumberEdit(this);
-    ScansEd->installEventFilter(this);
-    DurationEd->installEventFilter(this);
+    FFields = new TDialogFields(this, OKBtn);
+    FValidator = FFields->Numbers;
+    FFields->Add(ScansEd, [this] { ScansEdEnter(); }, [this] { return ScansEdExit(); });
+    // Up to three hour digits and two minute digits; blanks count as 0. Keys
+    // are told, not dropped: a time left without one would be another.
+    FFields->AddTime(DurationEd, QStringLiteral("hours and minutes as HHH:MM"), [this] { DurationEdEnter(); },
+                     [this] { return DurationEdExit(); });
     connect(ScansBtn, &QRadioButton::clicked, this, [this] {
         if (!FBusy)
             UpdateFields();
@@ -102,14 +102,14 @@ void TScanPeriod::UpdateFields()
         if (Value >= 0)
             Value = -Duration;
         DurationEd->setText(Utility::SecondsToShortTime(Duration));
-        DurationEd->setFocus();
     } else {
         if (Value < 1)
             Value = Scans;
         ScansEd->setText(QString::number(Scans));
-        ScansEd->setFocus();
     }
     FBusy = false;
+    // The field chosen, its text to be typed over.
+    FFields->Open();
 }
 
 void TScanPeriod::ScansEdEnter()
@@ -148,8 +148,10 @@ bool TScanPeriod::DurationEdExit()
         const QString why = !seconds     ? StepTexts::ClockRefusal(typed, false)
                             : *seconds ? QStringLiteral("%1 is longer than 999:59").arg(Utility::SecondsToShortTime(*seconds))
                                        : QStringLiteral("A duration of 00:00 would never end the step");
-        TFieldMessage::Show(DurationEd, QStringLiteral("%1, so %2 is kept (hours 0 to 999, minutes 0 to 59, at least 00:01).")
-                                            .arg(why, DurationEd->text()));
+        // A stored duration of 00:00 is no duration to keep either.
+        const bool kept = StepTexts::ClockSeconds(DurationEd->text(), false).value_or(0) > 0;
+        TFieldMessage::Show(DurationEd, QStringLiteral("%1, so %2 (hours 0 to 999, minutes 0 to 59, at least 00:01).")
+                                            .arg(why, kept ? QStringLiteral("%1 is kept").arg(DurationEd->text()) : QStringLiteral("it is not taken")));
         return false;
     }
     Duration = *seconds;
@@ -174,30 +176,11 @@ bool TScanPeriod::ExitFocused()
 void TScanPeriod::OKBtnClick()
 {
     // A value refused as its field is left keeps the window open, told.
-    const bool taken = ExitFocused();
+    if (!FFields->Take())
+        return;
     if (Value == 0) {
         TPrompt::Current().Message(TPrompt::Warning, windowTitle(), QStringLiteral("A duration of 00:00 is not allowed."));
         return;
     }
-    if (taken)
-        accept();
-}
-
-bool TScanPeriod::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!FBusy && (watched == ScansEd || watched == DurationEd)) {
-        if (event->type() == QEvent::FocusIn)
-            watched == ScansEd ? ScansEdEnter() : DurationEdEnter();
-        else if (event->type() == QEvent::FocusOut)
-            watched == ScansEd ? ScansEdExit() : DurationEdExit();
-        else if (event->type() == QEvent::KeyPress && watched == ScansEd) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                ScansEdExit();
-                focusNextChild();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    accept();
 }

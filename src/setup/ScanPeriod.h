@@ -5,6 +5,7 @@
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class TDialogFields;
 class TNumberEdit;
 
 // "Select how number of scans will be determined": a step ends after a
@@ -39,11 +40,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool ExitFocused();
     bool FBusy = false;
     QString FDurationOnEntry;
+    TDialogFields *FFields = nullptr;
     TNumberEdit *FValidator = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/Utility.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 
 namespace StepTexts {
@@ -22,7 +23,9 @@ namespace {
 std::optional<int32_t> ReadClock(const QString &text, bool withSeconds, QString *refusal, QString *carried = nullptr)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != (withSeconds ? 3 : 2)) {
+    // Blanks count as 0, but a text of blanks and colons holds no time.
+    const bool anyDigit = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    if (parts.size() != (withSeconds ? 3 : 2) || !anyDigit) {
         if (refusal)
             *refusal = QStringLiteral("\"%1\" is not a time as %2").arg(text.left(20), withSeconds ? "HHH:MM:SS" : "HHH:MM");
         return std::nullopt;

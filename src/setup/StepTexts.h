@@ -10,8 +10,9 @@ namespace StepTexts {
 
 QString Wait(int32_t seconds);
 QString Repetitions(int32_t value);
-// "h:mm" or "h:mm:ss" (blanks count as 0, hours up to three digits); no
-// value when ClockRefusal says why not. Minutes or seconds past 59 carry.
+// "h:mm" or "h:mm:ss" (blanks count as 0, though a text of blanks and colons
+// is no time; hours up to three digits); no value when ClockRefusal says why
+// not. Minutes or seconds past 59 carry.
 std::optional<int32_t> ClockSeconds(const QString &text, bool withSeconds);
 // Why a time text can't be read ("\"1:30\" is not a time as HHH:MM:SS");
 // empty when it can.

@@ -16,6 +16,7 @@
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "run/MenuWindows.h"
+#include "setup/Notes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -248,14 +249,26 @@ TEST_P(AlignMirrorPages, CheckOfThePageShown)
     if (c.Page == 3) {
         EXPECT_EQ(Form->LaserStartBtn->isEnabled(), c.Status == "Click button to start laser");
     }
+    // Pumps on: the page says how they go off, for the program cannot switch them off.
+    if (c.Page == 1 || c.Page == 6) {
+        QLabel *pumps = Form->PumpsTxt[c.Page == 1 ? 0 : 1];
+        EXPECT_EQ(pumps->isVisibleTo(Form.get()), c.Status == QLatin1String("Turn off the vacuum pump"));
+        EXPECT_TRUE(pumps->text().contains("switch the vacuum off at the centrifuge")) << pumps->text().toStdString();
+        EXPECT_EQ(Box(c.Page == 1 ? 2 : 13)->text(), c.Testing ? "Vacuum pumps are off (not checked in testing mode)"
+                                                                : "Vacuum pumps are off");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, AlignMirrorPages,
     ::testing::Values(
         PageCase{"BoxOn", 1, false, true, "Pumps off", {3, 4}, false, "Turn off system box", false, {}, {1}},
-        PageCase{"PumpsOn", 1, true, false, "40", {3, 4}, false, "Turn off the vacuum pump", false, {1}, {2}},
-        PageCase{"Unavailable", 1, true, false, "Unavailable", {}, false, "Remove alignment screw cover", false,
+        PageCase{"PumpsOn", 1, false, false, "40", {3, 4}, false, "Turn off the vacuum pump", false, {1}, {2}},
+        PageCase{"PumpsOnAfterARun6", 6, false, false, ">1000", {14, 15}, false, "Turn off the vacuum pump", false,
+                 {12}, {13}},
+        // Testing mode has no pumps to switch off: a pumped-down simulation does not hold the page.
+        PageCase{"PumpsOnTesting", 1, true, false, "40", {3, 4}, false, " ", true, {1, 2}, {}},
+        PageCase{"Unavailable", 1, false, false, "Unavailable", {}, false, "Remove alignment screw cover", false,
                  {1, 2}, {}},
         PageCase{"UnitIn", 1, true, false, "Pumps off", {4}, false, "Remove LMX unit from chamber", false, {}, {}},
         PageCase{"Ready1", 1, false, false, "Pumps off", {3, 4}, false, " ", true, {1, 2}, {}},
@@ -411,6 +424,43 @@ TEST_F(AlignMirrorTest, SignalPagesMoveTheAxesWithinTheirLimits)
     ASSERT_GT(low, 0);
     EXPECT_EQ(Moves(), (QList<TFrame>{{radial.GetUnitNumber(), 20, Stepper::ToMicrosteps(low)},
                                       {focus.GetUnitNumber(), 20, 0}}));
+}
+
+// The last page says what was done, with the gain and the signal found; a
+// finished alignment leaves that as a note, a closed one leaves none.
+TEST_F(AlignMirrorTest, TheLastPageAndANoteSayWhatWasDone)
+{
+    TNotes notes;
+    TNotes *const saved = Notes;
+    Notes = &notes;
+    SetTesting(false);
+    for (bool finished : {false, true}) {
+        SCOPED_TRACE(finished);
+        Open();
+        GoTo(4);
+        Form->Timer1Timer();
+        Form->Signal[0].PMTVoltage->setValue(3071);
+        Form->NextPage();
+        Form->Timer1Timer();
+        if (!finished) {
+            Form->reject();
+            EXPECT_EQ(notes.PendingCount(), 0);
+            continue;
+        }
+        GoTo(7);
+        const QString done = QStringLiteral("Done: the mirror was adjusted with the PMT gain at 75 % (count 3071); "
+                                            "signal 2048 at the end (strongest 2048), radial position 6.5000 cm, "
+                                            "lens position %1 um.")
+                                 .arg(int(Motors->FloFocus()->GetOffset()));
+        EXPECT_EQ(Form->ResultTxt->text(), done);
+        EXPECT_TRUE(Form->ResultTxt->isVisibleTo(Form.get()));
+        Form->NextBtn[6]->setEnabled(true);
+        Form->NextBtn[6]->click();
+        ASSERT_EQ(notes.PendingCount(), 1);
+        EXPECT_EQ(notes.PendingText(0), "Dichroic mirror alignment finished. " + done);
+        EXPECT_EQ(notes.PendingType(0), TNotes::GeneralNote);
+    }
+    Notes = saved;
 }
 
 // A read the board refuses leaves a gap in the strip and one error-log line

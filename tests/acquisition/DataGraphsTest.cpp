@@ -279,6 +279,29 @@ TEST_F(DataGraphsTest, UpdatesLoadOnceAfterEachResetAndClearEmptiesTheCurves)
     EXPECT_EQ(Drawn(0, 10).size(), 4);
 }
 
+// A new run's folder holds no scan yet: the graphs of the run before are
+// emptied when run control reloads them, files chosen by hand stay drawn.
+TEST_F(DataGraphsTest, ANewRunsGraphsStartEmpty)
+{
+    WriteScans(0, 3);
+    Open();
+    Graphs->GraphsLoaded = false;
+    Graphs->UpdateGraphs();
+    ASSERT_EQ(Drawn(0, 10).size(), 3);
+    TScriptedPromptScope prompt;
+    prompt.Prompt.FileAnswers << Rotor->GetCell(0)->GetChannel(1)->GetScanFiles().value(0);
+    const int before = static_cast<int>(Graphs->Curves().size());
+    Graphs->SelFileBtnClick();
+    ASSERT_EQ(Drawn(before, before + 1), QList<double>{100});
+
+    Rotor->ClearScanFiles(); // the new run's folder
+    ReloadDataGraphs(Graphs.get());
+    EXPECT_TRUE(Drawn(0, before).isEmpty());
+    EXPECT_EQ(Drawn(before, before + 1), QList<double>{100});
+    EXPECT_FALSE(Graphs->Chart1->title().startsWith("Data for cell")) << Graphs->Chart1->title().toStdString();
+    EXPECT_FALSE(Graphs->GraphsShown);
+}
+
 TEST_F(DataGraphsTest, WithoutFilesNothingIsShownAndTheCellSelectorStopsAtTheHoles)
 {
     Open();

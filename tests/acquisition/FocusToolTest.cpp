@@ -468,6 +468,24 @@ TEST_F(FocusToolTest, AtRestTheDisplayStaysEmpty)
 // A radial scan of a strip from 6.0 to 6.3 cm: a resolution and a proposal
 // that puts the strip's outer edge at the channel's bottom; saving it asks,
 // and Yes stores the point with the channel's bottom as the offset.
+// The radius edits show the channel's own radii, as every other window does
+// (the intensity calibration among them); the radial scan reaches 0.05 cm
+// beyond each, so that both edges lie inside it.
+TEST_F(FocusToolTest, TheRadiiAreTheChannelsAndTheScanReachesBeyondThem)
+{
+    Rotor.GetCell(0)->CellName = "Calibration";
+    Open();
+    EXPECT_EQ(Form->EndScanEdit->text().trimmed(), "6.0000");
+    EXPECT_EQ(Form->StartScanEdit->text().trimmed(), "6.3000");
+    Form->RadialScanClick();
+    ASSERT_TRUE(Form->bScanStarted);
+    EXPECT_NEAR(Form->RadialReader->GetChannel()->GetTop(), 5.95, 1e-9);
+    EXPECT_NEAR(Form->RadialReader->GetChannel()->GetBottom(), 6.35, 1e-9);
+    Form->RadialScanClick();
+    EXPECT_EQ(Form->RadialReader->GetChannel()->GetTop(), 6.0);
+    EXPECT_EQ(Form->RadialReader->GetChannel()->GetBottom(), 6.3);
+}
+
 TEST_F(FocusToolTest, RadialScanProposesAndSavesTheCalibration)
 {
     Rotor.GetCell(0)->CellName = "Calibration";

@@ -32,6 +32,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
@@ -275,6 +276,24 @@ TEST_F(IntensityCalTest, ScanNeedsASpinningRotorAndAKnownMagnetAngle)
 }
 
 // Without OpenGL the curves stand in for the surface and the window says so.
+// A context that is made but does not draw reads back another colour than
+// the one asked for: the window then draws curves, as it does without OpenGL.
+TEST(IntensitySurfaceProbe, OnlyTheColourAskedForCountsAsDrawn)
+{
+    const auto asked = TIntensitySurface::ProbeColour;
+    const struct {
+        std::array<uint8_t, 4> Pixel;
+        bool Drawn;
+    } cases[] = {{asked, true},
+                 {{uint8_t(asked[0] + 1), uint8_t(asked[1] - 2), asked[2], asked[3]}, true},
+                 {{0, 0, 0, 0}, false},
+                 {{0, 0, 0, 255}, false},
+                 {{asked[0], asked[1], uint8_t(asked[2] - 10), asked[3]}, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TIntensitySurface::ProbeDrawn(c.Pixel), c.Drawn)
+            << int(c.Pixel[0]) << "," << int(c.Pixel[1]) << "," << int(c.Pixel[2]) << "," << int(c.Pixel[3]);
+}
+
 TEST_F(IntensityCalTest, CurvesWhereNoOpenGL)
 {
     TIntensitySurface::NoOpenGL = true;
@@ -435,6 +454,25 @@ TEST_F(IntensityLiveScanTest, LiveScanOnDisplay)
     LiveScan(true);
 }
 
+// A double-click on "Scan" starts the sweep once: its second click does not
+// stop it. A later click stops it and the status line says where it stopped.
+TEST_F(IntensityCalTest, ADoubleClickStartsTheSweepOnceAndAStopIsTold)
+{
+    TIntensityCalForm f;
+    f.show();
+    // The two clicks of a double-click, at once.
+    QSignalSpy clicks(f.ScanCAL, &QPushButton::clicked);
+    QTest::mouseClick(f.ScanCAL, Qt::LeftButton);
+    QTest::mouseClick(f.ScanCAL, Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_TRUE(f.Scanning);
+    EXPECT_EQ(f.ScanCAL->text(), "Stop");
+    Clock.Clock.Advance(1000);
+    f.ScanCAL->click();
+    EXPECT_FALSE(f.Scanning);
+    EXPECT_EQ(f.StatusBar1->currentMessage(), "Sweep stopped at channel A: \"Scan\" sweeps again from this channel");
+}
+
 // "Stop" while the positioner goes to channel B; "Scan" empties the chart and
 // starts again at B. A position failure halts the sweep.
 TEST_F(IntensityCalTest, StopThenScanRestartsAtTheCurrentChannel)
@@ -446,14 +484,17 @@ TEST_F(IntensityCalTest, StopThenScanRestartsAtTheCurrentChannel)
     ASSERT_EQ(f.CurrentChannel, 1);
     EXPECT_EQ(f.Points.size(), 17);
     EXPECT_TRUE(f.ScanTimer->isActive());
+    Clock.Clock.Advance(1000);
     f.ScanCALClick();
     EXPECT_EQ(f.ScanCAL->text(), "Scan");
     EXPECT_FALSE(f.ScanTimer->isActive());
+    Clock.Clock.Advance(1000);
     f.ScanCALClick();
     EXPECT_TRUE(f.Points.isEmpty());
     Run(f);
     EXPECT_EQ(ChannelsOf(f.Points), (QList<int>{1, 2}));
 
+    Clock.Clock.Advance(1000);
     f.ScanCALClick();
     f.Reader->VerifyTimer->stop();
     f.Reader->bAtTarget = false;
@@ -629,6 +670,7 @@ TEST_F(IntensityCalTest, StopPutsTheChannelsVoltageBack)
         Run(f, 1);
     ASSERT_TRUE(f.SweepTimer->isActive());
     ASSERT_NE(Simulator().Voltage[3], 2000);
+    Clock.Clock.Advance(1000);
     f.ScanCALClick();
     EXPECT_EQ(Simulator().Voltage[3], 2000);
     EXPECT_EQ(f.PMTVoltage->value(), 2000);

@@ -37,9 +37,13 @@ TEST(NumberEdit, KeyRules)
     for (const Case &c : cases)
         EXPECT_EQ(TNumberEdit::Accepts(c.text, QChar(c.key), c.caret, 0, c.integerOnly, '.'), c.accepted)
             << c.text << " + " << c.key;
-    // The user's separator, not a fixed one.
+    // The user's separator, and "." beside it; one of them.
     EXPECT_TRUE(TNumberEdit::Accepts("1", ',', 1, 0, false, ','));
-    EXPECT_FALSE(TNumberEdit::Accepts("1", '.', 1, 0, false, ','));
+    EXPECT_TRUE(TNumberEdit::Accepts("1", '.', 1, 0, false, ','));
+    EXPECT_FALSE(TNumberEdit::Accepts("1,", '.', 2, 0, false, ','));
+    EXPECT_FALSE(TNumberEdit::Accepts("1.", ',', 2, 0, false, ','));
+    EXPECT_FALSE(TNumberEdit::Accepts("1", ',', 1, 0, false, '.'));
+    EXPECT_FALSE(TNumberEdit::Accepts("1", '.', 1, 0, true, ','));
 }
 
 TEST(NumberEdit, IsValidRangeAndTruncation)
@@ -92,11 +96,15 @@ TEST(NumberEdit, TypingIsFilteredKeyByKey)
     ASSERT_TRUE(w.numbers.IsValid());
     EXPECT_DOUBLE_EQ(w.numbers.Value, -1.5e-3);
 
+    // A key that can't be part of the number stays as typed, told: left
+    // out, it would make another number of what was typed.
     w.first->clear();
     QTest::keyClicks(w.first, "1.2.3x4");
-    EXPECT_EQ(w.first->text(), "1.234");
+    EXPECT_EQ(w.first->text(), "1.2.3x4");
+    EXPECT_FALSE(w.numbers.IsValid());
+    EXPECT_EQ(w.numbers.Refusal(), "\"1.2.3x4\" is not a number");
     QTest::keyClick(w.first, Qt::Key_Backspace);
-    EXPECT_EQ(w.first->text(), "1.23");
+    EXPECT_EQ(w.first->text(), "1.2.3x");
 
     w.first->setText("5");
     w.first->setCursorPosition(0);
@@ -104,9 +112,46 @@ TEST(NumberEdit, TypingIsFilteredKeyByKey)
     EXPECT_EQ(w.first->text(), "+5");
 
     w.numbers.Attach(w.second, 0, 100, true);
-    QTest::keyClicks(w.second, "e.3.e");
-    EXPECT_EQ(w.second->text(), "3");
-    EXPECT_EQ(w.numbers.Text, "3");
+    QTest::keyClicks(w.second, "22.5");
+    EXPECT_EQ(w.second->text(), "22.5");
+    EXPECT_EQ(w.numbers.Text, "22.5");
+    EXPECT_EQ(TFieldMessage::Shown(w.second), "\".\" can't be part of a whole number here: the field takes a whole number from 0 to 100.");
+    EXPECT_FALSE(w.numbers.Exit());
+    EXPECT_EQ(TFieldMessage::Shown(w.second), "22.5 is not a whole number, so the field is left empty (a whole number from 0 to 100).");
+}
+
+// Where the field takes decimals, "." is a separator beside the user's own;
+// a "," where the user's separator is "." is no separator, and refused.
+TEST(NumberEdit, DecimalSeparatorOfTheLocaleOrAPoint)
+{
+    const QLocale before;
+    struct Case {
+        QLocale::Language Language;
+        const char *Typed;
+        bool Taken;
+        const char *Shown;
+    };
+    const Case cases[] = {{QLocale::German, "0,5", true, "0,5"},  {QLocale::German, "0.5", true, "0,5"},
+                          {QLocale::English, "0.5", true, "0.5"}, {QLocale::English, "0,5", false, "2"},
+                          {QLocale::German, "0,5,", false, "2"}};
+    for (const Case &c : cases) {
+        QLocale::setDefault(QLocale(c.Language));
+        Window w;
+        w.first->setText("2");
+        w.numbers.Attach(w.first, 0, 10, false);
+        w.first->setFocus();
+        w.first->selectAll();
+        QTest::keyClicks(w.first, c.Typed);
+        EXPECT_EQ(w.first->text(), c.Typed) << c.Typed; // as typed
+        EXPECT_EQ(w.numbers.Exit(), c.Taken) << c.Typed;
+        EXPECT_EQ(w.first->text(), c.Shown) << c.Typed;
+        if (c.Taken)
+            EXPECT_DOUBLE_EQ(w.numbers.Value, 0.5);
+        else
+            EXPECT_EQ(TFieldMessage::Shown(w.first).toStdString(),
+                      QStringLiteral("\"%1\" is not a number, so 2 is kept (a number from 0 to 10).").arg(c.Typed).toStdString());
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(NumberEdit, EnterIsSwallowedAndMovesOn)
@@ -199,13 +244,19 @@ TEST(NumberEdit, WhatIsRefusedIsToldWithTheRange)
     }
 
     Window w;
+    w.first->setText("50");
     w.numbers.Attach(w.first, 0, 100, true);
+    w.first->selectAll();
     QTest::keyClicks(w.first, "4x");
-    EXPECT_EQ(w.first->text(), "4");
-    EXPECT_EQ(TFieldMessage::Shown(w.first), "\"x\" can't be typed here: the field takes a whole number from 0 to 100.");
-    // It stays while typing goes on, until a value is taken.
+    EXPECT_EQ(w.first->text(), "4x");
+    EXPECT_EQ(TFieldMessage::Shown(w.first), "\"x\" can't be part of a whole number here: the field takes a whole number from 0 to 100.");
+    // It stays while typing goes on; the text is refused as typed.
     QTest::keyClicks(w.first, "2");
     EXPECT_FALSE(TFieldMessage::Shown(w.first).isEmpty());
+    EXPECT_FALSE(w.numbers.Exit());
+    EXPECT_EQ(TFieldMessage::Shown(w.first), "\"4x2\" is not a number, so 50 is kept (a whole number from 0 to 100).");
+    w.first->selectAll();
+    QTest::keyClicks(w.first, "42");
     EXPECT_TRUE(w.numbers.Exit());
     EXPECT_EQ(TFieldMessage::Shown(w.first), QString());
 }

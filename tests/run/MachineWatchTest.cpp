@@ -8,12 +8,14 @@
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
+#include "instrument/Signalsimulator.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Runlog.h"
 #include "setup/Steps.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -201,6 +203,50 @@ TEST_F(MachineWatchTest, TheRotorAtRestZeroesTheRevolutionsCounted)
     EXPECT_FALSE(Machine->bRotorSpinning);
     EXPECT_EQ(RunLog->EventCodes.count(23), 1);
     TheRotorTiming->Busy = false;
+}
+
+// While the mirror wizard is open the drive is still read and shown: a rotor
+// slowing down is seen to slow (the wizard waits for it to stop), while
+// nothing of the run's own is touched (its displays, the steppers).
+TEST_F(MachineWatchTest, WhileTheMirrorWizardIsOpenTheDriveIsReadAndShown)
+{
+    StartUpAndHandOver();
+    Machine->VacuumSystem->SimulatedInput = 3600; // pumped down long ago
+    Machine->VacuumSystem->bPumpDown = false;
+    Machine->UpdateVacuum();
+    ASSERT_TRUE(Machine->VacuumSystem->bVacuumOK);
+    Machine->Actual->SetSpeed(QStringLiteral("13500"));
+    Machine->bRotorSpinning = true;
+    SignalSimulator->TargetRpm = 0;
+    SignalSimulator->LastRampTime = Utility::GetSeconds();
+    Harness->Watch->WizardBusy = true;
+    Harness->MachineDisplay.Calls.clear();
+    Harness->Display.Calls.clear();
+    Drive.clear();
+    QList<int> speeds;
+    for (int tick = 0; tick < 6; ++tick) {
+        Clock.Clock.Advance(2500);
+        Machine->UpdateVacuum(); // the wizard's status strip reads it every second
+        Harness->Watch->UpdateTimerTimer();
+        speeds << Machine->GetActualSpeed();
+    }
+    Harness->Watch->WizardBusy = false;
+    SCOPED_TRACE(::testing::PrintToString(std::vector<int>(speeds.begin(), speeds.end())));
+    EXPECT_EQ(Drive.filter(QStringLiteral("RX")).size(), 6);
+    // The rotor is seen to slow down, step after step.
+    for (int i = 1; i < speeds.size(); ++i)
+        EXPECT_LE(speeds[i], speeds[i - 1]) << i;
+    EXPECT_GE(QSet<int>(speeds.begin(), speeds.end()).size(), 3);
+    EXPECT_LT(speeds.last(), 13500);
+    const QStringList shown = Harness->MachineDisplay.Names();
+    for (const char *display : {"ShowSpeed", "ShowTemperature", "ShowVacuumReading", "ShowMachineState", "UpdateLamps"})
+        EXPECT_EQ(shown.count(QLatin1String(display)), 6) << display;
+    const QStringList speedsShown = Harness->MachineDisplay.Calls.filter(QRegularExpression(QStringLiteral("^ShowSpeed ")));
+    ASSERT_FALSE(speedsShown.isEmpty());
+    EXPECT_TRUE(speedsShown.last().startsWith(QStringLiteral("ShowSpeed %1|").arg(speeds.last())))
+        << speedsShown.join(" | ").toStdString();
+    EXPECT_TRUE(Harness->Display.Calls.filter(QStringLiteral("ShowControls")).isEmpty())
+        << Harness->Display.Calls.join(" | ").toStdString();
 }
 
 // A drive that falls silent is told on the status line while it lasts, and

@@ -7,6 +7,7 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/FieldMessage.h"
 #include "core/Utility.h"
 #include "run/ControlRules.h"
 #include "instrument/Machine.h"
@@ -187,6 +188,43 @@ TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
     EXPECT_FALSE(Experiment->ExperimentStarted);
     EXPECT_TRUE(Machine->bMachineStarted);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000"));
+}
+
+// The Start dialog shows the experiment's title and takes a new one, so that
+// a second run need not share the first one's name; a start without a title
+// is refused in the dialog, with the reason at the field.
+TEST_F(RunCommandsTest, TheStartDialogShowsTheExperimentsTitleAndTakesANewOne)
+{
+    Experiment->SetName(QStringLiteral("First run"));
+    QString shown;
+    bool editable = false, refused = false;
+    Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+        if (auto *start = qobject_cast<TStrtFrm *>(dialog)) {
+            shown = start->TitleEd->text();
+            editable = start->TitleEd->isEnabled();
+            start->show();
+            start->TitleEd->clear();
+            start->accept();
+            refused = start->isVisible() && start->result() != QDialog::Accepted &&
+                      TFieldMessage::Shown(start->TitleEd) == QLatin1String("Give the experiment a title");
+            start->TitleEd->setText(QStringLiteral("  Second run "));
+            start->accept();
+            return start->result();
+        }
+        return int(QDialog::Accepted);
+    };
+    Run->StartBtnClick();
+    EXPECT_EQ(shown, QStringLiteral("First run"));
+    EXPECT_TRUE(editable);
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(Experiment->ExperimentStarted);
+    EXPECT_EQ(Experiment->GetName(), QStringLiteral("Second run"));
+    QSqlQuery q(Db->Mdb());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT ExperimentName FROM Experiment WHERE ExperimentNumber = %1")
+                           .arg(Experiment->GetExperimentID())));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Second run"));
+    Run->StopMethod();
 }
 
 TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)

@@ -59,10 +59,10 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
-    // Leaves the edit with Enter, which moves the focus on.
+    // Leaves the edit for the next control (Return would be OK).
     static void Leave(QLineEdit *edit)
     {
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Tab);
         QApplication::processEvents();
     }
 
@@ -104,14 +104,14 @@ TEST_F(SettingDialogsTest, TemperatureDialogStartsFromTheRequestAndKeepsItsRange
         const char *Told;
     } typed[] = {{"41", "25", 25, "41 is above the largest value, 40, so 25 is kept (a whole number from 0 to 40)."},
                  {"-40", "25", 25, "-40 is below the smallest value, 0, so 25 is kept (a whole number from 0 to 40)."},
-                 {"20.5", "25", 25, "205 is above the largest value, 40, so 25 is kept (a whole number from 0 to 40)."},
+                 {"20.5", "25", 25, "20.5 is not a whole number, so 25 is kept (a whole number from 0 to 40)."},
                  {"30", "30", 30, ""},
                  {"0", "0", 0, ""}};
     for (const auto &c : typed) {
         Type(form.Edit1, QString::fromLatin1(c.Typed));
         if (QByteArray(c.Typed).contains('.')) {
             EXPECT_EQ(TFieldMessage::Shown(form.Edit1),
-                      QStringLiteral("\".\" can't be typed here: the field takes a whole number from 0 to 40."));
+                      QStringLiteral("\".\" can't be part of a whole number here: the field takes a whole number from 0 to 40."));
         }
         Leave(form.Edit1);
         EXPECT_EQ(form.Edit1->text(), QString::fromLatin1(c.Shown)) << c.Typed;
@@ -190,8 +190,8 @@ TEST_F(SettingDialogsTest, RunTimeDialogReadsItsPositions)
     QTest::keyClicks(form.TimeSetTxt, "000199");
     form.OKBtn->click();
     EXPECT_NE(form.result(), QDialog::Accepted);
-    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
-    EXPECT_EQ(Prompt.Prompt.Messages[0].text,
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_EQ(TFieldMessage::Shown(form.TimeSetTxt),
               QStringLiteral("99 minutes are more than 59. Enter the run time as HHHH:MM, with minutes from 00 to 59."));
     form.HoldChk->setChecked(true);
     form.OKBtn->click();

@@ -2,11 +2,15 @@
 #include "MethodWindowsFixture.h"
 #include "support/ErrorLogWatch.h"
 
+#include "core/FieldMessage.h"
 #include "setup/Copyoptionsfrm.h"
 #include "setup/Samples.h"
 #include "setup/Samplesform.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -97,6 +101,39 @@ TEST_F(SamplesForm, EntryRangesAndTheRulesOfANewComponent)
     f->SaveBtnClick();
     EXPECT_EQ(f->focusWidget(), f->NameEd);
     EXPECT_EQ(SampleRows(0, Experiment->GetExperimentID()), 0);
+}
+
+// A concentration takes the user's decimal separator and "."; a "," where
+// it is no separator is told and refused as typed, never read as 05.
+TEST_F(SamplesForm, AConcentrationKeepsItsSeparatorOrIsRefusedAsTyped)
+{
+    const QLocale before;
+    const struct {
+        QLocale::Language Language;
+        const char *Typed, *Kept, *Told;
+    } cases[] = {{QLocale::English, "0,5", "50.0",
+                  "\"0,5\" is not a number, so 50.0 is kept (a number from 0 to 100000)."},
+                 {QLocale::English, "0.5", "0.5", ""},
+                 {QLocale::German, "0,5", "0,5", ""},
+                 {QLocale::German, "0.5", "0,5", ""}};
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(c.Language));
+        auto f = Open();
+        QApplication::setActiveWindow(f.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        f->ShowNewComponent();
+        f->ConcEd->setText(QStringLiteral("50.0"));
+        f->NameEd->setFocus(); // entered anew, as by a click
+        f->ConcEd->setFocus();
+        f->ConcEd->selectAll();
+        QTest::keyClicks(f->ConcEd, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(f->ConcEd->text(), QString::fromLatin1(c.Typed));
+        QTest::keyClick(f->ConcEd, Qt::Key_Tab);
+        EXPECT_EQ(f->ConcEd->text(), QString::fromLatin1(c.Kept)) << c.Typed;
+        EXPECT_EQ(TFieldMessage::Shown(f->ConcEd).toStdString(), c.Told) << c.Typed;
+        f->Changed = false;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(SamplesForm, ComponentsAreStoredAsNotesAndEdited)

@@ -112,8 +112,8 @@ TEST_F(StepDialogs, DurationConfirmedWithEnterAndNoDurationRefused)
     opened.show();
     opened.OKBtnClick();
     EXPECT_NE(opened.result(), QDialog::Accepted);
-    ASSERT_FALSE(Prompt.Prompt.Messages.isEmpty());
-    EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains(QStringLiteral("00:00")));
+    EXPECT_EQ(TFieldMessage::Shown(opened.DurationEd),
+              QStringLiteral("A duration of 00:00 would never end the step, so it is not taken (hours 0 to 999, minutes 0 to 59, at least 00:01)."));
 }
 
 TEST_F(StepDialogs, SpeedDialogRangeFollowsTheRotorAndKeepsRpm)
@@ -250,19 +250,26 @@ TEST_F(StepDialogs, TimeDialogNormalisesItsText)
         }
         EXPECT_EQ(d.result(), QDialog::Accepted) << c.Typed;
     }
+    // Refused under the field, the time on entry put back; a text of blanks
+    // and colons is no time.
     const struct {
         const char *Typed, *Refusal;
-    } refused[] = {{"1:30", "\"1:30\" is not a time as HHH:MM:SS. Enter the time as hours (0 to 999), minutes and seconds (0 to 59 each): HHH:MM:SS."},
-                   {"999:99:99", "1000:40:39 is longer than the longest time a step can wait, 999:59:59."}};
+    } refused[] = {{"1:30", "\"1:30\" is not a time as HHH:MM:SS"},
+                   {"::", "\"::\" is not a time as HHH:MM:SS"},
+                   {"1:3o:00", "\"3o\" is not a number of minutes"},
+                   {"999:99:99", "1000:40:39 is longer than the longest time a step can wait, 999:59:59"}};
     for (const auto &c : refused) {
-        Prompt.Prompt.Messages.clear();
         TSetFullTimeFrm bad;
-        bad.SetTimeText(QString::fromLatin1(c.Typed));
+        bad.SetTimeText(QStringLiteral("00:10:00"));
+        bad.show();
+        bad.TimeEd->setText(QString::fromLatin1(c.Typed));
         bad.OKBtnClick();
-        EXPECT_NE(bad.result(), QDialog::Accepted);
-        ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
-        EXPECT_EQ(Prompt.Prompt.Messages[0].text.toStdString(), c.Refusal);
+        EXPECT_NE(bad.result(), QDialog::Accepted) << c.Typed;
+        EXPECT_EQ(bad.TimeEd->text(), QStringLiteral("00:10:00")) << c.Typed;
+        EXPECT_EQ(TFieldMessage::Shown(bad.TimeEd).toStdString(),
+                  c.Refusal + std::string(", so 00:10:00 is kept (hours 0 to 999, minutes and seconds 0 to 59 each: HHH:MM:SS)."));
     }
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
 }
 
 TEST_F(StepDialogs, StepViewerShowsTheMethodInUseAndFreesItselfOnClose)
