@@ -44,6 +44,12 @@ TEST_P(FramingTable, CutsMessagesAndCarriesTheUnfinishedOne)
 }
 
 const QByteArray Long = "<ZEV,Write Status Bar," + QByteArray(TRemoteFraming::MaxMessageLength, 'x') + ">";
+// An unfinished message of the given length.
+QByteArray Tail(qsizetype length)
+{
+    const QByteArray start = "<ZEV,Write Status Bar,";
+    return start + QByteArray(length - start.size(), 'x');
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FramingTable,
@@ -83,6 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
         TFramingCase{"TooLongMessageDropped", {Long + "<ZEV,Get Systems>"}, {"<ZEV,Get Systems>"}, ""},
         TFramingCase{"TooLongCarryGivenUp", {Long.first(Long.size() - 1), "><ZEV,Get Systems>"},
                      {"<ZEV,Get Systems>"}, ""},
+        // A target's name not followed by its comma begins nothing.
+        TFramingCase{"TargetNameWithoutItsCommaInsideANote", {"<Experiment,Add Experimental Note,see <Machine status>"},
+                     {"<Experiment,Add Experimental Note,see <Machine status>"}, ""},
+        // Of several unfinished starts, the last before the ">" begins the message.
+        TFramingCase{"TwoBrokenStartsThenAMessage", {"<Machine,Is Rotor<ZEV,Get<ZEV,Get Systems>"},
+                     {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"TwoBrokenStartsOverThreeReads", {"<Machine,Is", "<ZEV,Get", "<ZEV,Get Systems>"},
+                     {"<ZEV,Get Systems>"}, ""},
+        // A tail one short of the longest message may still become one; a
+        // tail of the longest length can't (its ">" would make it too long).
+        TFramingCase{"TailOneShortOfTheLongestIsCarried", {Tail(TRemoteFraming::MaxMessageLength - 1)}, {},
+                     Tail(TRemoteFraming::MaxMessageLength - 1)},
+        TFramingCase{"TailOneShortOfTheLongestBecomesTheLongest", {Tail(TRemoteFraming::MaxMessageLength - 1), ">"},
+                     {Tail(TRemoteFraming::MaxMessageLength - 1) + ">"}, ""},
+        TFramingCase{"TailOfTheLongestLengthIsGivenUp", {Tail(TRemoteFraming::MaxMessageLength), "><ZEV,Get Systems>"},
+                     {"<ZEV,Get Systems>"}, ""},
+        TFramingCase{"TailOfTheLongestLengthLeavesNothingPending", {Tail(TRemoteFraming::MaxMessageLength)}, {}, ""},
         TFramingCase{"LoginDropsTheCarry", {"<ZEV,Get", "UserName=Operator\r\n<ZEV,Get Systems>"},
                      {"<ZEV,Get Systems>"}, ""}),
     [](const ::testing::TestParamInfo<TFramingCase> &info) { return std::string(info.param.Name); });
