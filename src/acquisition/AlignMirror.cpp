@@ -118,8 +118,12 @@ TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner) : QDialog(owner)
 
     if (OpticalSystems)
         OpticalSystems->PMTOffFor(OpticalSystem);
-    if (TestingMode() && SignalSimulator)
+    if (TestingMode() && SignalSimulator) {
+        FSimVoltage = SignalSimulator->Voltage;
+        FSimGain = SignalSimulator->Gain;
+        FSimSaved = true;
         SignalSimulator->SetVoltage(SimCell, OpticalSystem, 0);
+    }
     if (SteppingMotors) {
         RadialAxis = SteppingMotors->FloPositioner();
         FocusAxis = SteppingMotors->FloFocus();
@@ -551,6 +555,11 @@ void TAlignMirrorFrm::FormClose()
         ADBoard->SetRate(FRate);
         ADBoard->SetRange(FRange);
         ADBoard->SetCurrentCount(FCount);
+    }
+    if (FSimSaved && SignalSimulator && SignalSimulator->Voltage.size() == FSimVoltage.size()
+        && SignalSimulator->Gain.size() == FSimGain.size()) {
+        SignalSimulator->Voltage = FSimVoltage;
+        SignalSimulator->Gain = FSimGain;
     }
     if (FInfoBoxSilenced && FlashBox && FlashBox->NoShow)
         FlashBox->NoShow->setChecked(false);

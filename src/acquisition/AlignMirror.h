@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QChart;
@@ -177,4 +178,8 @@ private:
     int FRange = 0;
     int32_t FCount = 0;
     bool FBoardSaved = false;
+    // In testing mode, the simulated cells' voltages and gains at opening: the
+    // wizard's own settings of its cell must not reach the next run's scans.
+    std::vector<int> FSimVoltage, FSimGain;
+    bool FSimSaved = false;
 };

@@ -441,14 +441,20 @@ void TSignalSimulator::SpeedUpdate(double now)
         FEnvironment.SetRunStartNow();
     if (timing.Rpm < 60201) {
         const int d = timing.Rpm - TargetRpm;
+        int reading = TargetRpm;
         if (d >= 100) {
             timing.Rpm -= step;
             timing.LastGoodRpm = std::max(timing.Rpm, TargetRpm);
+            reading = timing.LastGoodRpm;
         } else if (d < -99) {
             timing.Rpm += step;
             timing.LastGoodRpm = std::min(timing.Rpm, TargetRpm);
+            reading = timing.LastGoodRpm;
         }
-        FEnvironment.SetDriveActualRpm(timing.LastGoodRpm);
+        // Measured within 100 rpm of the speed asked, the rotor is there: the
+        // drive reads that speed, not the measurement, which its whole
+        // hundreds would keep at the hundred beside it (29,900 for 30,000).
+        FEnvironment.SetDriveActualRpm(reading);
         if (TargetRpm == 0 && timing.LastGoodRpm < 1000)
             FEnvironment.SetRotorSpinning(false);
     } else {

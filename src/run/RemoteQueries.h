@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RunState.h"
 
+#include <QString>
 #include <optional>
 
 // What the remote server asks of the run: the run state, whether the rotor
@@ -35,6 +36,11 @@ public:
     // Whether the dialog of a setting control (TBtn: degrees C, RpmBtn: rpm)
     // takes a value a client sends with its press.
     virtual bool TakesValue(TControl control, double value) const = 0;
+    // Why the command of an enabled control would refuse what a client asks
+    // of it now (a Start whose method can't run, a Resume the run's state
+    // does not allow), as the operator would be told; empty when nothing
+    // stands in its way.
+    virtual QString PressRefusal(TControl) const { return QString(); }
     // Runs the control's command as a click would; returns when it is over.
     // A setting control's dialog opens showing the value, when one is given.
     virtual void PressControl(TControl control, std::optional<double> value) = 0;

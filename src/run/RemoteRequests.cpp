@@ -159,9 +159,12 @@ void AddNote(R r)
 {
     if (!Notes)
         return;
-    const QString note = QStringLiteral("Added by ") + r.Account + QStringLiteral(": ")
-                         + QString::fromUtf8(r.Message.Argument);
-    Notes->AddNote(TRemoteFraming::CleanText(note, TSimpleZEVSocket::MaxNoteText), TNotes::GeneralNote);
+    const QString note = TRemoteFraming::CleanText(QStringLiteral("Added by ") + r.Account + QStringLiteral(": ")
+                                                       + QString::fromUtf8(r.Message.Argument),
+                                                   TSimpleZEVSocket::MaxNoteText);
+    if (!r.AdmitNote(note.size()))
+        return;
+    Notes->AddNote(note, TNotes::GeneralNote);
     // Written with the other notes of the read, once it is answered.
     r.NoteAdded();
 }

@@ -39,6 +39,9 @@ struct TRemoteRequest
     // press running, a value its dialog takes) and then runs its command,
     // whose dialog opens showing the value when one is given.
     void Press(TRemoteQueries::TControl control, std::optional<double> value = std::nullopt) const;
+    // Whether the connection may add a note of that many characters now (its
+    // notes a minute are bounded); the client is told when not.
+    bool AdmitNote(qsizetype chars) const;
     // A note was buffered: the server writes the notes before the next press
     // and at the end of the batch.
     void NoteAdded() const;

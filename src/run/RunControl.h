@@ -77,6 +77,7 @@ public:
     const TRunState &RunState() const override { return State; }
     bool IsControlEnabled(TControl control, int accessId) const override;
     bool TakesValue(TControl control, double value) const override;
+    QString PressRefusal(TControl control) const override;
     void PressControl(TControl control, std::optional<double> value) override;
 
     // The experiment's set-up: the last experiment, the method it names, the
@@ -170,6 +171,9 @@ public:
     // Whether a fresh start of the method may go on: it has steps and its
     // data folder (made now) can be written; otherwise the operator is told why.
     bool MethodCanStart();
+    // Why the method can't start (no steps, a step the drive or the rotor
+    // can't run); empty when it can.
+    QString MethodStartFault() const;
     void PauseMethod();
     // A window that changes the run's set-up pauses a running method first.
     void PauseIfRunning();

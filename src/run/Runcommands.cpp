@@ -220,23 +220,44 @@ bool TRunControl::PrepareMethodStart()
     return true;
 }
 
+QString TRunControl::MethodStartFault() const
+{
+    if (FContext.Steps->Count <= 0)
+        return QStringLiteral("The method \"") + FContext.XLMethod->MethodName
+               + QStringLiteral("\" has no steps. Add a step to it, or choose another method, before starting.");
+    // Every step against the drive's and the rotor's limits, before the drive
+    // is asked for anything.
+    if (const QString fault = FContext.Steps->MethodFault(); !fault.isEmpty())
+        return QStringLiteral("The method \"") + FContext.XLMethod->MethodName + QStringLiteral("\" can't run: ")
+               + fault + QStringLiteral(". Correct the method, or choose another, before starting.");
+    return QString();
+}
+
+QString TRunControl::PressRefusal(TControl control) const
+{
+    if (control != StartBtn || !FContext.Experiment || !FContext.Steps || !FContext.XLMethod || !FContext.Machine)
+        return QString();
+    const TExperiment &experiment = *FContext.Experiment;
+    if (experiment.ExperimentPaused && !experiment.ExperimentDone) {
+        // As the resume decides it, before its dialog.
+        const TMachine &machine = *FContext.Machine;
+        const bool canResume = experiment.IsActive()
+                               || (machine.bRotorSpinning && experiment.ExperimentStarted
+                                   && machine.VacuumSystem->bVacuumOK && machine.TemperatureSystem->bTemperatureOK
+                                   && !State.WaitingForZeroRpm);
+        if (canResume || experiment.ProtocolStarted)
+            return QString();
+        const QString reason = ResumeRefusal(FContext, State);
+        return reason.isEmpty() ? QStringLiteral("The method can't be resumed now.") : reason;
+    }
+    return MethodStartFault();
+}
+
 bool TRunControl::MethodCanStart()
 {
     static const QString caption = QStringLiteral("Cannot start protocol!");
-    if (FContext.Steps->Count <= 0) {
-        TPrompt::Error(
-            QStringLiteral("The method \"") + FContext.XLMethod->MethodName
-                + QStringLiteral("\" has no steps. Add a step to it, or choose another method, before starting."),
-            caption);
-        return false;
-    }
-    // Every step against the drive's and the rotor's limits, before the drive
-    // is asked for anything.
-    if (const QString fault = FContext.Steps->MethodFault(); !fault.isEmpty()) {
-        TPrompt::Error(QStringLiteral("The method \"") + FContext.XLMethod->MethodName
-                           + QStringLiteral("\" can't run: ") + fault
-                           + QStringLiteral(". Correct the method, or choose another, before starting."),
-                       caption);
+    if (const QString fault = MethodStartFault(); !fault.isEmpty()) {
+        TPrompt::Error(fault, caption);
         return false;
     }
     // The run's own folder (dated, made now): a run whose files can't be

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -72,6 +73,18 @@ public:
     static constexpr int MaxStatusText = 200;
     // Characters of a note added by a client (the note field's size).
     static constexpr int MaxNoteText = 240;
+    // Characters of the reason a client is told for a refused request.
+    static constexpr int MaxRefusalText = 400;
+    // Notes one connection adds in any minute: more than a person at a
+    // client types, so that a client program cannot fill the database. A
+    // note past either bound is refused, and the client told once until
+    // notes are taken again.
+    static constexpr int MaxNotesPerMinute = 20;
+    static constexpr int MaxNoteCharsPerMinute = 4000;
+    // The bounds in force: a test of what the database does with a flood of
+    // notes raises them for its length.
+    static inline int NotesPerMinute = MaxNotesPerMinute;
+    static inline int NoteCharsPerMinute = MaxNoteCharsPerMinute;
     // A connection that has not logged in by then is closed, so that silent
     // connections cannot hold every place of the connection list.
     static constexpr uint32_t LoginTimeoutMs = 10000;
@@ -187,6 +200,10 @@ private:
         // Messages cut and not yet answered, and whether its next turn is posted.
         std::deque<TRemoteMessage> Queue;
         bool TurnPosted = false;
+        // The notes taken in the last minute (tick count, characters), and
+        // whether the client has been told of a refusal since the last one.
+        std::deque<std::pair<uint32_t, qsizetype>> NotesTaken;
+        bool NotesRefusalTold = false;
     };
 
     friend struct TRemoteRequest;
@@ -215,6 +232,11 @@ private:
     // periodic write does that).
     void WriteNotes();
     void Press(const TRemoteRequest &request, TRemoteQueries::TControl control, std::optional<double> value);
+    // Tells the asking client, unframed, why its request was refused.
+    void TellRefusal(const TRemoteRequest &request, const QString &reason);
+    // Whether a note of that many characters from the request's connection
+    // stays within its bounds (and is counted); told when not.
+    bool AdmitNote(const TRemoteRequest &request, qsizetype chars);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
     // Frees a server socket once no read of it is running: one that goes

@@ -74,8 +74,13 @@ void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TCon
     const bool enabled = FQueries && !FPressing && access >= request.Row.PressLevel
                          && FQueries->IsControlEnabled(control, access)
                          && (!value || FQueries->TakesValue(control, *value));
-    request.ReplyBool(enabled);
-    if (!enabled)
+    // What the command would refuse is refused here, with the operator's
+    // reason, rather than answered "True" with nothing following.
+    const QString refusal = enabled ? FQueries->PressRefusal(control) : QString();
+    request.ReplyBool(enabled && refusal.isEmpty());
+    if (!refusal.isEmpty())
+        TellRefusal(request, refusal);
+    if (!enabled || !refusal.isEmpty())
         return;
     // The answer goes out before the command opens its dialogs.
     if (auto *tcp = qobject_cast<QTcpSocket *>(request.Socket))
@@ -83,6 +88,55 @@ void TSimpleZEVSocket::Press(const TRemoteRequest &request, TRemoteQueries::TCon
     FPressing = true;
     FQueries->PressControl(control, value);
     FPressing = false;
+}
+
+void TSimpleZEVSocket::TellRefusal(const TRemoteRequest &request, const QString &reason)
+{
+    // Unframed, as the server's other words to a client: no "<" or ">", so
+    // that a client reading only framed messages skips it.
+    const int index = FindConnection(request.Socket);
+    if (index < 0)
+        return;
+    QString text = TRemoteFraming::CleanText(QString::fromUtf8(request.Message.Command) + QStringLiteral(" refused: ")
+                                                 + reason,
+                                             MaxRefusalText);
+    text.replace(QLatin1Char('<'), QLatin1Char('(')).replace(QLatin1Char('>'), QLatin1Char(')'));
+    SendTo(text, index);
+}
+
+bool TSimpleZEVSocket::AdmitNote(const TRemoteRequest &request, qsizetype chars)
+{
+    const int index = FindConnection(request.Socket);
+    if (index < 0)
+        return false;
+    TConnection &connection = FConnections[size_t(index)];
+    const uint32_t now = TClock::Current().TickCount();
+    std::deque<std::pair<uint32_t, qsizetype>> &taken = connection.NotesTaken;
+    while (!taken.empty() && now - taken.front().first >= 60000) // ticks wrap
+        taken.pop_front();
+    qsizetype total = chars;
+    for (const auto &note : taken)
+        total += note.second;
+    if (int(taken.size()) < NotesPerMinute && total <= NoteCharsPerMinute) {
+        taken.emplace_back(now, chars);
+        connection.NotesRefusalTold = false;
+        return true;
+    }
+    // Told once, not once a note: a flood of notes must not become a flood
+    // of answers.
+    if (!connection.NotesRefusalTold) {
+        connection.NotesRefusalTold = true;
+        TellRefusal(request, QStringLiteral("a connection adds at most %1 notes and %2 characters of notes in a "
+                                            "minute; this note and those after it are not stored until the "
+                                            "minute's notes allow them.")
+                                 .arg(NotesPerMinute)
+                                 .arg(NoteCharsPerMinute));
+        ShowStatus(QStringLiteral("Notes from %1 refused: more than %2 notes or %3 characters in a minute")
+                       .arg(connection.Name)
+                       .arg(NotesPerMinute)
+                       .arg(NoteCharsPerMinute));
+    }
+    return false;
 }
 
 void TRemoteRequest::Reply(const QByteArray &value) const
@@ -113,6 +167,11 @@ void TRemoteRequest::ReplyList(const QStringList &entries) const
     const QString target = QString::fromUtf8(Message.Target);
     for (const QString &entry : entries)
         Server.SendTo(QStringLiteral("<%1, %2>").arg(target, entry), index);
+}
+
+bool TRemoteRequest::AdmitNote(qsizetype chars) const
+{
+    return Server.AdmitNote(*this, chars);
 }
 
 void TRemoteRequest::NoteAdded() const

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,6 +27,29 @@ namespace {
 QString Attribute(const QDomElement &element, const QString &name)
 {
     return element.hasAttribute(name) ? element.attribute(name) : QStringLiteral("0");
+}
+
+// A command as the error log names it: its element with its attributes (by
+// name), and the version it belongs to.
+QString CommandText(const QDomElement &element)
+{
+    const QDomNamedNodeMap map = element.attributes();
+    QStringList attributes;
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr a = map.item(i).toAttr();
+        attributes << QStringLiteral(" %1=\"%2\"").arg(a.name(), a.value());
+    }
+    attributes.sort();
+    QString text = QLatin1Char('<') + element.tagName() + attributes.join(QString()) + QStringLiteral("/>");
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    if (text.size() > 200)
+        text = text.left(200) + QStringLiteral("...");
+    for (QDomNode n = element.parentNode(); n.isElement(); n = n.parentNode())
+        if (n.toElement().hasAttribute(QStringLiteral("VersionNumber")))
+            return text + QStringLiteral(" of version ") + n.toElement().attribute(QStringLiteral("VersionNumber")).left(40);
+    return text;
 }
 }
 
@@ -179,8 +203,18 @@ void TZEVUpdateFrm::ProcessNode(const QDomElement &element)
             continue;
         const QString type = Attribute(e, QStringLiteral("CommandType"));
         const QString name = Attribute(e, QStringLiteral("XMLFileName"));
-        if (type != QLatin1String("0") && name != QLatin1String("0"))
+        const bool hasType = type != QLatin1String("0"), hasName = name != QLatin1String("0");
+        if (hasType && hasName) {
+            FCommand = CommandText(e);
             RunCommand(type, name);
+            FCommand.clear();
+        } else if (hasType || hasName) {
+            // Half a command (an attribute missing, misspelt or "0") is a
+            // broken command, not one that has nothing to do.
+            Report(QStringLiteral("TZEVUpdateFrm::ProcessNode, the command ") + CommandText(e)
+                   + QStringLiteral(" has no ") + (hasType ? QStringLiteral("XMLFileName") : QStringLiteral("CommandType"))
+                   + QStringLiteral(" and was not run"));
+        }
         std::vector<QDomElement> children;
         for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
             children.push_back(c);
@@ -200,6 +234,13 @@ void TZEVUpdateFrm::RunCommand(const QString &commandType, const QString &fileNa
             ++FErrors; // logged there while under the cap
             ++FFailures;
         }
+    } else {
+        // A command this program does not know is not one it has applied.
+        const QString command = !FCommand.isEmpty() ? FCommand
+                                : QStringLiteral("CommandType=\"%1\" XMLFileName=\"%2\"").arg(commandType, fileName);
+        Report(QStringLiteral("TZEVUpdateFrm::RunCommand, the command ") + command.left(240)
+               + QStringLiteral(" has the unknown CommandType \"") + commandType.left(40)
+               + QStringLiteral("\" (known: AddCell, UpdateADFunction) and was not run"));
     }
 }
 

@@ -48,7 +48,9 @@ public:
     // The last version element with that VersionNumber; a null element when none.
     QDomElement FindVersion(const QString &version) const;
     // Runs the element's command, if it is one, then those of its subtree, in
-    // document order.
+    // document order. An element with one of the two attributes and not the
+    // other, and a command of a type this program does not know, fail the
+    // run, named in the error log.
     void ProcessNode(const QDomElement &element);
     void RunCommand(const QString &commandType, const QString &fileName);
     // Stores the cell type of a cell file of the XML folder. Only a bare file
@@ -92,6 +94,8 @@ private:
     bool FQuiet = false;
     // Why the last load was refused.
     QString FRefusal;
+    // The command being run, as the error log names it.
+    QString FCommand;
 
     QString OpenDialog1FileName;
     QList<QDomElement> Versions;

@@ -15,6 +15,7 @@
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
+#include "instrument/Signalsimulator.h"
 #include "run/MenuWindows.h"
 #include "setup/Notes.h"
 
@@ -424,6 +425,29 @@ TEST_F(AlignMirrorTest, SignalPagesMoveTheAxesWithinTheirLimits)
     ASSERT_GT(low, 0);
     EXPECT_EQ(Moves(), (QList<TFrame>{{radial.GetUnitNumber(), 20, Stepper::ToMicrosteps(low)},
                                       {focus.GetUnitNumber(), 20, 0}}));
+}
+
+// In testing mode the wizard sets the voltage and gain of the simulated cell
+// it reads; closed, every simulated cell has its own back, so that the next
+// run's scans of that cell are not read at the wizard's settings.
+TEST_F(AlignMirrorTest, ClosingGivesTheSimulatedCellsTheirSettingsBack)
+{
+    TSignalSimulator simulator;
+    SignalSimulator = &simulator;
+    const std::vector<int> voltages{3000, 2500, 4095, 0}, gains{4, 2, 1, 0};
+    simulator.Voltage = voltages;
+    simulator.Gain = gains;
+    Open();
+    EXPECT_EQ(simulator.Voltage[0], 0);
+    GoTo(4);
+    Form->Timer1Timer();
+    Form->Signal[0].PMTVoltage->setValue(1024);
+    Form->Signal[0].PMTCntl->setChecked(true);
+    ASSERT_EQ(simulator.Voltage[0], 1024);
+    Form->reject();
+    EXPECT_EQ(simulator.Voltage, voltages);
+    EXPECT_EQ(simulator.Gain, gains);
+    SignalSimulator = nullptr;
 }
 
 // The last page says what was done, with the gain and the signal found; a

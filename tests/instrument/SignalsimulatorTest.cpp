@@ -106,6 +106,30 @@ TEST_F(Simulation, RampStepsTowardTheRequestedSpeed)
     EXPECT_FALSE(E.Spinning);
 }
 
+// The drive reads whole hundreds: a rotor measured within 100 rpm of the
+// speed asked while the drive reads the hundred beside it (29,900 or 30,100
+// for 30,000) has reached that speed, and the drive then reads it.
+TEST_F(Simulation, TheRampEndsAtTheSpeedAsked)
+{
+    const struct {
+        int Reading, Measured;
+    } cases[] = {{29900, 29950}, {29900, 29901}, {30100, 30060}, {30100, 30099}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Measured);
+        Simulator->Setup();
+        Simulator->RampEnabled = true;
+        Simulator->TargetRpm = 30000;
+        E.ActualRpm = c.Reading;
+        E.Spinning = true;
+        Timing->Rpm = Timing->LastGoodRpm = c.Measured;
+        for (int i = 0; i < 3; ++i) {
+            Clock.Clock.Advance(3000);
+            Simulator->Simulate(false);
+        }
+        EXPECT_EQ(E.ActualRpm, 30000);
+    }
+}
+
 TEST_F(Simulation, ReadingsFromSettingsSamplesAndCellRules)
 {
     E.Cells = EightHoles(4095, 1);

@@ -15,6 +15,7 @@
 #include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
 #include "reports/Dbtoolfrm.h"
+#include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
 #include "setup/RpmSetFrm.h"
 
@@ -716,6 +717,15 @@ protected:
 // is made every note is written once and the log says since when.
 TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
 {
+    // More notes than a connection may add in a person's time.
+    struct TNoteBoundScope {
+        TNoteBoundScope() { TSimpleZEVSocket::NotesPerMinute = TSimpleZEVSocket::NoteCharsPerMinute = 1000000; }
+        ~TNoteBoundScope()
+        {
+            TSimpleZEVSocket::NotesPerMinute = TSimpleZEVSocket::MaxNotesPerMinute;
+            TSimpleZEVSocket::NoteCharsPerMinute = TSimpleZEVSocket::MaxNoteCharsPerMinute;
+        }
+    } bound;
     ASSERT_TRUE(StartUp());
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();

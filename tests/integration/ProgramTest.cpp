@@ -534,10 +534,11 @@ protected:
     void SetUp() override { Prepare({{3000, 3600, 0, 1}}); }
 };
 
-// A client presses Start, Stop and Resume and leaves before the operator has
+// A client presses Start and Stop and leaves before the operator has
 // answered the dialog that opens at the instrument: the program, which sees
 // it go while the dialog is open, carries out the press once the operator
-// answers and runs on, answering the clients that stayed.
+// answers and runs on, answering the clients that stayed. A Resume while the
+// rotor is still pumping down is refused with its reason and opens nothing.
 TEST_F(ProgramLongRun, AClientThatLeavesBeforeTheDialogIsAnsweredLeavesTheProgramRunning)
 {
     QProcess zev;
@@ -551,7 +552,6 @@ TEST_F(ProgramLongRun, AClientThatLeavesBeforeTheDialogIsAnsweredLeavesTheProgra
     } presses[] = {
         {"<Experiment,Start/Resume>", "<Experiment,Is Experiment Started>", "<Experiment,Is Experiment Started,True>"},
         {"<Experiment,Stop/Pause>", "<Experiment,Is Experiment Paused>", "<Experiment,Is Experiment Paused,True>"},
-        {"<Experiment,Start/Resume>", "<Experiment,Is Experiment Paused>", "<Experiment,Is Experiment Paused,False>"},
     };
     for (const auto &p : presses) {
         QTcpSocket leaving;
@@ -579,6 +579,9 @@ TEST_F(ProgramLongRun, AClientThatLeavesBeforeTheDialogIsAnsweredLeavesTheProgra
             << p.Press.toStdString() << ": " << state.toStdString();
         ASSERT_EQ(zev.state(), QProcess::Running) << p.Press.toStdString();
     }
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,False>");
+    EXPECT_EQ(Ask("<Experiment,Is Experiment Paused>"), "<Experiment,Is Experiment Paused,True>");
+    ASSERT_EQ(zev.state(), QProcess::Running);
     Terminate(zev);
 }
 

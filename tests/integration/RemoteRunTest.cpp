@@ -126,6 +126,63 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     EXPECT_TRUE(RunView::RunButtons(Run->ControlState()).Start);
 }
 
+// A Start that the method would refuse is answered False, and the client is
+// told the operator's reason, unframed: nothing opens at the instrument and
+// nothing starts.
+TEST_F(RemoteRun, AStartOfAMethodThatCantRunIsAnsweredFalseWithTheReason)
+{
+    Exec("DELETE FROM Steps");
+    ASSERT_TRUE(StartUp());
+    ConnectClient("Operator");
+    Prompt.Prompt.Executed.clear();
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,False>");
+    const QByteArray reason = "Start/Resume refused: The method \"Two steps\" has no steps.";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ReadClient();
+            return Received.contains(reason);
+        },
+        5000))
+        << Received.toStdString();
+    EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()) << Prompt.Prompt.Executed.join(u',').toStdString();
+    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Machine->bMachineStarted);
+}
+
+// A Resume that the run's state refuses (the temperature out of its tolerance
+// since the pause) is answered False with the reason, and the run stays
+// paused; once it can, the same request resumes it.
+TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient("Operator");
+    Run->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    Answers["StopOrPause"] = QMessageBox::Retry; // Pause
+    Run->StopBtnClick();
+    ASSERT_TRUE(Experiment->ExperimentPaused);
+    Machine->TemperatureSystem->bTemperatureOK = false;
+    Prompt.Prompt.Executed.clear();
+    Received.clear();
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,False>");
+    const QByteArray reason = "Start/Resume refused: The method can't be resumed: the temperature";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ReadClient();
+            return Received.contains(reason);
+        },
+        5000))
+        << Received.toStdString();
+    EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()) << Prompt.Prompt.Executed.join(u',').toStdString();
+    EXPECT_TRUE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Experiment->ExperimentPaused);
+
+    Machine->TemperatureSystem->bTemperatureOK = true;
+    Answers["Restart"] = QMessageBox::Yes; // Resume
+    EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,True>");
+    EXPECT_TRUE(Experiment->IsActive());
+}
+
 // While the run spins the rotor, the remote account's speed and temperature
 // requests are refused: no dialog opens at the instrument, nothing is asked
 // of the drive, and the connection goes on being answered.

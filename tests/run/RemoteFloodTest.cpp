@@ -1,6 +1,7 @@
-// A client that floods the server with notes in one write: every note is
-// stored, and another client asking every 100 ms meanwhile is answered
-// within three of its intervals.
+// A client that floods the server in one write: the flood is answered a turn
+// at a time, its notes past the connection's bound are refused, and another
+// client asking every 100 ms meanwhile is answered within three of its
+// intervals.
 #include "RemoteFixture.h"
 
 #include "core/Clock.h"
@@ -105,35 +106,30 @@ class RemoteFloodTest : public RemoteTest
 // once, whatever is left of the flood.
 TEST_F(RemoteFloodTest, ARequestBetweenTwoTurnsOfAFloodIsAnsweredAtOnce)
 {
-    TNotes notes;
-    Notes = &notes;
     Options->Testing = true;
     QBuffer *flooder = LoggedIn("Remote");
     QBuffer *asker = LoggedIn("Operator");
-    const auto stored = [&] { return Value("SELECT COUNT(*) FROM ExperimentNotes WHERE NoteType = 7").toInt(); };
-    QByteArray flood;
-    for (int i = 0; i < 1000; ++i)
-        flood += "<Experiment,Add Experimental Note,x" + QByteArray::number(i) + ">";
-    Send(flooder, flood + "<ZEV,Get Operating Mode>");
+    Send(flooder, QByteArray("<ZEV,Get DB Version>").repeated(1000) + "<ZEV,Get Operating Mode>");
+    const auto versions = [&] { return int(flooder->data().count("<ZEV,Get DB Version,1.0>")); };
     int turns = 0;
-    std::vector<int> storedWhenAnswered;
-    while (stored() < 1000 && turns < 2000) {
+    std::vector<int> answeredWhenAsked;
+    while (versions() < 1000 && turns < 2000) {
         EXPECT_EQ(Ask(asker, "<ZEV,Get Operating Mode>"), "<ZEV,Get Operating Mode,Testing>");
-        storedWhenAnswered.push_back(stored());
+        answeredWhenAsked.push_back(versions());
         QCoreApplication::processEvents(); // the flood's next turn
         ++turns;
     }
-    EXPECT_EQ(stored(), 1000);
+    EXPECT_EQ(versions(), 1000);
     // Each turn took at most its share of the flood.
-    ASSERT_GE(storedWhenAnswered.size(), 1000 / TSimpleZEVSocket::MessagesPerTurn);
-    for (size_t i = 1; i < storedWhenAnswered.size(); ++i)
-        EXPECT_LE(storedWhenAnswered[i] - storedWhenAnswered[i - 1], int(TSimpleZEVSocket::MessagesPerTurn)) << i;
-    // The flooder's own request behind its notes is answered after them.
+    ASSERT_GE(answeredWhenAsked.size(), 1000 / TSimpleZEVSocket::MessagesPerTurn);
+    for (size_t i = 1; i < answeredWhenAsked.size(); ++i)
+        EXPECT_LE(answeredWhenAsked[i] - answeredWhenAsked[i - 1], int(TSimpleZEVSocket::MessagesPerTurn)) << i;
+    // The flooder's own request behind the flood is answered after it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return flooder->data().endsWith("<ZEV,Get Operating Mode,Testing>"); }, 5000));
-    Notes = nullptr;
 }
 
-TEST_F(RemoteFloodTest, TenThousandNotesInOneWriteAreStoredWhileAnotherClientIsAnswered)
+// Past the connection's bound its notes are refused, and it is told once.
+TEST_F(RemoteFloodTest, TenThousandNotesInOneWriteAreBoundedWhileAnotherClientIsAnswered)
 {
     ASSERT_EQ(dynamic_cast<TVirtualClock *>(&TClock::Current()), nullptr);
     TNotes notes;
@@ -151,7 +147,8 @@ TEST_F(RemoteFloodTest, TenThousandNotesInOneWriteAreStoredWhileAnotherClientIsA
         flood += "<ZEV,Get DB Version>";
         c.Failed = !c.Connect("Remote") || !c.Send(flood);
         floodSent = true;
-        c.Failed = c.Failed || !c.Await("<ZEV,Get DB Version,1.0>", 120000);
+        c.Failed = c.Failed || !c.Await("Add Experimental Note refused: ", 120000)
+                   || !c.Await("<ZEV,Get DB Version,1.0>", 120000);
     });
 
     std::vector<double> intervalsLate; // each answer's wait, in request intervals
@@ -170,9 +167,10 @@ TEST_F(RemoteFloodTest, TenThousandNotesInOneWriteAreStoredWhileAnotherClientIsA
     ASSERT_FALSE(flooder.Failed);
     ASSERT_FALSE(asker.Failed);
     EXPECT_TRUE(floodSent);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM ExperimentNotes WHERE NoteType = 7").toInt(), Count);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM ExperimentNotes WHERE NoteType = 7").toInt(),
+              TSimpleZEVSocket::MaxNotesPerMinute);
     EXPECT_EQ(Value("SELECT Note FROM ExperimentNotes WHERE NoteType = 7 ORDER BY NotesID DESC").toString(),
-              QStringLiteral("Added by Remote: x%1").arg(Count - 1));
+              QStringLiteral("Added by Remote: x%1").arg(TSimpleZEVSocket::MaxNotesPerMinute - 1));
     // Answers later than three intervals: fewer than one in four (a busy
     // machine's odd ones), where a flood served whole keeps most of them late.
     const auto late = std::count_if(intervalsLate.begin(), intervalsLate.end(), [](double n) { return n > 3; });

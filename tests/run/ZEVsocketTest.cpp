@@ -500,6 +500,44 @@ TEST_F(RemoteRecordsTest, NotesFromClientsNameTheAccountAndAreWrittenAtOnce)
     EXPECT_EQ(notes[2].size(), TSimpleZEVSocket::MaxNoteText);
 }
 
+// A connection adds no more notes than a person could type: past 20 notes,
+// or 4,000 characters of notes, in a minute the client is told once and its
+// notes are refused. Its other requests and the other connections' notes go
+// on, and once the minute has passed its notes are taken again.
+TEST_F(RemoteRecordsTest, AConnectionsNotesAreBoundedByARateAndASize)
+{
+    const auto stored = [&] { return Value("SELECT COUNT(*) FROM ExperimentNotes WHERE NoteType = 7").toInt(); };
+    const QByteArray told = "Add Experimental Note refused: a connection adds at most 20 notes and 4000 characters";
+    QBuffer *flooder = LoggedIn();
+    QBuffer *other = LoggedIn("Remote");
+    QByteArray flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += "<Experiment,Add Experimental Note,x" + QByteArray::number(i) + ">";
+    Send(flooder, flood + "<ZEV,Get DB Version>");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flooder->data().endsWith("<ZEV,Get DB Version,1.0>"); }, 20000));
+    const QByteArray sent = Taken(flooder);
+    EXPECT_EQ(stored(), TSimpleZEVSocket::MaxNotesPerMinute);
+    EXPECT_EQ(sent.count(told), 1) << sent.left(600).toStdString();
+    EXPECT_EQ(sent.count('<'), 1) << "the refusal is unframed";
+    EXPECT_EQ(Value("SELECT Note FROM ExperimentNotes WHERE NoteType = 7 ORDER BY NotesID DESC").toString(),
+              "Added by Operator: x19");
+    EXPECT_EQ(Ask(other, "<Experiment,Add Experimental Note,mine>"), "");
+    EXPECT_EQ(stored(), 21);
+
+    // The size: notes of 240 characters, sixteen of which make 3,840.
+    Clock.Clock.Advance(60000);
+    const QByteArray full = "<Experiment,Add Experimental Note," + QByteArray(400, 'n') + ">";
+    Send(flooder, full.repeated(17));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == 37 && flooder->data().contains(told); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(), 37);
+    EXPECT_EQ(Taken(flooder).count(told), 1);
+
+    Clock.Clock.Advance(60000);
+    EXPECT_EQ(Ask(flooder, "<Experiment,Add Experimental Note,later>"), "");
+    EXPECT_EQ(stored(), 38);
+}
+
 TEST_F(RemoteRecordsTest, DriveNoticesReachTheClients)
 {
     QBuffer *client = LoggedIn();

@@ -119,6 +119,49 @@ TEST_F(DatabaseUpdateTest, CommandsRunOnceEachInDocumentOrderAtAnyDepth)
     EXPECT_EQ(Count("SELECT count(*) FROM CellTypes WHERE CellTypeID = 31"), 0);
     EXPECT_EQ(TypeName(32), "Last");
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
+    // The broken commands of 1.1 are logged by name; the window's run goes on.
+    EXPECT_EQ(Errors("the command <Command CommandType=\"AddCell\"/> of version 1.1 has no XMLFileName").size(), 1);
+    EXPECT_EQ(Errors("the command <Command CommandType=\"AddCell\" XMLFileName=\"0\"/> of version 1.1 has no "
+                     "XMLFileName").size(), 1);
+    EXPECT_EQ(Errors("the command <Command CommandType=\"DropTable\" XMLFileName=\"c.xml\"/> of version 1.1 has "
+                     "the unknown CommandType \"DropTable\"").size(), 1);
+}
+
+// A command the program does not know, or one with an attribute missing or
+// misspelt, fails the start-up's update as a bad cell file does: the error
+// log names it, nothing of the update is kept and the version is not stored.
+TEST_F(DatabaseUpdateTest, AnUnknownOrHalfCommandFailsTheUpdateByName)
+{
+    const struct {
+        const char *Command;
+        const char *Logged;
+    } cases[] = {
+        {"<Command CommandType=\"FormatDisk\" XMLFileName=\"good.xml\"/>",
+         "the command <Command CommandType=\"FormatDisk\" XMLFileName=\"good.xml\"/> of version 1 has the unknown "
+         "CommandType \"FormatDisk\""},
+        {"<Command CommandType=\"AddCell\"/>", "the command <Command CommandType=\"AddCell\"/> of version 1 has no XMLFileName"},
+        {"<Command CommandType=\"AddCell\" XMLFilename=\"good.xml\"/>",
+         "the command <Command CommandType=\"AddCell\" XMLFilename=\"good.xml\"/> of version 1 has no XMLFileName"},
+        {"<Command Commandtype=\"AddCell\" XMLFileName=\"good.xml\"/>",
+         "the command <Command Commandtype=\"AddCell\" XMLFileName=\"good.xml\"/> of version 1 has no CommandType"},
+    };
+    XLMTables->DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
+    const QString stored = "SELECT count(*) FROM Versions WHERE WhatItem = 'OperatingSoftware' AND Version = ?";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Command);
+        UseXmlFolder({{"ZEVUpdate.xml", "<ZEVUpdate><ZEVVersion VersionNumber=\"1\">" + Command("good.xml") +
+                                            QString(c.Command) + "</ZEVVersion></ZEVUpdate>"},
+                      {"good.xml", Cell(83, "Good")}});
+        Logged.clear();
+        ASSERT_TRUE(XLMTables->CheckDatabaseVersion());
+        EXPECT_FALSE(XLMTables->UpdateApplied());
+        EXPECT_EQ(Errors(c.Logged).size(), 1) << qPrintable(Logged.join('\n'));
+        EXPECT_TRUE(TZEVUpdateFrm::StartupRefusal.contains("1 of its commands failed"))
+            << qPrintable(TZEVUpdateFrm::StartupRefusal);
+        EXPECT_EQ(TypeName(83), "");
+        EXPECT_EQ(Count(stored, {TXLMTables::ProgramVersion()}), 0);
+    }
+    XLMTables->DatabaseUpdate = nullptr;
 }
 
 // A narrow window scrolls across the commands rather than cutting their file
