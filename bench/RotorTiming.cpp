@@ -218,6 +218,10 @@ void RotorTimingBlock(benchmark::State &state)
 {
     const int rpm = static_cast<int>(state.range(0));
     const int revolutions = static_cast<int>(state.range(1));
+    // The pulse search's windows smoothed by blocks (where the processor has
+    // 512-bit registers), or point by point.
+    const bool blocked = RotorTiming::BlockSmoothing;
+    RotorTiming::BlockSmoothing = blocked && state.range(2) != 0;
     Bench b(rpm, revolutions);
     int accepted = 0, points = 0;
     double work = 0.0, speed = 0.0;
@@ -284,13 +288,15 @@ void RotorTimingBlock(benchmark::State &state)
     state.counters["acq_over_proc_ratio"] = acquisition / processing;
     state.counters["proc_in_read_passes"] = processing / readPass;
     state.counters["measured_rpm"] = b.Timing->Rpm;
+    state.counters["blocked_smoothing"] = RotorTiming::BlockSmoothing;
+    RotorTiming::BlockSmoothing = blocked;
 }
 
 } // namespace
 
 BENCHMARK(RotorTimingBlock)
-    ->ArgNames({"rpm", "revolutions"})
-    ->ArgsProduct({{3000, 20000, 60000}, {5, 10}})
+    ->ArgNames({"rpm", "revolutions", "blocked"})
+    ->ArgsProduct({{3000, 20000, 60000}, {5, 10}, {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

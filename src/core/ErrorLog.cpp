@@ -58,10 +58,6 @@ namespace {
 
 constexpr int ErrorFieldSize = 240;
 
-// One toggle for every column title, kept for the program's life: the first
-// click sorts ascending.
-bool NextOrderDescending = false;
-
 }
 
 TErrorLog::TErrorLog(QWidget *parent) : QMainWindow(parent)

@@ -52,6 +52,9 @@ public:
     // Told every error text as it arrives (tests watch the sink through it).
     static inline std::function<void(const QString &)> Observer;
     static std::function<QString()> ExperimentDataFolder;
+    // One toggle for every column title, kept for the program's life: the
+    // first click sorts ascending.
+    static inline bool NextOrderDescending = false;
 
     // When on, a new selection is added below the text already shown.
     bool AccumulateSelections = false;

@@ -43,6 +43,10 @@ public:
     // statistics of angular windows use 256-bit registers (same results to
     // the bit); on where the processor has them.
     static bool WideVectors;
+    // The smoothing of the pulse search's windows in 512-bit registers by
+    // blocks of points (within rounding of the point-by-point recurrences,
+    // not the same to the bit); on where the processor has them.
+    static bool BlockSmoothing;
     bool NearRpm(int rpm, int tolerance) const;
     int RpmDifference() const { return LastGoodRpm - Rpm; }
     int GetPulseCount() const { return PulseCount; }
@@ -85,6 +89,8 @@ private:
     // for its lines along the way.
     bool SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex,
                           TReadAhead *readAhead = nullptr);
+    bool ExactExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex,
+                       TReadAhead *readAhead);
 
     TTimingEnvironment &FEnvironment;
     bool FNullBufferLogged = false;
@@ -92,6 +98,7 @@ private:
     std::vector<double> FSlopes;  // scratch of the peak search
     std::vector<int> FWindows, FMinima, FMaxima, FWindowFirsts;
     std::vector<uint16_t> FWindowSamples; // the windows' samples taken out of a board block
+    std::vector<int> FUnclear, FUnclearFirsts, FUnclearMinima, FUnclearMaxima; // near ties, smoothed exactly
 };
 
 extern RotorTiming *TheRotorTiming;

@@ -4,6 +4,7 @@
 #include "core/Utility.h"
 #include "instrument/Adboard.h"
 #include "instrument/TimingEnvironment.h"
+#include "instrument/RotortimingBlocks.h"
 #include "instrument/TimingVectors.h"
 
 #include <algorithm>
@@ -18,6 +19,9 @@ constexpr int ReadAhead = 8192;
 // How much of the block is asked for while a group of windows is smoothed,
 // in bytes: about what the memory gives in that time.
 constexpr ptrdiff_t EarlyReadAhead = 256 * 1024;
+// With the smoothing by blocks a window takes about 2 us: each is smoothed
+// as it is taken, with about what the memory gives in that time asked for.
+constexpr ptrdiff_t BlockReadAhead = 128 * 1024;
 
 #if defined(ZEV_WIDE_VECTORS)
 // TakeEveryFourth's first samples, 16 a round in 256-bit registers: each
@@ -223,10 +227,13 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
                 FMaxima.clear();
             }
             // With 256-bit registers the windows of the block are smoothed four
-            // at a time as soon as they are taken, the block's next lines asked
-            // for meanwhile: the smoothing's work overlaps the memory's, and
-            // only the last windows are smoothed after the read.
-            const bool early = Stride > 1 && RotorTiming::WideVectors;
+            // at a time as soon as they are taken (with the smoothing by blocks
+            // each one), the block's next lines asked for meanwhile: the
+            // smoothing's work overlaps the memory's, and only the last windows
+            // are smoothed after the read.
+            const bool blocked = BlockSmoothing && RotortimingBlocks::Available();
+            const bool early = Stride > 1 && (RotorTiming::WideVectors || blocked);
+            const size_t every = blocked ? 1 : 4;
             int smoothed = 0;
             const auto smoothTaken = [&](TReadAhead *ahead) {
                 const int taken = static_cast<int>(FWindowFirsts.size());
@@ -252,11 +259,12 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
                                     FWindowSamples.data() + to);
                 }
                 SearchStart = SearchEnd;
-                if (early && FWindows.size() % 4 == 0) {
+                if (early && FWindows.size() % every == 0) {
                     // The stretch the search reads while the smoothing runs.
                     const ptrdiff_t left = static_cast<ptrdiff_t>(Stride) * (n - SearchStart);
                     const auto *from = reinterpret_cast<const char *>(x + static_cast<ptrdiff_t>(Stride) * SearchStart);
-                    TReadAhead ahead{from, from + std::min<ptrdiff_t>(EarlyReadAhead, left * 2)};
+                    const ptrdiff_t stretch = blocked ? BlockReadAhead : EarlyReadAhead;
+                    TReadAhead ahead{from, from + std::min<ptrdiff_t>(stretch, left * 2)};
                     smoothTaken(&ahead);
                 }
             }

@@ -1,5 +1,6 @@
 #include "instrument/Rotortiming.h"
 
+#include "instrument/RotortimingBlocks.h"
 #include "instrument/TimingVectors.h"
 
 #include <algorithm>
@@ -409,6 +410,8 @@ bool WideVectorsAvailable()
 #endif
 }
 
+bool RotorTiming::BlockSmoothing = RotortimingBlocks::Available();
+
 bool RotorTiming::WideVectors =
 #if defined(ZEV_WIDE_VECTORS)
     WideVectorsAvailable();
@@ -426,8 +429,43 @@ bool RotorTiming::SmoothedExtremes(const uint16_t *samples, const int *firsts, i
     if (m < 6 || count < 1)
         return false;
     const size_t need = static_cast<size_t>(m + 1) * Lanes;
-    if (FSlopes.size() < need)
-        FSlopes.resize(need);
+    if (FSlopes.size() < std::max(need, RotortimingBlocks::ScratchSize(m)))
+        FSlopes.resize(std::max(need, RotortimingBlocks::ScratchSize(m)));
+    if (!BlockSmoothing || !RotortimingBlocks::Available())
+        return ExactExtremes(samples, firsts, count, m, minIndex, maxIndex, readAhead);
+    // The windows whose extremes the blocked smoothing cannot tell from a
+    // near tie are smoothed again point by point, together.
+    FUnclear.clear();
+    for (int w = 0; w < count; ++w) {
+        RotortimingBlocks::TExtremes e;
+        RotortimingBlocks::SmoothedExtremes(samples + firsts[w], m, FSlopes.data(), e, readAhead);
+        minIndex[w] = firsts[w] + e.MinIndex;
+        maxIndex[w] = firsts[w] + e.MaxIndex;
+        if (!e.Clear)
+            FUnclear.push_back(w);
+    }
+    if (FUnclear.empty())
+        return true;
+    const int unclear = static_cast<int>(FUnclear.size());
+    FUnclearFirsts.resize(unclear);
+    FUnclearMinima.resize(unclear);
+    FUnclearMaxima.resize(unclear);
+    for (int k = 0; k < unclear; ++k)
+        FUnclearFirsts[k] = firsts[FUnclear[k]];
+    ExactExtremes(samples, FUnclearFirsts.data(), unclear, m, FUnclearMinima.data(), FUnclearMaxima.data(),
+                  readAhead);
+    for (int k = 0; k < unclear; ++k) {
+        minIndex[FUnclear[k]] = FUnclearMinima[k];
+        maxIndex[FUnclear[k]] = FUnclearMaxima[k];
+    }
+    return true;
+}
+
+// The same point by point, in the same order as the recurrences: the same
+// extremes to the bit.
+bool RotorTiming::ExactExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex,
+                                int *maxIndex, TReadAhead *readAhead)
+{
     double *s = FSlopes.data();
 #if defined(ZEV_WIDE_VECTORS)
     TReadAhead none;

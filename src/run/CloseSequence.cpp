@@ -112,7 +112,9 @@ void TCloseSequence::OnSignal()
     const bool dismissed = TCloseSignals::DismissModal();
     if (dismissed || FForm.Services->StartUpRunning() || FQuerying) {
         FSignalQueued = true;
-        QTimer::singleShot(dismissed ? 200 : 500, this, [this] {
+        // Looked at again soon: a system that asks for the close waits for
+        // it, and the start-up's step or the question returns any moment.
+        QTimer::singleShot(dismissed ? 200 : 50, this, [this] {
             FSignalQueued = false;
             OnSignal();
         });

@@ -42,6 +42,7 @@ protected:
         ErrorLog = new TErrorLog;
         SavedExperimentNumber = std::exchange(TErrorLog::CurrentExperimentNumber, [this] { return Experiment; });
         SavedDataFolder = std::exchange(TErrorLog::ExperimentDataFolder, [this] { return DataFolder; });
+        SavedOrderDescending = std::exchange(TErrorLog::NextOrderDescending, false);
     }
     void TearDown() override
     {
@@ -51,8 +52,10 @@ protected:
         XLMTables = nullptr;
         TErrorLog::CurrentExperimentNumber = SavedExperimentNumber;
         TErrorLog::ExperimentDataFolder = SavedDataFolder;
+        TErrorLog::NextOrderDescending = SavedOrderDescending;
     }
     decltype(TErrorLog::CurrentExperimentNumber) SavedExperimentNumber;
+    bool SavedOrderDescending = false;
     decltype(TErrorLog::ExperimentDataFolder) SavedDataFolder;
     QList<TStoredError> Stored()
     {

@@ -12,93 +12,70 @@ namespace {
 constexpr int MaxPulses = 1000;
 constexpr int MaxStarts = 100;
 constexpr int MaxWindowSamples = 1000020;
-constexpr int Lanes = 4;
-constexpr double Third = 1.0 / 3.0;
-
-void SmoothLanes(const uint16_t *x, const int *first, int m, double *s, double *shift)
-{
-    const uint16_t *o[Lanes];
-    double mean[Lanes], previous[Lanes], endSlope[Lanes], c[Lanes], sumC[Lanes];
-    for (int k = 0; k < Lanes; ++k) {
-        o[k] = x + first[k];
-        int64_t sum = 0;
-        for (int i = 1; i <= m; ++i)
-            sum += o[k][i];
-        mean[k] = static_cast<double>(sum) / m;
-    }
-    auto raw = [&](int k, int i) { return (static_cast<int>(o[k][i + 1]) - static_cast<int>(o[k][i - 1])) * 0.5; };
-    for (int k = 0; k < Lanes; ++k) {
-        endSlope[k] = raw(k, m - 1) + (raw(k, m - 2) - raw(k, m - 4)) / 2.0;
-        s[Lanes + k] = raw(k, 2) + (raw(k, 3) - raw(k, 5)) / 2.0;
-        previous[k] = s[Lanes + k];
-    }
-    for (int i = 2; i < m; ++i)
-        for (int k = 0; k < Lanes; ++k) {
-            previous[k] = (raw(k, i) + previous[k]) * 0.5;
-            s[i * Lanes + k] = previous[k];
-        }
-    for (int k = 0; k < Lanes; ++k) {
-        s[m * Lanes + k] = (endSlope[k] + previous[k]) * 0.5;
-        previous[k] = s[m * Lanes + k];
-    }
-    for (int i = m - 1; i >= 1; --i)
-        for (int k = 0; k < Lanes; ++k) {
-            previous[k] = (2.0 * previous[k] + s[i * Lanes + k]) * Third;
-            s[i * Lanes + k] = previous[k];
-        }
-    for (int k = 0; k < Lanes; ++k) {
-        previous[k] = s[Lanes + k];
-        c[k] = sumC[k] = previous[k];
-    }
-    for (int i = 2; i <= m; ++i)
-        for (int k = 0; k < Lanes; ++k) {
-            const double slope = (s[i * Lanes + k] + previous[k]) * 0.5;
-            c[k] += (2.0 * slope + previous[k]) * Third;
-            previous[k] = slope;
-            s[i * Lanes + k] = c[k];
-            sumC[k] += c[k];
-        }
-    for (int k = 0; k < Lanes; ++k)
-        shift[k] = mean[k] - sumC[k] / m;
-}
 
 void SmoothedExtremes(const uint16_t *samples, const int *firsts, int count, int m, int *minIndex, int *maxIndex)
 {
     if (m < 6 || count < 1)
         return;
-    std::vector<double> slopes(static_cast<size_t>(m + 1) * Lanes);
-    double *s = slopes.data();
-    for (int w0 = 0; w0 < count; w0 += Lanes) {
-        int first[Lanes];
-        for (int k = 0; k < Lanes; ++k)
-            first[k] = firsts[std::min(w0 + k, count - 1)];
-        double shift[Lanes];
-        SmoothLanes(samples, first, m, s, shift);
-        for (int k = 0; k < Lanes && w0 + k < count; ++k) {
-            const uint16_t *o = samples + first[k];
-            double largest = o[0], smallest = o[m];
-            int maxK = 0, minK = m;
-            if (o[0] < smallest) {
-                smallest = o[0];
-                minK = 0;
-            }
-            for (int i = 1; i <= m; ++i) {
-                const double y = s[i * Lanes + k] + shift[k];
-                if (y > largest) {
-                    largest = y;
-                    maxK = i;
-                }
-                if (y < smallest) {
-                    smallest = y;
-                    minK = i;
-                }
-            }
-            minIndex[w0 + k] = first[k] + minK;
-            maxIndex[w0 + k] = first[k] + maxK;
-        }
+    for (int w = 0; w < count; ++w) {
+        const TSmoothing s = SmoothWindow(samples + firsts[w], m);
+        minIndex[w] = firsts[w] + s.MinIndex;
+        maxIndex[w] = firsts[w] + s.MaxIndex;
     }
 }
 } // namespace
+
+TSmoothing SmoothWindow(const uint16_t *o, int m)
+{
+    constexpr double Third = 1.0 / 3.0;
+    TSmoothing r;
+    r.Forward.resize(m);
+    r.Backward.resize(m);
+    r.Integral.resize(m);
+    int64_t sum = 0;
+    for (int i = 1; i <= m; ++i)
+        sum += o[i];
+    const double mean = static_cast<double>(sum) / m;
+    auto raw = [&](int i) { return (static_cast<int>(o[i + 1]) - static_cast<int>(o[i - 1])) * 0.5; };
+    const double endSlope = raw(m - 1) + (raw(m - 2) - raw(m - 4)) / 2.0;
+    // Point i at [i - 1].
+    double *p = r.Forward.data() - 1, *b = r.Backward.data() - 1, *c = r.Integral.data() - 1;
+    p[1] = raw(2) + (raw(3) - raw(5)) / 2.0;
+    for (int i = 2; i < m; ++i)
+        p[i] = (raw(i) + p[i - 1]) * 0.5;
+    p[m] = (endSlope + p[m - 1]) * 0.5;
+    b[m] = p[m];
+    for (int i = m - 1; i >= 1; --i)
+        b[i] = (2.0 * b[i + 1] + p[i]) * Third;
+    double previous = b[1], sumC = b[1];
+    c[1] = b[1];
+    for (int i = 2; i <= m; ++i) {
+        const double slope = (b[i] + previous) * 0.5;
+        c[i] = c[i - 1] + (2.0 * slope + previous) * Third;
+        previous = slope;
+        sumC += c[i];
+    }
+    r.Shift = mean - sumC / m;
+    double largest = o[0], smallest = o[m];
+    r.MaxIndex = 0;
+    r.MinIndex = m;
+    if (o[0] < smallest) {
+        smallest = o[0];
+        r.MinIndex = 0;
+    }
+    for (int i = 1; i <= m; ++i) {
+        const double y = c[i] + r.Shift;
+        if (y > largest) {
+            largest = y;
+            r.MaxIndex = i;
+        }
+        if (y < smallest) {
+            smallest = y;
+            r.MinIndex = i;
+        }
+    }
+    return r;
+}
 
 void FindPulses(const uint16_t *x, int n, int averages, const TTimingOptions &opt, TPulses &p, int *trace)
 {

@@ -20,6 +20,17 @@ struct TPulses {
 // The search on one channel of n samples; trace (n ints) as the signal monitor draws it.
 void FindPulses(const uint16_t *x, int n, int averages, const TTimingOptions &opt, TPulses &p, int *trace = nullptr);
 
+// The smoothing of one window of m + 1 samples, point after point: the
+// forward average of the slopes, the backward average, the integral (points
+// 1..m at [i - 1]), the input's mean less the integral's, and the positions
+// (0..m) of the curve's extremes.
+struct TSmoothing {
+    std::vector<double> Forward, Backward, Integral;
+    double Shift = 0.0;
+    int MinIndex = 0, MaxIndex = 0;
+};
+TSmoothing SmoothWindow(const uint16_t *window, int m);
+
 struct TWindow {
     bool Ok = false;
     int Revolutions = 0, WindowSamples = 0;

@@ -4,10 +4,12 @@
 #include "PresentTiming.h"
 #include "TimingFixture.h"
 
+#include "instrument/RotortimingBlocks.h"
 #include "instrument/TimingMath.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -247,12 +249,25 @@ TEST_P(TimingEquality, ResultsAsRecordedOnTheSameBlocks)
 // processor without 256-bit ones.
 TEST_P(TimingEquality, ResultsAsRecordedWithNarrowVectors)
 {
-    const bool wide = RotorTiming::WideVectors;
-    RotorTiming::WideVectors = false;
+    const bool wide = RotorTiming::WideVectors, blocked = RotorTiming::BlockSmoothing;
+    RotorTiming::WideVectors = RotorTiming::BlockSmoothing = false;
     Measure();
     if (!HasFatalFailure())
         ExpectResultsAsRecorded();
     RotorTiming::WideVectors = wide;
+    RotorTiming::BlockSmoothing = blocked;
+}
+
+// The same with the smoothing point by point in 256-bit registers, as on a
+// processor without 512-bit ones.
+TEST_P(TimingEquality, ResultsAsRecordedWithoutBlockedSmoothing)
+{
+    const bool blocked = RotorTiming::BlockSmoothing;
+    RotorTiming::BlockSmoothing = false;
+    Measure();
+    if (!HasFatalFailure())
+        ExpectResultsAsRecorded();
+    RotorTiming::BlockSmoothing = blocked;
 }
 
 void TimingEquality::ExpectResultsAsRecorded()
@@ -503,6 +518,158 @@ TEST_F(TimingFixture, PulseSearchInTheBlockWithAnyNumberOfWindows)
                       std::vector<int>(p.Positions.begin(), p.Positions.begin() + 20));
             EXPECT_EQ(Timing->SamplesPerRevolution, p.SamplesPerRevolution);
             EXPECT_EQ(Timing->SearchStart, p.SearchStart);
+        }
+    }
+    RotorTiming::WideVectors = wide;
+}
+
+namespace {
+// Each value of a pass within 1e-12 of the exact recurrence's, relative to
+// the larger of its own size and the pass's largest over the window (a
+// value that passes through zero carries the rounding of the values it is
+// made of, whatever the order of operations).
+::testing::AssertionResult WithinOfExact(const char *pass, const double *fast, const std::vector<double> &exact)
+{
+    double size = 0.0;
+    for (const double v : exact)
+        size = std::max(size, std::abs(v));
+    for (size_t i = 0; i < exact.size(); ++i)
+        if (!(std::abs(fast[i] - exact[i]) <= 1e-12 * std::max(std::abs(exact[i]), size)))
+            return ::testing::AssertionFailure() << pass << " at point " << i + 1 << ": " << fast[i] << " against "
+                                                 << exact[i] << " (largest " << size << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// The blocked smoothing of one window against the exact recurrences: every
+// pass and the curve (the integral and its shift) within 1e-12, and where it
+// calls its extremes clear, the exact ones.
+void ExpectSmoothingAsExact(const uint16_t *window, int m, bool *clear = nullptr)
+{
+    const PresentTiming::TSmoothing exact = PresentTiming::SmoothWindow(window, m);
+    std::vector<double> scratch(RotortimingBlocks::ScratchSize(m)), forward(m), backward(m), integral(m);
+    RotortimingBlocks::TPasses passes{forward.data(), backward.data(), integral.data()};
+    RotortimingBlocks::TExtremes e;
+    ASSERT_TRUE(RotortimingBlocks::SmoothedExtremes(window, m, scratch.data(), e, nullptr, &passes));
+    EXPECT_TRUE(WithinOfExact("forward average", forward.data(), exact.Forward));
+    EXPECT_TRUE(WithinOfExact("backward average", backward.data(), exact.Backward));
+    EXPECT_TRUE(WithinOfExact("integral", integral.data(), exact.Integral));
+    std::vector<double> curve(m), exactCurve(m);
+    for (int i = 0; i < m; ++i) {
+        curve[i] = integral[i] + passes.Shift;
+        exactCurve[i] = exact.Integral[i] + exact.Shift;
+    }
+    EXPECT_TRUE(WithinOfExact("curve", curve.data(), exactCurve));
+    if (e.Clear) {
+        EXPECT_EQ(e.MinIndex, exact.MinIndex);
+        EXPECT_EQ(e.MaxIndex, exact.MaxIndex);
+    }
+    if (clear)
+        *clear = e.Clear;
+}
+}
+
+// The windows of every recorded block, cut a third of a window apart.
+TEST_P(TimingEquality, BlockedSmoothingWithinTheExactOne)
+{
+    if (!RotortimingBlocks::Available())
+        GTEST_SKIP() << "no 512-bit registers";
+    Measure();
+    if (HasFatalFailure())
+        return;
+    const int n = Board->GetSamplesPerChannel();
+    const std::vector<uint16_t> timing = Channel(Block, E.ReadOptions().RTPChan, n);
+    const int m = 4 * Timing->PulseWindow;
+    for (int first = 0; first + m < n && !HasFailure(); first += m / 3 + 1) {
+        SCOPED_TRACE(::testing::Message() << "window at " << first);
+        ExpectSmoothingAsExact(timing.data() + first, m);
+    }
+}
+
+// Windows of every length near the smallest and around the register's 8 and
+// the stretches' 128 points, whatever their last rows hold.
+TEST(BlockedSmoothing, EveryWindowLength)
+{
+    if (!RotortimingBlocks::Available())
+        GTEST_SKIP() << "no 512-bit registers";
+    std::vector<uint16_t> x(4200);
+    for (size_t k = 0; k < x.size(); ++k)
+        x[k] = static_cast<uint16_t>(2047 + 1800 * std::sin(k * 0.013) + (k * 7919) % 23);
+    for (const int m : {6, 7, 8, 9, 15, 16, 17, 100, 127, 128, 129, 135, 1600, 1601, 1607, 4095}) {
+        SCOPED_TRACE(::testing::Message() << "m " << m);
+        // The window ends at the buffer's last sample: no load may reach past it.
+        ExpectSmoothingAsExact(x.data() + x.size() - 1 - m, m);
+    }
+}
+
+namespace {
+struct TieCase {
+    const char *name;
+    int second;    // the second bump's height over the first's, in counts (no second: -1)
+    int plateau;   // samples of a flat top clipped at the converter's limit
+    bool clear;    // the blocked smoothing tells its extremes apart
+    int taken;     // the bump whose top is taken as the largest value: 1 or 2
+};
+}
+
+// Pulses whose smoothed extremes tie or nearly tie: two bumps of the same
+// height, one a count higher or lower (the higher is taken), tops clipped
+// flat (the first of equal values counts). Where two values lie within the blocked
+// smoothing's error of each other it calls the window unclear, and the
+// search smooths it again point by point: the pulses are always the exact
+// recurrences' ones, the first of equal values, in wide and narrow registers.
+TEST_F(TimingFixture, TiesAndNearTiesOfExtremes)
+{
+    if (!RotortimingBlocks::Available())
+        GTEST_SKIP() << "no 512-bit registers";
+    const bool wide = RotorTiming::WideVectors;
+    Create(false);
+    E.Settings.XformDiscriminator = 1500;
+    const int n = 70000, spacing = 10000, width = 200, gap = 500;
+    const TieCase cases[] = {{"one bump", -1, 0, true, 1},
+                             // The second's smoothed top is a hair higher (the memory of the
+                             // dip between), within the blocked smoothing's error.
+                             {"two bumps of the same height", 0, 0, false, 2},
+                             {"the second bump a count higher", 1, 0, true, 2},
+                             {"the second bump a count lower", -2, 0, true, 1},
+                             {"a top clipped flat", -1, 60, false, 1},
+                             {"two tops clipped flat", 0, 60, false, 1}};
+    for (const TieCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> x(n, 2047);
+        for (int p = 0; p * spacing + 3000 + 2 * (width + gap) < n; ++p) {
+            const int at = p * spacing + 3000;
+            for (int k = 0; k < width + c.plateau; ++k) {
+                // A half sine, flat in its middle for the plateau's samples.
+                const int s = k < width / 2 ? k : k < width / 2 + c.plateau ? width / 2 : k - c.plateau;
+                const double shape = std::sin(s * M_PI / width);
+                x[at + k] = static_cast<uint16_t>(std::min(2047 + 2000 * shape, c.plateau ? 3900.0 : 4095.0));
+                x[at + gap + width / 2 + k] = static_cast<uint16_t>(2047 - 2000 * shape);
+                if (c.second != -1 && c.second != -2)
+                    x[at + 2 * gap + k] = static_cast<uint16_t>(x[at + k] + (k == width / 2 ? c.second : 0));
+                else if (c.second == -2)
+                    x[at + 2 * gap + k] = static_cast<uint16_t>(x[at + k] - (k == width / 2 ? 1 : 0));
+            }
+        }
+        PresentTiming::TPulses p;
+        PresentTiming::FindPulses(x.data(), n, E.Revolutions, E.ReadOptions(), p);
+        ASSERT_GE(p.PulseCount, E.Revolutions + 1);
+        // The first window as the search takes it: from the first sample outside the band.
+        const int first = static_cast<int>(std::find_if(x.begin(), x.end(), [&](uint16_t v) {
+                                               return std::abs(v - 2047) >= E.Settings.RtpDiscriminator;
+                                           }) - x.begin());
+        bool clear = false;
+        ExpectSmoothingAsExact(x.data() + first, 4 * p.PulseWindow, &clear);
+        EXPECT_EQ(clear, c.clear);
+        // The bump whose top is taken.
+        const PresentTiming::TSmoothing exact = PresentTiming::SmoothWindow(x.data() + first, 4 * p.PulseWindow);
+        EXPECT_EQ(exact.MaxIndex > 2 * gap - width ? 2 : 1, c.taken);
+        for (const bool wideVectors : {true, false}) {
+            RotorTiming::WideVectors = wideVectors && wide;
+            Timing->Baseline = 2047;
+            Timing->SamplesPerChannel = n;
+            EXPECT_EQ(Timing->FindPulses(x.data()), p.PulseCount);
+            EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 10),
+                      std::vector<int>(p.Positions.begin(), p.Positions.begin() + 10));
         }
     }
     RotorTiming::WideVectors = wide;

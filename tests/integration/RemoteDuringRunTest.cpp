@@ -68,13 +68,16 @@ TEST_F(RemoteDuringRun, EveryPhaseAnswersWithinThreeIntervalsWhileTheDiskIsSlow)
     client.Plan.AnswerWithinMs = 60000; // a late answer is counted, not given up on
     client.Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.LoggedIn.load(); }, 5000));
-    // A few answers at the start of each phase, whatever its length in real time.
+    // A few asks of each phase answered at its start, whatever its length in
+    // real time. The client asks one at a time: the first answer may be of
+    // an ask made before the phase began, the three after it are of asks
+    // made in the phase.
     int seen = -1;
     const auto served = [&] {
         if (seen != int(phase)) {
             seen = int(phase);
             const int from = client.Answered;
-            (void)QTest::qWaitFor([&] { return client.Answered >= from + 3 || client.Done; }, 5000);
+            (void)QTest::qWaitFor([&] { return client.Answered >= from + 4 || client.Done; }, 5000);
         }
     };
     const auto follow = [&] {

@@ -1,0 +1,428 @@
+#include "instrument/RotortimingBlocks.h"
+
+#include "instrument/TimingVectors.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// Each pass is a linear recurrence v[i] = a v[i -/+ 1] + u[i], run on the
+// window cut into 16 stretches side by side (see Smooth); the forward
+// averages' a = 1/2 and its powers are exact, the backward average's a = 2/3
+// (twice the rounded third, as the recurrence has it) and its powers are
+// rounded.
+
+
+namespace RotortimingBlocks {
+
+#if defined(ZEV_WIDE_VECTORS)
+// GCC 12's 512-bit intrinsics start some results from an undefined register
+// (all of whose lanes they then set), which its checks of uninitialized use
+// report where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace {
+#define ZEV_AVX512 gnu::target("avx512f,avx512vl,avx512dq,avx512bw")
+
+constexpr double Third = 1.0 / 3.0;
+
+// Lines of the stretch the search reads next asked for into the second-level
+// cache: the first holds the smoothing's own rows.
+inline void Ask(TReadAhead &ahead, int lines)
+{
+    for (int k = 0; k < lines && ahead.Next < ahead.End; ++k, ahead.Next += 64)
+        _mm_prefetch(ahead.Next, _MM_HINT_T1);
+}
+constexpr double TwoThirds = 2.0 * Third;
+
+// The three-point slopes (up - down) / 2 of eight points, halved; the
+// samples up added to the sums.
+[[ZEV_AVX512, gnu::always_inline]] inline __m512d HalvedSlopes(__m128i up, __m128i down, __m512i &sum)
+{
+    const __m256i difference = _mm256_sub_epi32(_mm256_cvtepu16_epi32(up), _mm256_cvtepu16_epi32(down));
+    sum = _mm512_add_epi64(sum, _mm512_cvtepu16_epi64(up));
+    return _mm512_mul_pd(_mm512_cvtepi32_pd(difference), _mm512_set1_pd(0.25));
+}
+
+// The 8 x 8 doubles r[0..7] turned about their diagonal: r[i][j] becomes r[j][i].
+[[ZEV_AVX512, gnu::always_inline]] inline void Transpose(__m512d *r)
+{
+    __m512d t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = _mm512_unpacklo_pd(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm512_unpackhi_pd(r[2 * i], r[2 * i + 1]);
+    }
+    const __m512i evens = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13), odds = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+    for (int i = 0; i < 2; ++i) {
+        u[4 * i] = _mm512_permutex2var_pd(t[4 * i], evens, t[4 * i + 2]);
+        u[4 * i + 1] = _mm512_permutex2var_pd(t[4 * i], odds, t[4 * i + 2]);
+        u[4 * i + 2] = _mm512_permutex2var_pd(t[4 * i + 1], evens, t[4 * i + 3]);
+        u[4 * i + 3] = _mm512_permutex2var_pd(t[4 * i + 1], odds, t[4 * i + 3]);
+    }
+    const __m512i low = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11), high = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+    // u[0]: columns 0 (low half) and 4 (high), u[1]: 2 and 6, u[2]: 1 and 5, u[3]: 3 and 7; u[4..7] the rows 4..7.
+    const int column[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i) {
+        r[column[i]] = _mm512_permutex2var_pd(u[i], low, u[i + 4]);
+        r[column[i] + 4] = _mm512_permutex2var_pd(u[i], high, u[i + 4]);
+    }
+}
+
+// The window is cut into 16 stretches of L points (L a multiple of 8), one a
+// lane of two registers: lane k holds the points k L + 1 .. k L + L, row j
+// of every stretch at s[16 j .. 16 j + 15]. Each pass runs its recurrence
+// down all stretches at once from a zero start, one multiply-add a row; the
+// true value where each stretch starts (ends, going backward) follows from
+// the stretches' ends, and joins each point through the power of the
+// recurrence's factor it is away: v = local + a^(j + 1) * carry.
+constexpr int Stretches = 16;
+
+// The powers 2^-n, and (2/3)^n from the end backward (Reversed[Count - n]),
+// for stretches of up to Count rows.
+struct TPowers {
+    static constexpr int Count = 4096;
+    double Halves[Count + 1];
+    double Reversed[Count + 1];
+    TPowers()
+    {
+        double h = 1.0, t = 1.0;
+        for (int n = 0; n <= Count; ++n) {
+            Halves[n] = h;
+            Reversed[Count - n] = t;
+            h *= 0.5;
+            t *= TwoThirds;
+        }
+    }
+    static const TPowers Of;
+};
+const TPowers TPowers::Of;
+
+[[ZEV_AVX512, gnu::always_inline]] inline __mmask8 Valid(int row, __m256i limit)
+{
+    return _mm256_cmple_epi32_mask(_mm256_set1_epi32(row), limit);
+}
+[[ZEV_AVX512, gnu::always_inline]] inline void Load(__m512d *v, const double *from)
+{
+    v[0] = _mm512_load_pd(from);
+    v[1] = _mm512_load_pd(from + 8);
+}
+[[ZEV_AVX512, gnu::always_inline]] inline void Store(double *to, const __m512d *v)
+{
+    _mm512_store_pd(to, v[0]);
+    _mm512_store_pd(to + 8, v[1]);
+}
+// The curve at a row: the local integral, the sum of the stretches before, the mean shift.
+[[ZEV_AVX512, gnu::always_inline]] inline __m512d Curve(const double *at, __m512d offset, __m512d shift)
+{
+    return _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(at), offset), shift);
+}
+
+int StretchLength(int m) { return 8 * ((m + 8 * Stretches - 1) / (8 * Stretches)); }
+
+[[ZEV_AVX512]] void Smooth(const uint16_t *o, int m, double *s, TExtremes &extremes, TReadAhead &ahead,
+                           TPasses *passes)
+{
+    const int L = StretchLength(m), points = Stretches * L;
+    double *natural = s + points;
+    const auto raw = [o](int i) { return (static_cast<int>(o[i + 1]) - static_cast<int>(o[i - 1])) * 0.5; };
+    const double startSlope = raw(2) + (raw(3) - raw(5)) / 2.0;
+    const double endSlope = raw(m - 1) + (raw(m - 2) - raw(m - 4)) / 2.0;
+
+    // The slopes halved, point i at natural[i - 1]: the start slope itself at
+    // point 1, the end slope halved at m, zeros past it. The window's sum in
+    // integers on the way.
+    __m512i sum = _mm512_setzero_si512();
+    int i = 1;
+    for (; i + 8 <= m; i += 8) // the loads reach o[i + 8] <= o[m]
+        _mm512_storeu_pd(natural + i - 1,
+                         HalvedSlopes(_mm_loadu_si128(reinterpret_cast<const __m128i *>(o + i + 1)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(o + i - 1)), sum));
+    if (i <= m) {
+        const __mmask8 ups = static_cast<__mmask8>((1u << (m - i)) - 1u);
+        const __mmask8 downs = static_cast<__mmask8>((1u << std::min(8, m - i + 2)) - 1u);
+        _mm512_storeu_pd(natural + i - 1, HalvedSlopes(_mm_maskz_loadu_epi16(ups, o + i + 1),
+                                                       _mm_maskz_loadu_epi16(downs, o + i - 1), sum));
+        i += 8;
+    }
+    for (int k = m; k < points; ++k)
+        natural[k] = 0.0;
+    natural[0] = startSlope;
+    natural[m - 1] = endSlope * 0.5;
+    int64_t samples = o[1];
+    alignas(64) int64_t sums[8];
+    _mm512_store_si512(sums, sum);
+    for (const int64_t lane : sums)
+        samples += lane;
+    // Only the first m - 1 slopes' upper samples were added: o[2] .. o[m].
+    for (int j = 0; j < L; j += 8)
+        for (int h = 0; h < 2; ++h) {
+            __m512d r[8];
+            for (int l = 0; l < 8; ++l)
+                r[l] = _mm512_loadu_pd(natural + (8 * h + l) * L + j);
+            Transpose(r);
+            for (int l = 0; l < 8; ++l)
+                _mm512_storeu_pd(s + 16 * (j + l) + 8 * h, r[l]);
+        }
+
+    // Lane k's points past m: rows past limit[k].
+    alignas(32) int32_t limits[Stretches];
+    for (int k = 0; k < Stretches; ++k)
+        limits[k] = m - k * L - 1;
+    const __m256i limit[2] = {_mm256_load_si256(reinterpret_cast<const __m256i *>(limits)),
+                              _mm256_load_si256(reinterpret_cast<const __m256i *>(limits + 8))};
+    const int lastLane = (m - 1) / L, lastRow = (m - 1) % L;
+
+    // The factors a stretch's start joins its points with: 2^-(j + 1) at row
+    // j, and (2/3)^(L - j) backward.
+    const double *forwardPower = TPowers::Of.Halves + 1, *backwardPower = TPowers::Of.Reversed + TPowers::Count - L;
+    if (L > TPowers::Count) {
+        double *halves = natural, *twoThirdsFrom = natural + L;
+        double p = 1.0, q = 1.0;
+        for (int j = 0; j < L; ++j) {
+            halves[j] = q *= 0.5;
+            twoThirdsFrom[L - 1 - j] = p *= TwoThirds;
+        }
+        forwardPower = halves;
+        backwardPower = twoThirdsFrom;
+    }
+    const double forwardStretch = forwardPower[L - 1], backwardStretch = backwardPower[0];
+    alignas(64) double ends[Stretches], carries[Stretches];
+    // The true value before each stretch from the stretches' local ends: v[k] = end[k] + a^L v[k - 1].
+    const auto carryForward = [&](double factor) {
+        double v = 0.0;
+        for (int k = 0; k < Stretches; ++k) {
+            carries[k] = v;
+            v = ends[k] + factor * v;
+        }
+    };
+
+    // The forward average p[1] = the start slope, p[i] = (r[i] + p[i - 1]) / 2.
+    __m512d v[2] = {_mm512_setzero_pd(), _mm512_setzero_pd()}, carry[2];
+    const __m512d halfs = _mm512_set1_pd(0.5);
+    for (int j = 0; j < L; ++j) {
+        Ask(ahead, 2);
+        for (int h = 0; h < 2; ++h) {
+            v[h] = _mm512_fmadd_pd(v[h], halfs, _mm512_loadu_pd(s + 16 * j + 8 * h));
+            _mm512_storeu_pd(s + 16 * j + 8 * h, v[h]);
+        }
+    }
+    Store(ends, v);
+    carryForward(forwardStretch);
+    Load(carry, carries);
+    if (passes && passes->Forward)
+        for (int k = 0; k < Stretches; ++k)
+            for (int j = 0; j <= limits[k] && j < L; ++j)
+                passes->Forward[k * L + j] = std::fma(forwardPower[j], carries[k], s[16 * j + k]);
+
+    // The backward average b[m] = p[m], b[i] = (2 b[i + 1] + p[i]) / 3.
+    const __m512d thirds = _mm512_set1_pd(Third), twoThirds = _mm512_set1_pd(TwoThirds);
+    v[0] = v[1] = _mm512_setzero_pd();
+    for (int j = L - 1; j >= 0; --j) {
+        Ask(ahead, 2);
+        for (int h = 0; h < 2; ++h) {
+            const __m512d p = _mm512_fmadd_pd(_mm512_set1_pd(forwardPower[j]), carry[h], _mm512_loadu_pd(s + 16 * j + 8 * h));
+            __m512d u = _mm512_mul_pd(p, thirds);
+            if (j == lastRow && lastLane / 8 == h)
+                u = _mm512_mask_mov_pd(u, static_cast<__mmask8>(1u << (lastLane % 8)), p);
+            v[h] = _mm512_fmadd_pd(v[h], twoThirds, _mm512_maskz_mov_pd(Valid(j, limit[h]), u));
+            _mm512_storeu_pd(s + 16 * j + 8 * h, v[h]);
+        }
+    }
+    // Going backward, a stretch's true start joins it from the stretch after it.
+    Store(ends, v);
+    {
+        double next = 0.0;
+        for (int k = Stretches - 1; k >= 0; --k) {
+            carries[k] = next;
+            next = ends[k] + backwardStretch * next;
+        }
+    }
+    Load(carry, carries);
+    if (passes && passes->Backward)
+        for (int k = 0; k < Stretches; ++k)
+            for (int j = 0; j <= limits[k] && j < L; ++j)
+                passes->Backward[k * L + j] = std::fma(backwardPower[j], carries[k], s[16 * j + k]);
+    const double first = std::fma(backwardPower[0], carries[0], s[0]);
+
+    // The averaged slopes q[1] = b[1], q[i] = (b[i] + q[i - 1]) / 2.
+    __m512d largestSlope = _mm512_setzero_pd();
+    v[0] = v[1] = _mm512_setzero_pd();
+    for (int j = 0; j < L; ++j) {
+        Ask(ahead, 2);
+        for (int h = 0; h < 2; ++h) {
+            const __m512d b =
+                _mm512_fmadd_pd(_mm512_set1_pd(backwardPower[j]), carry[h], _mm512_loadu_pd(s + 16 * j + 8 * h));
+            largestSlope = _mm512_max_pd(largestSlope, _mm512_abs_pd(b));
+            __m512d u = _mm512_mul_pd(b, halfs);
+            if (j == 0 && h == 0)
+                u = _mm512_mask_mov_pd(u, 1, b);
+            v[h] = _mm512_fmadd_pd(v[h], halfs, u);
+            _mm512_storeu_pd(s + 16 * j + 8 * h, v[h]);
+        }
+    }
+    Store(ends, v);
+    carryForward(forwardStretch);
+    Load(carry, carries);
+
+    // Their integral c[1] = b[1], c[i] = c[i - 1] + (2 q[i] + q[i - 1]) / 3,
+    // a stretch's own sum from zero; the curve is that, the sum of the
+    // stretches before and the mean shift, which are the same along a
+    // stretch. So a stretch's extremes are those of its own sum, found on the
+    // way: the first of equal values, and the nearest other value to each.
+    __m512d before[2] = {carry[0], carry[1]}, rowSums[2], largest[2], nextLargest[2], smallest[2], nextSmallest[2];
+    __m256i at[2], maxAt[2], minAt[2];
+    const __m512d below = _mm512_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m512d above = _mm512_set1_pd(std::numeric_limits<double>::infinity());
+    for (int h = 0; h < 2; ++h) {
+        v[h] = rowSums[h] = _mm512_setzero_pd();
+        largest[h] = nextLargest[h] = below;
+        smallest[h] = nextSmallest[h] = above;
+        at[h] = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(L)),
+                                 _mm256_set1_epi32(8 * h * L + 1));
+        maxAt[h] = minAt[h] = _mm256_setzero_si256();
+    }
+    const __m512d twos = _mm512_set1_pd(2.0);
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int j = 0; j < L; ++j) {
+        Ask(ahead, 2);
+        for (int h = 0; h < 2; ++h) {
+            const __m512d q =
+                _mm512_fmadd_pd(_mm512_set1_pd(forwardPower[j]), carry[h], _mm512_loadu_pd(s + 16 * j + 8 * h));
+            __m512d step = _mm512_mul_pd(_mm512_fmadd_pd(twos, q, before[h]), thirds);
+            before[h] = q;
+            if (j == 0 && h == 0)
+                step = _mm512_mask_mov_pd(step, 1, _mm512_set1_pd(first));
+            const __mmask8 in = Valid(j, limit[h]);
+            const __m512d c = v[h] = _mm512_add_pd(v[h], _mm512_maskz_mov_pd(in, step));
+            rowSums[h] = _mm512_mask_add_pd(rowSums[h], in, rowSums[h], c);
+            _mm512_storeu_pd(s + 16 * j + 8 * h, c);
+            const __mmask8 up = _mm512_mask_cmp_pd_mask(in, c, largest[h], _CMP_GT_OQ);
+            const __mmask8 down = _mm512_mask_cmp_pd_mask(in, c, smallest[h], _CMP_LT_OQ);
+            nextLargest[h] = _mm512_mask_max_pd(nextLargest[h], in, nextLargest[h], _mm512_min_pd(c, largest[h]));
+            nextSmallest[h] = _mm512_mask_min_pd(nextSmallest[h], in, nextSmallest[h], _mm512_max_pd(c, smallest[h]));
+            largest[h] = _mm512_mask_mov_pd(largest[h], up, c);
+            maxAt[h] = _mm256_mask_mov_epi32(maxAt[h], up, at[h]);
+            smallest[h] = _mm512_mask_mov_pd(smallest[h], down, c);
+            minAt[h] = _mm256_mask_mov_epi32(minAt[h], down, at[h]);
+            at[h] = _mm256_add_epi32(at[h], one);
+        }
+    }
+    Store(ends, v);
+    alignas(64) double own[Stretches], tops[Stretches], nextTops[Stretches], bottoms[Stretches], nextBottoms[Stretches];
+    alignas(32) int32_t topAt[Stretches], bottomAt[Stretches];
+    Store(own, rowSums);
+    Store(tops, largest);
+    Store(nextTops, nextLargest);
+    Store(bottoms, smallest);
+    Store(nextBottoms, nextSmallest);
+    for (int h = 0; h < 2; ++h) {
+        _mm256_store_si256(reinterpret_cast<__m256i *>(topAt + 8 * h), maxAt[h]);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(bottomAt + 8 * h), minAt[h]);
+    }
+    // The stretches' offsets, and the sum of the curve: each stretch's own
+    // sum and its offset once for each of its points.
+    double offset = 0.0, sumOfC = 0.0;
+    for (int k = 0; k < Stretches; ++k) {
+        carries[k] = offset;
+        sumOfC += own[k] + offset * std::clamp(m - k * L, 0, L);
+        offset += ends[k];
+    }
+    const double shift = static_cast<double>(samples) / m - sumOfC / static_cast<double>(m);
+    if (passes) {
+        passes->Shift = shift;
+        if (passes->Integral)
+            for (int k = 0; k < Stretches; ++k)
+                for (int j = 0; j <= limits[k] && j < L; ++j)
+                    passes->Integral[k * L + j] = s[16 * j + k] + carries[k];
+    }
+
+    // The curve's largest (smallest) value over the stretches, the first of
+    // equal ones, and the nearest other value of the curve to it.
+    double curveTop = -std::numeric_limits<double>::infinity(), curveBottom = -curveTop;
+    double nextTop = curveTop, nextBottom = curveBottom;
+    int curveTopAt = 0, curveBottomAt = 0;
+    for (int k = 0; k < Stretches; ++k) {
+        if (limits[k] < 0)
+            continue;
+        const double top = tops[k] + carries[k] + shift, bottom = bottoms[k] + carries[k] + shift;
+        const double runnerUp = nextTops[k] + carries[k] + shift, runnerDown = nextBottoms[k] + carries[k] + shift;
+        if (top > curveTop || (top == curveTop && topAt[k] < curveTopAt)) {
+            nextTop = std::max(curveTop, runnerUp);
+            curveTop = top;
+            curveTopAt = topAt[k];
+        } else
+            nextTop = std::max(nextTop, top);
+        if (bottom < curveBottom || (bottom == curveBottom && bottomAt[k] < curveBottomAt)) {
+            nextBottom = std::min(curveBottom, runnerDown);
+            curveBottom = bottom;
+            curveBottomAt = bottomAt[k];
+        } else
+            nextBottom = std::min(nextBottom, bottom);
+    }
+    // The raw samples' rule between themselves is exact: the largest starts
+    // at the first, the smallest at the last unless the first is lower.
+    const double rawTop = o[0], rawBottom = std::min(o[0], o[m]);
+    extremes.MaxIndex = curveTop > rawTop ? curveTopAt : 0;
+    extremes.MinIndex = curveBottom < rawBottom ? curveBottomAt : o[0] < o[m] ? 0 : m;
+
+    // A bound on how far a value of this curve can be from the exact
+    // recurrences' (each's rounding errors over m points, well above what
+    // either makes): an extreme closer than twice that to another value, or
+    // to the raw sample it is held against, may lie elsewhere there.
+    const double largestC = std::max(std::abs(curveTop - shift), std::abs(curveBottom - shift));
+    const double size =
+        _mm512_reduce_max_pd(largestSlope) + largestC + std::abs(shift) + std::max(o[0], o[m]);
+    const double margin = 32.0 * (m + 8) * std::numeric_limits<double>::epsilon() * size;
+    const double top = std::max(curveTop, rawTop), bottom = std::min(curveBottom, rawBottom);
+    const double topRival = curveTop > rawTop ? std::max(nextTop, rawTop) : curveTop;
+    const double bottomRival = curveBottom < rawBottom ? std::min(nextBottom, rawBottom) : curveBottom;
+    extremes.Clear = top - topRival > margin && bottomRival - bottom > margin;
+}
+} // namespace
+#pragma GCC diagnostic pop
+#endif
+
+bool Available()
+{
+#if defined(ZEV_WIDE_VECTORS)
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+size_t ScratchSize(int m)
+{
+#if defined(ZEV_WIDE_VECTORS)
+    // The rows and the slopes in their natural order, which the last round may overrun by 8.
+    return 2 * static_cast<size_t>(Stretches) * StretchLength(std::max(m, 1)) + 8;
+#else
+    (void)m;
+    return 0;
+#endif
+}
+
+bool SmoothedExtremes(const uint16_t *window, int m, double *scratch, TExtremes &extremes, TReadAhead *readAhead,
+                      TPasses *passes)
+{
+    if (m < 6 || !Available())
+        return false;
+#if defined(ZEV_WIDE_VECTORS)
+    TReadAhead none;
+    Smooth(window, m, scratch, extremes, readAhead ? *readAhead : none, passes);
+    return true;
+#else
+    (void)window, (void)scratch, (void)extremes, (void)readAhead, (void)passes;
+    return false;
+#endif
+}
+
+} // namespace RotortimingBlocks
