@@ -89,7 +89,7 @@ void TDetOffsetFrm::BitBtn2Click()
 {
     if (bChanged
         && TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Continue?"), QStringLiteral("Values won't be saved in database"),
-                                      QMessageBox::Yes | QMessageBox::No)
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return;
     if (DetectorAngles)

@@ -42,8 +42,11 @@ public:
             return QString();
         if (role != Qt::DisplayRole)
             return QSqlTableModel::data(index, role);
-        const bool has = FTyped.contains(index.row())
-                      || TXLUser::IsUsablePassword(QSqlTableModel::data(index, Qt::EditRole).toString());
+        // A row being edited holds a copy taken through the masked edit
+        // value: an unchanged password is read from the rows as selected.
+        const QVariant stored = isDirty(index) ? QSqlTableModel::data(index, Qt::EditRole)
+                                               : QSqlQueryModel::data(index, Qt::EditRole);
+        const bool has = FTyped.contains(index.row()) || TXLUser::IsUsablePassword(stored.toString());
         return has ? QStringLiteral("Yes") : QStringLiteral("No");
     }
 

@@ -28,6 +28,10 @@ TExitYesNoFrm::TExitYesNoFrm(QWidget *parent) : QDialog(parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(60000);
 
+    // A hurried Return keeps the program open.
+    YesBtn->setAutoDefault(false);
+    NoBtn->setDefault(true);
+    NoBtn->setFocus();
     connect(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(NoBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Timer1, &QTimer::timeout, this, &TExitYesNoFrm::Timer1Timer);

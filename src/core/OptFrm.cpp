@@ -263,12 +263,13 @@ void TOptFrm::OKBtnClick()
 {
     // Requiring a login while no administrator has a password would lock
     // everybody out for good.
-    if (LoginRequiredCheck->isChecked() && !FStoredLoginRequired && !TOptions::AdministratorHasPassword()) {
-        LoginRequiredCheck->setChecked(false);
-        TPrompt::Error(QStringLiteral("Login required can't be switched on while no administrator account has a "
-                                      "password."),
-                       windowTitle());
-        return;
+    if (LoginRequiredCheck->isChecked() && !FStoredLoginRequired) {
+        const QString refusal = TOptions::LoginRequiredRefusal();
+        if (!refusal.isEmpty()) {
+            LoginRequiredCheck->setChecked(false);
+            TPrompt::Error(refusal, windowTitle());
+            return;
+        }
     }
     if (FTable) {
         if (FTable->State() != TXLTable::dsEdit && FTable->State() != TXLTable::dsInsert)

@@ -215,3 +215,12 @@ bool TOptions::AdministratorHasPassword()
     // The same test as the login's: a password an administrator could log in with.
     return TXLUser::AdministratorHasPassword();
 }
+
+QString TOptions::LoginRequiredRefusal()
+{
+    if (AdministratorHasPassword())
+        return QString();
+    return QStringLiteral("Login required can't be switched on while no administrator account has a password: "
+                          "nobody could log in to switch it off again.\n\nGive an Administrator account a password "
+                          "first (Administration > \"Account Managment...\").");
+}

@@ -29,6 +29,9 @@ public:
     // Whether "Login required" may be switched on: only while an
     // administrator account has a password, so that nobody is locked out.
     static bool AdministratorHasPassword();
+    // Why "login required" can't be switched on now (no administrator could
+    // log in: everybody would be locked out); empty when it can.
+    static QString LoginRequiredRefusal();
 
     // Reads one digital input bit (board, port, bit) for Setup; set by the
     // owner of the data-acquisition board. Unset, no bit can be read.

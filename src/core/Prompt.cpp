@@ -173,7 +173,7 @@ QMessageBox::StandardButton TScriptedPrompt::Message(Kind kind, const QString &t
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
-    Messages.append({kind, title, text});
+    Messages.append({kind, title, text, defaultButton});
     if (kind != Question && !(buttons & (QMessageBox::Yes | QMessageBox::No)))
         return defaultButton == QMessageBox::NoButton ? QMessageBox::Ok : defaultButton;
     if (!Answers.isEmpty())

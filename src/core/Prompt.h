@@ -65,6 +65,7 @@ public:
         Kind kind;
         QString title;
         QString text;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton; // the button Return presses
     };
     QList<Asked> Messages;          // every message and question, in order
     QList<QMessageBox::StandardButton> Answers; // answers to questions, taken in order

@@ -56,12 +56,10 @@ bool TCloseSequence::Query()
         FForm.Run->CloseAccepted();
         return true;
     }
-    if (XLUser && XLUser->AccessID > TXLUser::OperatorAccount) {
-        ApplyLogPreferences();
-    } else {
-        Notes->WriteDB();
-        RunLog->WriteDB();
-    }
+    // What the run buffered is written first: a No, or a Cancel of the log
+    // options, loses nothing, and the options drop it again where asked.
+    Notes->WriteDB();
+    RunLog->WriteDB();
 
     // While the question is open its own timer keeps the laser's status update going.
     TExitYesNoFrm confirm(&FForm);
@@ -72,8 +70,11 @@ bool TCloseSequence::Query()
             laser->UpdateStatus(Utility::GetSeconds());
         FForm.UpdateStatusLights(MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
     };
-    const bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
+    bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::UpdateStatusLights = {};
+    // Only an exit asked for chooses what to keep; Cancel there keeps the program open.
+    if (yes && !FForm.Services->Terminating && XLUser && XLUser->AccessID > TXLUser::OperatorAccount)
+        yes = ApplyLogPreferences();
     FQuerying = false;
     if (!yes && !FForm.Services->Terminating) {
         FForm.Run->CloseRefused();
@@ -84,21 +85,19 @@ bool TCloseSequence::Query()
     return true;
 }
 
-void TCloseSequence::ApplyLogPreferences()
+bool TCloseSequence::ApplyLogPreferences()
 {
     TLogOptionsFrm dialog(&FForm);
-    TPrompt::Current().Exec(&dialog);
+    if (TPrompt::Current().Exec(&dialog) != QDialog::Accepted)
+        return false;
     const int number = Experiment ? Experiment->GetExperimentID() : 0;
-    if (dialog.KeepNotes())
-        Notes->WriteDB();
-    else
+    if (!dialog.KeepNotes())
         Notes->DeleteExperimentNotes(number);
-    if (dialog.KeepRunLog())
-        RunLog->WriteDB();
-    else
+    if (!dialog.KeepRunLog())
         RunLog->DeleteExperiment(number);
     if (!dialog.KeepExperiment() && Experiment)
         Experiment->RemoveAllRecords(number);
+    return true;
 }
 
 void TCloseSequence::OnSignal()

@@ -4,7 +4,8 @@
 class TMainForm;
 
 // The main window's close: the question whether it may close (the run's
-// report and the logs kept or dropped first, then the operator's answer),
+// report and its logs written first, then the operator's answer, then the
+// logs an administrator drops),
 // the close the system asks for without questions, and what an accepted
 // close does before the program ends (the run's close, the timers stopped,
 // the other windows closed).
@@ -32,8 +33,9 @@ public:
     bool Querying() const { return FQuerying; }
 
 private:
-    // The operator's choice of the notes, the run log and the experiment to keep.
-    void ApplyLogPreferences();
+    // The operator's choice of the notes, the run log and the experiment to
+    // keep; false when the choice is cancelled.
+    bool ApplyLogPreferences();
 
     TMainForm &FForm;
     bool FClosing = false;

@@ -2,6 +2,7 @@
 #include "core/XLUser.h"
 
 #include <QStringList>
+#include <initializer_list>
 
 namespace {
 
@@ -132,7 +133,8 @@ void AccessLevelRules(TControlStates &c, const TControlState &s, int accessId)
 
 // "User login..." stays within reach of every level: where the level closes
 // the Experiment menu, the menu stays open with the login alone in it, so
-// that another account can log in without a restart.
+// that another account can log in without a restart; an item whose tool
+// button the level allows stays with it, so that the menu and the tool bar agree.
 void LoginRule(TControlStates &c)
 {
     Set(c, {"Login1"}, true);
@@ -140,9 +142,145 @@ void LoginRule(TControlStates &c)
         return;
     Set(c, {"Method1"}, true);
     Set(c, ExperimentMenuItems(), false);
+    const bool toolBar = c.value(QStringLiteral("ToolBar1"));
+    Set(c, {"Experimentsetupwizard1"}, toolBar && c.value(QStringLiteral("WizBtn")));
+    Set(c, {"Rotorsetup1"}, toolBar && c.value(QStringLiteral("RtrBtn")));
+}
+
+QString LevelName(int accessId)
+{
+    switch (accessId) {
+    case TXLUser::RemoteAccount:
+        return QStringLiteral("Remote");
+    case TXLUser::OperatorAccount:
+        return QStringLiteral("Operator");
+    case TXLUser::UserAccount:
+        return QStringLiteral("User");
+    case TXLUser::AdministratorAccount:
+        return QStringLiteral("Administrator");
+    case TXLUser::ServiceAccount:
+        return QStringLiteral("Service");
+    }
+    return QString();
+}
+
+QString WithArticle(const QString &name)
+{
+    const bool vowel = name.startsWith(QLatin1Char('A')) || name.startsWith(QLatin1Char('O'));
+    return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + name;
+}
+
+// What the state rules wait on for a control, in the operator's words.
+QString StateReason(const QString &name, const TControlState &s)
+{
+    const auto is = [&name](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (name == QLatin1String(n))
+                return true;
+        return false;
+    };
+    const auto waiting = [](const QStringList &missing) {
+        return QStringLiteral("Waiting for ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
+    };
+    if (is({"StartBtn"})) {
+        if (!s.Communicating)
+            return QStringLiteral("Waiting for the drive's status and settings.");
+        if (s.ManualScan)
+            return QStringLiteral("A single scan is being taken.");
+        if (s.AngleFailed && !(s.ExperimentStarted && s.ExperimentPaused))
+            return QStringLiteral("The magnet angle could not be determined: set the rotor speed again to redo it.");
+        return QStringLiteral("The experiment is running.");
+    }
+    if (is({"StopBtn"}))
+        return s.ManualScan ? QStringLiteral("A single scan is being taken.")
+                            : QStringLiteral("Nothing to stop: the rotor is at rest and no experiment runs.");
+    if (is({"Hardware2", "RpmBtn", "RpmBtn2", "Rotorspeed1"}) && !s.MachineStarted)
+        return QStringLiteral("The centrifuge drive is not started.");
+    if (is({"TBtn", "TBtn2", "Temperature1"})) {
+        if (!s.MachineStarted)
+            return QStringLiteral("The centrifuge drive is not started.");
+        return QStringLiteral("The temperature is the method's while a sedimentation-velocity method runs.");
+    }
+    if (is({"TimeBtn", "TimeBtn2", "Runtime1"})) {
+        if (!s.MachineStarted)
+            return QStringLiteral("The centrifuge drive is not started.");
+        return QStringLiteral("The run time is the method's once the experiment has started.");
+    }
+    if (is({"Fluorescence1"}))
+        return QStringLiteral("The options name no fluorescence system.");
+    if (is({"Turnonlaser1"}))
+        return s.LaserOn ? QStringLiteral("The laser is on.")
+                         : QStringLiteral("Waiting for a vacuum good enough for the laser (below 175 microns).");
+    if (is({"Adjustdichroicmirror1"})) {
+        if (s.MachineStarted && !s.Testing)
+            return QStringLiteral("Only while the centrifuge drive is not started.");
+        return QStringLiteral("Only while the rotor's magnet angle is unknown and the laser's light is not stable.");
+    }
+    if (is({"CellBtn", "Fluorescencefocusing1", "ForceMagnetAngle1", "IntensityCal"})) {
+        QStringList missing;
+        if (!s.RotorSpinning)
+            missing << QStringLiteral("the rotor to spin");
+        if (!is({"IntensityCal"}) && !s.SpeedRequested)
+            missing << QStringLiteral("a rotor speed to be set");
+        if (is({"CellBtn", "IntensityCal"}) && !s.AngleDone)
+            missing << QStringLiteral("the magnet angle");
+        if (!s.LightStable)
+            missing << QStringLiteral("the laser's light to be stable");
+        if (!missing.isEmpty())
+            return waiting(missing);
+    }
+    return QString();
 }
 
 } // namespace
+
+TControlReasons TControlRules::Reasons(const TControlState &s, int accessId)
+{
+    TControlReasons why;
+    const TControlStates c = States(s, accessId);
+    // The state in which every rule of the machine and the laser allows what it can.
+    TControlState ideal = s;
+    ideal.MachineStartPending = ideal.MagnetAngleBusy = false;
+    ideal.MachineStarted = ideal.RotorSpinning = ideal.Communicating = ideal.SpeedRequested = true;
+    ideal.AngleDone = ideal.LightStable = ideal.VacuumForLaser = ideal.HasFluorescence = ideal.Testing = true;
+    ideal.MachineStopping = ideal.ExperimentStarted = ideal.ExperimentPaused = ideal.ProtocolStarted = false;
+    ideal.AngleFailed = ideal.ManualScan = ideal.LaserOn = false;
+    TControlState started = ideal;
+    started.ExperimentStarted = true;
+    TControlStates idealBy[TXLUser::ServiceAccount + 1];
+    for (int level = TXLUser::RemoteAccount; level <= TXLUser::ServiceAccount; ++level)
+        idealBy[level] = States(ideal, level);
+    const TControlStates startedHere = KnownLevel(accessId) ? States(started, accessId) : TControlStates();
+    const TControlStates startedUser = States(started, TXLUser::UserAccount);
+    for (auto it = c.begin(); it != c.end(); ++it) {
+        if (it.value())
+            continue;
+        const QString &name = it.key();
+        QString reason;
+        if (!KnownLevel(accessId)) {
+            reason = QStringLiteral("No account is logged in.");
+        } else if (s.MachineStartPending) {
+            reason = QStringLiteral("Waiting for the drive's status and settings (the machine start).");
+        } else if (s.MagnetAngleBusy) {
+            reason = QStringLiteral("Locked while the magnet angle is being determined.");
+        } else if (!idealBy[accessId].value(name)) {
+            // Not for this level in any state: the lowest level that has it.
+            for (int level = accessId + 1; reason.isEmpty() && level <= TXLUser::ServiceAccount; ++level)
+                if (idealBy[level].value(name))
+                    reason = QStringLiteral("Needs %1 account or higher (logged in: %2).")
+                                 .arg(WithArticle(LevelName(level)), LevelName(accessId));
+        } else if (s.ExperimentStarted && !startedHere.value(name) && startedUser.value(name)) {
+            reason = QStringLiteral("Not for %1 account while an experiment is in progress.")
+                         .arg(WithArticle(LevelName(accessId)));
+        }
+        if (reason.isEmpty())
+            reason = StateReason(name, s);
+        if (reason.isEmpty())
+            reason = QStringLiteral("Not available now.");
+        why.insert(name, reason);
+    }
+    return why;
+}
 
 bool TControlRules::StartButton(const TControlState &s)
 {

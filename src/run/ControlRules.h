@@ -32,6 +32,8 @@ struct TControlState {
 // the nine menus, "ToolBar1", the set-up buttons, the speed, temperature
 // and run-time controls, some menu items, StartBtn and StopBtn.
 using TControlStates = QHash<QString, bool>;
+// Why a control is disabled, by its objectName (the disabled ones only).
+using TControlReasons = QHash<QString, QString>;
 
 // The enable rules of the controls a remote client may press, for a user of
 // a given access level (TXLUser::TAccessLevel). The window's own refresh of
@@ -48,6 +50,9 @@ public:
     // access-level rules, a later rule overriding an earlier one. An unknown
     // access level enables nothing.
     static TControlStates States(const TControlState &state, int accessId);
+    // Why each control that States disables is disabled, as the operator is
+    // told it: the lock, the account's level, or what the control waits on.
+    static TControlReasons Reasons(const TControlState &state, int accessId);
     // One control of the remote presses, by the same rules; a control on
     // the tool bar needs the tool bar enabled.
     static bool Enabled(TRemoteQueries::TControl control, const TControlState &state, int accessId);

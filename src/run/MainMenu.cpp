@@ -8,6 +8,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "core/MenuRegistry.h"
 #include "core/Options.h"
+#include "core/Prompt.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
@@ -18,6 +19,7 @@
 #include "setup/Runlog.h"
 #include "setup/Samples.h"
 
+#include <QAction>
 #include <QHash>
 #include <algorithm>
 
@@ -174,7 +176,16 @@ std::vector<TMenuItem> BuildItems()
         // Administration
         {"Administration1", "Userloginrequired1", "User login required", NoReset | Check, {},
          [](F &f) {
-             Options->LoginRequired = f.Menus->MenuAction(QStringLiteral("Userloginrequired1"))->isChecked();
+             QAction *item = f.Menus->MenuAction(QStringLiteral("Userloginrequired1"));
+             if (item->isChecked() && !Options->LoginRequired) {
+                 const QString refusal = TOptions::LoginRequiredRefusal();
+                 if (!refusal.isEmpty()) {
+                     item->setChecked(false);
+                     TPrompt::Error(refusal, QStringLiteral("User login required"));
+                     return;
+                 }
+             }
+             Options->LoginRequired = item->isChecked();
              Options->Save();
          }},
         {"Administration1", "AccountManagment1", "Account Managment...", M, {}, {}, {}, PollingBackOn},

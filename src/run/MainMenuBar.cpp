@@ -80,6 +80,9 @@ void TMainMenuBar::Build()
         FActions.insert(none->objectName(), none);
         connect(front, &QMenu::aboutToShow, this, &TMainMenuBar::FillBringToFront);
     }
+    // A greyed item's tool tip says why it is greyed.
+    for (QMenu *menu : std::as_const(menus))
+        menu->setToolTipsVisible(true);
     connect(f.View1, &QMenu::aboutToShow, this, &TMainMenuBar::View1Click);
     if (QMenu *graphs = menus.value(QStringLiteral("Viewdatagraphs1")))
         connect(graphs, &QMenu::aboutToShow, this, &TMainMenuBar::Viewdatagraphs1Click);
@@ -315,6 +318,8 @@ void TMainMenuBar::Service1Click()
     const bool angleDone = MagnetAngle && MagnetAngle->bAngleChecked;
     const bool started = Experiment && Experiment->ExperimentStarted;
     SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
+    if (started)
+        MenuAction(QStringLiteral("IntensityCal"))->setToolTip(QStringLiteral("Not while an experiment is in progress."));
     SetItemEnabled(QStringLiteral("ForceMagnetAngle1"), spinning);
 }
 

@@ -363,13 +363,39 @@ void TMainForm::ApplyControlStates(const TControlStates &states)
     }
 }
 
+void TMainForm::ShowControlReasons(const TControlStates &states, const TControlReasons &reasons)
+{
+    // A greyed control says why in its tool tip: a menu item alone, a
+    // widget after its own hint.
+    static const char *const Hint = "zevHint";
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        const QString &name = it.key();
+        const QString reason = it.value() ? QString() : reasons.value(name);
+        if (auto *menu = menuBar()->findChild<QMenu *>(name, Qt::FindDirectChildrenOnly)) {
+            menu->menuAction()->setToolTip(reason);
+        } else if (QAction *action = Menus->MenuAction(name)) {
+            action->setToolTip(reason);
+        } else if (auto *widget = findChild<QWidget *>(name)) {
+            if (!widget->property(Hint).isValid())
+                widget->setProperty(Hint, widget->toolTip());
+            const QString hint = widget->property(Hint).toString();
+            widget->setToolTip(reason.isEmpty() ? hint : hint.isEmpty() ? reason : hint + QLatin1Char('\n') + reason);
+        }
+    }
+}
+
 void TMainForm::ShowControls(const TControlView &controls)
 {
     ApplyControlStates(controls.States);
-    if (controls.SingleScan)
+    ShowControlReasons(controls.States, controls.Reasons);
+    if (controls.SingleScan) {
         OneFScanBtn->setEnabled(*controls.SingleScan);
-    if (controls.QuickStart)
+        ShowControlReasons({{QStringLiteral("OneFScanBtn"), *controls.SingleScan}}, controls.Reasons);
+    }
+    if (controls.QuickStart) {
         TemperatureQuickStart->setEnabled(*controls.QuickStart);
+        ShowControlReasons({{QStringLiteral("TemperatureQuickStart"), *controls.QuickStart}}, controls.Reasons);
+    }
 }
 
 void TMainForm::EnableSpeedControls(bool on)

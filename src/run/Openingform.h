@@ -122,6 +122,7 @@ public:
     void ShowRunButtons(const TRunButtons &buttons) override;
     void ShowControls(const TControlView &controls) override;
     void ApplyControlStates(const TControlStates &states);
+    void ShowControlReasons(const TControlStates &states, const TControlReasons &reasons);
     void EnableSpeedControls(bool on);
     void EnableTemperatureControls(bool on);
     void EnableRunTimeControls(bool on);

@@ -278,7 +278,7 @@ void TRunControl::UpdateControls()
 
 void TRunControl::LockControls()
 {
-    FDisplay->ShowControls(RunView::LockedControls());
+    FDisplay->ShowControls(RunView::LockedControls(QStringLiteral("Locked while the set-up is being read.")));
 }
 
 bool TRunControl::SingleScanReady() const

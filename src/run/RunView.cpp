@@ -59,29 +59,42 @@ TRunButtons RunView::RunButtons(const TControlState &state)
 TControlView RunView::Controls(const TControlState &state, int accessId, bool singleScanReady, bool quickStartReady)
 {
     if (state.MachineStartPending)
-        return LockedControls();
+        return LockedControls(QStringLiteral("Waiting for the drive's status and settings (the machine start)."));
     TControlView view;
     if (state.MagnetAngleBusy) {
         TControlState locked;
         locked.MagnetAngleBusy = true;
         view.States = TControlRules::States(locked, TXLUser::ServiceAccount);
+        view.Reasons = TControlRules::Reasons(locked, TXLUser::ServiceAccount);
         view.QuickStart = false;
         return view;
     }
     view.States = TControlRules::States(state, accessId);
+    view.Reasons = TControlRules::Reasons(state, accessId);
     if (view.States.value(QStringLiteral("ToolBar1"))) {
         view.SingleScan = singleScanReady;
         view.QuickStart = quickStartReady;
+        if (!singleScanReady)
+            view.Reasons.insert(QStringLiteral("OneFScanBtn"),
+                                QStringLiteral("A single scan needs the rotor at its speed, a good vacuum, the magnet "
+                                               "angle determined and the laser's light stable."));
+        if (!quickStartReady)
+            view.Reasons.insert(QStringLiteral("TemperatureQuickStart"),
+                                QStringLiteral("Starts a method waiting on its temperature: a User account or higher, "
+                                               "once the experiment has started and before its first step, with a "
+                                               "good vacuum and the laser's light stable."));
     }
     return view;
 }
 
-TControlView RunView::LockedControls()
+TControlView RunView::LockedControls(const QString &reason)
 {
     TControlState locked;
     locked.MachineStartPending = true;
     TControlView view;
     view.States = TControlRules::States(locked, TXLUser::ServiceAccount);
+    for (auto it = view.States.cbegin(); it != view.States.cend(); ++it)
+        view.Reasons.insert(it.key(), reason);
     view.SingleScan = false;
     view.QuickStart = false;
     return view;

@@ -56,6 +56,7 @@ struct TRunButtons {
 // decided with them.
 struct TControlView {
     TControlStates States;
+    TControlReasons Reasons; // why each disabled control is disabled
     std::optional<bool> SingleScan;
     std::optional<bool> QuickStart;
     bool operator==(const TControlView &) const = default;
@@ -157,8 +158,8 @@ TRunButtons RunButtons(const TControlState &state);
 // say for a user of that access level; the single scan and the quick start
 // follow the tool bar, each when it is ready.
 TControlView Controls(const TControlState &state, int accessId, bool singleScanReady, bool quickStartReady);
-// Every control locked, whatever the state (a set-up is being read).
-TControlView LockedControls();
+// Every control locked, whatever the state (a set-up is being read), for the reason given.
+TControlView LockedControls(const QString &reason);
 TStepView Step(const TSteps &steps, int scanNumber, double firstScanTime, double now, bool takeScans);
 // The step with no delay or no interval shows none.
 TWaitView NoWait();

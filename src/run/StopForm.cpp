@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 TStopForm::TStopForm(QWidget *parent) : QDialog(parent)
 {
@@ -20,6 +21,9 @@ TStopForm::TStopForm(QWidget *parent) : QDialog(parent)
     ExpImage = new QLabel(QStringLiteral("\u25A0"), this);
     RotorImage = new QLabel(QStringLiteral("\u27F3"), this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // A hurried Return stops nothing.
+    buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Cancel)->setDefault(true);
     auto *grid = new QGridLayout(this);
     grid->addWidget(ExpImage, 0, 0);
     grid->addWidget(StopScanChk, 0, 1);

@@ -34,6 +34,10 @@ TZeroSpeed::TZeroSpeed(QWidget *parent) : QDialog(parent)
     NoBtn->setObjectName(QStringLiteral("NoBtn"));
     grid->addWidget(YesBtn, 4, 0);
     grid->addWidget(NoBtn, 4, 1);
+    // A hurried Return leaves the rotor to the method.
+    YesBtn->setAutoDefault(false);
+    NoBtn->setDefault(true);
+    NoBtn->setFocus();
     connect(YesBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::Yes); });
     connect(NoBtn, &QPushButton::clicked, this, [this] { done(QMessageBox::No); });
 }

@@ -117,7 +117,8 @@ void TDeleteExpFrm::DeleteBtnClick()
         question += QStringLiteral("\n\nThe data files to remove are then chosen in %1.").arg(QDir::toNativeSeparators(folder));
     else if (!refusal.isEmpty())
         question += QStringLiteral("\n\nIts data files stay: ") + refusal;
-    if (TPrompt::Current().Message(TPrompt::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (TPrompt::Current().Message(TPrompt::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     if (!XLMTables->DeleteExperiment(number)) {
         TPrompt::Current().Message(TPrompt::Critical, windowTitle(), QStringLiteral("The experiment could not be deleted."));

@@ -6,7 +6,8 @@ class QPushButton;
 
 // "Log options": which records of the current experiment are kept when the
 // program closes. All three are ticked when it opens; dropping the
-// experiment information drops the run log and the notes with it.
+// experiment information drops the run log and the notes with it. Cancel
+// keeps the program open.
 class TLogOptionsFrm : public QDialog
 {
     Q_OBJECT
@@ -17,6 +18,7 @@ public:
     QCheckBox *LogChkBox = nullptr;
     QCheckBox *NotesChkBox = nullptr;
     QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
 
     bool KeepExperiment() const;
     bool KeepRunLog() const;
@@ -24,7 +26,4 @@ public:
 
 public Q_SLOTS:
     void ExpChkBoxClick();
-
-protected:
-    void reject() override {} // no way out but OK
 };

@@ -391,6 +391,15 @@ void TMetDB2Frm::SetEditState()
     if (full) {
         SetBanner(StepsBanner, QStringLiteral("Steps: Edit the parameters by clicking on the value"), Qt::green, Qt::black);
         SetBanner(MethodBanner, QStringLiteral("Method: Edit the parameters by clicking on the value"), Qt::green, Qt::black);
+    } else if (locked && !user) {
+        // Below the User level the level is the reason, whether the method has been used or not.
+        const QString account = AccessLevel() == TXLUser::OperatorAccount ? QStringLiteral("An Operator") : QStringLiteral("A Remote");
+        SetBanner(StepsBanner, QStringLiteral("Steps: %1 account may choose this method but not edit its steps").arg(account),
+                  Qt::yellow, Qt::black);
+        SetBanner(MethodBanner,
+                  QStringLiteral("%1 account may choose this method but not edit it: that needs a User or Administrator account")
+                      .arg(account),
+                  Qt::yellow, Qt::black);
     } else if (locked) {
         SetBanner(StepsBanner, QStringLiteral("Steps: Method has been used, and the steps cannot be edited."), Qt::yellow, Qt::black);
         SetBanner(MethodBanner, QStringLiteral("Method has been used, and cannot be edited."), Qt::yellow, Qt::black);
@@ -770,7 +779,7 @@ void TMetDB2Frm::DeleteBtnClick()
     }
     if (TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Delete method"),
                                    QStringLiteral("Delete the method \"%1\" with its steps and defaults?").arg(MetCB->currentText()),
-                                   QMessageBox::Yes | QMessageBox::No)
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     if (!TMethodCatalog::DeleteMethod(SelectedID)) {

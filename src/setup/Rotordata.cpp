@@ -28,10 +28,6 @@ int CurrentExperimentNumber()
     return Experiment ? Experiment->GetExperimentID() : 0;
 }
 
-bool IsEmptyHole(int cellTypeID)
-{
-    return cellTypeID == 4 || cellTypeID == 8;
-}
 }
 
 RotorData::RotorData(QObject *owner) : QObject(owner) {}
@@ -66,20 +62,32 @@ double RotorData::CellAngleOf(int hole, int holes)
     return whole + (testing ? 0.0 : Options->DwellOffset);
 }
 
+bool RotorData::IsEmptyHole(int cellTypeID)
+{
+    return cellTypeID == 4 || cellTypeID == 8;
+}
+
 bool RotorData::CellsBalanced(const QList<int> &holeCellTypes)
 {
-    const qsizetype n = holeCellTypes.size();
-    if (n % 2 == 1) {
-        for (int t : holeCellTypes)
-            if (IsEmptyHole(t) != IsEmptyHole(holeCellTypes.front()))
-                return false;
-        return true;
+    return UnbalancedHole(holeCellTypes) < 0;
+}
+
+int RotorData::UnbalancedHole(const QList<int> &holeCellTypes, int *other)
+{
+    const auto n = int(holeCellTypes.size());
+    const bool odd = n % 2 == 1;
+    const int across = n / 2;
+    for (int i = odd ? 1 : 0; i < (odd ? n : across); ++i) {
+        const int partner = odd ? 0 : i + across;
+        if (IsEmptyHole(holeCellTypes[i]) != IsEmptyHole(holeCellTypes[partner])) {
+            if (other)
+                *other = partner;
+            return i;
+        }
     }
-    const qsizetype across = n / 2;
-    for (qsizetype i = 0; i < across; ++i)
-        if (IsEmptyHole(holeCellTypes[i]) != IsEmptyHole(holeCellTypes[i + across]))
-            return false;
-    return true;
+    if (other)
+        *other = -1;
+    return -1;
 }
 
 bool RotorData::ReadSetup(int setupID)

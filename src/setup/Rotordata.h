@@ -60,6 +60,11 @@ public:
     // agree on being empty (cell types 4 and 8 are empty holes). With an odd
     // hole count no hole is across from another, so all must agree.
     static bool CellsBalanced(const QList<int> &holeCellTypes);
+    // The first hole that breaks the balance and the hole it disagrees with
+    // (across from it; hole 0 with an odd hole count); -1 when balanced.
+    static int UnbalancedHole(const QList<int> &holeCellTypes, int *other = nullptr);
+    // Cell types 4 and 8 stand for a hole without a cell.
+    static bool IsEmptyHole(int cellTypeID);
 
     QString RotorType = QStringLiteral("4-Hole");
     QString CellCenter = QStringLiteral("6.50");

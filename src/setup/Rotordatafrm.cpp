@@ -236,7 +236,11 @@ TRotorFrm::TRotorFrm(QWidget *parent) : QDialog(parent)
     ProgressBar->setValue(0);
     ProgressBar->setMaximumWidth(160);
     ProgressBar->setTextVisible(false);
+    ProgressLabel = new QLabel(QStringLiteral("Reading cells:"), this);
+    ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+    ProgressLabel->setBuddy(ProgressBar);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(ProgressLabel);
     bottom->addWidget(ProgressBar);
     bottom->addStretch();
     bottom->addWidget(OKbtn);
@@ -264,6 +268,7 @@ TRotorFrm::TRotorFrm(QWidget *parent) : QDialog(parent)
     connect(RotCB, qOverload<int>(&QComboBox::activated), this, &TRotorFrm::RotCBSelect);
     CpCB->installEventFilter(this);
     RotCB->installEventFilter(this);
+    SetCB->lineEdit()->installEventFilter(this);
     connect(ChkAllBtn, &QPushButton::clicked, this, &TRotorFrm::ChkAllBtnClick);
     connect(ClrAllBtn, &QPushButton::clicked, this, &TRotorFrm::ClrAllBtnClick);
     connect(NewBtn, &QPushButton::clicked, this, &TRotorFrm::NewBtnClick);
@@ -323,6 +328,12 @@ bool TRotorFrm::eventFilter(QObject *watched, QEvent *event)
     // The two lists are chosen with the mouse.
     if ((watched == CpCB || watched == RotCB) && event->type() == QEvent::KeyPress)
         return true;
+    // Return ends the typing of the set-up's name, not the window.
+    if (watched == SetCB->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -373,22 +384,49 @@ bool TRotorFrm::IsSetupEditable()
     return SetupEditable(FSetupID, created, lastUsed, first, users, Experiment ? Experiment->GetExperimentID() : 0);
 }
 
+int TRotorFrm::CalibrationHole() const
+{
+    for (int hole = 0; hole < FCellTypes.size(); ++hole)
+        if (CellTypeName(FCellTypes[hole]) == QLatin1String("Calibration"))
+            return hole;
+    return -1;
+}
+
 bool TRotorFrm::CheckCells()
 {
-    bool calibration = false;
-    for (int type : FCellTypes)
-        calibration = calibration || CellTypeName(type) == QLatin1String("Calibration");
-    if (!calibration) {
+    if (CalibrationHole() < 0) {
         TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("*** Error ***"),
                                    QStringLiteral("The setup MUST have a Calibration cell"));
         return false;
     }
-    if (!RotorData::CellsBalanced(FCellTypes)) {
-        TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("*** Error ***"),
-                                   QStringLiteral("Each cell MUST have a cell across from it"));
+    const QString balance = BalanceRefusal();
+    if (!balance.isEmpty()) {
+        TPrompt::Current().Message(TPrompt::Critical, QStringLiteral("*** Error ***"), balance);
         return false;
     }
     return true;
+}
+
+QString TRotorFrm::BalanceRefusal() const
+{
+    int other = -1;
+    const int hole = RotorData::UnbalancedHole(FCellTypes, &other);
+    if (hole < 0)
+        return QString();
+    const int empty = RotorData::IsEmptyHole(FCellTypes[hole]) ? hole : other;
+    const int full = empty == hole ? other : hole;
+    const int fullType = FCellTypes[full];
+    const QString holds = fullType == FUnknownType
+                              ? QStringLiteral("Cell %1 is Unknown, which counts as a cell,").arg(full + 1)
+                              : QStringLiteral("Cell %1 holds a cell (%2),").arg(full + 1).arg(CellTypeText(fullType));
+    const QString where = FHoles % 2 == 1 ? QStringLiteral("cell %1").arg(empty + 1)
+                                          : QStringLiteral("cell %1 across from it").arg(empty + 1);
+    return QStringLiteral("Each cell MUST have a cell across from it\n\n%1 but %2 is %3: a Blank or Empty hole "
+                          "does not count as a cell, so the rotor would be out of balance.\n"
+                          "Put a cell in cell %4, or make cell %5 Blank or Empty too.")
+        .arg(holds, where, CellTypeName(FCellTypes[empty]))
+        .arg(empty + 1)
+        .arg(full + 1);
 }
 
 bool TRotorFrm::FindCalibrationCell(int setupID, int &hole, int &cellTypeID) const
@@ -546,7 +584,12 @@ void TRotorFrm::ShowEditableState()
         HeaderPanel->setText(QStringLiteral("This setup may be edited or deleted"));
     } else {
         Paint(HeaderPanel, QColor(255, 255, 0));
-        HeaderPanel->setText(QStringLiteral("This setup has been used- it cannot be edited or deleted"));
+        // Below the User level the level is the reason, whether the set-up has been used or not.
+        if (AccessLevel() < 2)
+            HeaderPanel->setText(QStringLiteral("%1 may choose this setup, not edit or delete it")
+                                     .arg(AccessLevel() == 1 ? QStringLiteral("An Operator") : QStringLiteral("A Remote account")));
+        else
+            HeaderPanel->setText(QStringLiteral("This setup has been used- it cannot be edited or deleted"));
     }
     DelBtn->setEnabled(edit);
     const bool buttons = AccessLevel() >= 2;
@@ -572,6 +615,7 @@ void TRotorFrm::UpdateEditState()
     SetupPanel->setVisible(full);
     MethodOption->setVisible(full);
     ProgressBar->setVisible(full);
+    ProgressLabel->setVisible(full);
     SetupForEditBtn->setVisible(ViewOnly);
     if (ViewOnly)
         EditPanel->setVisible(false);

@@ -122,6 +122,7 @@ public:
     QPushButton *OKbtn = nullptr;
     QPushButton *SetupForEditBtn = nullptr;
     QProgressBar *ProgressBar = nullptr;
+    QLabel *ProgressLabel = nullptr; // says what the bar beside it is
     QWidget *RotorPanel = nullptr;
     QLabel *RotorImage = nullptr;
     QList<QToolButton *> HoleButtons; // in hole order
@@ -177,6 +178,11 @@ private:
     bool HoldsCell(int cellTypeID) const;
     QString CellTypeName(int cellTypeID) const;
     QString CellTypeText(int cellTypeID) const;
+    // "Each cell MUST have a cell across from it" with the hole that breaks
+    // the balance and why; empty when the holes are balanced.
+    QString BalanceRefusal() const;
+    // The hole (0-based) that holds the calibration cell in the window; -1 when none does.
+    int CalibrationHole() const;
     int AccessLevel() const;
 
     int FSetupID = 1;

@@ -147,6 +147,16 @@ void TRotorFrm::ChkAllBtnClick()
 
 void TRotorFrm::ClrAllBtnClick()
 {
+    // The calibration cell goes with the others only when the operator says so.
+    const int calibration = CalibrationHole();
+    if (calibration >= 0
+        && TPrompt::Current().Message(TPrompt::Question, QStringLiteral("Clear all cells"),
+                                      QStringLiteral("This also clears the calibration cell (cell %1), and the setup MUST "
+                                                     "have a Calibration cell before OK.\n\nClear all cells?")
+                                          .arg(calibration + 1),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
     FCurrentCellType = FUnknownType;
     for (int i = 0; i < FHoles; ++i) {
         FCellTypes[i] = FUnknownType;

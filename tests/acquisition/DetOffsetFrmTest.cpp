@@ -62,6 +62,7 @@ TEST_F(DetOffsetFrm, TheBarSpansTenDegreesEitherSideAndCancelRestores)
     Prompt.Prompt.Answers = {QMessageBox::No};
     d.BitBtn2Click();
     EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(Prompt.Prompt.Messages.last().defaultButton, QMessageBox::No); // Return keeps the values
     Prompt.Prompt.Answers = {QMessageBox::Yes};
     d.BitBtn2Click();
     EXPECT_FALSE(d.isVisible());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTableView>
@@ -149,6 +150,19 @@ TEST_F(AccountManagerTest, ThePasswordColumnSaysWhetherAnAccountHasOne)
     Manager->RefreshTable();
     EXPECT_EQ(shown(3), "Yes");
     EXPECT_EQ(shown(1), "No");
+
+    // Another cell of the row edited: the password is still there, and stays stored.
+    const auto stored = [this] {
+        QSqlQuery q(XLMTables->Mdb());
+        return q.exec("SELECT Password FROM User WHERE UserID = 3") && q.next() ? q.value(0).toString() : QString();
+    };
+    const QString hash = stored();
+    Set(Manager->RowOf(3), "FirstName", "Olga");
+    EXPECT_EQ(shown(3), "Yes");
+    EXPECT_EQ(shown(1), "No");
+    ASSERT_TRUE(Manager->PostData()) << Manager->StatusText().toStdString();
+    EXPECT_EQ(stored(), hash);
+    EXPECT_EQ(shown(3), "Yes");
 }
 
 TEST_F(AccountManagerTest, SaveRules)

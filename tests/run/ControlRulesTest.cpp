@@ -128,9 +128,80 @@ TEST(ControlRules, TheLoginStaysWithinReachOfEveryLevel)
         EXPECT_TRUE(c.value("Method1"));
         EXPECT_TRUE(c.value("Login1"));
         const bool menuOpen = level >= User;
-        for (const QString &item : others)
-            EXPECT_EQ(c.value(item), menuOpen) << item.toStdString();
+        for (const QString &item : others) {
+            // An operator's set-up items stay with their tool buttons.
+            const bool twin = level == Operator && (item == "Experimentsetupwizard1" || item == "Rotorsetup1");
+            EXPECT_EQ(c.value(item), menuOpen || twin) << item.toStdString();
+        }
     }
+}
+
+// A menu item and the tool button that runs the same are enabled together.
+TEST(ControlRules, TheMenuAndTheToolBarAgree)
+{
+    const std::pair<const char *, const char *> twins[] = {{"Experimentsetupwizard1", "WizBtn"}, {"Rotorsetup1", "RtrBtn"}};
+    for (int level : {Remote, Operator, User, Admin, Service})
+        for (const TControlState &state : {Idle(), NotStarted(), Running(), Paused()}) {
+            const TControlStates c = TControlRules::States(state, level);
+            for (const auto &[item, button] : twins)
+                EXPECT_EQ(c.value(item), c.value("ToolBar1") && c.value(button))
+                    << item << " level " << level << " started " << state.ExperimentStarted;
+        }
+}
+
+// Every control the rules disable says why: the lock, the level, or what it waits on.
+TEST(ControlRules, EveryDisabledControlSaysWhy)
+{
+    TControlState rest = NotStarted();
+    rest.HasFluorescence = true;
+    const struct {
+        const char *What;
+        const char *Control;
+        int Access;
+        TControlState State;
+        const char *Reason; // the reason starts so
+    } cases[] = {
+        {"focusing at rest", "Fluorescencefocusing1", Admin, Idle(),
+         "Waiting for the rotor to spin, a rotor speed to be set, the laser's light to be stable."},
+        {"calibration at rest", "IntensityCal", Admin, Idle(),
+         "Waiting for the rotor to spin, the magnet angle, the laser's light to be stable."},
+        {"calibration spinning, no angle", "IntensityCal", Admin,
+         With(With(Idle(), &TControlState::RotorSpinning), &TControlState::LightStable),
+         "Waiting for the magnet angle."},
+        {"administration, operator", "Administration1", Operator, Idle(),
+         "Needs an Administrator account or higher (logged in: Operator)."},
+        {"speed, user, drive off", "RpmBtn", User, NotStarted(), "The centrifuge drive is not started."},
+        {"steps, operator", "Experimentalmethod1", Operator, Idle(), "Needs a User account or higher (logged in: Operator)."},
+        {"rotor, operator during a run", "RtrBtn", Operator, Running(),
+         "Not for an Operator account while an experiment is in progress."},
+        {"rotor menu, operator during a run", "Rotorsetup1", Operator, Running(),
+         "Not for an Operator account while an experiment is in progress."},
+        {"run time during a run", "TimeBtn", Admin, Running(), "The run time is the method's once the experiment has started."},
+        {"temperature, velocity run", "TBtn", Admin, Running(true),
+         "The temperature is the method's while a sedimentation-velocity method runs."},
+        {"start while running", "StartBtn", Admin, Running(), "The experiment is running."},
+        {"stop at rest", "StopBtn", Admin, NotStarted(), "Nothing to stop"},
+        {"laser without vacuum", "Turnonlaser1", Admin, Idle(), "Waiting for a vacuum good enough for the laser"},
+        {"machine start", "File1", Service, With(Idle(), &TControlState::MachineStartPending),
+         "Waiting for the drive's status and settings"},
+        {"angle busy", "RpmBtn", Service, With(Idle(), &TControlState::MagnetAngleBusy),
+         "Locked while the magnet angle is being determined."},
+        {"no account", "ToolBar1", -1, Idle(), "No account is logged in."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_FALSE(TControlRules::States(c.State, c.Access).value(c.Control));
+        const QString reason = TControlRules::Reasons(c.State, c.Access).value(c.Control);
+        EXPECT_TRUE(reason.startsWith(c.Reason)) << reason.toStdString();
+    }
+    // And every disabled control has one, enabled ones none.
+    for (int level : {Remote, Operator, User, Admin, Service})
+        for (const TControlState &state : {Idle(), NotStarted(), Running(), Paused(), rest}) {
+            const TControlStates on = TControlRules::States(state, level);
+            const TControlReasons why = TControlRules::Reasons(state, level);
+            for (auto it = on.begin(); it != on.end(); ++it)
+                EXPECT_EQ(why.contains(it.key()), !it.value()) << it.key().toStdString() << " level " << level;
+        }
 }
 
 } // namespace

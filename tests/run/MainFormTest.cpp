@@ -11,6 +11,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
 #include "core/ExitYesNoFrm.h"
+#include "setup/LogOptionsFrm.h"
 #include "core/Clock.h"
 #include "core/CloseSignals.h"
 #include "core/ElidedLabel.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -40,6 +42,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QFile>
@@ -123,9 +126,7 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
         atPark.prompts = Prompt.Prompt.Executed;
     };
     Statuses.clear();
-    Prompt.Prompt.OnExec = [](QDialog *dialog) {
-        return dialog->objectName() == QLatin1String("ExitYesNoFrm") ? QDialog::Accepted : QDialog::Rejected;
-    };
+    Prompt.Prompt.OnExec = [](QDialog *) { return QDialog::Accepted; };
     EXPECT_TRUE(Form->close());
 
     ASSERT_TRUE(atPark.taken);
@@ -133,8 +134,8 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     EXPECT_FALSE(atPark.pmt);
     EXPECT_EQ(atPark.notes, 0);
     EXPECT_EQ(atPark.events, 0);
-    // An administrator chooses what to keep, then confirms.
-    EXPECT_EQ(atPark.prompts, (QStringList{"LogOptionsFrm", "ExitYesNoFrm"}));
+    // An administrator confirms, then chooses what to keep.
+    EXPECT_EQ(atPark.prompts, (QStringList{"ExitYesNoFrm", "LogOptionsFrm"}));
     EXPECT_EQ(Statuses, (QStringList{"Saving experiment report", "Checking user preferences for logs",
                                      "Parking stepping motors"}));
     EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
@@ -414,7 +415,9 @@ TEST_F(StartUpLoginTest, AnOperatorReachesTheLoginAndACancelKeepsTheOperatorUnwa
     Form->Run->UpdateControls();
     EXPECT_TRUE(Form->Method1->menuAction()->isEnabled());
     EXPECT_TRUE(Form->Menus->MenuAction(QStringLiteral("Login1"))->isEnabled());
-    EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled());
+    // The set-up item follows its tool button; the others stay greyed.
+    EXPECT_EQ(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled(), Form->RtrBtn->isEnabled());
+    EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Experimentalsetup1"))->isEnabled());
 
     const struct {
         const char *Name;
@@ -533,6 +536,39 @@ TEST_F(MainFormTest, AnsweringNoKeepsTheProgramRunning)
     EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{"ExitYesNoFrm"}); // answered No
     EXPECT_EQ(Notes->PendingCount(), 0); // written all the same
+}
+
+// An administrator is asked first; only a Yes shows the log options, and
+// their Cancel keeps the program open with its notes and run log kept.
+TEST_F(MainFormTest, TheLogOptionsFollowAYesAndTheirCancelKeepsTheProgramOpen)
+{
+    StartUpAndHandOver();
+    ASSERT_GT(XLUser->AccessID, TXLUser::OperatorAccount);
+    const int experiment = Experiment->GetExperimentID();
+    const QString notes = QStringLiteral("SELECT COUNT(*) FROM ExperimentNotes WHERE ExperimentNumber = %1").arg(experiment);
+    const struct {
+        const char *Label;
+        QList<int> Answers; // the exit question's, then the log options'
+        QStringList Asked;
+    } cases[] = {{"No", {QDialog::Rejected}, {"ExitYesNoFrm"}},
+                 {"Yes, then Cancel", {QDialog::Accepted, QDialog::Rejected}, {"ExitYesNoFrm", "LogOptionsFrm"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Label);
+        Prompt.Prompt.Executed.clear();
+        Notes->AddNote(QStringLiteral("kept"), TNotes::GeneralNote);
+        const int before = Count(notes);
+        QList<int> answers = c.Answers;
+        Prompt.Prompt.OnExec = [&](QDialog *dialog) {
+            if (auto *options = qobject_cast<TLogOptionsFrm *>(dialog))
+                options->ExpChkBox->click(); // dropping everything, then cancelling
+            return answers.isEmpty() ? int(QDialog::Rejected) : answers.takeFirst();
+        };
+        EXPECT_FALSE(Form->close());
+        EXPECT_EQ(Prompt.Prompt.Executed, c.Asked);
+        EXPECT_TRUE(Form->Watch->UpdateTimer->isActive());
+        EXPECT_EQ(Notes->PendingCount(), 0);
+        EXPECT_GT(Count(notes), before); // written, nothing dropped
+    }
 }
 
 // The exit question says that the rotor turns and at what speed: the drive

@@ -27,7 +27,9 @@
 #include "support/OnDisplay.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QToolBar>
 #include <QDialog>
 #include <QFile>
 #include <QMenuBar>
@@ -37,6 +39,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -645,6 +648,78 @@ TEST_F(MainMenuAccess, AFailedReloginKeepsTheUserAndTheProgram)
     ASSERT_FALSE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(Prompt.Prompt.Messages.last().text, QStringLiteral("Program will use last user settings"));
     Options->LoginRequired = false;
+}
+
+// Every greyed menu item and tool-bar button says why in its tool tip, and
+// the tool bar's set-up buttons agree with their menu items.
+TEST_F(MainMenuAccess, EveryGreyedItemAndButtonSaysWhy)
+{
+    for (int level : {TXLUser::OperatorAccount, TXLUser::UserAccount, TXLUser::AdministratorAccount}) {
+        SCOPED_TRACE(level);
+        XLUser->AccessID = level;
+        Form->Run->UpdateControls();
+        EXPECT_EQ(Form->RtrBtn->isEnabled(), Item(QStringLiteral("Rotorsetup1"))->isEnabled());
+        EXPECT_EQ(Form->WizBtn->isEnabled(), Item(QStringLiteral("Experimentsetupwizard1"))->isEnabled());
+        int greyed = 0;
+        for (QMenu *menu : Form->menuBar()->findChildren<QMenu *>()) {
+            if (menu->objectName().isEmpty())
+                continue; // not the menu table's
+            EXPECT_TRUE(menu->toolTipsVisible()) << menu->objectName().toStdString() << " " << menu->title().toStdString();
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator() || action->menu() || !action->isVisible() || action->isEnabled()
+                    || action->objectName() == QLatin1String("Noneavailable1"))
+                    continue;
+                ++greyed;
+                // An explicit tool tip, not the caption a QAction gives by default.
+                EXPECT_NE(action->toolTip(), QAction(action->text()).toolTip()) << action->objectName().toStdString();
+            }
+        }
+        EXPECT_GT(greyed, 0);
+        for (QAbstractButton *button : Form->ToolBar1->findChildren<QAbstractButton *>()) {
+            if (button->isEnabled() || !button->isVisibleTo(Form.get()) || button->objectName().isEmpty())
+                continue;
+            const QString tip = button->toolTip();
+            EXPECT_FALSE(tip.isEmpty()) << button->objectName().toStdString();
+            EXPECT_TRUE(tip.contains(QLatin1Char('.'))) << button->objectName().toStdString() << ": " << tip.toStdString();
+        }
+    }
+    // Focusing and the intensity calibration at rest.
+    EXPECT_TRUE(Item(QStringLiteral("Fluorescencefocusing1"))->toolTip().startsWith(QStringLiteral("Waiting for the rotor to spin")))
+        << Item(QStringLiteral("Fluorescencefocusing1"))->toolTip().toStdString();
+    EXPECT_TRUE(Item(QStringLiteral("IntensityCal"))->toolTip().startsWith(QStringLiteral("Waiting for the rotor to spin")))
+        << Item(QStringLiteral("IntensityCal"))->toolTip().toStdString();
+    // An operator is told its level where it is the reason.
+    XLUser->AccessID = TXLUser::OperatorAccount;
+    Form->Run->UpdateControls();
+    EXPECT_EQ(Item(QStringLiteral("Experimentalmethod1"))->toolTip(),
+              QStringLiteral("Needs a User account or higher (logged in: Operator)."));
+}
+
+// Ticking "User login required" while no administrator has a password
+// would lock everyone out: it is refused with the reason until one has.
+TEST_F(MainMenuAccess, UserLoginRequiredNeedsAnAdministratorWithAPassword)
+{
+    QAction *item = Item(QStringLiteral("Userloginrequired1"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(Options->LoginRequired);
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(Options->LoginRequired);
+    ASSERT_FALSE(Prompt.Prompt.Messages.isEmpty());
+    EXPECT_TRUE(Prompt.Prompt.Messages.last().text.startsWith(
+        "Login required can't be switched on while no administrator account has a password"));
+    EXPECT_TRUE(Prompt.Prompt.Messages.last().text.contains("Account Managment..."));
+
+    QSqlQuery q(XLMTables->Mdb());
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE User SET Password = '%1' WHERE AccessID = 3")
+                           .arg(PasswordHash::Make(QStringLiteral("admin"), 10))));
+    const auto asked = Prompt.Prompt.Messages.size();
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(Options->LoginRequired);
+    item->trigger(); // switching it off is never refused
+    EXPECT_FALSE(Options->LoginRequired);
+    EXPECT_EQ(Prompt.Prompt.Messages.size(), asked);
 }
 
 // Every item and tool button at the service level: each opens its window

@@ -67,7 +67,8 @@ TEST(RunViewTest, TheLocksComeBeforeTheRules)
     TControlState starting = state;
     starting.MachineStartPending = true;
     const TControlView locked = RunView::Controls(starting, service, true, true);
-    EXPECT_EQ(locked, RunView::LockedControls());
+    EXPECT_EQ(locked.States, RunView::LockedControls(QString()).States);
+    EXPECT_EQ(locked.Reasons.value("File1"), "Waiting for the drive's status and settings (the machine start).");
     EXPECT_EQ(locked.SingleScan, false);
     EXPECT_EQ(locked.QuickStart, false);
     EXPECT_FALSE(locked.States.value("File1"));
@@ -77,6 +78,7 @@ TEST(RunViewTest, TheLocksComeBeforeTheRules)
     const TControlView busy = RunView::Controls(angle, service, true, true);
     EXPECT_TRUE(busy.States.value("File1"));
     EXPECT_FALSE(busy.States.value("StartBtn"));
+    EXPECT_EQ(busy.Reasons.value("StartBtn"), "Locked while the magnet angle is being determined.");
     EXPECT_FALSE(busy.SingleScan.has_value());
     EXPECT_EQ(busy.QuickStart, false);
 

@@ -6,7 +6,9 @@
 #include "core/FieldMessage.h"
 #include "core/Prompt.h"
 #include "instrument/Machine.h"
+#include "core/ExitYesNoFrm.h"
 #include "run/Restart.h"
+#include "run/StopForm.h"
 #include "run/SettingRules.h"
 #include "run/StopOrPause.h"
 #include "run/TempSetFrm.h"
@@ -254,19 +256,29 @@ TEST_F(SettingDialogsTest, SpeedDependenceKeepsItsValueUntilTheBarMoves)
 namespace {
 
 // A reflex Return in the run's questions changes nothing: it pauses rather
-// than stops, and resumes rather than restarts.
+// than stops, resumes rather than restarts, leaves the rotor turning and the
+// program open.
 TEST_F(SettingDialogsTest, ReturnInTheRunQuestionsKeepsTheRun)
 {
     TStopOrPause stopOrPause;
     TRestart restart;
+    TZeroSpeed zeroSpeed;
+    TStopForm stop;
+    TExitYesNoFrm exit;
     const struct {
         QDialog *Dialog;
         int Kept;
-    } cases[] = {{&stopOrPause, QMessageBox::Retry}, {&restart, QMessageBox::Yes}};
+    } cases[] = {{&stopOrPause, QMessageBox::Retry},
+                 {&restart, QMessageBox::Yes},
+                 {&zeroSpeed, QMessageBox::No},
+                 {&stop, QDialog::Rejected},
+                 {&exit, QDialog::Rejected}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Dialog->windowTitle().toStdString());
+        c.Dialog->setResult(-1);
         Show(c.Dialog);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : c.Dialog, Qt::Key_Return);
+        EXPECT_FALSE(c.Dialog->isVisible()); // answered
         EXPECT_EQ(c.Dialog->result(), c.Kept);
         c.Dialog->hide();
     }

@@ -265,6 +265,7 @@ TEST_F(DeleteExperiments, TheChosenFilesOfTheDataFolderGoAfterAsking)
     Prompt.Prompt.Answers = {QMessageBox::No};
     w.DeleteBtnClick();
     EXPECT_EQ(Experiments(older), 1);
+    EXPECT_EQ(Prompt.Prompt.Messages.last().defaultButton, QMessageBox::No); // a hurried Return keeps it
     EXPECT_TRUE(Prompt.Prompt.StartPaths.isEmpty()); // no file dialog
     EXPECT_EQ(in.entryList(QDir::Files).size(), 4);
 

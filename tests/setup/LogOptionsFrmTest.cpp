@@ -16,6 +16,8 @@ TEST(LogOptionsFrmTest, DroppingTheExperimentDropsTheOthersAndTickingItAgainDoes
     EXPECT_FALSE(f.KeepRunLog() || f.KeepNotes());
     f.NotesChkBox->click();
     EXPECT_TRUE(f.KeepNotes());
-    QTest::keyClick(&f, Qt::Key_Escape); // no way out but OK
-    EXPECT_TRUE(f.isVisible());
+    f.setResult(-1);
+    QTest::keyClick(&f, Qt::Key_Escape); // Cancel: the program stays open
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), QDialog::Rejected);
 }

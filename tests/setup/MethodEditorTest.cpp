@@ -117,7 +117,9 @@ TEST_F(MethodEditor, TheThreeLooks)
     {
         auto e = Open(fresh);
         EXPECT_EQ(e->Look, TMetDB2Frm::LockedLook);
-        EXPECT_EQ(e->MethodBanner->text(), QStringLiteral("Method has been used, and cannot be edited."));
+        // Its level, not the method's use, is the reason.
+        EXPECT_EQ(e->MethodBanner->text(), QStringLiteral("An Operator account may choose this method but not edit it: "
+                                                          "that needs a User or Administrator account"));
         EXPECT_EQ(e->MethodBanner->palette().color(QPalette::Window), QColor(Qt::yellow));
         EXPECT_FALSE(e->StepPanel->isVisible());
         EXPECT_FALSE(e->MethodPanel->isVisible());
@@ -296,6 +298,7 @@ TEST_F(MethodEditor, NewCopyDeleteFromTheWindow)
     Prompt.Prompt.Answers = {QMessageBox::No};
     e->DeleteBtnClick();
     EXPECT_EQ(Count("SELECT count(*) FROM Method WHERE MethodID = ?", {created}), 1);
+    EXPECT_EQ(Prompt.Prompt.Messages.last().defaultButton, QMessageBox::No); // a hurried Return keeps it
     Prompt.Prompt.Answers = {QMessageBox::Yes};
     e->DeleteBtnClick();
     EXPECT_EQ(Count("SELECT count(*) FROM Method WHERE MethodID = ?", {created}), 0);

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -159,12 +160,19 @@ TEST_F(RotorSetupTest, TheChecksBlockOkWithTheirMessages)
     struct Case {
         QList<int> types;
         const char *message; // nullptr: passes
+        QStringList details;  // what the message goes on to say: which hole and why
     };
+    const QString why = QStringLiteral("a Blank or Empty hole does not count as a cell");
     const Case cases[] = {
-        {{1, 9, 9, 9}, "The setup MUST have a Calibration cell"},
-        {{10, 4, 9, 9}, "Each cell MUST have a cell across from it"},
-        {{10, 4, 8, 9}, "Each cell MUST have a cell across from it"},
-        {{10, 4, 9, 8}, nullptr},
+        {{1, 9, 9, 9}, "The setup MUST have a Calibration cell", {}},
+        {{10, 4, 9, 9}, "Each cell MUST have a cell across from it",
+         {"Cell 4 is Unknown, which counts as a cell, but cell 2 across from it is Blank: ", why,
+          "Put a cell in cell 2, or make cell 4 Blank or Empty too."}},
+        {{10, 4, 8, 9}, "Each cell MUST have a cell across from it",
+         {"Cell 1 holds a cell (", "but cell 3 across from it is Empty: ", why}},
+        {{10, 1, 9, 4}, "Each cell MUST have a cell across from it",
+         {"Cell 2 holds a cell (2 channel", "calibration), but cell 4 across from it is Blank: ", why}},
+        {{10, 4, 9, 8}, nullptr, {}},
     };
     for (const Case &c : cases) {
         Prompt.Prompt.Messages.clear();
@@ -175,7 +183,11 @@ TEST_F(RotorSetupTest, TheChecksBlockOkWithTheirMessages)
         if (c.message) {
             EXPECT_EQ(w.result(), QDialog::Rejected);
             ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
-            EXPECT_EQ(Prompt.Prompt.Messages[0].text, c.message);
+            const QString text = Prompt.Prompt.Messages[0].text;
+            EXPECT_EQ(text.section('\n', 0, 0), c.message);
+            EXPECT_EQ(text.contains('\n'), !c.details.isEmpty()) << text.toStdString();
+            for (const QString &detail : c.details)
+                EXPECT_TRUE(text.contains(detail)) << text.toStdString() << "\n lacks: " << detail.toStdString();
             EXPECT_EQ(Prompt.Prompt.Messages[0].title, "*** Error ***");
         } else {
             EXPECT_EQ(w.result(), QDialog::Accepted) << Asked().join("; ").toStdString();
@@ -275,6 +287,48 @@ TEST_F(RotorSetupTest, EnterConfirmsWithOkWhicheverButtonHasTheFocus)
         EXPECT_EQ(w.result(), QDialog::Accepted) << name;
         EXPECT_EQ(StoredTypes(created), (QList<int>{1, 1, 9, 10})) << name;
     }
+}
+
+// "Clear all..." says that it takes the calibration cell too, and No (the
+// default) keeps every hole.
+TEST_F(RotorSetupTest, ClearAllAsksBeforeItTakesTheCalibrationCell)
+{
+    Setup4({1, 10, 1, 9});
+    TRotorFrm w;
+    w.show();
+    ASSERT_TRUE(w.Editable());
+    Prompt.Prompt.Answers = {QMessageBox::No};
+    w.ClrAllBtnClick();
+    ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
+    EXPECT_TRUE(Prompt.Prompt.Messages[0].text.contains("calibration cell (cell 2)")) << Asked().join("; ").toStdString();
+    EXPECT_EQ(Prompt.Prompt.Messages[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(w.HoleCellTypes(), (QList<int>{1, 10, 1, 9}));
+    Prompt.Prompt.Answers = {QMessageBox::Yes};
+    w.ClrAllBtnClick();
+    EXPECT_EQ(w.HoleCellTypes(), QList<int>(4, w.UnknownCellType()));
+    w.ClrAllBtnClick(); // no calibration cell left: nothing to ask
+    EXPECT_EQ(Prompt.Prompt.Messages.size(), 2);
+}
+
+TEST_F(RotorSetupTest, ReturnInTheSetupsNameIsNoOkAndTheBottomBarIsLabelled)
+{
+    Setup4({1, 10, 1, 9});
+    TRotorFrm w;
+    w.show();
+    ASSERT_TRUE(w.Editable());
+    w.SetCB->lineEdit()->setFocus();
+    w.SetCB->lineEdit()->selectAll();
+    QTest::keyClicks(w.SetCB->lineEdit(), "Renamed");
+    w.setResult(-1);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(w.SetCB->lineEdit(), key);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.result(), -1);
+    EXPECT_EQ(w.SetCB->currentText(), "Renamed");
+    // The bar at the bottom left says what it is.
+    EXPECT_TRUE(w.ProgressLabel->isVisibleTo(&w));
+    EXPECT_EQ(w.ProgressLabel->buddy(), static_cast<QWidget *>(w.ProgressBar));
+    EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty()); // no check ran
 }
 
 TEST_F(RotorSetupTest, ARotorTypeChangeStaysInTheWindowUntilSaved)
@@ -397,7 +451,8 @@ TEST_F(RotorSetupTest, AccessLevelAndViewOnly)
         EXPECT_FALSE(w.NewBtn->isVisibleTo(&w));
         EXPECT_FALSE(w.DelBtn->isVisibleTo(&w));
         EXPECT_FALSE(w.EditPanel->isVisibleTo(&w));
-        EXPECT_EQ(w.HeaderPanel->text(), "This setup has been used- it cannot be edited or deleted");
+        // A set-up never used: the level is the reason.
+        EXPECT_EQ(w.HeaderPanel->text(), "An Operator may choose this setup, not edit or delete it");
     }
     XLUser->AccessID = 2;
     // View-only: OK closes at once, whatever the set-up; Edit turns to editing.

@@ -146,7 +146,8 @@ private:
     static QString On(bool on) { return on ? QStringLiteral(" on") : QStringLiteral(" off"); }
     static QString Controls(const TControlView &c)
     {
-        if (c == RunView::LockedControls())
+        const TControlView locked = RunView::LockedControls(QString());
+        if (c.States == locked.States && c.SingleScan == locked.SingleScan && c.QuickStart == locked.QuickStart)
             return QStringLiteral("locked");
         QStringList on;
         for (auto it = c.States.begin(); it != c.States.end(); ++it)
