@@ -157,10 +157,10 @@ TAlignMirrorFrm::~TAlignMirrorFrm()
 
 bool TAlignMirrorFrm::CheckAccessCode()
 {
-    TRegFrm reg;
-    const QString contact = reg.GetServiceContact().trimmed();
+    const TSettingsAccess reg;
+    const QString contact = reg->ReadText(Setting::ServiceContact).trimmed();
     // With no code set there is nothing to type: that is said before any password is asked.
-    if (!reg.HasAlignAccessCode()) {
+    if (!reg->HasAlignAccessCode()) {
         TPrompt::Info(QStringLiteral("No mirror alignment access code is set: an administrator sets it in "
                                      "Administration > Options...")
                       + (contact.isEmpty() ? QString() : QStringLiteral("\nContact ") + contact));
@@ -170,7 +170,7 @@ bool TAlignMirrorFrm::CheckAccessCode()
     {
         TAlignPswd dialog(this);
         if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
-            ok = reg.CheckAlignAccessCode(dialog.Password->text());
+            ok = reg->CheckAlignAccessCode(dialog.Password->text());
         dialog.Password->clear();
     }
     if (!ok) {

@@ -154,38 +154,30 @@ double TFocusSys::RegistryDiscriminator() const
 {
     if (MagnetAngle)
         return MagnetAngle->GetDiscriminator();
-    if (RegFrm)
-        return RegFrm->GetCalStripThreshold();
-    return TRegFrm().GetCalStripThreshold();
+    return Settings()->ReadNumber(Setting::CalStripThreshold);
 }
 
 void TFocusSys::StoreDiscriminator(double level)
 {
     if (MagnetAngle)
         MagnetAngle->SetDiscriminator(level);
-    else if (RegFrm)
-        RegFrm->SetCalStripThreshold(level);
     else
-        TRegFrm().SetCalStripThreshold(level);
+        Settings()->WriteNumber(Setting::CalStripThreshold, level);
 }
 
 double TFocusSys::RegistryAngleVoltage() const
 {
     if (MagnetAngle)
         return MagnetAngle->GetAngleVoltage();
-    if (RegFrm)
-        return RegFrm->GetFloMagnetAngleVoltage();
-    return TRegFrm().GetFloMagnetAngleVoltage();
+    return Settings()->ReadNumber(Setting::FloMagnetAngleVoltage);
 }
 
 void TFocusSys::StoreAngleVoltage(double volts)
 {
     if (MagnetAngle)
         MagnetAngle->SetAngleVoltage(volts);
-    else if (RegFrm)
-        RegFrm->SetFloMagnetAngleVoltage(volts);
     else
-        TRegFrm().SetFloMagnetAngleVoltage(volts);
+        Settings()->WriteNumber(Setting::FloMagnetAngleVoltage, volts);
 }
 
 bool TFocusSys::IsCalibrationCell() const

@@ -131,10 +131,10 @@ TRegFrm &TMagnetAngle::Registry()
     return *RegFrm;
 }
 
-double TMagnetAngle::GetDiscriminator() { return Registry().GetCalStripThreshold(); }
-void TMagnetAngle::SetDiscriminator(double value) { Registry().SetCalStripThreshold(value); }
-double TMagnetAngle::GetAngleVoltage() { return Registry().GetFloMagnetAngleVoltage(); }
-void TMagnetAngle::SetAngleVoltage(double value) { Registry().SetFloMagnetAngleVoltage(value); }
+double TMagnetAngle::GetDiscriminator() { return Registry().ReadNumber(Setting::CalStripThreshold); }
+void TMagnetAngle::SetDiscriminator(double value) { Registry().WriteNumber(Setting::CalStripThreshold, value); }
+double TMagnetAngle::GetAngleVoltage() { return Registry().ReadNumber(Setting::FloMagnetAngleVoltage); }
+void TMagnetAngle::SetAngleVoltage(double value) { Registry().WriteNumber(Setting::FloMagnetAngleVoltage, value); }
 
 int TMagnetAngle::FindCalibrationCell() const
 {
@@ -156,7 +156,7 @@ double TMagnetAngle::GetCalibrationRadius() const
 double TMagnetAngle::GetExpectedStripWidth()
 {
     const ChannelData *ch = CalibrationChannel(FindCalibrationCell());
-    return ch ? ch->GetSectorWidth() : Registry().GetCalStripWidthMin();
+    return ch ? ch->GetSectorWidth() : Registry().ReadNumber(Setting::CalStripWidthMin);
 }
 
 void TMagnetAngle::SetSearchCenter()
@@ -211,10 +211,10 @@ void TMagnetAngle::DetermineMagnetAngle()
     SearchRadius = GetCalibrationRadius();
     const double w = GetExpectedStripWidth();
     TRegFrm &reg = Registry();
-    if (reg.GetCalStripWidthMax() - 1.0 < w)
-        reg.SetCalStripWidthMax(2.0 * w);
-    if (w < reg.GetCalStripWidthMin())
-        reg.SetCalStripWidthMin(std::max(w, 0.1));
+    if (reg.ReadNumber(Setting::CalStripWidthMax) - 1.0 < w)
+        reg.WriteNumber(Setting::CalStripWidthMax, 2.0 * w);
+    if (w < reg.ReadNumber(Setting::CalStripWidthMin))
+        reg.WriteNumber(Setting::CalStripWidthMin, std::max(w, 0.1));
     HalfWindow = 2.0 * w + 10.0;
     SetSearchCenter();
     SetupDetector();
@@ -327,8 +327,8 @@ void TMagnetAngle::SearchTimerTimer()
         const double level = Utility::MeanOfRange(Intensity, RiseIndex, FallIndex);
         const double width = (FallIndex - RiseIndex) * perPoint;
         TRegFrm &reg = Registry();
-        if (RiseIndex >= 0 && FallIndex >= 0 && width >= reg.GetCalStripWidthMin() &&
-            width <= reg.GetCalStripWidthMax() && level >= reg.GetCalStripThreshold()) {
+        if (RiseIndex >= 0 && FallIndex >= 0 && width >= reg.ReadNumber(Setting::CalStripWidthMin) &&
+            width <= reg.ReadNumber(Setting::CalStripWidthMax) && level >= reg.ReadNumber(Setting::CalStripThreshold)) {
             MagnetAngleFound = (SearchCenter - HalfWindow) + RiseIndex * perPoint + width * 0.5;
             if (TheRotorData)
                 TheRotorData->SetMagnetAngle(MagnetAngleFound);

@@ -119,7 +119,7 @@ bool HasBlank(const QString &text)
 
 QString StoredDefaultPath()
 {
-    return RegFrm ? RegFrm->GetDefaultDataPath() : TRegFrm().GetDefaultDataPath();
+    return Settings()->ReadText(Setting::DefaultDataPath);
 }
 
 }
@@ -470,10 +470,7 @@ void TAccountManager::SetDefaultDataPath()
 {
     const QString path = DefaultPathEdit->text();
     if (path != StoredDefaultPath()) {
-        if (RegFrm)
-            RegFrm->SetDefaultDataPath(path);
-        else
-            TRegFrm().SetDefaultDataPath(path);
+        Settings()->SetDefaultDataPath(path);
     }
     RefreshTable();
 }

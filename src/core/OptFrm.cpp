@@ -43,17 +43,6 @@ QSpinBox *IntEdit(QWidget *parent, const char *name, int min, int max)
     return edit;
 }
 
-// Runs f on the program's settings store, or on a temporary one.
-template <typename F> auto WithRegistry(F f)
-{
-    std::unique_ptr<TRegFrm> own;
-    TRegFrm *reg = RegFrm;
-    if (!reg) {
-        own = std::make_unique<TRegFrm>();
-        reg = own.get();
-    }
-    return f(*reg);
-}
 
 }
 
@@ -73,13 +62,13 @@ TOptFrm::TOptFrm(QWidget *owner) : QDialog(owner)
     UseTTLRtpCheck->setChecked(FOptions->UseTTLRtp);
     UsePlusEdgeRtpCheck->setChecked(FOptions->UsePlusEdgeRtp);
 
-    WithRegistry([this](TRegFrm &reg) {
-        ServiceCodeEdit->setPlaceholderText(reg.HasServiceAccessCode() ? QStringLiteral("set; type to change")
-                                                                       : QStringLiteral("not set"));
-        AlignCodeEdit->setPlaceholderText(reg.HasAlignAccessCode() ? QStringLiteral("set; type to change")
-                                                                   : QStringLiteral("not set"));
-        return 0;
-    });
+    {
+        const TSettingsAccess reg;
+        ServiceCodeEdit->setPlaceholderText(reg->HasServiceAccessCode() ? QStringLiteral("set; type to change")
+                                                                        : QStringLiteral("not set"));
+        AlignCodeEdit->setPlaceholderText(reg->HasAlignAccessCode() ? QStringLiteral("set; type to change")
+                                                                    : QStringLiteral("not set"));
+    }
 
     if (XLMTables && XLMTables->Connected()) {
         FTable = XLMTables->Options;
@@ -291,18 +280,18 @@ void TOptFrm::OKBtnClick()
             return;
         }
     }
-    const bool codesStored = WithRegistry([this](TRegFrm &reg) {
-        reg.SetIsXLAOnly(IsXLAOnlyCheck->isChecked());
-        reg.SetIsOldAbsorbance(IsOldAbsorbanceCheck->isChecked());
-        reg.SetUseTTLRtp(UseTTLRtpCheck->isChecked());
-        reg.SetUsePlusEdgeRtp(UsePlusEdgeRtpCheck->isChecked());
-        bool ok = true;
+    bool codesStored = true;
+    {
+        const TSettingsAccess reg;
+        reg->WriteFlag(Setting::IsXLAOnly, IsXLAOnlyCheck->isChecked());
+        reg->WriteFlag(Setting::IsOldAbsorbance, IsOldAbsorbanceCheck->isChecked());
+        reg->WriteFlag(Setting::UseTTLRtp, UseTTLRtpCheck->isChecked());
+        reg->WriteFlag(Setting::UsePlusEdgeRtp, UsePlusEdgeRtpCheck->isChecked());
         if (!ServiceCodeEdit->text().isEmpty())
-            ok = reg.SetServiceAccessCode(ServiceCodeEdit->text()) && ok;
+            codesStored = reg->SetServiceAccessCode(ServiceCodeEdit->text()) && codesStored;
         if (!AlignCodeEdit->text().isEmpty())
-            ok = reg.SetAlignAccessCode(AlignCodeEdit->text()) && ok;
-        return ok;
-    });
+            codesStored = reg->SetAlignAccessCode(AlignCodeEdit->text()) && codesStored;
+    }
     ServiceCodeEdit->clear();
     AlignCodeEdit->clear();
     if (!codesStored)

@@ -59,16 +59,11 @@ void TOptions::CountPresentSystems()
 void TOptions::Load()
 {
     {
-        std::unique_ptr<TRegFrm> own;
-        TRegFrm *reg = RegFrm;
-        if (!reg) {
-            own = std::make_unique<TRegFrm>();
-            reg = own.get();
-        }
-        IsOldAbsorbance = reg->GetIsOldAbsorbance();
-        IsXLAOnly = reg->GetIsXLAOnly();
-        UseTTLRtp = reg->GetUseTTLRtp();
-        UsePlusEdgeRtp = reg->GetUsePlusEdgeRtp();
+        const TSettingsAccess reg;
+        IsOldAbsorbance = reg->ReadFlag(Setting::IsOldAbsorbance);
+        IsXLAOnly = reg->ReadFlag(Setting::IsXLAOnly);
+        UseTTLRtp = reg->ReadFlag(Setting::UseTTLRtp);
+        UsePlusEdgeRtp = reg->ReadFlag(Setting::UsePlusEdgeRtp);
     }
 
     TXLTable *t = OpenOptions();

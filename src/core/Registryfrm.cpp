@@ -1,24 +1,42 @@
 #include "core/Registryfrm.h"
 
+#include "core/Clock.h"
 #include "core/ErrorLog.h"
 #include "core/MachineFolder.h"
 #include "core/PasswordHash.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 TRegFrm *RegFrm = nullptr;
 
 namespace {
 
 constexpr int LastDataPathSize = 255; // User.LastDataPath is String(255)
+constexpr qint64 MaxLookedAt = 1 << 20; // of a damaged file, for its NUL bytes
+
+// Whether a row names the key (a table's entries below its name).
+bool Named(const QString &key)
+{
+    for (const TSettingRow *row : TSettingRow::All())
+        if (key == TSettingsFile::StoredKey(*row)
+            || (row->Kind == TSettingKind::Table && key.startsWith(row->Key() + QLatin1Char('/'))))
+            return true;
+    return false;
+}
 
 }
 
-TRegFrm::TRegFrm(QWidget *parent) : QWidget(parent)
+TRegFrm::TRegFrm(QObject *parent) : QObject(parent), TSettingsFile(FileName())
 {
     setObjectName(QStringLiteral("RegFrm"));
-    setWindowTitle(QStringLiteral("ZEV Registry entries"));
+    Load();
 }
 
 TRegFrm::~TRegFrm()
@@ -37,18 +55,132 @@ QString TRegFrm::Group()
     return QStringLiteral("SOFTWARE/BELTO/AUC/XL/Config");
 }
 
-// --- the default data folder ---------------------------------------------------
+// --- the values held -------------------------------------------------------------
 
-QString TRegFrm::GetDefaultDataPath()
+void TRegFrm::Load()
 {
-    return File().ReadRaw(Setting::DefaultDataPath);
+    const QFileInfo info(Path());
+    if (!info.exists())
+        return; // the first start
+    QSettings settings(Path(), QSettings::IniFormat);
+    for (const QString &key : settings.allKeys())
+        FValues.insert(key, StoredText(settings.value(key)));
+    if (info.isDir()) {
+        SetAside(QStringLiteral("it is a folder"));
+        return;
+    }
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return;
+    case QSettings::AccessError: {
+        QFile file(Path());
+        file.open(QIODevice::ReadOnly);
+        SetAside(QStringLiteral("it does not open (%1)").arg(file.errorString()));
+        return;
+    }
+    case QSettings::FormatError: {
+        QFile file(Path());
+        const bool nul = file.open(QIODevice::ReadOnly) && file.read(MaxLookedAt).contains('\0');
+        SetAside(nul ? QStringLiteral("it holds NUL bytes") : QStringLiteral("it holds lines that are no settings"));
+        return;
+    }
+    }
 }
+
+void TRegFrm::SetAside(const QString &why)
+{
+    // What the damage made of its bytes is no setting.
+    FValues.removeIf([](const auto &value) { return !Named(value.key()); });
+    const QString stamp = TClock::Current().Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = Path() + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = Path() + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    // A rename within the folder moves a folder as it moves a file.
+    const bool moved = std::rename(QFile::encodeName(Path()).constData(), QFile::encodeName(kept).constData()) == 0;
+    const QString failure = moved ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    const QString used = FValues.isEmpty()      ? QStringLiteral("the defaults are used")
+                         : FValues.size() == 1 ? QStringLiteral("the 1 value read from it is used, the defaults for the rest")
+                                               : QStringLiteral("the %1 values read from it are used, the defaults for the rest")
+                                                     .arg(FValues.size());
+    if (!moved) {
+        FWritable = false;
+        AddError(QStringLiteral("%1 could not be read: %2. It could not be moved aside (%3) and is left as it is; %4, "
+                                "and no setting is stored until the program starts again")
+                     .arg(Path(), why, failure, used));
+        return;
+    }
+    AddError(QStringLiteral("%1 could not be read: %2. It is kept as %3; %4, and a new %5 is written")
+                 .arg(Path(), why, kept, used, QFileInfo(Path()).fileName()));
+    if (FValues.isEmpty())
+        return;
+    QSettings settings(Path(), QSettings::IniFormat);
+    for (auto it = FValues.cbegin(); it != FValues.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        AddError(QStringLiteral("RegFrm, writing %1: %2").arg(Path(), WhyNotWritten(Path())));
+}
+
+QString TRegFrm::ReadRaw(const TSettingRow &row, bool *exists)
+{
+    const auto it = FValues.constFind(StoredKey(row));
+    const bool there = it != FValues.cend();
+    if (exists)
+        *exists = there;
+    return there ? *it : QString();
+}
+
+bool TRegFrm::Put(const TSettingRow &row, const QString *text, bool isDefault)
+{
+    if (FWritable) {
+        // A default that could not be written is still what the program reads.
+        if (!TSettingsFile::Put(row, text, isDefault) && !isDefault)
+            return false;
+    } else if (!isDefault) {
+        AddError(WriteError(row));
+        return false;
+    }
+    const QString key = StoredKey(row);
+    const auto old = FValues.constFind(key);
+    const bool had = old != FValues.cend();
+    const bool same = text ? had && *old == *text : !had;
+    if (text)
+        FValues.insert(key, *text);
+    else
+        FValues.remove(key);
+    if (!same && !isDefault)
+        Q_EMIT changed(row);
+    return true;
+}
+
+void TRegFrm::WriteMissingDefaults()
+{
+    QList<const TSettingRow *> missing;
+    for (const TSettingRow *row : TSettingRow::All())
+        if (row->Section == TSettingSection::Config && row->WrittenAtStart() && row->Kind != TSettingKind::Table
+            && !FValues.contains(StoredKey(*row)))
+            missing.append(row);
+    if (missing.isEmpty())
+        return;
+    if (FWritable) {
+        QSettings settings(Path(), QSettings::IniFormat);
+        for (const TSettingRow *row : missing)
+            settings.setValue(StoredKey(*row), DefaultText(*row));
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            AddError(QStringLiteral("RegFrm::WriteMissingDefaults, writing %1: %2").arg(Path(), WhyNotWritten(Path())));
+    }
+    for (const TSettingRow *row : missing)
+        FValues.insert(StoredKey(*row), DefaultText(*row));
+}
+
+// --- the default data folder ---------------------------------------------------
 
 bool TRegFrm::SetDefaultDataPath(const QString &path)
 {
-    const QString old = GetDefaultDataPath();
-    if (File().Exists(Setting::DefaultDataPath))
-        File().Change(Setting::DefaultDataPath, &path);
+    const QString old = ReadRaw(Setting::DefaultDataPath);
+    if (Exists(Setting::DefaultDataPath))
+        Change(Setting::DefaultDataPath, &path);
 
     // Both paths are bound values: the old one is outside text.
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("MachineDB"), false);
@@ -68,71 +200,6 @@ bool TRegFrm::SetDefaultDataPath(const QString &path)
         return false;
     }
     return true;
-}
-
-// --- the values ------------------------------------------------------------------
-
-QString TRegFrm::GetServerSocketAddress() { return File().ReadText(Setting::ServerSocketAddress); }
-bool TRegFrm::SetServerSocketAddress(const QString &value) { return File().WriteText(Setting::ServerSocketAddress, value); }
-QString TRegFrm::GetServerSocketPort() { return File().ReadText(Setting::ServerSocketPort); }
-bool TRegFrm::SetServerSocketPort(const QString &value) { return File().WriteText(Setting::ServerSocketPort, value); }
-double TRegFrm::GetServerIdleLimit() { return File().ReadNumber(Setting::ServerIdleLimit); }
-bool TRegFrm::SetServerIdleLimit(double value) { return File().WriteNumber(Setting::ServerIdleLimit, value); }
-QString TRegFrm::GetClientSocketAddress() { return File().ReadText(Setting::ClientSocketAddress); }
-bool TRegFrm::SetClientSocketAddress(const QString &value) { return File().WriteText(Setting::ClientSocketAddress, value); }
-QString TRegFrm::GetClientSocketPort() { return File().ReadText(Setting::ClientSocketPort); }
-bool TRegFrm::SetClientSocketPort(const QString &value) { return File().WriteText(Setting::ClientSocketPort, value); }
-
-bool TRegFrm::GetIsOldAbsorbance() { return File().ReadFlag(Setting::IsOldAbsorbance); }
-bool TRegFrm::SetIsOldAbsorbance(bool value) { return File().WriteFlag(Setting::IsOldAbsorbance, value); }
-bool TRegFrm::GetIsXLAOnly() { return File().ReadFlag(Setting::IsXLAOnly); }
-bool TRegFrm::SetIsXLAOnly(bool value) { return File().WriteFlag(Setting::IsXLAOnly, value); }
-bool TRegFrm::GetUseTTLRtp() { return File().ReadFlag(Setting::UseTTLRtp); }
-bool TRegFrm::SetUseTTLRtp(bool value) { return File().WriteFlag(Setting::UseTTLRtp, value); }
-bool TRegFrm::GetUsePlusEdgeRtp() { return File().ReadFlag(Setting::UsePlusEdgeRtp); }
-bool TRegFrm::SetUsePlusEdgeRtp(bool value) { return File().WriteFlag(Setting::UsePlusEdgeRtp, value); }
-
-double TRegFrm::GetSimDataOffset() { return File().ReadNumber(Setting::SimDataOffset); }
-bool TRegFrm::SetSimDataOffset(double value) { return File().WriteNumber(Setting::SimDataOffset, value); }
-bool TRegFrm::GetUseFullSimulation() { return File().ReadFlag(Setting::UseFullSimulation); }
-bool TRegFrm::SetUseFullSimulation(bool value) { return File().WriteFlag(Setting::UseFullSimulation, value); }
-
-double TRegFrm::GetCalStripThreshold() { return File().ReadNumber(Setting::CalStripThreshold); }
-bool TRegFrm::SetCalStripThreshold(double value) { return File().WriteNumber(Setting::CalStripThreshold, value); }
-double TRegFrm::GetFloMagnetAngleVoltage() { return File().ReadNumber(Setting::FloMagnetAngleVoltage); }
-bool TRegFrm::SetFloMagnetAngleVoltage(double value) { return File().WriteNumber(Setting::FloMagnetAngleVoltage, value); }
-double TRegFrm::GetCalStripWidthMax() { return File().ReadNumber(Setting::CalStripWidthMax); }
-bool TRegFrm::SetCalStripWidthMax(double value) { return File().WriteNumber(Setting::CalStripWidthMax, value); }
-double TRegFrm::GetCalStripWidthMin() { return File().ReadNumber(Setting::CalStripWidthMin); }
-bool TRegFrm::SetCalStripWidthMin(double value) { return File().WriteNumber(Setting::CalStripWidthMin, value); }
-
-QDateTime TRegFrm::GetLastServiceTime() { return File().ReadDate(Setting::LastServiceTime); }
-bool TRegFrm::SetLastServiceTime(const QDateTime &value) { return File().WriteDate(Setting::LastServiceTime, value); }
-double TRegFrm::GetServiceInterval() { return File().ReadNumber(Setting::ServiceInterval); }
-bool TRegFrm::SetServiceInterval(double value) { return File().WriteNumber(Setting::ServiceInterval, value); }
-QDateTime TRegFrm::GetLastFloServiceTime() { return File().ReadDate(Setting::LastFloServiceTime); }
-bool TRegFrm::SetLastFloServiceTime(const QDateTime &value) { return File().WriteDate(Setting::LastFloServiceTime, value); }
-double TRegFrm::GetFloServiceInterval() { return File().ReadNumber(Setting::FloServiceInterval); }
-bool TRegFrm::SetFloServiceInterval(double value) { return File().WriteNumber(Setting::FloServiceInterval, value); }
-QDateTime TRegFrm::GetLastAbsServiceTime() { return File().ReadDate(Setting::LastAbsServiceTime); }
-bool TRegFrm::SetLastAbsServiceTime(const QDateTime &value) { return File().WriteDate(Setting::LastAbsServiceTime, value); }
-double TRegFrm::GetAbsServiceInterval() { return File().ReadNumber(Setting::AbsServiceInterval); }
-bool TRegFrm::SetAbsServiceInterval(double value) { return File().WriteNumber(Setting::AbsServiceInterval, value); }
-QString TRegFrm::GetServiceContact() { return File().ReadText(Setting::ServiceContact); }
-bool TRegFrm::SetServiceContact(const QString &value) { return File().WriteText(Setting::ServiceContact, value); }
-
-double TRegFrm::GetPreWriteTime() { return File().ReadNumber(Setting::PreWriteTime); }
-bool TRegFrm::SetPreWriteTime(double value) { return File().WriteNumber(Setting::PreWriteTime, value); }
-bool TRegFrm::GetPreWriteSleep() { return File().ReadFlag(Setting::PreWriteSleep); }
-bool TRegFrm::SetPreWriteSleep(bool value) { return File().WriteFlag(Setting::PreWriteSleep, value); }
-double TRegFrm::GetPostWriteTime() { return File().ReadNumber(Setting::PostWriteTime); }
-bool TRegFrm::SetPostWriteTime(double value) { return File().WriteNumber(Setting::PostWriteTime, value); }
-bool TRegFrm::GetPostWriteSleep() { return File().ReadFlag(Setting::PostWriteSleep); }
-bool TRegFrm::SetPostWriteSleep(bool value) { return File().WriteFlag(Setting::PostWriteSleep, value); }
-
-void TRegFrm::WriteMissingDefaults()
-{
-    File().WriteMissingDefaults(TSettingSection::Config);
 }
 
 // --- access codes --------------------------------------------------------------
@@ -171,18 +238,18 @@ bool TRegFrm::CheckAlignAccessCode(const QString &typed)
 bool TRegFrm::SetAccessCode(const TSettingRow &row, const QString &code)
 {
     if (code.isEmpty())
-        return File().Change(row, nullptr);
+        return Change(row, nullptr);
     const QString hash = PasswordHash::Make(code);
-    return File().Change(row, &hash);
+    return Change(row, &hash);
 }
 
 bool TRegFrm::HasAccessCode(const TSettingRow &row)
 {
-    return PasswordHash::IsHash(File().ReadRaw(row));
+    return PasswordHash::IsHash(ReadRaw(row));
 }
 
 bool TRegFrm::CheckAccessCode(const TSettingRow &row, const QString &typed)
 {
-    const QString stored = File().ReadRaw(row);
+    const QString stored = ReadRaw(row);
     return !typed.isEmpty() && PasswordHash::Verify(typed, stored);
 }

@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <cmath>
@@ -21,12 +23,6 @@ QString Verb(const TSettingRow &row, const char *verb)
     return row.Where();
 }
 
-// A table's entries hang below its name; its size tells them.
-QString StoredKey(const TSettingRow &row)
-{
-    return row.Kind == TSettingKind::Table ? row.Key() + QStringLiteral("/size") : row.Key();
-}
-
 const QDate &OleEpoch()
 {
     static const QDate epoch(1899, 12, 30);
@@ -37,6 +33,59 @@ const QDate &OleEpoch()
 
 TSettingsFile::TSettingsFile(QString fileName) : FFileName(std::move(fileName))
 {
+}
+
+// A table's entries hang below its name; its size tells them.
+QString TSettingsFile::StoredKey(const TSettingRow &row)
+{
+    return row.Kind == TSettingKind::Table ? row.Key() + QStringLiteral("/size") : row.Key();
+}
+
+QString TSettingsFile::DefaultText(const TSettingRow &row)
+{
+    if (row.Kind == TSettingKind::Date)
+        return NumberText(DateTimeToDays(TClock::Current().Now()));
+    return QString::fromLatin1(row.Default);
+}
+
+QString TSettingsFile::WhyNotWritten(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (file.isDir())
+        return QStringLiteral("it is a folder");
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file may not be written");
+    if (!file.exists() && !QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("its folder may not be written");
+    return QStringLiteral("the write failed");
+}
+
+QVariant TSettingsFile::Read(const TSettingRow &row)
+{
+    switch (row.Kind) {
+    case TSettingKind::Flag: return ReadFlag(row);
+    case TSettingKind::Number: return ReadNumber(row);
+    case TSettingKind::Integer: return ReadInteger(row);
+    case TSettingKind::Date: return ReadDate(row);
+    case TSettingKind::Table: {
+        const std::optional<int> size = ReadTableSize(row);
+        return size ? QVariant(*size) : QVariant();
+    }
+    case TSettingKind::Hash: return ReadRaw(row);
+    default: return ReadText(row);
+    }
+}
+
+bool TSettingsFile::Write(const TSettingRow &row, const QVariant &value)
+{
+    switch (row.Kind) {
+    case TSettingKind::Flag: return WriteFlag(row, value.toBool());
+    case TSettingKind::Number: return WriteNumber(row, value.toDouble());
+    case TSettingKind::Integer:
+    case TSettingKind::Table: return WriteInteger(row, value.toInt());
+    case TSettingKind::Date: return WriteDate(row, value.toDateTime());
+    default: return WriteText(row, value.toString());
+    }
 }
 
 double TSettingsFile::NumberDefault(const TSettingRow &row)
@@ -77,8 +126,12 @@ QString TSettingsFile::ReadRaw(const TSettingRow &row, bool *exists)
         *exists = there;
     if (!there)
         return QString();
+    return StoredText(settings.value(key));
+}
+
+QString TSettingsFile::StoredText(const QVariant &value)
+{
     // A hand-edited text with a comma outside quotes reads back as a list.
-    const QVariant value = settings.value(key);
     if (value.metaType().id() == QMetaType::QStringList)
         return value.toStringList().join(QStringLiteral(", "));
     return value.toString();
@@ -91,7 +144,7 @@ bool TSettingsFile::Exists(const TSettingRow &row)
     return exists;
 }
 
-bool TSettingsFile::Change(const TSettingRow &row, const QString *text)
+bool TSettingsFile::Put(const TSettingRow &row, const QString *text, bool)
 {
     QSettings settings(FFileName, QSettings::IniFormat);
     if (text)
@@ -100,10 +153,15 @@ bool TSettingsFile::Change(const TSettingRow &row, const QString *text)
         settings.remove(StoredKey(row));
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        AddError(QStringLiteral("%1, writing %2").arg(Verb(row, "Set"), FFileName));
+        AddError(WriteError(row));
         return false;
     }
     return true;
+}
+
+QString TSettingsFile::WriteError(const TSettingRow &row) const
+{
+    return QStringLiteral("%1, writing %2: %3").arg(Verb(row, "Set"), FFileName, WhyNotWritten(FFileName));
 }
 
 // --- checked numbers -------------------------------------------------------------
@@ -144,7 +202,7 @@ QString TSettingsFile::ReadText(const TSettingRow &row)
     const QString def = QString::fromLatin1(row.Default);
     if (!exists) {
         if (row.Kind != TSettingKind::Folder && row.Kind != TSettingKind::Hash)
-            Change(row, &def);
+            Put(row, &def, true);
         return row.Kind == TSettingKind::Hash ? QString() : def;
     }
     if (row.Kind == TSettingKind::Port) {
@@ -176,7 +234,8 @@ bool TSettingsFile::ReadFlag(const TSettingRow &row)
     const QString text = ReadRaw(row, &exists).trimmed().toLower();
     const bool def = FlagDefault(row);
     if (!exists) {
-        WriteFlag(row, def);
+        const QString stored = DefaultText(row);
+        Put(row, &stored, true);
         return def;
     }
     if (text == QLatin1String("true") || text == QLatin1String("1"))
@@ -199,7 +258,8 @@ double TSettingsFile::ReadNumber(const TSettingRow &row)
     const QString text = ReadRaw(row, &exists);
     const double def = NumberDefault(row);
     if (!exists) {
-        WriteNumber(row, def);
+        const QString stored = NumberText(def);
+        Put(row, &stored, true);
         return def;
     }
     double value = 0;
@@ -217,7 +277,8 @@ int TSettingsFile::ReadInteger(const TSettingRow &row)
     const QString text = ReadRaw(row, &exists);
     const int def = int(NumberDefault(row));
     if (!exists) {
-        WriteInteger(row, def);
+        const QString stored = QString::number(def);
+        Put(row, &stored, true);
         return def;
     }
     double value = 0;
@@ -245,7 +306,8 @@ QDateTime TSettingsFile::ReadDate(const TSettingRow &row)
     bool exists = false;
     const QString text = ReadRaw(row, &exists);
     if (!exists) {
-        WriteDate(row, now);
+        const QString stored = NumberText(DateTimeToDays(now));
+        Put(row, &stored, true);
         return now;
     }
     double days = 0;
@@ -256,23 +318,4 @@ bool TSettingsFile::WriteDate(const TSettingRow &row, const QDateTime &value)
 {
     const double days = DateTimeToDays(value);
     return WriteChecked(row, days, NumberText(days));
-}
-
-void TSettingsFile::WriteMissingDefaults(TSettingSection section)
-{
-    for (const TSettingRow *row : TSettingRow::All()) {
-        if (row->Section != section || !row->WrittenAtStart() || Exists(*row))
-            continue;
-        switch (row->Kind) {
-        case TSettingKind::Date:
-            WriteDate(*row, TClock::Current().Now());
-            break;
-        case TSettingKind::Table: // its owner knows the entries
-            break;
-        default: {
-            const QString def = QString::fromLatin1(row->Default);
-            Change(*row, &def);
-        }
-        }
-    }
 }

@@ -52,7 +52,7 @@ void TXLUser::SetDefaultDataPath()
         AddError(QStringLiteral("Setting Default Data Path"));
         return;
     }
-    const QString path = RegFrm ? RegFrm->GetDefaultDataPath() : TRegFrm().GetDefaultDataPath();
+    const QString path = Settings()->ReadText(Setting::DefaultDataPath);
     TXLTable *users = XLMTables->Users;
     bool ok = XLMTables->SetTableFilter(users, QStringLiteral("AccessID = 1"));
     for (users->First(); ok && !users->Eof(); users->Next()) {

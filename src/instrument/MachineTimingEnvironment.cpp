@@ -121,26 +121,26 @@ double TMachineTimingEnvironment::PositionerRadius(int system)
 
 double TMachineTimingEnvironment::GetSimDataOffset()
 {
-    return RegFrm ? RegFrm->GetSimDataOffset() : TTimingEnvironment::GetSimDataOffset();
+    return RegFrm ? RegFrm->ReadNumber(Setting::SimDataOffset) : TTimingEnvironment::GetSimDataOffset();
 }
 
 void TMachineTimingEnvironment::SetSimDataOffset(double offset)
 {
     TTimingEnvironment::SetSimDataOffset(offset);
     if (RegFrm)
-        RegFrm->SetSimDataOffset(offset);
+        RegFrm->WriteNumber(Setting::SimDataOffset, offset);
 }
 
 bool TMachineTimingEnvironment::GetUseFullSimulation()
 {
-    return RegFrm ? RegFrm->GetUseFullSimulation() : TTimingEnvironment::GetUseFullSimulation();
+    return RegFrm ? RegFrm->ReadFlag(Setting::UseFullSimulation) : TTimingEnvironment::GetUseFullSimulation();
 }
 
 void TMachineTimingEnvironment::SetUseFullSimulation(bool full)
 {
     TTimingEnvironment::SetUseFullSimulation(full);
     if (RegFrm)
-        RegFrm->SetUseFullSimulation(full);
+        RegFrm->WriteFlag(Setting::UseFullSimulation, full);
 }
 
 void TMachineTimingEnvironment::AddError(const QString &text)

@@ -29,11 +29,11 @@ baSerialPort::baSerialPort(QObject *parent) : QObject(parent)
     FGapTimer.setSingleShot(true);
     FGapTimer.setInterval(int(TStepperFramer::GapMs));
     connect(&FGapTimer, &QTimer::timeout, this, &baSerialPort::GapTimeout);
-    TRegFrm reg;
-    PreWriteTime = Milliseconds(reg.GetPreWriteTime());
-    PreWriteSleep = reg.GetPreWriteSleep();
-    PostWriteTime = Milliseconds(reg.GetPostWriteTime());
-    PostWriteSleep = reg.GetPostWriteSleep();
+    const TSettingsAccess reg;
+    PreWriteTime = Milliseconds(reg->ReadNumber(Setting::PreWriteTime));
+    PreWriteSleep = reg->ReadFlag(Setting::PreWriteSleep);
+    PostWriteTime = Milliseconds(reg->ReadNumber(Setting::PostWriteTime));
+    PostWriteSleep = reg->ReadFlag(Setting::PostWriteSleep);
 }
 
 baSerialPort::~baSerialPort()
@@ -196,11 +196,11 @@ bool baSerialPort::EditTiming(QWidget *parent)
         PostWriteTime = Milliseconds(TTThreadBalance::Milliseconds(window->PostEd));
         PreWriteSleep = window->PreCB->isChecked();
         PostWriteSleep = window->PostCB->isChecked();
-        TRegFrm reg;
-        reg.SetPreWriteTime(PreWriteTime);
-        reg.SetPreWriteSleep(PreWriteSleep);
-        reg.SetPostWriteTime(PostWriteTime);
-        reg.SetPostWriteSleep(PostWriteSleep);
+        const TSettingsAccess reg;
+        reg->WriteNumber(Setting::PreWriteTime, PreWriteTime);
+        reg->WriteFlag(Setting::PreWriteSleep, PreWriteSleep);
+        reg->WriteNumber(Setting::PostWriteTime, PostWriteTime);
+        reg->WriteFlag(Setting::PostWriteSleep, PostWriteSleep);
     }
     delete window;
     return ok;

@@ -19,6 +19,7 @@ class TMagnetAngle;
 class TMonitorForm;
 class TNotes;
 class TOptions;
+class TRegFrm;
 class TRunLog;
 class TServices;
 class TSignalSimulator;
@@ -40,6 +41,8 @@ struct TRunContext
 
     TXLMTables *XLMTables = nullptr;
     TErrorLog *ErrorLog = nullptr;
+    // The settings store (Config.ini): Settings->ReadNumber(Setting::Name).
+    TRegFrm *Settings = nullptr;
     TOptions *Options = nullptr;
     TFlashBox *FlashBox = nullptr;
     TXLUser *XLUser = nullptr;

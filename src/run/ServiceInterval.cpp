@@ -171,25 +171,25 @@ double TServiceIntFrm::SourceRunTime(int system)
 
 bool TServiceIntFrm::InstrumentDue()
 {
-    TRegFrm reg;
-    return WholeDays(reg.GetLastServiceTime(), Now()) >= std::trunc(reg.GetServiceInterval());
+    const TSettingsAccess reg;
+    return WholeDays(reg->ReadDate(Setting::LastServiceTime), Now()) >= std::trunc(reg->ReadNumber(Setting::ServiceInterval));
 }
 
 bool TServiceIntFrm::FluorescenceDue()
 {
-    return HoursDue(SourceRunTime(FluorescenceSystem), TRegFrm().GetFloServiceInterval());
+    return HoursDue(SourceRunTime(FluorescenceSystem), Settings()->ReadNumber(Setting::FloServiceInterval));
 }
 
 bool TServiceIntFrm::AbsorbanceDue()
 {
-    return HoursDue(SourceRunTime(AbsorbanceSystem), TRegFrm().GetAbsServiceInterval());
+    return HoursDue(SourceRunTime(AbsorbanceSystem), Settings()->ReadNumber(Setting::AbsServiceInterval));
 }
 
 void TServiceIntFrm::CheckServiceDue(QWidget *parent)
 {
     TServiceIntFrm form(parent);
     // Without a contact the reminder ends at "due".
-    const QString contact = TRegFrm().GetServiceContact().trimmed();
+    const QString contact = Settings()->ReadText(Setting::ServiceContact).trimmed();
     const QString clause = contact.isEmpty() ? QStringLiteral(".") : QStringLiteral(". Contact ") + contact;
     const struct {
         bool (TServiceIntFrm::*Due)();
@@ -214,20 +214,20 @@ void TServiceIntFrm::showEvent(QShowEvent *event)
 
 void TServiceIntFrm::ShowState()
 {
-    TRegFrm reg;
-    const QDateTime last = reg.GetLastServiceTime();
+    const TSettingsAccess reg;
+    const QDateTime last = reg->ReadDate(Setting::LastServiceTime);
     LastServTxt->setText(ShortDate(last));
     SinceTxt->setText(QString::number(WholeDays(last, Now())));
     FUpdating = true;
-    Edit1->setText(Whole(reg.GetServiceInterval()));
+    Edit1->setText(Whole(reg->ReadNumber(Setting::ServiceInterval)));
     FUpdating = false;
-    LastFloTxt->setText(ShortDate(reg.GetLastFloServiceTime()));
-    LastAbsTxt->setText(ShortDate(reg.GetLastAbsServiceTime()));
+    LastFloTxt->setText(ShortDate(reg->ReadDate(Setting::LastFloServiceTime)));
+    LastAbsTxt->setText(ShortDate(reg->ReadDate(Setting::LastAbsServiceTime)));
     FHoursTxt->setText(Utility::SecondsToHMS(SourceRunTime(FluorescenceSystem)));
     AbsHoursTxt->setText(Utility::SecondsToHMS(SourceRunTime(AbsorbanceSystem)));
     FUpdating = true;
-    Edit2->setText(Whole(reg.GetFloServiceInterval()));
-    Edit3->setText(Whole(reg.GetAbsServiceInterval()));
+    Edit2->setText(Whole(reg->ReadNumber(Setting::FloServiceInterval)));
+    Edit3->setText(Whole(reg->ReadNumber(Setting::AbsServiceInterval)));
     FUpdating = false;
     IODTxt->setVisible(InstrumentDue());
     FODTxt->setVisible(FluorescenceDue());
@@ -260,13 +260,13 @@ void TServiceIntFrm::EditExit(QLineEdit *edit)
     FNumber->Exit(); // rejected: the text it held when entered
     FActiveEdit = nullptr;
     if (FNumber->IsValid()) {
-        TRegFrm reg;
+        const TSettingsAccess reg;
         if (edit == Edit1)
-            reg.SetServiceInterval(FNumber->Value);
+            reg->WriteNumber(Setting::ServiceInterval, FNumber->Value);
         else if (edit == Edit2)
-            reg.SetFloServiceInterval(FNumber->Value);
+            reg->WriteNumber(Setting::FloServiceInterval, FNumber->Value);
         else
-            reg.SetAbsServiceInterval(FNumber->Value);
+            reg->WriteNumber(Setting::AbsServiceInterval, FNumber->Value);
     }
     ShowState();
 }
@@ -290,13 +290,13 @@ void TServiceIntFrm::BitBtn1Click()
 
 void TServiceIntFrm::BitBtn2Click()
 {
-    TRegFrm().SetLastServiceTime(Now());
+    Settings()->WriteDate(Setting::LastServiceTime, Now());
     ShowState();
 }
 
 void TServiceIntFrm::BitBtn3Click()
 {
-    TRegFrm().SetLastFloServiceTime(Now());
+    Settings()->WriteDate(Setting::LastFloServiceTime, Now());
     if (XLMTables && XLMTables->LightSources) {
         TXLTable *table = XLMTables->LightSources;
         bool ok = XLMTables->SetTableFilter(table, QStringLiteral("System = ") + QString::number(FluorescenceSystem));

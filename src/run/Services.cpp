@@ -98,8 +98,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("Averaging", {&Averaging}, new TAveraging(owner));
     Make("ErrorForm", {&ErrorForm}, new TErrorForm(owner));
     Make("ErrorLog", {&ErrorLog, &Context.ErrorLog}, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
-    Make("RegFrm", {&RegFrm}, new TRegFrm(owner));
-    RegFrm->hide();
+    Make("RegFrm", {&RegFrm, &Context.Settings}, new TRegFrm(owner));
     RegFrm->WriteMissingDefaults();
     Make("Options", {&Options, &Context.Options}, new TOptions(owner));
     if (!Options->HasFluorescence) {

@@ -187,10 +187,10 @@ void TSimpleZEVSocket::FormCreate()
     connect(ZEVClient, &QTcpSocket::readyRead, this, &TSimpleZEVSocket::ZEVClientRead);
     connect(ZEVClient, &QTcpSocket::errorOccurred, this, &TSimpleZEVSocket::ZEVClientError);
 
-    ServerAddress->setText(RegFrm->GetServerSocketAddress());
-    ServerPort->setText(RegFrm->GetServerSocketPort());
-    ClientAddress->setText(RegFrm->GetClientSocketAddress());
-    ClientPort->setText(RegFrm->GetClientSocketPort());
+    ServerAddress->setText(RegFrm->ReadText(Setting::ServerSocketAddress));
+    ServerPort->setText(RegFrm->ReadText(Setting::ServerSocketPort));
+    ClientAddress->setText(RegFrm->ReadText(Setting::ClientSocketAddress));
+    ClientPort->setText(RegFrm->ReadText(Setting::ClientSocketPort));
 }
 
 // --- Start and stop ---
@@ -556,7 +556,7 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
 
 uint32_t TSimpleZEVSocket::IdleLimitMs()
 {
-    return uint32_t(std::lround((RegFrm ? RegFrm->GetServerIdleLimit() : 30.0) * 1000.0));
+    return uint32_t(std::lround((RegFrm ? RegFrm->ReadNumber(Setting::ServerIdleLimit) : 30.0) * 1000.0));
 }
 
 int TSimpleZEVSocket::LoggedInCount() const
@@ -813,12 +813,12 @@ void TSimpleZEVSocket::ClientMessagesreceived1Click()
 
 void TSimpleZEVSocket::Saveserveraddress1Click()
 {
-    RegFrm->SetServerSocketAddress(ServerAddress->text());
+    RegFrm->WriteText(Setting::ServerSocketAddress, ServerAddress->text());
 }
 
 void TSimpleZEVSocket::Saveserverport1Click()
 {
-    RegFrm->SetServerSocketPort(ServerPort->text());
+    RegFrm->WriteText(Setting::ServerSocketPort, ServerPort->text());
 }
 
 void TSimpleZEVSocket::Saveserversettings1Click()
@@ -829,12 +829,12 @@ void TSimpleZEVSocket::Saveserversettings1Click()
 
 void TSimpleZEVSocket::Saveclientaddress1Click()
 {
-    RegFrm->SetClientSocketAddress(ClientAddress->text());
+    RegFrm->WriteText(Setting::ClientSocketAddress, ClientAddress->text());
 }
 
 void TSimpleZEVSocket::Saveclientport1Click()
 {
-    RegFrm->SetClientSocketPort(ClientPort->text());
+    RegFrm->WriteText(Setting::ClientSocketPort, ClientPort->text());
 }
 
 void TSimpleZEVSocket::Saveclientsettings1Click()

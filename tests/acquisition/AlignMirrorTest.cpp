@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -36,14 +35,10 @@ namespace {
 const QString Code = QStringLiteral("Mirror-7");
 const QString Contact = QStringLiteral("Service desk 555-0100");
 
-void SetSetting(const char *name, const QString &value)
+// Stored as it stands (null: removed), as a hand edit would leave it.
+void SetSetting(const TSettingRow &row, const QString &value)
 {
-    QSettings s(TRegFrm::FileName(), QSettings::IniFormat);
-    s.beginGroup(TRegFrm::Group());
-    if (value.isNull())
-        s.remove(QLatin1String(name));
-    else
-        s.setValue(QLatin1String(name), value);
+    Settings()->Change(row, value.isNull() ? nullptr : &value);
 }
 } // namespace
 
@@ -62,8 +57,8 @@ protected:
         Info = std::make_unique<TFlashBox>();
         FlashBox = Info.get();
         // A cheap hash of the code: the stored form is what matters here, not its cost.
-        SetSetting("AlignAccessHash", PasswordHash::Make(Code, 10));
-        SetSetting("ServiceContact", Contact);
+        SetSetting(Setting::AlignAccessHash, PasswordHash::Make(Code, 10));
+        SetSetting(Setting::ServiceContact, Contact);
         Typed = Code;
         Prompt.OnExec = [this](QDialog *dialog) {
             if (auto *login = qobject_cast<TAlignPswd *>(dialog)) {
@@ -80,8 +75,8 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        SetSetting("AlignAccessHash", QString());
-        SetSetting("ServiceContact", QString());
+        SetSetting(Setting::AlignAccessHash, QString());
+        SetSetting(Setting::ServiceContact, QString());
         FlashBox = nullptr;
         Info.reset();
         OpticalSystems = nullptr;
@@ -148,7 +143,7 @@ TEST_F(AlignMirrorTest, AccessCodeOpensTheWizardOnlyWhenItMatches)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        SetSetting("AlignAccessHash", c.Stored.isNull() ? QString() : PasswordHash::Make(c.Stored, 10));
+        SetSetting(Setting::AlignAccessHash, c.Stored.isNull() ? QString() : PasswordHash::Make(c.Stored, 10));
         Typed = c.Typed;
         Prompt.Messages.clear();
         Prompt.Executed.clear();
@@ -164,7 +159,7 @@ TEST_F(AlignMirrorTest, AccessCodeOpensTheWizardOnlyWhenItMatches)
         EXPECT_FALSE(WidgetAlive(QStringLiteral("AlignMirrorFrm")));
     }
     // With no code set nothing is asked: the box says so first, with the contact.
-    SetSetting("AlignAccessHash", QString());
+    SetSetting(Setting::AlignAccessHash, QString());
     Prompt.Messages.clear();
     Prompt.Executed.clear();
     EXPECT_EQ(open(nullptr), nullptr);
@@ -182,7 +177,7 @@ TEST_F(AlignMirrorTest, RefusalWithoutAServiceContactSaysWhy)
     RegisterAllMenuWindows();
     const TMenuOpen open = FindMenuWindow("Adjustdichroicmirror1");
     ASSERT_TRUE(open);
-    SetSetting("ServiceContact", QString());
+    SetSetting(Setting::ServiceContact, QString());
     const struct {
         QString Stored;
         const char *Text;
@@ -191,7 +186,7 @@ TEST_F(AlignMirrorTest, RefusalWithoutAServiceContactSaysWhy)
         {QString(), "No mirror alignment access code is set: an administrator sets it in Administration > Options..."},
     };
     for (const auto &c : cases) {
-        SetSetting("AlignAccessHash", c.Stored.isNull() ? QString() : PasswordHash::Make(c.Stored, 10));
+        SetSetting(Setting::AlignAccessHash, c.Stored.isNull() ? QString() : PasswordHash::Make(c.Stored, 10));
         Typed = "Mirror-8";
         Prompt.Messages.clear();
         Prompt.Executed.clear();

@@ -181,8 +181,8 @@ protected:
     {
         OpticsTest::SetUp();
         RegFrm = &Reg;
-        Reg.SetCalStripThreshold(500);
-        Reg.SetFloMagnetAngleVoltage(0.3);
+        Reg.WriteNumber(Setting::CalStripThreshold, 500);
+        Reg.WriteNumber(Setting::FloMagnetAngleVoltage, 0.3);
         Radial = Motors->FloPositioner();
         Focus = Motors->FloFocus();
         ASSERT_NE(Radial, nullptr);
@@ -418,11 +418,11 @@ TEST_F(FocusToolTest, PMTBarTopShows100AndApplies90Percent)
         Close();
         if (calibration) {
             EXPECT_EQ(Questions(), QStringList{"Do you want to save new PMT voltage"});
-            EXPECT_NEAR(Reg.GetFloMagnetAngleVoltage(), 0.9, 1e-6);
-            Reg.SetFloMagnetAngleVoltage(0.3);
+            EXPECT_NEAR(Reg.ReadNumber(Setting::FloMagnetAngleVoltage), 0.9, 1e-6);
+            Reg.WriteNumber(Setting::FloMagnetAngleVoltage, 0.3);
         } else {
             EXPECT_TRUE(Questions().isEmpty());
-            EXPECT_EQ(Reg.GetFloMagnetAngleVoltage(), 0.3);
+            EXPECT_EQ(Reg.ReadNumber(Setting::FloMagnetAngleVoltage), 0.3);
         }
     }
 }
@@ -431,7 +431,7 @@ TEST_F(FocusToolTest, DraggedDiscriminatorIsKeptOnYesAndRestoredOnNo)
 {
     for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
         SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
-        Reg.SetCalStripThreshold(500);
+        Reg.WriteNumber(Setting::CalStripThreshold, 500);
         Open();
         Form->resize(1180, 720);
         Form->show();
@@ -442,14 +442,14 @@ TEST_F(FocusToolTest, DraggedDiscriminatorIsKeptOnYesAndRestoredOnNo)
         Form->Chart1ClickSeries(Form->Series11, Qt::LeftButton);
         Form->Chart1MouseMove(Qt::LeftButton, Form->ViewPoint(QPointF(x, 900)));
         Form->Chart1MouseUp();
-        const double dragged = Reg.GetCalStripThreshold();
+        const double dragged = Reg.ReadNumber(Setting::CalStripThreshold);
         EXPECT_NEAR(dragged, 900, 30); // stored at once, to a pixel's precision
         EXPECT_EQ(Form->DiscTxt->text(), QString::number(dragged, 'f', 1).remove(QRegularExpression("\\.0$")));
         Prompt.Messages.clear();
         Prompt.Answers = {answer};
         Close();
         EXPECT_EQ(Questions(), QStringList{"Do you want to save new DISCRIMINATOR value"});
-        EXPECT_EQ(Reg.GetCalStripThreshold(), answer == QMessageBox::Yes ? dragged : 500.0);
+        EXPECT_EQ(Reg.ReadNumber(Setting::CalStripThreshold), answer == QMessageBox::Yes ? dragged : 500.0);
     }
 }
 

@@ -22,10 +22,10 @@ protected:
     {
         OpticsTest::SetUp();
         RegFrm = &Reg;
-        Reg.SetCalStripThreshold(500);
-        Reg.SetCalStripWidthMin(1);
-        Reg.SetCalStripWidthMax(7);
-        Reg.SetFloMagnetAngleVoltage(0.3);
+        Reg.WriteNumber(Setting::CalStripThreshold, 500);
+        Reg.WriteNumber(Setting::CalStripWidthMin, 1);
+        Reg.WriteNumber(Setting::CalStripWidthMax, 7);
+        Reg.WriteNumber(Setting::FloMagnetAngleVoltage, 0.3);
         TheRotorData = &Rotor;
         // The radial positioner: 5.85 cm at 10000 µm, 1 µm = 0.0001 cm.
         Axis = SteppingMotors->FloPositioner();
@@ -129,8 +129,8 @@ TEST_F(MagnetAngleTest, SearchWindowFromTheCalibrationChannel)
                  {"NoCalibrationCell", -1, 0.0, 5.6, 12.0, 1.0, 7.0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        Reg.SetCalStripWidthMin(1);
-        Reg.SetCalStripWidthMax(7);
+        Reg.WriteNumber(Setting::CalStripWidthMin, 1);
+        Reg.WriteNumber(Setting::CalStripWidthMax, 7);
         Setup(8, c.Cal, c.Width);
         TMagnetAngle engine;
         engine.SearchCenter = 33.0;
@@ -139,8 +139,8 @@ TEST_F(MagnetAngleTest, SearchWindowFromTheCalibrationChannel)
         EXPECT_TRUE(engine.PositionTimer->isActive());
         EXPECT_DOUBLE_EQ(engine.SearchRadius, c.Radius);
         EXPECT_DOUBLE_EQ(engine.HalfWindow, c.HalfWindow);
-        EXPECT_DOUBLE_EQ(Reg.GetCalStripWidthMin(), c.Min);
-        EXPECT_DOUBLE_EQ(Reg.GetCalStripWidthMax(), c.Max);
+        EXPECT_DOUBLE_EQ(Reg.ReadNumber(Setting::CalStripWidthMin), c.Min);
+        EXPECT_DOUBLE_EQ(Reg.ReadNumber(Setting::CalStripWidthMax), c.Max);
         EXPECT_DOUBLE_EQ(engine.GetSearchCenter(), c.Cal < 0 ? 33.0 : 10.0);
         engine.PositionTimer->stop();
     }
@@ -227,7 +227,7 @@ TEST_F(MagnetAngleSearch, StripFoundAtTheFirstAttempt)
 // and the determination fails once the radius is past 0.05 cm outside.
 TEST_F(MagnetAngleSearch, RejectedStripStepsTheRadiusThenFails)
 {
-    Reg.SetCalStripThreshold(5000);
+    Reg.WriteNumber(Setting::CalStripThreshold, 5000);
     TMagnetAngle engine;
     engine.DetermineMagnetAngle();
     int acquisitions = 0;

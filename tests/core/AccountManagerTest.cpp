@@ -58,7 +58,7 @@ TEST_F(AccountManagerTest, NewAccountGetsItsDefaultsAndOnlyAHashOfItsPassword)
     ASSERT_TRUE(QDir().mkpath(folder));
     Manager->DefaultPathEdit->setText(folder);
     Manager->SetDefaultDataPath();
-    EXPECT_EQ(RegFrm->GetDefaultDataPath(), folder);
+    EXPECT_EQ(RegFrm->ReadText(Setting::DefaultDataPath), folder);
 
     const int row = NewRow("Bob", 1, "b0b-pass");
     const QSqlRecord fresh = Manager->Model->record(row);

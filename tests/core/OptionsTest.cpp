@@ -111,8 +111,8 @@ TEST_F(OptionsTest, SettingsFlagsAreReadAndWrittenWithTheirDefaultsWhenMissing)
     settings.beginGroup(TRegFrm::Group());
     for (const char *name : {"IsOldAbsorbance", "IsXLAOnly", "UseTTLRtp", "UsePlusEdgeRtp"})
         EXPECT_TRUE(settings.contains(name)) << name;
-    reg.SetUseTTLRtp(true);
-    reg.SetIsXLAOnly(true);
+    reg.WriteFlag(Setting::UseTTLRtp, true);
+    reg.WriteFlag(Setting::IsXLAOnly, true);
     opts.Load();
     EXPECT_TRUE(opts.UseTTLRtp);
     EXPECT_TRUE(opts.IsXLAOnly);
@@ -266,7 +266,7 @@ TEST_F(OptFrmTest, OKStoresTheRowTheFlagsAndReloads)
     EXPECT_EQ(Field("AbsChan").toInt(), 3);
     EXPECT_EQ(Field("DwellOffset").toDouble(), 1.5);
     EXPECT_EQ(Field("HasSchlieren").toInt(), 1);
-    EXPECT_TRUE(TRegFrm().GetUsePlusEdgeRtp());
+    EXPECT_TRUE(TRegFrm().ReadFlag(Setting::UsePlusEdgeRtp));
     EXPECT_EQ(Opts->AbsChan, 3);
     EXPECT_TRUE(Opts->UsePlusEdgeRtp);
     EXPECT_EQ(Opts->PresentSystemCount, 2);
@@ -308,7 +308,7 @@ TEST_F(OptFrmTest, CancelDiscardsTheEdits)
         frm.CancelBtnClick();
     }
     EXPECT_EQ(Field("AbsChan").toInt(), 2);
-    EXPECT_FALSE(TRegFrm().GetIsOldAbsorbance());
+    EXPECT_FALSE(TRegFrm().ReadFlag(Setting::IsOldAbsorbance));
 }
 
 TEST_F(OptFrmTest, LoginRequiredIsRefusedWhileNoAdministratorHasAPassword)

@@ -3,11 +3,13 @@
 #include "core/PasswordHash.h"
 #include "core/Registryfrm.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,18 +48,25 @@ QStringList StoredNames()
 class RegFrmTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { QFile::remove(TRegFrm::FileName()); }
+    // The store reads the file when it is made: after the file is gone.
+    void SetUp() override
+    {
+        QFile::remove(TRegFrm::FileName());
+        Reg.emplace();
+    }
+    // A store made anew reads what was written by hand.
+    void Reread() { Reg.emplace(); }
     TVirtualClockScope Clock;
-    TRegFrm Reg;
+    std::optional<TRegFrm> Reg;
 };
 
-// One entry per named getter and setter: the row it must use and a value
-// other than the default. The defaults are the rows' own.
+// Every plain value of the program's section (the folder and the access codes
+// have tests of their own), with a value other than its default that its row
+// takes, made from the row.
 struct Value {
     const TSettingRow &Row;
-    std::function<QVariant(TRegFrm &)> Get;
-    std::function<bool(TRegFrm &, const QVariant &)> Set;
-    QVariant Other;
+    QVariant Get(TRegFrm &r) const { return r.Read(Row); }
+    bool Set(TRegFrm &r, const QVariant &v) const { return r.Write(Row, v); }
     QVariant Default() const
     {
         switch (Row.Kind) {
@@ -67,53 +76,32 @@ struct Value {
         default: return QVariant(QString::fromLatin1(Row.Default));
         }
     }
+    QVariant Other() const
+    {
+        switch (Row.Kind) {
+        case TSettingKind::Flag: return QVariant(!TSettingsFile::FlagDefault(Row));
+        case TSettingKind::Number: {
+            const double def = TSettingsFile::NumberDefault(Row);
+            const double other = Row.HasRange() ? Row.Min + (Row.Max - Row.Min) * 0.375 : def + 1.25;
+            return QVariant(other == def ? Row.Max : other);
+        }
+        case TSettingKind::Date: return QVariant(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 250)));
+        case TSettingKind::Port: return QVariant(QString::number(int(Row.Min + Row.Max) / 2));
+        default: return QVariant(QStringLiteral("Service desk, room 4; \"ask for Kim\" #2"));
+        }
+    }
 };
-
-#define TEXT(N, O) \
-    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toString()); }, QVariant(QString(O))}
-#define FLAG(N) \
-    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toBool()); }, \
-          QVariant(!TSettingsFile::FlagDefault(Setting::N))}
-#define NUMBER(N, O) \
-    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toDouble()); }, QVariant(double(O))}
-#define DATE(N) \
-    Value{Setting::N, [](TRegFrm &r) { return QVariant(r.Get##N()); }, \
-          [](TRegFrm &r, const QVariant &v) { return r.Set##N(v.toDateTime()); }, \
-          QVariant(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7, 250)))}
 
 const std::vector<Value> &Values()
 {
-    static const std::vector<Value> values = {
-        TEXT(ServerSocketAddress, "192.168.1.20"),
-        TEXT(ServerSocketPort, "12000"),
-        NUMBER(ServerIdleLimit, 120.0),
-        TEXT(ClientSocketAddress, "10.0.0.7"),
-        TEXT(ClientSocketPort, "12001"),
-        FLAG(IsOldAbsorbance),
-        FLAG(IsXLAOnly),
-        FLAG(UseTTLRtp),
-        FLAG(UsePlusEdgeRtp),
-        NUMBER(SimDataOffset, -12.5),
-        FLAG(UseFullSimulation),
-        NUMBER(CalStripThreshold, 650.25),
-        NUMBER(FloMagnetAngleVoltage, 0.45),
-        NUMBER(CalStripWidthMax, 9.5),
-        NUMBER(CalStripWidthMin, 0.1),
-        DATE(LastServiceTime),
-        NUMBER(ServiceInterval, 180.0),
-        DATE(LastFloServiceTime),
-        NUMBER(FloServiceInterval, 1500.0),
-        DATE(LastAbsServiceTime),
-        NUMBER(AbsServiceInterval, 750.0),
-        TEXT(ServiceContact, "Service desk, room 4; \"ask for Kim\" #2"),
-        NUMBER(PreWriteTime, 2.0),
-        FLAG(PreWriteSleep),
-        NUMBER(PostWriteTime, 3.0),
-        FLAG(PostWriteSleep),
-    };
+    static const std::vector<Value> values = [] {
+        std::vector<Value> all;
+        for (const TSettingRow *row : TSettingRow::All())
+            if (row->Section == TSettingSection::Config && row->Kind != TSettingKind::Folder
+                && row->Kind != TSettingKind::Hash)
+                all.push_back(Value{*row});
+        return all;
+    }();
     return values;
 }
 
@@ -125,30 +113,31 @@ TEST_F(RegFrmTest, EachGetterReturnsItsDefaultAndCreatesOnlyItsOwnValue)
         SCOPED_TRACE(v.Row.Name);
         QFile::remove(TRegFrm::FileName());
         const QVariant expected = v.Default();
-        const QVariant got = v.Get(Reg);
+        const QVariant got = v.Get(*Reg);
         EXPECT_EQ(got.metaType(), expected.metaType());
         EXPECT_EQ(got, expected);
         EXPECT_EQ(StoredNames(), QStringList{QString::fromLatin1(v.Row.Name)});
         // A second read finds the stored default.
-        EXPECT_EQ(v.Get(Reg), expected);
+        EXPECT_EQ(v.Get(*Reg), expected);
     }
 }
 
 TEST_F(RegFrmTest, StoredValuesAreReturnedAndSurviveANewObject)
 {
     for (const Value &v : Values())
-        EXPECT_TRUE(v.Set(Reg, v.Other)) << v.Row.Name;
+        EXPECT_TRUE(v.Set(*Reg, v.Other())) << v.Row.Name;
     TRegFrm fresh;
     for (const Value &v : Values())
-        EXPECT_EQ(v.Get(fresh), v.Other) << v.Row.Name;
+        EXPECT_EQ(v.Get(fresh), v.Other()) << v.Row.Name;
 }
 
 TEST_F(RegFrmTest, FirstStartWritesEveryValueAtItsDefault)
 {
-    Reg.WriteMissingDefaults();
-    QStringList expected{QStringLiteral("DefaultDataPath")};
-    for (const Value &v : Values())
-        expected << QString::fromLatin1(v.Row.Name);
+    Reg->WriteMissingDefaults();
+    QStringList expected;
+    for (const TSettingRow *row : TSettingRow::All())
+        if (row->Section == TSettingSection::Config && row->WrittenAtStart())
+            expected << QString::fromLatin1(row->Name);
     QStringList names = StoredNames();
     names.sort();
     expected.sort();
@@ -159,17 +148,18 @@ TEST_F(RegFrmTest, FirstStartWritesEveryValueAtItsDefault)
     EXPECT_EQ(TRegFrm::DaysToDateTime(Raw("LastServiceTime").toDouble()), TClock::Current().Now());
 
     // A value already there is kept.
-    Reg.SetServerSocketPort("11111");
-    Reg.WriteMissingDefaults();
-    EXPECT_EQ(Reg.GetServerSocketPort(), "11111");
+    Reg->WriteText(Setting::ServerSocketPort, "11111");
+    Reg->WriteMissingDefaults();
+    EXPECT_EQ(Reg->ReadText(Setting::ServerSocketPort), "11111");
 }
 
 TEST_F(RegFrmTest, MissingDefaultDataPathIsNeverWrittenByItsGetter)
 {
-    EXPECT_EQ(Reg.GetDefaultDataPath(), QString());
+    EXPECT_EQ(Reg->ReadText(Setting::DefaultDataPath), QString());
     EXPECT_FALSE(Stored("DefaultDataPath"));
     SetRaw("DefaultDataPath", "/srv/data");
-    EXPECT_EQ(Reg.GetDefaultDataPath(), "/srv/data");
+    Reread();
+    EXPECT_EQ(Reg->ReadText(Setting::DefaultDataPath), "/srv/data");
 }
 
 TEST_F(RegFrmTest, WrongTypedValueIsLoggedAndLeftAsItIs)
@@ -178,9 +168,10 @@ TEST_F(RegFrmTest, WrongTypedValueIsLoggedAndLeftAsItIs)
     SetRaw("CalStripThreshold", "abc");
     SetRaw("UseFullSimulation", "maybe");
     SetRaw("LastServiceTime", "soon");
-    EXPECT_EQ(Reg.GetCalStripThreshold(), 500.0);
-    EXPECT_TRUE(Reg.GetUseFullSimulation());
-    EXPECT_EQ(Reg.GetLastServiceTime(), TClock::Current().Now());
+    Reread();
+    EXPECT_EQ(Reg->ReadNumber(Setting::CalStripThreshold), 500.0);
+    EXPECT_TRUE(Reg->ReadFlag(Setting::UseFullSimulation));
+    EXPECT_EQ(Reg->ReadDate(Setting::LastServiceTime), TClock::Current().Now());
     EXPECT_EQ(Raw("CalStripThreshold"), "abc");
     EXPECT_EQ(Raw("UseFullSimulation"), "maybe");
     EXPECT_EQ(log.Matching("RegFrm::GetCalStripThreshold").size(), 1);
@@ -195,7 +186,25 @@ TEST_F(RegFrmTest, HandEditedTextWithCommaReadsWhole)
     // The form a hand edit of the file leaves behind.
     file.write("[SOFTWARE]\nBELTO\\AUC\\XL\\Config\\ServiceContact=Lab services, phone 123\n");
     file.close();
-    EXPECT_EQ(Reg.GetServiceContact(), "Lab services, phone 123");
+    Reread();
+    EXPECT_EQ(Reg->ReadText(Setting::ServiceContact), "Lab services, phone 123");
+}
+
+// Values are held: what a store wrote reaches its readers without the file,
+// and those who follow a value learn of each change once.
+TEST_F(RegFrmTest, AWriteIsHeldAndToldToThoseWhoFollow)
+{
+    QList<const TSettingRow *> told;
+    QObject::connect(&*Reg, &TRegFrm::changed, [&told](const TSettingRow &row) { told.append(&row); });
+    Reg->ReadNumber(Setting::ServerIdleLimit); // a default written back is no change
+    EXPECT_TRUE(Reg->WriteNumber(Setting::ServerIdleLimit, 120));
+    EXPECT_TRUE(Reg->WriteNumber(Setting::ServerIdleLimit, 120));
+    EXPECT_FALSE(Reg->WriteNumber(Setting::ServerIdleLimit, 1)); // refused
+    EXPECT_TRUE(Reg->SetAlignAccessCode("Mirror7"));
+    EXPECT_EQ(told, (QList<const TSettingRow *>{&Setting::ServerIdleLimit, &Setting::AlignAccessHash}));
+    EXPECT_EQ(Raw("ServerIdleLimit"), "120");
+    SetRaw("ServerIdleLimit", "60"); // by hand, while the program runs
+    EXPECT_EQ(Reg->ReadNumber(Setting::ServerIdleLimit), 120);
 }
 
 TEST(RegFrmDates, DayNumbersOfDateTimes)
@@ -211,13 +220,13 @@ TEST(RegFrmDates, DayNumbersOfDateTimes)
 
 TEST_F(RegFrmTest, AccessCodesAreStoredOnlyAsSaltedHashes)
 {
-    EXPECT_FALSE(Reg.HasServiceAccessCode());
-    EXPECT_FALSE(Reg.CheckServiceAccessCode(""));
-    EXPECT_FALSE(Reg.CheckServiceAccessCode("anything"));
-    EXPECT_FALSE(Reg.HasAlignAccessCode());
+    EXPECT_FALSE(Reg->HasServiceAccessCode());
+    EXPECT_FALSE(Reg->CheckServiceAccessCode(""));
+    EXPECT_FALSE(Reg->CheckServiceAccessCode("anything"));
+    EXPECT_FALSE(Reg->HasAlignAccessCode());
 
-    ASSERT_TRUE(Reg.SetServiceAccessCode("Rotor42"));
-    ASSERT_TRUE(Reg.SetAlignAccessCode("Mirror7"));
+    ASSERT_TRUE(Reg->SetServiceAccessCode("Rotor42"));
+    ASSERT_TRUE(Reg->SetAlignAccessCode("Mirror7"));
     QFile file(TRegFrm::FileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
@@ -238,23 +247,24 @@ TEST_F(RegFrmTest, AccessCodesAreStoredOnlyAsSaltedHashes)
 
     // The same code hashed again gets a new salt.
     const QString first = Raw("AlignAccessHash");
-    Reg.SetAlignAccessCode("Mirror7");
+    Reg->SetAlignAccessCode("Mirror7");
     EXPECT_NE(Raw("AlignAccessHash"), first);
 
     // An empty code locks again.
-    Reg.SetServiceAccessCode("");
-    EXPECT_FALSE(Reg.HasServiceAccessCode());
-    EXPECT_FALSE(Reg.CheckServiceAccessCode("rotor42"));
+    Reg->SetServiceAccessCode("");
+    EXPECT_FALSE(Reg->HasServiceAccessCode());
+    EXPECT_FALSE(Reg->CheckServiceAccessCode("rotor42"));
 }
 
 TEST_F(RegFrmTest, HandWrittenClearCodeUnlocksNothing)
 {
     SetRaw("ServiceAccessHash", "rotor42");
     SetRaw("AlignAccessHash", PasswordHash::LockedMarker);
-    EXPECT_FALSE(Reg.HasServiceAccessCode());
-    EXPECT_FALSE(Reg.CheckServiceAccessCode("rotor42"));
-    EXPECT_FALSE(Reg.HasAlignAccessCode());
-    EXPECT_FALSE(Reg.CheckAlignAccessCode(""));
+    Reread();
+    EXPECT_FALSE(Reg->HasServiceAccessCode());
+    EXPECT_FALSE(Reg->CheckServiceAccessCode("rotor42"));
+    EXPECT_FALSE(Reg->HasAlignAccessCode());
+    EXPECT_FALSE(Reg->CheckAlignAccessCode(""));
 }
 
 // --- the default data folder and the users --------------------------------------
@@ -304,7 +314,7 @@ TEST_F(DefaultDataPathTest, MissingValueStaysMissingButUsersOnTheEmptyPathMove)
     AddUser("a", "");
     AddUser("b", QVariant()); // never assigned
     AddUser("c", "/home/c/data");
-    EXPECT_TRUE(Reg.SetDefaultDataPath("/srv/zev"));
+    EXPECT_TRUE(Reg->SetDefaultDataPath("/srv/zev"));
     EXPECT_FALSE(Stored("DefaultDataPath"));
     EXPECT_EQ(PathOf("a"), "/srv/zev");
     EXPECT_EQ(PathOf("b"), "/srv/zev");
@@ -315,11 +325,12 @@ TEST_F(DefaultDataPathTest, EveryUserOnAnOldPathWithAQuoteMoves)
 {
     const QString old = "/data/O'Brien's ' OR '1'='1";
     SetRaw("DefaultDataPath", old);
+    Reread();
     for (const char *name : {"a", "b", "c"})
         AddUser(name, old);
     AddUser("d", "/data/O");
-    EXPECT_TRUE(Reg.SetDefaultDataPath("/data/new"));
-    EXPECT_EQ(Reg.GetDefaultDataPath(), "/data/new");
+    EXPECT_TRUE(Reg->SetDefaultDataPath("/data/new"));
+    EXPECT_EQ(Reg->ReadText(Setting::DefaultDataPath), "/data/new");
     for (const char *name : {"a", "b", "c"})
         EXPECT_EQ(PathOf(name), "/data/new") << name;
     EXPECT_EQ(PathOf("d"), "/data/O");
@@ -329,6 +340,107 @@ TEST_F(RegFrmTest, DefaultDataPathWithoutDatabaseIsAFailureAndLogged)
 {
     TLogCapture log;
     SetRaw("DefaultDataPath", "/old");
-    EXPECT_FALSE(Reg.SetDefaultDataPath("/new"));
+    Reread();
+    EXPECT_FALSE(Reg->SetDefaultDataPath("/new"));
     EXPECT_EQ(log.Matching("Changing Default Data Path").size(), 1);
+}
+
+// --- a settings file that cannot be read --------------------------------------
+
+namespace {
+
+QStringList Damaged()
+{
+    const QFileInfo file(TRegFrm::FileName());
+    return file.dir().entryList({file.fileName() + QStringLiteral(".damaged-*")},
+                                QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class DamagedConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+    static void Clean()
+    {
+        const QFileInfo file(TRegFrm::FileName());
+        for (const QString &name : Damaged())
+            QFileInfo(file.dir().filePath(name)).isDir() ? QDir(file.dir().filePath(name)).removeRecursively()
+                                                         : QFile::remove(file.dir().filePath(name));
+        QDir(file.filePath()).removeRecursively();
+        QFile::remove(file.filePath());
+    }
+    static void WriteFile(const QByteArray &content)
+    {
+        QFile file(TRegFrm::FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    static QByteArray Content(const QString &name)
+    {
+        QFile file(QFileInfo(TRegFrm::FileName()).dir().filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    TVirtualClockScope Clock;
+};
+
+QByteArray Garbage()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.append(char((i * 37 + 11) % 255 + 1)); // no NUL among them
+    return bytes;
+}
+
+}
+
+// The first start's defaults do not go over a file that could not be read:
+// it is kept beside the new one, what was read of it is used, and the log
+// says so once, with the reason.
+TEST_F(DamagedConfigTest, AFileThatCannotBeReadIsKeptBesideAndWhatItHeldIsUsed)
+{
+    const QByteArray valid = "\n[SOFTWARE]\nBELTO\\AUC\\XL\\Config\\ServerIdleLimit=120\n";
+    struct Case {
+        const char *Name;
+        QByteArray Content;
+        const char *Why;
+        double IdleLimit;
+    } cases[] = {
+        {"NUL bytes", QByteArray(4096, '\0'), "NUL bytes", 30},
+        {"binary bytes before valid lines", Garbage() + valid, "lines that are no settings", 120},
+        {"a folder", QByteArray(), "a folder", 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clean();
+        if (c.Content.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(TRegFrm::FileName()));
+        else
+            WriteFile(c.Content);
+        TLogCapture log;
+        TRegFrm reg;
+        reg.WriteMissingDefaults();
+        EXPECT_EQ(reg.ReadNumber(Setting::ServerIdleLimit), c.IdleLimit);
+
+        const QString kept = QFileInfo(TRegFrm::FileName()).fileName()
+                             + TClock::Current().Now().toString(QStringLiteral(".'damaged-'yyyyMMdd-HHmmss"));
+        EXPECT_EQ(Damaged(), QStringList{kept});
+        if (!c.Content.isEmpty()) {
+            EXPECT_EQ(Content(kept), c.Content);
+        }
+        ASSERT_EQ(log.Texts.size(), 1) << log.Texts.join('\n').toStdString();
+        EXPECT_TRUE(log.Texts[0].contains(QLatin1String(c.Why))) << log.Texts[0].toStdString();
+        EXPECT_TRUE(log.Texts[0].contains(kept)) << log.Texts[0].toStdString();
+        EXPECT_TRUE(log.Texts[0].contains(c.IdleLimit == 30 ? QStringLiteral("the defaults are used")
+                                                            : QStringLiteral("the 1 value read from it is used")))
+            << log.Texts[0].toStdString();
+
+        // The new file holds every value, and the next start reads it in silence.
+        ASSERT_TRUE(QFileInfo(TRegFrm::FileName()).isFile());
+        TLogCapture again;
+        TRegFrm next;
+        EXPECT_EQ(next.ReadNumber(Setting::ServerIdleLimit), c.IdleLimit);
+        EXPECT_TRUE(next.Exists(Setting::UseFullSimulation));
+        EXPECT_TRUE(again.Texts.isEmpty()) << again.Texts.join('\n').toStdString();
+    }
 }

@@ -154,13 +154,13 @@ TEST_F(SettingRows, ASetterRefusesAValueOutsideTheRange)
 {
     TRegFrm reg;
     TLogCapture log;
-    EXPECT_TRUE(reg.SetSimDataOffset(-15));
-    EXPECT_FALSE(reg.SetSimDataOffset(-15.01));
-    EXPECT_FALSE(reg.SetServerSocketPort(QStringLiteral("70000")));
-    EXPECT_FALSE(reg.SetClientSocketPort(QStringLiteral("port")));
+    EXPECT_TRUE(reg.WriteNumber(Setting::SimDataOffset, -15));
+    EXPECT_FALSE(reg.WriteNumber(Setting::SimDataOffset, -15.01));
+    EXPECT_FALSE(reg.WriteText(Setting::ServerSocketPort, QStringLiteral("70000")));
+    EXPECT_FALSE(reg.WriteText(Setting::ClientSocketPort, QStringLiteral("port")));
     EXPECT_EQ(log.Texts.size(), 3);
-    EXPECT_EQ(reg.GetSimDataOffset(), -15);
-    EXPECT_EQ(reg.GetServerSocketPort(), QString::fromLatin1(Setting::ServerSocketPort.Default));
+    EXPECT_EQ(reg.ReadNumber(Setting::SimDataOffset), -15);
+    EXPECT_EQ(reg.ReadText(Setting::ServerSocketPort), QString::fromLatin1(Setting::ServerSocketPort.Default));
 }
 
 // A board table's size is checked before its entries are read: a huge one

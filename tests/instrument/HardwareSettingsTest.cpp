@@ -224,8 +224,8 @@ TEST_F(HardwareSettingsTest, ThreadBalance_EditsStoredAndReadBack)
     EXPECT_FALSE(port.EditTiming());
     EXPECT_EQ(port.PreWriteTime, 12u);
     TRegFrm reg;
-    EXPECT_DOUBLE_EQ(reg.GetPreWriteTime(), 12.0);
-    EXPECT_FALSE(reg.GetPreWriteSleep());
+    EXPECT_DOUBLE_EQ(reg.ReadNumber(Setting::PreWriteTime), 12.0);
+    EXPECT_FALSE(reg.ReadFlag(Setting::PreWriteSleep));
 }
 
 TEST_F(HardwareSettingsTest, ThreadBalance_BusyPreWriteAppliesToTheNextWrite)

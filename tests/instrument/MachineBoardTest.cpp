@@ -95,8 +95,8 @@ TEST_F(MachineBoard, SimulatorSettingsLiveInTheSettingsStore)
         EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), TSettingsFile::NumberDefault(Setting::SimDataOffset));
         EXPECT_EQ(Options->XformDiscriminator, 1500);
     }
-    RegFrm->SetSimDataOffset(3.5);
-    RegFrm->SetUseFullSimulation(false);
+    RegFrm->WriteNumber(Setting::SimDataOffset, 3.5);
+    RegFrm->WriteFlag(Setting::UseFullSimulation, false);
     TSignalSimulator simulator;
     simulator.Setup();
     EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), 3.5);

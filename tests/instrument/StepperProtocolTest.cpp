@@ -333,9 +333,9 @@ TEST_F(StepperTest, StepperProtocol_WriteTimingComesFromTheSettings)
 {
     {
         TRegFrm reg;
-        reg.SetPreWriteTime(3.7);
-        reg.SetPreWriteSleep(true);
-        reg.SetPostWriteTime(2.0);
+        reg.WriteNumber(Setting::PreWriteTime, 3.7);
+        reg.WriteFlag(Setting::PreWriteSleep, true);
+        reg.WriteNumber(Setting::PostWriteTime, 2.0);
     }
     TSteppingMotors m;
     EXPECT_EQ(m.PreWriteTime, 3u);

@@ -364,7 +364,7 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
 TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
 {
     ASSERT_TRUE(StartUp());
-    TRegFrm().SetCalStripThreshold(Setting::CalStripThreshold.Max); // no strip is that bright
+    Settings()->WriteNumber(Setting::CalStripThreshold, Setting::CalStripThreshold.Max); // no strip is that bright
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const qsizetype started = Display->Calls.size();
@@ -375,7 +375,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     EXPECT_TRUE(NoteTexts(experiment).contains(
         "The magnet angle could not be determined: the method is paused. Resume determines it again; Stop ends the run."));
 
-    TRegFrm().SetCalStripThreshold(500);
+    Settings()->WriteNumber(Setting::CalStripThreshold, 500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());

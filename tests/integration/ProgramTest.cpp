@@ -375,7 +375,7 @@ protected:
             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
             Port = probe.serverPort();
         }
-        TRegFrm().SetServerSocketPort(QString::number(Port));
+        TRegFrm().WriteText(Setting::ServerSocketPort, QString::number(Port));
         extra.insert(QStringLiteral("ZEV_TEST_OPERATOR_GO"), Scratch("go"));
         StartOperated(zev, extra);
         Touch(Scratch("go")); // the operator starts the server now

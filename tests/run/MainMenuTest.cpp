@@ -38,7 +38,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QSettings>
 #include <QSlider>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -506,11 +505,8 @@ TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)
 // while the polling tick stands still.
 TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
 {
-    {
-        QSettings s(TRegFrm::FileName(), QSettings::IniFormat);
-        s.beginGroup(TRegFrm::Group());
-        s.setValue(QStringLiteral("AlignAccessHash"), PasswordHash::Make(QStringLiteral("Mirror-7"), 10));
-    }
+    const QString hash = PasswordHash::Make(QStringLiteral("Mirror-7"), 10);
+    Settings()->Change(Setting::AlignAccessHash, &hash);
     bool busy = false;
     Prompt.Prompt.OnExec = [this, &busy](QDialog *dialog) {
         if (auto *login = qobject_cast<TAlignPswd *>(dialog)) {
@@ -543,7 +539,7 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
     item->trigger();
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QStringLiteral("AlignPswd")});
     EXPECT_FALSE(busy);
-    QSettings(TRegFrm::FileName(), QSettings::IniFormat).remove(TRegFrm::Group() + QStringLiteral("/AlignAccessHash"));
+    Settings()->Change(Setting::AlignAccessHash, nullptr);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "core/Clock.h"
 #include "core/SettingRows.h"
 
-#include <QSettings>
 
 #include <string>
 
@@ -26,7 +25,7 @@ protected:
 
 TEST_F(RemotePlacesTest, ASilentHolderGivesWayAtTheIdleLimitWhateverItsLevel)
 {
-    RegFrm->SetServerIdleLimit(20);
+    RegFrm->WriteNumber(Setting::ServerIdleLimit, 20);
     constexpr uint32_t limit = 20000;
     const struct {
         const char *Name;
@@ -82,7 +81,8 @@ TEST_F(RemotePlacesTest, ASilentHolderGivesWayAtTheIdleLimitWhateverItsLevel)
 // as the refusal tells.
 TEST_F(RemotePlacesTest, AnIdleLimitOutsideItsRangeIsLoggedAndTheDefaultUsed)
 {
-    QSettings(TRegFrm::FileName(), QSettings::IniFormat).setValue(Setting::ServerIdleLimit.Key(), "1e9");
+    const QString byHand = QStringLiteral("1e9");
+    RegFrm->Change(Setting::ServerIdleLimit, &byHand);
     for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
         LoggedIn("Service");
     EXPECT_EQ(Ask(Connect(), "UserName=Operator"),

@@ -26,6 +26,7 @@ namespace {
 class ServiceIntervalTest : public InstrumentTest
 {
 protected:
+    ServiceIntervalTest() { RegFrm = &Reg; }
     QDateTime Now() { return Clock.Clock.Now(); }
     void SetRunTime(int system, double seconds)
     {
@@ -48,7 +49,7 @@ protected:
 
     TVirtualClockScope Clock;
     TScriptedPromptScope Prompt;
-    TRegFrm Reg;
+    TRegFrm Reg; // the program's, while the test lives
 };
 
 TEST_F(ServiceIntervalTest, InstrumentIsDueAfterTheWholeDaysOfItsInterval)
@@ -66,8 +67,8 @@ TEST_F(ServiceIntervalTest, InstrumentIsDueAfterTheWholeDaysOfItsInterval)
                  {"serviced later than now", -3, 0, 1, false}};
     TServiceIntFrm form;
     for (const auto &c : cases) {
-        Reg.SetLastServiceTime(Now().addDays(-c.DaysAgo).addSecs(-3600 * c.HoursAgo));
-        Reg.SetServiceInterval(c.Interval);
+        Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-c.DaysAgo).addSecs(-3600 * c.HoursAgo));
+        Reg.WriteNumber(Setting::ServiceInterval, c.Interval);
         EXPECT_EQ(form.InstrumentDue(), c.Due) << c.Name;
     }
 }
@@ -82,15 +83,15 @@ TEST_F(ServiceIntervalTest, SourcesAreDueAfterTheHoursOfTheirInterval)
     for (const auto &c : cases) {
         SetRunTime(TServiceIntFrm::FluorescenceSystem, c.RunTime);
         SetRunTime(TServiceIntFrm::AbsorbanceSystem, c.RunTime);
-        Reg.SetFloServiceInterval(c.Interval);
-        Reg.SetAbsServiceInterval(c.Interval);
+        Reg.WriteNumber(Setting::FloServiceInterval, c.Interval);
+        Reg.WriteNumber(Setting::AbsServiceInterval, c.Interval);
         EXPECT_EQ(form.FluorescenceDue(), c.Due) << c.RunTime;
         EXPECT_EQ(form.AbsorbanceDue(), c.Due) << c.RunTime;
     }
     // The source of the other system does not count.
     SetRunTime(TServiceIntFrm::FluorescenceSystem, 0);
     SetRunTime(TServiceIntFrm::AbsorbanceSystem, 3600000);
-    Reg.SetFloServiceInterval(1000);
+    Reg.WriteNumber(Setting::FloServiceInterval, 1000);
     EXPECT_FALSE(form.FluorescenceDue());
 }
 
@@ -101,8 +102,8 @@ TEST_F(ServiceIntervalTest, StartUpCheckRemindsOfEachServiceDue)
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_TRUE(Errors.Lines.isEmpty());
 
-    Reg.SetServiceContact(QStringLiteral("Service desk, 555-0100"));
-    Reg.SetLastServiceTime(Now().addDays(-400));
+    Reg.WriteText(Setting::ServiceContact, QStringLiteral("Service desk, 555-0100"));
+    Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-400));
     SetRunTime(TServiceIntFrm::FluorescenceSystem, 3600000);
     SetRunTime(TServiceIntFrm::AbsorbanceSystem, 4000000);
     TServiceIntFrm::CheckServiceDue();
@@ -123,8 +124,8 @@ TEST_F(ServiceIntervalTest, WithoutAContactTheReminderEndsAtDue)
 {
     for (const QString &contact : {QString(), QStringLiteral("  ")}) {
         Prompt.Prompt.Messages.clear();
-        Reg.SetServiceContact(contact);
-        Reg.SetLastServiceTime(Now().addDays(-400));
+        Reg.WriteText(Setting::ServiceContact, contact);
+        Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-400));
         TServiceIntFrm::CheckServiceDue();
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
         EXPECT_EQ(Prompt.Prompt.Messages[0].text, "Instrument service due.");
@@ -133,8 +134,8 @@ TEST_F(ServiceIntervalTest, WithoutAContactTheReminderEndsAtDue)
 
 TEST_F(ServiceIntervalTest, WindowShowsTheStateAndKeepsTheIntervalsInRange)
 {
-    Reg.SetLastServiceTime(Now().addDays(-400));
-    Reg.SetServiceInterval(365);
+    Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-400));
+    Reg.WriteNumber(Setting::ServiceInterval, 365);
     SetRunTime(TServiceIntFrm::FluorescenceSystem, 3600000 + 61);
     SetRunTime(TServiceIntFrm::AbsorbanceSystem, 720000);
     TServiceIntFrm form;
@@ -156,21 +157,21 @@ TEST_F(ServiceIntervalTest, WindowShowsTheStateAndKeepsTheIntervalsInRange)
     const struct {
         QLineEdit *Edit;
         const char *Typed, *Shown;
-        double (TRegFrm::*Stored)();
+        const TSettingRow &Stored;
         double Value;
-    } typed[] = {{form.Edit1, "0", "365", &TRegFrm::GetServiceInterval, 365},
-                 {form.Edit1, "1001", "365", &TRegFrm::GetServiceInterval, 365},
-                 {form.Edit1, "500", "500", &TRegFrm::GetServiceInterval, 500},
-                 {form.Edit2, "9", "1000", &TRegFrm::GetFloServiceInterval, 1000},
-                 {form.Edit2, "5000", "5000", &TRegFrm::GetFloServiceInterval, 5000},
-                 {form.Edit3, "50", "50", &TRegFrm::GetAbsServiceInterval, 50},
-                 {form.Edit3, "10001", "50", &TRegFrm::GetAbsServiceInterval, 50}};
+    } typed[] = {{form.Edit1, "0", "365", Setting::ServiceInterval, 365},
+                 {form.Edit1, "1001", "365", Setting::ServiceInterval, 365},
+                 {form.Edit1, "500", "500", Setting::ServiceInterval, 500},
+                 {form.Edit2, "9", "1000", Setting::FloServiceInterval, 1000},
+                 {form.Edit2, "5000", "5000", Setting::FloServiceInterval, 5000},
+                 {form.Edit3, "50", "50", Setting::AbsServiceInterval, 50},
+                 {form.Edit3, "10001", "50", Setting::AbsServiceInterval, 50}};
     for (const auto &c : typed) {
         Type(c.Edit, QString::fromLatin1(c.Typed));
         QTest::keyClick(c.Edit, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_EQ(c.Edit->text(), QString::fromLatin1(c.Shown)) << c.Typed;
-        EXPECT_EQ((Reg.*c.Stored)(), c.Value) << c.Typed;
+        EXPECT_EQ(Reg.ReadNumber(c.Stored), c.Value) << c.Typed;
     }
     // The new intervals decide what is overdue.
     EXPECT_FALSE(form.IODTxt->isVisible());
@@ -189,13 +190,13 @@ TEST_F(ServiceIntervalTest, WindowShowsTheStateAndKeepsTheIntervalsInRange)
     QCoreApplication::sendEvent(form.windowHandle(), &frameClose);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(Reg.GetServiceInterval(), 90);
+    EXPECT_EQ(Reg.ReadNumber(Setting::ServiceInterval), 90);
 }
 
 TEST_F(ServiceIntervalTest, ResetsRecordAService)
 {
-    Reg.SetLastServiceTime(Now().addDays(-400));
-    Reg.SetLastFloServiceTime(Now().addDays(-50));
+    Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-400));
+    Reg.WriteDate(Setting::LastFloServiceTime, Now().addDays(-50));
     SetRunTime(TServiceIntFrm::FluorescenceSystem, 4000000);
     Clock.Clock.Advance(3600 * 1000);
     TServiceIntFrm form;
@@ -205,7 +206,7 @@ TEST_F(ServiceIntervalTest, ResetsRecordAService)
     form.BitBtn3->click();
     EXPECT_EQ(form.FHoursTxt->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(form.LastFloTxt->text(), QLocale().toString(Now().date(), QLocale::ShortFormat));
-    EXPECT_EQ(Reg.GetLastFloServiceTime(), Now());
+    EXPECT_EQ(Reg.ReadDate(Setting::LastFloServiceTime), Now());
     EXPECT_FALSE(form.FODTxt->isVisibleTo(&form));
     EXPECT_EQ(TServiceIntFrm::SourceRunTime(TServiceIntFrm::FluorescenceSystem), 0.0);
 

@@ -402,8 +402,8 @@ protected:
     void SetUp() override
     {
         TRegFrm reg;
-        reg.SetLastServiceTime(Clock.Clock.Now().addDays(-366));
-        reg.SetServiceContact(QStringLiteral("the service desk"));
+        reg.WriteDate(Setting::LastServiceTime, Clock.Clock.Now().addDays(-366));
+        reg.WriteText(Setting::ServiceContact, QStringLiteral("the service desk"));
         TErrorLog::Observer = [this](const QString &text) { ErrorLines << text; };
         Start(false);
     }
