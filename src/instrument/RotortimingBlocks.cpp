@@ -22,7 +22,9 @@ namespace RotortimingBlocks {
 // (all of whose lanes they then set), which its checks of uninitialized use
 // report where they are inlined.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 namespace {
 #define ZEV_AVX512 gnu::target("avx512f,avx512vl,avx512dq,avx512bw")
@@ -113,11 +115,6 @@ const TPowers TPowers::Of;
 {
     _mm512_store_pd(to, v[0]);
     _mm512_store_pd(to + 8, v[1]);
-}
-// The curve at a row: the local integral, the sum of the stretches before, the mean shift.
-[[ZEV_AVX512, gnu::always_inline]] inline __m512d Curve(const double *at, __m512d offset, __m512d shift)
-{
-    return _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(at), offset), shift);
 }
 
 int StretchLength(int m) { return 8 * ((m + 8 * Stretches - 1) / (8 * Stretches)); }
