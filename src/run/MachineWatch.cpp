@@ -199,7 +199,7 @@ void TMachineWatch::UpdateTimerTimer()
         if (const TMagnetAngle *angle = FContext.MagnetAngle)
             FRun->ShowMagnetAngleLamp(MachineView::MagnetAngleLamp(angle->bBusy, angle->bAngleChecked, FRun->ShownAngleLamp()));
     }
-    if (FContext.Experiment->ExperimentDone)
+    if (State.ExperimentDone)
         State.ShownSpeed = FContext.Machine->RequestedSpeed; // the ended run's display shows the drive's request
     FRun->ShowStepDisplay(false);
     FRun->UpdateControls();
@@ -278,7 +278,7 @@ void TMachineWatch::TemperatureTick()
         FContext.Machine->TemperatureSystem->bTemperatureOK = true;
         return;
     }
-    if (FContext.Experiment->ExperimentStarted)
+    if (State.ExperimentStarted)
         CheckTemperatureReached();
     CheckEquilibration();
 }
@@ -287,7 +287,7 @@ bool TMachineWatch::CheckTemperatureSpec()
 {
     TTemperatureSystem *ts = FContext.Machine->TemperatureSystem;
     const bool inside = ts->IsTemperatureOK();
-    const bool protocol = FContext.Experiment && FContext.Experiment->ProtocolStarted;
+    const bool protocol = FContext.Experiment && State.ProtocolStarted;
     if (!inside && !protocol) {
         ts->bTemperatureOK = false;
         State.TempEquilibrating = false;
@@ -327,7 +327,7 @@ void TMachineWatch::CheckTemperatureReached()
     FContext.Machine->UpdateTemperature();
     if (!FContext.Machine->TemperatureSystem->IsTemperatureOK())
         return;
-    if (FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && !State.TempEquilibrating
+    if (State.ExperimentStarted && !State.ProtocolStarted && !State.TempEquilibrating
         && !State.TempEquilibrated) {
         State.TempReachedTime = Now();
         FContext.Machine->TemperatureSystem->bTemperatureOK = false;
@@ -481,7 +481,7 @@ void TMachineWatch::PollMachine()
         FContext.Machine->SendCommand(QStringLiteral("RX"));
         return;
     }
-    if (!DataGraphsShown(FContext.DataGraphs) && FContext.Experiment && FContext.Experiment->ExperimentStarted)
+    if (!DataGraphsShown(FContext.DataGraphs) && FContext.Experiment && State.ExperimentStarted)
         ReloadDataGraphs(FContext.DataGraphs);
     FDisplay->ClearScanDisplay();
     const bool changed = FContext.Machine->Desired->SendPending;

@@ -60,14 +60,25 @@ TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, QObje
     // The start-up sets up the run and hands over to its polling through it.
     if (context.Services && !context.Services->Run)
         context.Services->Run = this;
-    if (display)
+    if (display) {
+        // The layers below read the run state of the program's run control.
+        FCurrentRun = std::make_unique<TCurrentRun>(State);
         Connect();
+    }
 }
 
 TRunControl::~TRunControl()
 {
     if (FDisplay)
         TMagnetAngle::MagnetAngleDone = {};
+}
+
+void TRunControl::SetRunFlags(const TRunFlags &flags)
+{
+    if (flags == static_cast<const TRunFlags &>(State))
+        return;
+    static_cast<TRunFlags &>(State) = flags;
+    Q_EMIT RunStateChanged();
 }
 
 void TRunControl::Connect()
@@ -120,8 +131,11 @@ void TRunControl::CloseRefused()
 
 void TRunControl::CloseAccepted()
 {
-    if (FContext.Experiment)
-        FContext.Experiment->ExperimentDone = false;
+    if (FContext.Experiment) {
+        TRunFlags flags = State;
+        flags.ExperimentDone = false;
+        SetRunFlags(flags);
+    }
 }
 
 void TRunControl::CloseProgram()
@@ -155,11 +169,8 @@ TControlState TRunControl::ControlState() const
         s.RotorSpinning = FContext.Machine->bRotorSpinning;
         s.Communicating = FContext.Machine->CommunicationsOK();
     }
-    if (FContext.Experiment) {
-        s.ExperimentStarted = FContext.Experiment->ExperimentStarted;
-        s.ExperimentPaused = FContext.Experiment->ExperimentPaused;
-        s.ProtocolStarted = FContext.Experiment->ProtocolStarted;
-    }
+    if (FContext.Experiment)
+        static_cast<TRunFlags &>(s) = State;
     s.SedimentationVelocity = FContext.XLMethod && FContext.XLMethod->IsSedimentationVelocity;
     s.HasFluorescence = FContext.Options && FContext.Options->HasFluorescence;
     s.Testing = TestingMode();
@@ -247,9 +258,7 @@ TRunBanner TRunControl::Banner() const
 {
     if (!FContext.Experiment)
         return TRunBanner();
-    return RunView::Banner({FContext.Experiment->ExperimentStarted, FContext.Experiment->ExperimentPaused,
-                            FContext.Experiment->ExperimentDone},
-                           State);
+    return RunView::Banner(State, State);
 }
 
 void TRunControl::UpdateBanner()
@@ -294,7 +303,7 @@ bool TRunControl::QuickStartReady() const
     return FContext.Machine && FContext.Machine->VacuumSystem->bVacuumOK
            && !(FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->IsPassRunning())
            && !State.WaitingForZeroRpm && FContext.LaserStable() && FContext.Experiment
-           && FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && FContext.XLUser
+           && State.ExperimentStarted && !State.ProtocolStarted && FContext.XLUser
            && FContext.XLUser->AccessID > TXLUser::OperatorAccount;
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QTimer;
@@ -45,6 +46,8 @@ public:
     TRunControl(const TRunContext &context, TRunDisplay *display, QObject *parent = nullptr);
     ~TRunControl() override;
 
+    // The run's flags in it change only through run control, which tells
+    // by RunStateChanged.
     TRunState State;
 
     QTimer *ScanTimer = nullptr;
@@ -236,8 +239,14 @@ public:
     void LoadMethod(int methodId);
     void Refocus();
 
+Q_SIGNALS:
+    // The run's flags changed (a start, a pause, a resume, the protocol's
+    // start, an end); State holds them.
+    void RunStateChanged();
+
 private:
     void Connect();
+    void SetRunFlags(const TRunFlags &flags);
     // The end of the protocol, the last part of EndRun.
     void ProtocolDone(TRunEnd end);
     // The drive stopped, the optics off and the steppers home.
@@ -252,6 +261,7 @@ private:
     QString FShownRunTime = QStringLiteral("Hold");
     const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
+    std::unique_ptr<TCurrentRun> FCurrentRun;
 };
 
 // Pauses the drive's polling (U) or the polling and the step sequencer (US)
