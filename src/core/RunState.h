@@ -30,6 +30,9 @@ struct TRunState : TRunFlags
     // was last shown. A manual start of the simulated drive goes to it, and a
     // speed change is logged against it.
     QString ShownSpeed = QStringLiteral("0");
+    // The run time as the operator set it last ("Hold" or hours and
+    // minutes), which decides whether the watch's run time counts up or down.
+    QString ShownRunTime = QStringLiteral("Hold");
 
     // Temperature, vacuum and waits.
     bool WaitForTemp = false;

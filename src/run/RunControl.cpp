@@ -18,6 +18,7 @@
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
 #include "instrument/Steppingmotors.h"
+#include "run/MachineView.h"
 #include "run/MachineWatch.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
@@ -79,6 +80,27 @@ void TRunControl::SetRunFlags(const TRunFlags &flags)
         return;
     static_cast<TRunFlags &>(State) = flags;
     Q_EMIT RunStateChanged();
+}
+
+void TRunControl::Follow(TMachineWatch *watch)
+{
+    if (!Watch)
+        Watch = watch;
+    connect(watch, &TMachineWatch::TimingRead, this, [this] {
+        CheckMagnetAngle();
+        if (const TMagnetAngle *angle = FContext.MagnetAngle)
+            ShowMagnetAngleLamp(MachineView::MagnetAngleLamp(angle->bBusy, angle->bAngleChecked, FShownAngleLamp));
+    });
+    connect(watch, &TMachineWatch::TickRead, this, [this] {
+        ShowStepDisplay(false);
+        UpdateControls();
+    });
+    connect(watch, &TMachineWatch::ZeroSpeedReached, this, &TRunControl::ZeroSpeedReached);
+    connect(watch, &TMachineWatch::TemperatureRequested, this, &TRunControl::ShowRequestedTemperature);
+    connect(watch, &TMachineWatch::StatusDispatched, this, &TRunControl::ShowSettingsAndWaits);
+    connect(watch, &TMachineWatch::OpticsChanged, this, &TRunControl::SetupExperiment);
+    connect(watch, &TMachineWatch::DriveShutDown, this, [this](const QString &text) { EndRun(TRunEnd::Aborted, text); });
+    connect(watch, &TMachineWatch::PassUnderWay, this, &TRunControl::ShowScanProgress);
 }
 
 void TRunControl::Connect()
@@ -330,7 +352,7 @@ void TRunControl::ShowMagnetAngleLamp(const QString &color)
 
 void TRunControl::ShowRunTime(const QString &text)
 {
-    FShownRunTime = text;
+    State.ShownRunTime = text;
     FDisplay->ShowRunTime(text);
 }
 

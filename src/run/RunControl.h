@@ -5,8 +5,6 @@
 #include "run/RunContext.h"
 #include "run/RunView.h"
 
-#include "run/MachineWatch.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,6 +13,7 @@
 
 class QDialog;
 class QTimer;
+class TMachineWatch;
 
 // The ways a run ends.
 enum class TRunEnd {
@@ -56,6 +55,9 @@ public:
 
     // The drive's polling, whose timer the watch alone starts and stops.
     QPointer<TMachineWatch> Watch;
+    // Listens to what the watch's ticks read, and takes it as the polling
+    // when there is none yet (a second watch, a test's, leaves the first).
+    void Follow(TMachineWatch *watch);
 
     void StopTimers();
     // The sequencer off, and whether it ran; on again.
@@ -113,7 +115,7 @@ public:
     void ShowMagnetAngleLamp(const QString &color);
     QString ShownAngleLamp() const { return FShownAngleLamp; }
     void ShowRunTime(const QString &text);
-    QString ShownRunTime() const { return FShownRunTime; }
+    QString ShownRunTime() const { return State.ShownRunTime; }
     // The drive's temperature request shown.
     void ShowRequestedTemperature();
     // The step display; a run that has ended shows the drive's request.
@@ -258,7 +260,6 @@ private:
     // The temperature request as last shown, which the wait for it names.
     QString FShownTemperature;
     QString FShownAngleLamp;
-    QString FShownRunTime = QStringLiteral("Hold");
     const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
     std::unique_ptr<TCurrentRun> FCurrentRun;

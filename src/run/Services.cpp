@@ -31,6 +31,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/BoardLibrarySelection.h"
+#include "run/MachineWatch.h"
 #include "run/ProgramTimingEnvironment.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"

@@ -23,8 +23,9 @@ class TRunHarness : public TStartUpHost, public TRemoteControls
 public:
     TRunHarness()
         : Services(new TServices(&Window, this)), Run(new TRunControl(Services->Context, &Display, &Window)),
-          Watch(new TMachineWatch(Run, Services->Context, &MachineDisplay, &Window))
+          Watch(new TMachineWatch(Run->State, Services->Context, &MachineDisplay, &Window))
     {
+        Run->Follow(Watch);
         const auto status = [this](const QString &text) { Display.ShowProgramStatus(text); };
         QObject::connect(Services, &TServices::Status, &Window, status);
         QObject::connect(Watch, &TMachineWatch::Status, &Window, status);
