@@ -217,6 +217,9 @@ private:
     // Answers the first MessagesPerTurn messages waiting and posts the
     // connection's next turn while more wait.
     void ServeTurn(QIODevice *socket);
+    // The connection's next turn, after the other work of the event loop;
+    // once, however often it is asked for before it runs.
+    void PostTurn(QIODevice *socket);
     void SocketDisconnected();
     void HandleLogin(int index, const QByteArray &name);
     // Makes room for a login of that access level when every place is
