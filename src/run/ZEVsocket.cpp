@@ -329,7 +329,7 @@ void TSimpleZEVSocket::ReleaseSocket(QTcpSocket *socket)
         socket->deleteLater();
         return;
     }
-    // Freed at the end of its read (SocketReadyRead), which still uses it.
+    // Freed at the end of its turn (ServeSocket), which still uses it.
     if (std::find(FReleaseAfterRead.begin(), FReleaseAfterRead.end(), socket) == FReleaseAfterRead.end())
         FReleaseAfterRead.push_back(socket);
 }

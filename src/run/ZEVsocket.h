@@ -242,8 +242,8 @@ private:
     bool AdmitNote(const TRemoteRequest &request, qsizetype chars);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
-    // Frees a server socket once no read of it is running: one that goes
-    // away while a press runs its dialogs inside that socket's own read is
+    // Frees a server socket once no turn of it is running: one that goes
+    // away while a press runs its dialogs inside that socket's own turn is
     // freed only after the press has returned.
     void ReleaseSocket(QTcpSocket *socket);
     void ShowList(const QStringList &list, const QString &caption);
@@ -263,7 +263,7 @@ private:
     // Clients' notes buffered and not yet written.
     bool FNotesToWrite = false;
     QTimer *FLoginTimer = nullptr;
-    // Server sockets whose read runs now (a socket can be in it more than
+    // Server sockets whose turn runs now (a socket can be in it more than
     // once, through a press's dialog), and those to free when it has returned.
     std::vector<QTcpSocket *> FReading;
     std::vector<QTcpSocket *> FReleaseAfterRead;
