@@ -18,7 +18,6 @@
 namespace {
 
 constexpr QChar LineBreak = QChar::LineSeparator;
-constexpr int LinesPerList = 16;
 
 // The span of the line around a position: from its first character to the
 // separator (or the paragraph's end) after it.
@@ -225,9 +224,8 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
         cursor.setPosition(breaks[i] + 1, QTextCursor::KeepAnchor);
         cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
     }
-    // Bulleted in short lists: each block a list takes marks all its blocks
-    // changed, so one long list would cost the square of its length. The
-    // bullets and the file are the same either way.
+    // Bulleted in short lists (LinesPerList); the bullets and the file are
+    // the same as with one list.
     QTextListFormat bullets;
     bullets.setStyle(QTextListFormat::ListDisc);
     QTextList *list = nullptr;
