@@ -224,13 +224,22 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
         cursor.setPosition(breaks[i] + 1, QTextCursor::KeepAnchor);
         cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
     }
+    cursor.endEditBlock();
+    BulletParagraphs(copy.get());
+    return copy;
+}
+
+void TBulletPane::BulletParagraphs(QTextDocument *document)
+{
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
     // Bulleted in short lists (LinesPerList); the bullets and the file are
     // the same as with one list.
     QTextListFormat bullets;
     bullets.setStyle(QTextListFormat::ListDisc);
     QTextList *list = nullptr;
     int inList = 0;
-    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (!list || inList == LinesPerList) {
             list = QTextCursor(block).createList(bullets);
             inList = 1;
@@ -240,7 +249,6 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
         }
     }
     cursor.endEditBlock();
-    return copy;
 }
 
 void TBulletPane::mouseDoubleClickEvent(QMouseEvent *event)
