@@ -83,6 +83,7 @@ struct Bench : TBenchMachine {
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
         Fs = FluorescenceSystem;
+        Fs->SetRunRecords(Machine, Experiment);
         Simulator = std::make_unique<TSignalSimulator>(nullptr, &Env);
         SignalSimulator = Simulator.get();
         Simulator->Setup();

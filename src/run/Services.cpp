@@ -311,6 +311,10 @@ void TServices::RunStartUp()
     ShowStep(QStringLiteral("Creating the optical systems"));
     // With them the fluorescence system.
     Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner));
+    if (TFluorescenceSystem *scans = Context.FluorescenceSystem()) {
+        scans->SetRunRecords(Machine, Experiment);
+        connect(scans, &TFluorescenceSystem::PassWritten, Server, &TSimpleZEVSocket::SendNewDataFiles);
+    }
 
     ShowStep(Blank);
     if (Options->LoginRequired) {
@@ -352,6 +356,10 @@ void TServices::RunStartUp()
     Make("DataGraphs", {&Context.DataGraphs}, new TDataGraphs(FHost->GraphArea()));
     // A child of the graph area, they may go with the window before the services free them.
     connect(Context.DataGraphs, &QObject::destroyed, this, [this] { Context.DataGraphs = nullptr; });
+    // Every pass's files are drawn as soon as it has written them.
+    if (TFluorescenceSystem *scans = Context.FluorescenceSystem())
+        connect(scans, &TFluorescenceSystem::PassWritten, Context.DataGraphs,
+                [graphs = Context.DataGraphs] { ReloadDataGraphs(graphs); });
     FHost->DockDataGraphs();
     Context.DataGraphs->UpdateGraphs();
     FHost->RepaintWindow();

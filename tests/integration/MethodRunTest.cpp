@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/Cellgraphs.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
 #include "core/MachineFolder.h"
 #include "core/Errorfrm.h"
@@ -167,6 +168,43 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 // A pause in the middle of a scan and a resume through the run dialogs:
 // the step starts again from its beginning, the scan numbers go on past the
 // files already written, and the run reaches its end.
+// Each pass's files are on the data graphs and with the client as soon as
+// the pass has written them, not at the sequencer's next tick.
+TEST_F(MethodRun, TheGraphsAndTheClientFollowEveryPass)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient();
+    TDataGraphs *graphs = Services->Context.DataGraphs;
+    int passes = 0, graphsBehind = 0, files = 0;
+    QStringList named;
+    const QMetaObject::Connection written = QObject::connect(
+        Services->Context.FluorescenceSystem(), &TFluorescenceSystem::PassWritten, graphs,
+        [&](const QStringList &names) {
+            ++passes;
+            files += int(names.size());
+            named += names;
+            const QDir data(Experiment->GetDataPath());
+            if (graphs->ScanCount != int(data.entryList({"A*.FI1"}, QDir::Files).size()))
+                ++graphsBehind;
+        });
+    Run->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000, [this] { ReadClient(); }));
+    QObject::disconnect(written);
+    ReadClient();
+    EXPECT_GE(passes, 4); // two steps of two scans
+    EXPECT_EQ(graphsBehind, 0);
+    EXPECT_GT(files, 0);
+    qsizetype at = 0;
+    for (const QString &name : named) {
+        const QByteArray notice = "<Optics,New Data File," + name.toUtf8() + ">";
+        const qsizetype found = Received.indexOf(notice, at);
+        EXPECT_GE(found, at) << notice.toStdString();
+        if (found >= 0)
+            at = found + notice.size();
+    }
+}
+
 TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
 {
     ASSERT_TRUE(StartUp());
