@@ -452,7 +452,7 @@ void TSetCellGainFrm::showEvent(QShowEvent *event)
     LoadGains(Experiment ? Experiment->GetExperimentID() : 0);
     {
         const QSignalBlocker block(AllCB);
-        AllCB->setChecked(FluorescenceSystem && FluorescenceSystem->bAllCells);
+        AllCB->setChecked(ProgramFluorescenceSystem() && ProgramFluorescenceSystem()->bAllCells);
     }
     Plot();
     ShowHideChartPanel();
@@ -751,7 +751,7 @@ void TSetCellGainFrm::Timer1Timer()
 {
     ShowHideChartPanel();
     // A run's scan pass owns the positioner and the detector meanwhile.
-    if (!CanMeasure() || (FluorescenceSystem && FluorescenceSystem->IsPassRunning()))
+    if (!CanMeasure() || (ProgramFluorescenceSystem() && ProgramFluorescenceSystem()->IsPassRunning()))
         return;
     Timer1->stop();
     MeasureStep();
@@ -887,8 +887,8 @@ void TSetCellGainFrm::IntS2NCBClick()
 
 void TSetCellGainFrm::AllCBClick()
 {
-    if (FluorescenceSystem)
-        FluorescenceSystem->bAllCells = AllCB->isChecked();
+    if (TFluorescenceSystem *scans = ProgramFluorescenceSystem())
+        scans->bAllCells = AllCB->isChecked();
 }
 
 void TSetCellGainFrm::ListBox1Click()

@@ -166,8 +166,8 @@ bool TFloCellSetupFrm::SaveByDialog(bool channelToo)
         AllGainsSameBtnClick();
     else
         WriteCellGains(CurrentCell);
-    if (FluorescenceSystem)
-        FluorescenceSystem->bAllCells = dialog.AllCB->isChecked();
+    if (TFluorescenceSystem *scans = ProgramFluorescenceSystem())
+        scans->bAllCells = dialog.AllCB->isChecked();
     return true;
 }
 

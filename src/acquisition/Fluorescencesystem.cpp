@@ -26,8 +26,6 @@
 #include <algorithm>
 #include <utility>
 
-TFluorescenceSystem *FluorescenceSystem = nullptr;
-
 namespace {
 const QString CalibrationName = QStringLiteral("Calibration");
 
@@ -45,9 +43,9 @@ TFluorescenceSystem::TFluorescenceSystem(QObject *owner) : TScanner(owner)
 {
     // A set-up saved in the rotor set-up window (below the optics) reaches
     // the current system through this hook.
-    TRotorFrm::SetupReplaced = [] {
-        if (FluorescenceSystem)
-            FluorescenceSystem->SetupCells();
+    TRotorFrm::SetupReplaced = [self = QPointer<TFluorescenceSystem>(this)] {
+        if (self)
+            self->SetupCells();
     };
     if (Definitions) {
         SystemNumber = Definitions->GetSystemInt(QStringLiteral("Fluorescence"));
@@ -60,11 +58,7 @@ TFluorescenceSystem::TFluorescenceSystem(QObject *owner) : TScanner(owner)
     Hardware = new TFluorescenceHardware(this, SystemNumber);
 }
 
-TFluorescenceSystem::~TFluorescenceSystem()
-{
-    if (FluorescenceSystem == this)
-        FluorescenceSystem = nullptr;
-}
+TFluorescenceSystem::~TFluorescenceSystem() = default;
 
 Stepper *TFluorescenceSystem::Positioner() const
 {

@@ -156,5 +156,3 @@ private:
     // again (resume) then takes the next number.
     bool FFilesWritten = false;
 };
-
-extern TFluorescenceSystem *FluorescenceSystem;

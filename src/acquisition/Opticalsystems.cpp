@@ -15,15 +15,13 @@ TOpticalSystems *OpticalSystems = nullptr;
 
 TOpticalSystems::TOpticalSystems(QObject *owner, bool withFluorescence) : QObject(owner)
 {
-    if (withFluorescence) {
+    if (withFluorescence)
         FSystem = new TFluorescenceSystem(this);
-        FluorescenceSystem = FSystem;
-    }
 }
 
 TOpticalSystems::~TOpticalSystems()
 {
-    delete FSystem; // clears FluorescenceSystem
+    delete FSystem;
     FSystem = nullptr;
     if (OpticalSystems == this)
         OpticalSystems = nullptr;

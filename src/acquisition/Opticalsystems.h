@@ -20,8 +20,8 @@ class TOpticalSystems : public QObject
 public:
     static constexpr int Fluorescence = TSystem::Fluorescence;
 
-    // Makes the fluorescence system (the global FluorescenceSystem), whose
-    // hardware stands behind these operations; withFluorescence false builds
+    // Makes the fluorescence system, whose hardware stands behind these
+    // operations; withFluorescence false builds
     // none (a machine without the unit).
     explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true);
     ~TOpticalSystems() override;
@@ -59,3 +59,9 @@ private:
 };
 
 extern TOpticalSystems *OpticalSystems;
+
+// The fluorescence system of the program's optical systems, or none.
+inline TFluorescenceSystem *ProgramFluorescenceSystem()
+{
+    return OpticalSystems ? OpticalSystems->GetFluorescenceSystem() : nullptr;
+}

@@ -1,6 +1,7 @@
 #include "acquisition/SaveSettings.h"
 
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -46,6 +47,6 @@ void TSaveSettings::showEvent(QShowEvent *event)
 
 void TSaveSettings::FormShow()
 {
-    if (FluorescenceSystem && FluorescenceSystem->bAllCells)
+    if (const TFluorescenceSystem *scans = ProgramFluorescenceSystem(); scans && scans->bAllCells)
         AllCB->setChecked(true);
 }

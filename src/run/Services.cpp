@@ -98,6 +98,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("Averaging", {&Averaging}, new TAveraging(owner));
     Make("ErrorForm", {&ErrorForm}, new TErrorForm(owner));
     Make("ErrorLog", {&ErrorLog, &Context.ErrorLog}, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
+    ErrorLog->SetForm(ErrorForm);
     Make("RegFrm", {&RegFrm, &Context.Settings}, new TRegFrm(owner));
     RegFrm->WriteMissingDefaults();
     Make("Options", {&Options, &Context.Options}, new TOptions(owner));
@@ -342,8 +343,8 @@ void TServices::RunStartUp()
         return;
 
     ShowStep(Blank);
-    if (FluorescenceSystem)
-        FluorescenceSystem->SetupCells();
+    if (TFluorescenceSystem *scans = Context.FluorescenceSystem())
+        scans->SetupCells();
 
     QWidget *monitorArea = FHost->MonitorArea();
     Make("MonitorForm", {&MonitorForm, &Context.MonitorForm}, new TMonitorForm(monitorArea));

@@ -13,6 +13,8 @@ class QLabel;
 class QTimer;
 class QWidget;
 class TBoardLibrarySelection;
+class TErrorForm;
+class TGraphUtil;
 class TRemoteControls;
 class TRemoteQueries;
 class TRunControl;
@@ -84,6 +86,10 @@ public:
     TRunControl *Run = nullptr;
     // The remote server, which the server window's opener shows.
     TSimpleZEVSocket *Server = nullptr;
+    // The picture rotation's object (its operations need none).
+    TGraphUtil *GraphUtil = nullptr;
+    // The errors' pop-up, which the error log shows them on.
+    TErrorForm *ErrorForm = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

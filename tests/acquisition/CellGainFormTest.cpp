@@ -2,6 +2,7 @@
 // a set-up, the rows it shows and applies, OK's writes and the measuring
 // cycle on the simulator.
 #include "GainWindowsFixture.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/FieldMessage.h"
 
 #include "acquisition/Cellgainform.h"
@@ -277,11 +278,11 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
     f->Reader->Stop();
     f->Reader->bCarriageReturn = false;
     f->Reader->TargetPosition = 0;
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     f->Timer1Timer();
     EXPECT_FALSE(f->Reader->bCarriageReturn);
     EXPECT_EQ(f->Reader->TargetPosition, 0);
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
     f->Timer1Timer();
     EXPECT_DOUBLE_EQ(f->Reader->TargetPosition, centre);
     EXPECT_TRUE(f->Reader->bCarriageReturn);

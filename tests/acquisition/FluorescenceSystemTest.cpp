@@ -119,8 +119,8 @@ protected:
         TheRotorTiming = Timing.get();
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
-        ASSERT_NE(FluorescenceSystem, nullptr);
-        Fs = FluorescenceSystem;
+        ASSERT_NE(ProgramFluorescenceSystem(), nullptr);
+        Fs = ProgramFluorescenceSystem();
         Fs->SetRunRecords(Drive.get(), Expt.get());
         OpticalSystems->FluorescenceLaser()->bLightStable = true;
         Simulator = std::make_unique<TSignalSimulator>();

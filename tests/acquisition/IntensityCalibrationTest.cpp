@@ -3,6 +3,7 @@
 // voltage and gain, the CSV and the detector put back at closing.
 #include "GainWindowsFixture.h"
 
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/IntensitySurface.h"
@@ -411,9 +412,9 @@ protected:
             const bool inB = std::count_if(f.Points.begin(), f.Points.end(),
                                            [](const TCalPoint &p) { return p.Channel == 1; }) == 5;
             if (!passRan && inB) {
-                FluorescenceSystem->bScanning = passRan = true;
+                ProgramFluorescenceSystem()->bScanning = passRan = true;
                 Run(f, 3);
-                FluorescenceSystem->bScanning = false;
+                ProgramFluorescenceSystem()->bScanning = false;
             }
             if (render && f.Surface->Graph) {
                 QEvent update(QEvent::UpdateRequest);
@@ -514,12 +515,12 @@ TEST_F(IntensityCalTest, ScanPassMeanwhileSweepsTheChannelAgain)
     for (int i = 0; i < 100 && f.Points.size() < 5; ++i)
         Run(f, 1);
     ASSERT_EQ(f.Points.size(), 5);
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     Run(f, 20);
     EXPECT_TRUE(f.Points.isEmpty());
     EXPECT_TRUE(f.ScanTimer->isActive());
     Axis->SetPosition(0); // the pass moved the positioner
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
     Run(f, 1);
     EXPECT_TRUE(f.Reader->bCarriageReturn); // back to the centre first
     Run(f);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
@@ -38,7 +39,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ASSERT_TRUE(QDir(data).exists());
 
     // The simulated drive's omega-squared-t reads back as the run's own.
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Run->State.Omega2T, 1.0, 0.01);
 
     // The data graphs, made in the graph area, follow the run: the most scans
@@ -215,7 +216,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     const QString data = Experiment->GetDataPath();
     // Into the second pass of the first scan, after the first pass wrote its files.
     ASSERT_TRUE(Pump.RunUntil(
-        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && FluorescenceSystem->bScanning; },
+        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && ProgramFluorescenceSystem()->bScanning; },
         3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
@@ -223,7 +224,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     Run->StopBtnClick();
     EXPECT_TRUE(Experiment->ExperimentPaused);
     EXPECT_FALSE(Run->ScanTimer->isActive());
-    EXPECT_FALSE(FluorescenceSystem->bScanning);
+    EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(paused));
     Pump.RunFor(60000); // nothing runs meanwhile
@@ -278,14 +279,14 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(scanning));
-    EXPECT_EQ(FluorescenceSystem->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
+    EXPECT_EQ(ProgramFluorescenceSystem()->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
     const QString reason = QStringLiteral("(") + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + QStringLiteral(")");
     const auto warned = [&](const char *start) {
         const auto &asked = Prompt.Prompt.Messages;
@@ -309,7 +310,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     ASSERT_TRUE(QDir().rename(away, data));
     Run->StartBtnClick();
     EXPECT_TRUE(Experiment->IsActive());
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
@@ -344,10 +345,10 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
-    const QStringList kept = FluorescenceSystem->UnsavedFiles();
+    const QStringList kept = ProgramFluorescenceSystem()->UnsavedFiles();
     ASSERT_EQ(kept.size(), 6);
     const QString folder = MachineFolder::Path() + "/Scans of experiment " + QString::number(experiment) + " " +
                            Experiment->DateFolder + "-" + Experiment->TimeFolder;
@@ -365,7 +366,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), sorted) << folder.toStdString();
     for (const char *name : {"A00001.FI2", "A00001.FI3"})
         EXPECT_GE(Rows(QDir(folder).filePath(name)).size(), 4) << name;
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
 
     const QString told = "Written at the close in " + folder + ": the 6 kept scan data files (their data folder can't be written: " +
                          QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ").";
@@ -383,7 +384,7 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
 
@@ -429,7 +430,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString first = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
     ASSERT_TRUE(Experiment->ExperimentPaused);
@@ -441,7 +442,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     EXPECT_TRUE(Experiment->IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     EXPECT_EQ(Steps->Current, 0);
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
@@ -473,7 +474,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
     ASSERT_TRUE(Experiment->ExperimentStarted);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
         if (auto *rpm = qobject_cast<TRpmSetFrm *>(d))
             rpm->Rpm = 12000;
@@ -509,8 +510,8 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
 {
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return !ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.WaitingBetweenScans; }, 60000));
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
@@ -540,7 +541,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
@@ -578,7 +579,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     }
     runs << Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
     ASSERT_TRUE(Experiment->ExperimentDone);
@@ -768,7 +769,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
     RunLog->WriteDB();
     QStringList logged;
@@ -812,7 +813,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     const QString full = "The machine database can't be written (";
     EXPECT_EQ(logged.filter(full).size(), 1) << logged.join("\n").toStdString();
     EXPECT_EQ(Prompt.Prompt.Shown.size(), shown + 1); // the error window, once
-    EXPECT_EQ(ErrorForm->Lines().filter(full).size(), 1);
+    EXPECT_EQ(ErrorLog->GetForm()->Lines().filter(full).size(), 1);
 
     ASSERT_TRUE(Disk.Free());
     Pump.RunFor(15000); // past the retry wait

@@ -239,7 +239,7 @@ TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
 TEST_F(MainFormTest, ScanProgressFollowsThePositionerAcrossThePassEitherWayAndShowsItsTimeInSeconds)
 {
     StartUpAndHandOver();
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    TFluorescenceSystem *fs = ProgramFluorescenceSystem();
     ASSERT_NE(fs->ScanStepper, nullptr);
     Stepper *axis = fs->ScanStepper;
     const double slope = axis->GetSlope();
@@ -311,7 +311,7 @@ TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
 TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
 {
     StartUpAndHandOver();
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    TFluorescenceSystem *fs = ProgramFluorescenceSystem();
     fs->SetupCells();
     Form->Run->ResetScanDisplay();
     fs->bScanning = true;
@@ -670,7 +670,7 @@ TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
     StartUpAndHandOver();
     Form->show();
     QApplication::processEvents();
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     Form->Run->ShowScanProgress();
     EXPECT_EQ(Form->FStatusTxt->styleSheet(), QStringLiteral("color: yellow; background-color: green;"));
     TEventCount count;
@@ -680,7 +680,7 @@ TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
     EXPECT_EQ(count.Styles, 0);
     EXPECT_EQ(count.Paints, 0);
     EXPECT_TRUE(Form->FStatusTxt->text().contains(QStringLiteral(" cm Time: "))) << Form->FStatusTxt->text().toStdString();
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
 }
 
 }

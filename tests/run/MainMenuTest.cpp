@@ -303,9 +303,9 @@ TEST_F(MainMenuTest, ErrorDisplayVisibleDecidesThePopUp)
     QAction *item = Item(QStringLiteral("Errordisplayvisible1"));
     ASSERT_TRUE(item->isChecked());
     item->trigger();
-    EXPECT_TRUE(ErrorForm->HideBox);
+    EXPECT_TRUE(ErrorLog->GetForm()->HideBox);
     item->trigger();
-    EXPECT_FALSE(ErrorForm->HideBox);
+    EXPECT_FALSE(ErrorLog->GetForm()->HideBox);
 }
 
 TEST_F(MainMenuTest, ViewTogglesShowAndHideTheDisplays)
@@ -810,7 +810,7 @@ TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
 {
     QStringList stored;
     TErrorLog::Observer = [&stored](const QString &text) { stored << text; };
-    const QStringList shown = ErrorForm->Lines();
+    const QStringList shown = ErrorLog->GetForm()->Lines();
     const QByteArray reply = DriveFrame("SXS300001302001231299");
 
     Machine->DecodeMessage(reply); // not logged while the item is off
@@ -820,7 +820,7 @@ TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
     TErrorLog::Observer = {};
 
     EXPECT_EQ(stored, QStringList{QStringLiteral("Machine Status: ") + QString::fromLatin1(reply)});
-    EXPECT_EQ(ErrorForm->Lines(), shown);
+    EXPECT_EQ(ErrorLog->GetForm()->Lines(), shown);
 }
 
 } // namespace

@@ -80,9 +80,9 @@ TEST_F(StartUpTest, TellsOfAnEmptyDatabaseFileKeptAside)
 TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest)
 {
     TServices &services = *Harness->Services;
-    const QList<QObject *> created{Definitions, Averaging,      ErrorForm, ErrorLog, RegFrm,      Options,
+    const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, RegFrm,      Options,
                                    ADBoard,     XLUser,         XLMethod,  Steps,    XLStatusBar, SpeedFactor,
-                                   FlashBox,    DetectorAngles, GraphUtil, Notes,    RunLog,      services.Server};
+                                   FlashBox,    DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created), created);
@@ -105,8 +105,8 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created + deferred), created + deferred);
-    ASSERT_NE(FluorescenceSystem, nullptr); // made by the optical systems
-    EXPECT_EQ(FluorescenceSystem->parent(), OpticalSystems);
+    ASSERT_NE(ProgramFluorescenceSystem(), nullptr); // made by the optical systems
+    EXPECT_EQ(ProgramFluorescenceSystem()->parent(), OpticalSystems);
 
     // Each step's status, in order (blanks between them left out).
     const QStringList expected{
