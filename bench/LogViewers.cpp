@@ -1,29 +1,22 @@
 // "All experiments" in the notes viewer and the run-log viewer over 100,000
 // and 1,000,000 rows: the time from the click until the last line is in the
 // pane, the longest the window went without answering meanwhile (a 5 ms
-// timer's longest gap) and the memory the listing took. Targets: 1 s and
-// 5 s, no gap over 100 ms.
+// timer's longest gap), the memory the listing holds (the heap in use, and
+// the resident size) and a search that finds only the last line. Targets:
+// 1 s and 3 s, no gap over 100 ms, under 120 bytes a row.
 #include "BenchMain.h"
 #include "GapWatch.h"
+#include "ListingMemory.h"
 #include "core/Datamod.h"
+#include "reports/LogRows.h"
 #include "reports/Noteviewfrm.h"
 
 #include <benchmark/benchmark.h>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
-
-double ResidentMB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
 
 // Notes, 100 to an experiment, as many as the bound value.
 const char *const NoteRows =
@@ -52,7 +45,8 @@ bool FillDatabase(benchmark::State &state, TXLMTables &db, const QTemporaryDir &
     return true;
 }
 
-template <class TView>
+// Column: a field that only the last row holds, searched for; -1 for none.
+template <class TView, int Column>
 void ShowAll(benchmark::State &state, const char *fill)
 {
     const int rows = int(state.range(0));
@@ -60,32 +54,44 @@ void ShowAll(benchmark::State &state, const char *fill)
     TXLMTables db;
     if (!FillDatabase(state, db, dir, fill, rows))
         return;
-    double longest = 0, mb = 0;
+    double longest = 0, heap = 0, resident = 0, find = 0;
     for (auto _ : state) {
         TView view;
         view.resize(900, 620);
         view.show();
         view.WaitForListing();
-        const double before = ResidentMB();
+        const double heapBefore = HeapInUseMB(), residentBefore = ResidentMB();
         TGapWatch watch;
         view.ShowAllClick();
         view.WaitForListing();
         QCoreApplication::processEvents(); // the first paint of the full pane
         state.SetIterationTime(watch.Seconds());
         longest = std::max(longest, double(watch.LongestGap()));
-        mb = ResidentMB() - before;
+        heap = HeapInUseMB() - heapBefore;
+        resident = ResidentMB() - residentBefore;
+        if (Column >= 0) {
+            const QString last = view.NoteQuery->Field(view.NoteQuery->rowCount() - 1, Column);
+            QElapsedTimer searching;
+            searching.start();
+            if (!view.FindNext(last))
+                state.SkipWithError("the last line not found");
+            find = double(searching.nsecsElapsed()) / 1e6;
+        }
         if (view.Lines().size() < rows)
             state.SkipWithError("lines missing");
     }
     state.counters["longest_gap_ms"] = longest;
-    state.counters["listing_MB"] = mb;
-    state.counters["bytes_per_row"] = mb * 1048576.0 / rows;
+    state.counters["heap_MB"] = heap;
+    state.counters["bytes_per_row"] = heap * 1048576.0 / rows;
+    state.counters["resident_MB"] = resident;
+    if (Column >= 0)
+        state.counters["find_last_ms"] = find;
     XLMTables = nullptr;
 }
 
 void Notes(benchmark::State &state)
 {
-    ShowAll<TNoteView>(state, NoteRows);
+    ShowAll<TNoteView, 1>(state, NoteRows);
 }
 
 // The notes viewer's opening over a year of notes: from the show until the
@@ -125,7 +131,7 @@ void NotesOpening(benchmark::State &state)
 
 void RunLog(benchmark::State &state)
 {
-    ShowAll<TRunLogFrm>(state, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+    ShowAll<TRunLogFrm, -1>(state, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                "INSERT INTO RunLog (ExperimentNumber, StepNumber, TimeStamp, NotesType) "
                                "SELECT 1 + i / 20, 1 + i % 5, '2026-03-0' || (1 + i % 9) || ' 10:' || (10 + i % 50) || ':00', "
                                "26 + i % 8 FROM n");

@@ -2,12 +2,15 @@
 // View > Notes over a machine database of 1 and 10 years (100,000 and
 // 1,000,000 notes): from the menu item until the current experiment's notes
 // are listed (the opening), then "All experiments" until the last note is in
-// the pane, with the longest the window went without answering over both.
-// Targets: no gap over 100 ms, 1,000,000 notes in under 3 s.
+// the pane, with the longest the window went without answering over both,
+// and the memory "All experiments" holds (the heap in use, and the resident
+// size). Targets: no gap over 100 ms, 1,000,000 notes in under 3 s, under
+// 120 bytes a note.
 //   bench_MachineDbGenerator DIR/db1.sqlite 1   (and 10)
 //   ZEV_BENCH_DB_DIR=DIR bench_NotesMenu
 #include "BenchMain.h"
 #include "GapWatch.h"
+#include "ListingMemory.h"
 #include "GeneratedStart.h"
 #include "core/Datamod.h"
 #include "core/Prompt.h"
@@ -37,7 +40,7 @@ void NotesMenu(benchmark::State &state)
         return;
     }
     TScriptedPromptScope prompt;
-    double opening = 0, openingGap = 0, all = 0, longest = 0;
+    double opening = 0, openingGap = 0, all = 0, longest = 0, heap = 0, resident = 0;
     qsizetype lines = 0;
     {
         TMainForm form;
@@ -60,10 +63,13 @@ void NotesMenu(benchmark::State &state)
                 QCoreApplication::processEvents();
                 opening = watch.Seconds();
                 openingGap = double(watch.LongestGap());
+                const double heapBefore = HeapInUseMB(), residentBefore = ResidentMB();
                 view->ShowAllClick();
                 view->WaitForListing();
                 QCoreApplication::processEvents();
                 whole = watch.Seconds();
+                heap = HeapInUseMB() - heapBefore;
+                resident = ResidentMB() - residentBefore;
                 longest = std::max(longest, double(watch.LongestGap()));
                 // Counted after the watch: reading the pane back is no part of the listing.
                 lines = view->Lines().size();
@@ -86,6 +92,9 @@ void NotesMenu(benchmark::State &state)
     state.counters["all_s"] = all;
     state.counters["longest_gap_ms"] = longest;
     state.counters["lines"] = double(lines);
+    state.counters["heap_MB"] = heap;
+    state.counters["bytes_per_row"] = lines > 0 ? heap * 1048576.0 / double(lines) : 0;
+    state.counters["resident_MB"] = resident;
     XLMTables = nullptr;
     db.reset();
     QFile::remove(file);

@@ -225,6 +225,15 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
         cursor.setPosition(breaks[i] + 1, QTextCursor::KeepAnchor);
         cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
     }
+    cursor.endEditBlock();
+    BulletParagraphs(copy.get());
+    return copy;
+}
+
+void TBulletPane::BulletParagraphs(QTextDocument *document)
+{
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
     // Bulleted in short lists: each block a list takes marks all its blocks
     // changed, so one long list would cost the square of its length. The
     // bullets and the file are the same either way.
@@ -232,7 +241,7 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
     bullets.setStyle(QTextListFormat::ListDisc);
     QTextList *list = nullptr;
     int inList = 0;
-    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (!list || inList == LinesPerList) {
             list = QTextCursor(block).createList(bullets);
             inList = 1;
@@ -242,7 +251,6 @@ std::unique_ptr<QTextDocument> TBulletPane::BulletedDocument() const
         }
     }
     cursor.endEditBlock();
-    return copy;
 }
 
 void TBulletPane::mouseDoubleClickEvent(QMouseEvent *event)

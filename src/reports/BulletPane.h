@@ -28,6 +28,8 @@ public:
     std::unique_ptr<QTextDocument> BulletedDocument() const;
     // The margin that holds the bullets, in pixels.
     int BulletMargin() const;
+    // Bullets every paragraph of a document, as saving and printing show them.
+    static void BulletParagraphs(QTextDocument *document);
 
     // Rows appended together share a paragraph, this many at most.
     static constexpr int LinesPerParagraph = 32;

@@ -4,7 +4,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStringList>
 
 namespace {
 std::atomic<int> GConnections{0};
@@ -91,18 +90,10 @@ void TLogListing::Read(TRequest request)
             if (!ok)
                 error = q.lastError().text();
             const int columns = ok ? q.record().count() : 0;
-            const auto [a, b, c] = request.LineColumns;
             TChunk chunk;
-            QStringList values;
             while (ok && !FStop && q.next()) {
-                values.clear();
-                for (int i = 0; i < columns; ++i) {
-                    values << q.value(i).toString();
-                    chunk.Rows.Add(values.back());
-                }
-                if (!chunk.Lines.isEmpty())
-                    chunk.Lines += QLatin1Char('\n');
-                chunk.Lines += values.value(a) + QLatin1String("   ") + values.value(b) + QLatin1String(":   ") + values.value(c);
+                for (int i = 0; i < columns; ++i)
+                    chunk.Rows.Add(q.value(i).toString());
                 if (++chunk.Count == RowsPerChunk)
                     Put(chunk);
             }

@@ -3,14 +3,13 @@
 
 #include <QString>
 #include <QVariant>
-#include <array>
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 // Reads a viewer's rows beside the window, on a connection of its own, and
-// hands them over in blocks: the pane's lines and the grid's fields. The
+// hands them over in blocks of their fields, for the grid and the pane. The
 // window takes the blocks on its own pace, so it answers while a year of
 // rows is sorted and read.
 class TLogListing
@@ -22,12 +21,9 @@ public:
         QString Statement;
         // Bound to the statement's one parameter when valid.
         QVariant Bind;
-        // A line: field a, three blanks, field b, a colon and three blanks, field c.
-        std::array<int, 3> LineColumns{0, 1, 2};
     };
     struct TChunk
     {
-        QString Lines;
         TLogRows::TBlock Rows;
         int Count = 0;
     };

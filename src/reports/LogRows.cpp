@@ -2,6 +2,68 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr char Packed = char(0xff);
+constexpr int StampLength = 19;
+constexpr int PackedLength = 8;
+// Where a stamp holds its separators; digits everywhere else.
+constexpr char StampForm[] = "0000-00-00 00:00:00";
+
+bool IsStamp(const QString &field)
+{
+    if (field.size() != StampLength)
+        return false;
+    for (int i = 0; i < StampLength; ++i) {
+        const char16_t c = field.at(i).unicode();
+        if (StampForm[i] == '0' ? (c < u'0' || c > u'9') : c != char16_t(StampForm[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TLogRows::TBlock::Add(const QString &field)
+{
+    if (IsStamp(field)) {
+        Data += Packed;
+        int digit = 0;
+        char pair = 0;
+        for (int i = 0; i < StampLength; ++i) {
+            if (StampForm[i] != '0')
+                continue;
+            pair = char((pair << 4) | (field.at(i).unicode() - u'0'));
+            if (++digit % 2 == 0) {
+                Data += pair;
+                pair = 0;
+            }
+        }
+    } else {
+        Data += field.toUtf8();
+    }
+    Ends << int(Data.size());
+}
+
+QString TLogRows::TBlock::Field(qsizetype i) const
+{
+    const int begin = i == 0 ? 0 : Ends[i - 1];
+    const char *at = Data.constData() + begin;
+    const int length = Ends[i] - begin;
+    if (length != PackedLength || at[0] != Packed)
+        return QString::fromUtf8(at, length);
+    QString stamp = QString::fromLatin1(StampForm);
+    int digit = 0;
+    for (int c = 0; c < StampLength; ++c) {
+        if (StampForm[c] != '0')
+            continue;
+        const auto pair = uchar(at[1 + digit / 2]);
+        stamp[c] = QChar(u'0' + (digit % 2 == 0 ? pair >> 4 : pair & 0xf));
+        ++digit;
+    }
+    return stamp;
+}
+
 TLogRows::TLogRows(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TLogRows::SetColumns(const QStringList &titles)
@@ -32,7 +94,9 @@ void TLogRows::Append(TBlock block)
         return;
     const int rows = int(block.Ends.size() / columns);
     beginInsertRows(QModelIndex(), FRows, FRows + rows - 1);
-    block.Ends.resize(qsizetype(rows) * columns);
+    // Resizing a shared list would copy it.
+    if (block.Ends.size() != qsizetype(rows) * columns)
+        block.Ends.resize(qsizetype(rows) * columns);
     FBytes += block.Data.capacity() + block.Ends.capacity() * qint64(sizeof(int));
     FFirstRows << FRows;
     FBlocks << std::move(block);
@@ -45,10 +109,7 @@ QString TLogRows::Field(int row, int column) const
     if (row < 0 || row >= FRows || column < 0 || column >= columnCount())
         return QString();
     const qsizetype b = std::upper_bound(FFirstRows.cbegin(), FFirstRows.cend(), row) - FFirstRows.cbegin() - 1;
-    const TBlock &block = FBlocks[b];
-    const qsizetype i = qsizetype(row - FFirstRows[b]) * columnCount() + column;
-    const int begin = i == 0 ? 0 : block.Ends[i - 1];
-    return QString::fromUtf8(block.Data.constData() + begin, block.Ends[i] - begin);
+    return FBlocks[b].Field(qsizetype(row - FFirstRows[b]) * columnCount() + column);
 }
 
 int TLogRows::rowCount(const QModelIndex &parent) const

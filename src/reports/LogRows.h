@@ -7,21 +7,22 @@
 // The rows of a listing for its grid, kept compact (the text of every field
 // of a block of rows in one UTF-8 buffer) so that a million rows cost about
 // what their text does. The blocks are kept as they came: taking one more
-// never copies the rows already held.
+// never copies the rows already held, and a block shared with the pane's
+// lines stays one copy.
 class TLogRows : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // Rows read apart: their fields one after another, each field's end in Ends.
+    // Rows read apart: their fields one after another, each field's end in
+    // Ends. A time stamp "yyyy-MM-dd hh:mm:ss" is kept as its 14 digits, two
+    // to a byte, behind a byte that UTF-8 never holds.
     struct TBlock
     {
         QByteArray Data;
         QList<int> Ends;
-        void Add(const QString &field)
-        {
-            Data += field.toUtf8();
-            Ends << int(Data.size());
-        }
+        void Add(const QString &field);
+        // The field at index i of the block (row times columns plus column).
+        QString Field(qsizetype i) const;
     };
 
     explicit TLogRows(QObject *parent = nullptr);

@@ -4,9 +4,8 @@
 #include "core/ExperimentPicker.h"
 #include "core/FindReplaceDialog.h"
 #include "core/Prompt.h"
-#include "core/RtfReader.h"
 #include "core/RtfWriter.h"
-#include "reports/BulletPane.h"
+#include "reports/ListingPane.h"
 #include "reports/LogListing.h"
 #include "reports/LogRows.h"
 #include "setup/Experiment.h"
@@ -32,6 +31,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -80,7 +80,7 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
     Panel3->setAlignment(Qt::AlignCenter);
     Panel3->setFrameShape(QFrame::Panel);
     Panel3->setFrameShadow(QFrame::Raised);
-    RichEdit1 = new TBulletPane(this);
+    RichEdit1 = new TListingPane(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -97,9 +97,9 @@ TLogViewFrm::TLogViewFrm(const TTexts &texts, QWidget *parent) : QDialog(parent)
     file->addAction(QStringLiteral("&Exit"), this, &QDialog::accept)->setObjectName(QStringLiteral("Exit1"));
     QMenu *edit = menu->addMenu(QStringLiteral("&Edit"));
     edit->addAction(QStringLiteral("Clea&r list"), this, &TLogViewFrm::ClearList)->setObjectName(QStringLiteral("Clearlist1"));
-    edit->addAction(QStringLiteral("C&ut"), RichEdit1, &QPlainTextEdit::cut)->setObjectName(QStringLiteral("Cut1"));
-    edit->addAction(QStringLiteral("&Copy"), RichEdit1, &QPlainTextEdit::copy)->setObjectName(QStringLiteral("Copy1"));
-    edit->addAction(QStringLiteral("&Paste"), RichEdit1, &QPlainTextEdit::paste)->setObjectName(QStringLiteral("Paste1"));
+    edit->addAction(QStringLiteral("C&ut"), RichEdit1, &TListingPane::cut)->setObjectName(QStringLiteral("Cut1"));
+    edit->addAction(QStringLiteral("&Copy"), RichEdit1, &TListingPane::copy)->setObjectName(QStringLiteral("Copy1"));
+    edit->addAction(QStringLiteral("&Paste"), RichEdit1, &TListingPane::paste)->setObjectName(QStringLiteral("Paste1"));
     edit->addSeparator();
     edit->addAction(QStringLiteral("&Find..."), this, &TLogViewFrm::Find1Click)->setObjectName(QStringLiteral("Find1"));
     edit->addAction(QStringLiteral("&Replace..."), this, &TLogViewFrm::Replace1Click)->setObjectName(QStringLiteral("Replace1"));
@@ -204,7 +204,6 @@ void TLogViewFrm::RunNoteQuery()
     request.Statement = statement;
     if (!FAll)
         request.Bind = SelectedExperiment;
-    request.LineColumns = LineColumns();
     FListing->Start(request);
     FListingTimer->start();
 }
@@ -225,15 +224,15 @@ void TLogViewFrm::TakeRows()
     // One edit a turn, however fast the rows come, so that the window answers
     // between turns; a few blocks to the pane at once, as it lays out its
     // last lines again after every edit.
+    // The pane's lines share the grid's blocks.
     TLogListing::TChunk chunk;
     if (FListing->Take(chunk)) {
-        QString lines = std::move(chunk.Lines);
-        NoteQuery->Append(std::move(chunk.Rows));
-        for (int more = 1; more < BlocksPerTurn && FListing->Take(chunk); ++more) {
-            lines += QLatin1Char('\n') + chunk.Lines;
-            NoteQuery->Append(std::move(chunk.Rows));
-        }
-        RichEdit1->AppendLines(std::move(lines));
+        QList<TLogRows::TBlock> blocks{chunk.Rows};
+        for (int more = 1; more < BlocksPerTurn && FListing->Take(chunk); ++more)
+            blocks << chunk.Rows;
+        for (const TLogRows::TBlock &block : blocks)
+            NoteQuery->Append(block);
+        RichEdit1->AppendRows(blocks, NoteQuery->columnCount(), LineColumns());
         if (!FGridSized) {
             DBGrid1->resizeColumnsToContents();
             FGridSized = true;
@@ -300,7 +299,7 @@ void TLogViewFrm::Open1Click()
     if (QFileInfo(name).suffix().isEmpty() && !QFileInfo::exists(name))
         name += QFileInfo::exists(name + QStringLiteral(".rtf")) ? QStringLiteral(".rtf") : QStringLiteral(".RTF");
     QString error;
-    if (!TRtfReader::ReadFile(name, RichEdit1->document(), &error))
+    if (!RichEdit1->Open(name, &error))
         TPrompt::Error(QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + error);
 }
 
@@ -329,28 +328,12 @@ void TLogViewFrm::Print1Click()
 
 bool TLogViewFrm::FindNext(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    const QTextCursor current = RichEdit1->textCursor();
-    const int from = current.hasSelection() ? current.selectionEnd() : 0;
-    const QTextCursor found = RichEdit1->document()->find(text, from, QTextDocument::FindCaseSensitively);
-    if (found.isNull())
-        return false;
-    RichEdit1->setTextCursor(found);
-    RichEdit1->setFocus();
-    return true;
+    return RichEdit1->Find(text);
 }
 
 bool TLogViewFrm::ReplaceFirst(const QString &text, const QString &replacement)
 {
-    if (text.isEmpty())
-        return false;
-    QTextCursor found = RichEdit1->document()->find(text, 0, QTextDocument::FindCaseSensitively);
-    if (found.isNull())
-        return false;
-    found.insertText(replacement);
-    RichEdit1->setTextCursor(found);
-    return true;
+    return RichEdit1->ReplaceFirst(text, replacement);
 }
 
 void TLogViewFrm::Find1Click()
@@ -365,7 +348,7 @@ void TLogViewFrm::Replace1Click()
 
 void TLogViewFrm::Font1Click()
 {
-    QFontDialog dialog(RichEdit1->currentCharFormat().font(), this);
+    QFontDialog dialog(RichEdit1->CurrentFont(), this);
     dialog.setObjectName(QStringLiteral("FontDialog1"));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (auto *box = dialog.findChild<QDialogButtonBox *>()) {
@@ -373,11 +356,11 @@ void TLogViewFrm::Font1Click()
         connect(apply, &QPushButton::clicked, &dialog, [this, &dialog] {
             QTextCharFormat format;
             format.setFont(dialog.currentFont());
-            RichEdit1->mergeCurrentCharFormat(format);
+            RichEdit1->MergeCurrentCharFormat(format);
         });
     }
     if (TPrompt::Current().Exec(&dialog) == QDialog::Accepted)
-        RichEdit1->document()->setDefaultFont(dialog.currentFont());
+        RichEdit1->SetDefaultFont(dialog.currentFont());
 }
 
 void TLogViewFrm::ClearList()

@@ -14,8 +14,8 @@ class QSqlQueryModel;
 class QTableView;
 class QTimer;
 class QToolBar;
-class TBulletPane;
 class TFindReplaceDialog;
+class TListingPane;
 class TLogListing;
 class TLogRows;
 
@@ -67,7 +67,7 @@ public:
     QLabel *StaticText3 = nullptr;
     QLabel *StaticText1 = nullptr;
     QLabel *Panel3 = nullptr;
-    TBulletPane *RichEdit1 = nullptr;
+    TListingPane *RichEdit1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QAction *EraseBtn = nullptr;
     QAction *PrintBtn = nullptr;

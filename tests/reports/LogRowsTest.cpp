@@ -30,3 +30,20 @@ TEST(LogRowsTest, FieldsAcrossTheBlocksTheyCameIn)
     EXPECT_EQ(rows.rowCount(), 0);
     EXPECT_TRUE(rows.Field(0, 0).isNull());
 }
+
+// A time stamp is kept in fewer bytes than its text; every field comes back
+// as it went in, those that only look like a stamp too.
+TEST(LogRowsTest, TimeStampsKeptSmallAndEveryFieldAsItWas)
+{
+    const QString fields[] = {
+        "2024-01-02 10:00:05", "0000-00-00 00:00:00", "9999-12-31 23:59:59", "2024-01-02 10:00:5", "2024-01-02T10:00:05",
+        "2024-01-02 10:00:05.1", "2024-01-02 10:0a:05", QString::fromUtf8("\xef\xbc\x92" "024-01-02 10:00:05"), "", "12345678",
+    };
+    TLogRows::TBlock block;
+    for (const QString &field : fields)
+        block.Add(field);
+    for (int i = 0; i < int(std::size(fields)); ++i)
+        EXPECT_EQ(block.Field(i), fields[i]) << i;
+    EXPECT_EQ(block.Ends[0], 8);
+    EXPECT_EQ(block.Ends[3] - block.Ends[2], 18) << "a text that is no stamp is kept as it is";
+}

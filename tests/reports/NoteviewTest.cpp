@@ -6,7 +6,7 @@
 #include "core/ErrorLog.h"
 #include "core/FindReplaceDialog.h"
 #include "core/Prompt.h"
-#include "reports/BulletPane.h"
+#include "reports/ListingPane.h"
 #include "reports/LogListing.h"
 #include "reports/LogRows.h"
 #include "reports/Noteviewfrm.h"
@@ -171,9 +171,9 @@ TEST_F(NoteViewTest, FindFromTheSelectionAndReplaceTheFirst)
     view.ShowCurrentClick();
     view.WaitForListing();
     ASSERT_TRUE(view.FindNext("Bubble"));
-    const int first = view.RichEdit1->textCursor().selectionStart();
+    const int first = view.RichEdit1->SelectionStart();
     ASSERT_TRUE(view.FindNext("Bubble"));
-    EXPECT_GT(view.RichEdit1->textCursor().selectionStart(), first);
+    EXPECT_GT(view.RichEdit1->SelectionStart(), first);
     EXPECT_FALSE(view.FindNext("Bubble")); // no further match: the selection stays
     EXPECT_FALSE(view.FindNext("bubble")); // case counts
     ASSERT_TRUE(view.ReplaceFirst("Bubble", "Dust"));
@@ -258,7 +258,7 @@ TEST_F(NoteViewTest, ManyNotesArriveWhileTheWindowAnswers)
 
     // Found and replaced far down, whatever paragraph holds the line.
     ASSERT_TRUE(view.FindNext("Scan 4999"));
-    EXPECT_EQ(view.RichEdit1->textCursor().selectedText(), "Scan 4999");
+    EXPECT_EQ(view.RichEdit1->SelectedText(), "Scan 4999");
     ASSERT_TRUE(view.ReplaceFirst("Scan 4321", "Dust"));
     const QStringList replaced = view.Lines();
     ASSERT_EQ(replaced.size(), Many + 4);
@@ -308,7 +308,7 @@ TEST_F(NoteViewTest, FindAndReplaceThroughTheDialogOfEachPane)
     };
     const TCase cases[] = {
         {&notes, notes.RichEdit1, [&] { return notes.RichEdit1->toPlainText(); },
-         [&] { return notes.RichEdit1->textCursor().selectionStart(); }},
+         [&] { return notes.RichEdit1->SelectionStart(); }},
         {&log, log.RichEdit1, [&] { return log.RichEdit1->toPlainText(); },
          [&] { return log.RichEdit1->textCursor().selectionStart(); }},
     };
