@@ -147,7 +147,8 @@ bool TSetCellGainFrm::CanMeasure()
     // The main window's "angle known": the rotor spins and the determination
     // holds (its taking note of the result leaves that set); not while the
     // engine is using the positioner.
-    return Machine && Machine->bRotorSpinning && MagnetAngle && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy;
+    const TMagnetAngle *engine = ProgramMagnetAngle();
+    return Machine && Machine->bRotorSpinning && engine && engine->bAngleChecked && !engine->bBusy;
 }
 
 // ---------------------------------------------------------------- the window

@@ -290,8 +290,8 @@ void TFloCellSetupFrm::Setdetectoroffset1Click()
 
 void TFloCellSetupFrm::C1Click()
 {
-    if (MagnetAngle)
-        MagnetAngle->DetermineMagnetAngle();
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        engine->DetermineMagnetAngle();
 }
 
 void TFloCellSetupFrm::Setsimulatordataoffset1Click()

@@ -4,6 +4,7 @@
 #include "acquisition/Fluorescencehardware.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
+#include "acquisition/Magnetangle.h"
 #include "acquisition/Pmt.h"
 #include "core/Definitions.h"
 #include "instrument/ADSetting.h"
@@ -25,6 +26,16 @@ TOpticalSystems::~TOpticalSystems()
     FSystem = nullptr;
     if (OpticalSystems == this)
         OpticalSystems = nullptr;
+}
+
+void TOpticalSystems::SetMagnetAngle(TMagnetAngle *engine)
+{
+    FMagnetAngle = engine;
+}
+
+TMagnetAngle *TOpticalSystems::GetMagnetAngle() const
+{
+    return FMagnetAngle;
 }
 
 TFluorescenceHardware *TOpticalSystems::FluorescenceHardware() const

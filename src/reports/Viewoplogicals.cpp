@@ -1,5 +1,6 @@
 #include "reports/Viewoplogicals.h"
 
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/Magnetangle.h"
 #include "core/Numberedit.h"
 #include "core/RunState.h"
@@ -140,7 +141,10 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
     auto run = [s](bool TRunState::*flag) { return std::function<bool()>([s, flag] { return s && s->*flag; }); };
     auto machine = [](bool TMachine::*flag) { return std::function<bool()>([flag] { return Machine && Machine->*flag; }); };
     auto magnet = [](bool TMagnetAngle::*flag) {
-        return std::function<bool()>([flag] { return MagnetAngle && MagnetAngle->*flag; });
+        return std::function<bool()>([flag] {
+            const TMagnetAngle *engine = ProgramMagnetAngle();
+            return engine && engine->*flag;
+        });
     };
     auto experiment = [](bool TExperiment::*flag) {
         return std::function<bool()>([flag] { return Experiment && Experiment->*flag; });

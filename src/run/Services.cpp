@@ -370,7 +370,8 @@ void TServices::RunStartUp()
     // The drive's status request is due from now.
     Run->Watch->StatusRequestFromNow();
 
-    Make("MagnetAngle", {&MagnetAngle, &Context.MagnetAngle}, new TSynchroFrm(owner));
+    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
     if (TestingMode()) {
         // The simulated drive starts at 20.0 C.

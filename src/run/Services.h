@@ -13,6 +13,7 @@ class QLabel;
 class QTimer;
 class QWidget;
 class TBoardLibrarySelection;
+class TColorTable;
 class TErrorForm;
 class TGraphUtil;
 class TRemoteControls;
@@ -90,6 +91,8 @@ public:
     TGraphUtil *GraphUtil = nullptr;
     // The errors' pop-up, which the error log shows them on.
     TErrorForm *ErrorForm = nullptr;
+    // The colour table, which the colour-table selector picks into.
+    TColorTable *ColorTable = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

@@ -164,7 +164,7 @@ protected:
         Simulator().Restart(3000);
         // What the gains window needs to measure.
         Drive->bRotorSpinning = true;
-        MagnetAngle->bAngleChecked = true;
+        ProgramMagnetAngle()->bAngleChecked = true;
     }
     void TearDown() override
     {
@@ -261,8 +261,8 @@ TEST_F(IntensityCalTest, ScanNeedsASpinningRotorAndAKnownMagnetAngle)
                  {true, true, true, "The magnet angle is not known"}};
     for (const auto &c : cases) {
         Drive->bRotorSpinning = c.Spinning;
-        MagnetAngle->bAngleChecked = c.Angle;
-        MagnetAngle->bBusy = c.Busy;
+        ProgramMagnetAngle()->bAngleChecked = c.Angle;
+        ProgramMagnetAngle()->bBusy = c.Busy;
         Prompt.Prompt.Messages.clear();
         TIntensityCalForm f;
         f.ScanCALClick();
@@ -273,7 +273,7 @@ TEST_F(IntensityCalTest, ScanNeedsASpinningRotorAndAKnownMagnetAngle)
         EXPECT_TRUE(Prompt.Prompt.Messages[0].text.startsWith(QLatin1String(c.Says)))
             << qPrintable(Prompt.Prompt.Messages[0].text);
     }
-    MagnetAngle->bBusy = false;
+    ProgramMagnetAngle()->bBusy = false;
 }
 
 // Without OpenGL the curves stand in for the surface and the window says so.

@@ -3,6 +3,7 @@
 // Bring to front, the control states by machine state and access level, and
 // a walk over every item and tool button.
 #include "support/LiveWidgets.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/AlignMirror.h"
 #include "acquisition/Magnetangle.h"
 #include "core/Clock.h"
@@ -623,7 +624,7 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     Form->Services->MachineStartPending = false;
 
-    MagnetAngle->bBusy = true;
+    ProgramMagnetAngle()->bBusy = true;
     Form->Run->UpdateControls();
     for (const char *menu : menus) {
         const bool open = QByteArray(menu) == "File1" || QByteArray(menu) == "Help1" || QByteArray(menu) == "N14";
@@ -631,7 +632,7 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
     }
     EXPECT_FALSE(Form->RpmBtn->isEnabled());
     EXPECT_FALSE(Form->StartBtn->isEnabled());
-    MagnetAngle->bBusy = false;
+    ProgramMagnetAngle()->bBusy = false;
     Form->Run->UpdateControls();
     EXPECT_TRUE(MenuOn("Service1"));
 }

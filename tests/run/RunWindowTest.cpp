@@ -67,7 +67,7 @@ TEST_F(RunWindowTest, StartAndStopButtonsFollowTheRunState)
         Machine->bMachineStarted = c.MachineStarted;
         Machine->bStopping = c.Stopping;
         Machine->bRotorSpinning = c.Spinning;
-        MagnetAngle->bAngleFailed = c.AngleFailed;
+        ProgramMagnetAngle()->bAngleFailed = c.AngleFailed;
         if (c.Manual)
             Run->ManualScanTimer->start();
         else

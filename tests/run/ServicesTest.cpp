@@ -108,7 +108,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
-        {"ColorTable", [] { return ColorTable; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"COMPorts", [] { return COMPorts; }},
@@ -119,7 +118,7 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Experiment", [] { return Experiment; }},
         {"OpticalSystems", [] { return OpticalSystems; }},
         {"MonitorForm", [] { return MonitorForm; }},
-        {"MagnetAngle", [] { return MagnetAngle; }},
+        {"MagnetAngle", [] { return ProgramMagnetAngle(); }},
     };
     return globals;
 }
@@ -144,14 +143,16 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         ASSERT_NE(object, nullptr) << name.toStdString();
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
-    // The remote server, the picture rotation and the errors' pop-up are no
-    // globals: the services hold them.
+    // The remote server, the picture rotation, the errors' pop-up and the
+    // colour table are no globals: the services hold them.
     ASSERT_NE(Harness->Services->Server, nullptr);
     QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
     ASSERT_NE(Harness->Services->GraphUtil, nullptr);
     QObject::connect(Harness->Services->GraphUtil, &QObject::destroyed, [&freed] { freed << "GraphUtil"; });
     ASSERT_NE(Harness->Services->ErrorForm, nullptr);
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
+    ASSERT_NE(Harness->Services->ColorTable, nullptr);
+    QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
     // Nor are the data graphs: the services' context holds them.
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });

@@ -101,7 +101,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
                                     TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
-                                    OpticalSystems, MagnetAngle};
+                                    OpticalSystems, Harness->Services->Context.MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created + deferred), created + deferred);
@@ -266,7 +266,7 @@ TEST_F(StartUpTest, AFailedLoginStopsTheStartUp)
     EXPECT_TRUE(Harness->Services->Terminating);
     EXPECT_EQ(Harness->StartUpSteps.last(), QStringLiteral("StartUpLogin"));
     EXPECT_EQ(Experiment->GetUserID(), 0);
-    EXPECT_EQ(MagnetAngle, nullptr);
+    EXPECT_EQ(Harness->Services->Context.MagnetAngle, nullptr);
     EXPECT_FALSE(Harness->Watch->UpdateTimer->isActive());
     EXPECT_FALSE(Harness->Services->MachineStart->isActive());
 }
