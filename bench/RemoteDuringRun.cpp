@@ -8,6 +8,7 @@
 // for that long, the window thread's stack is written to stderr (addresses
 // as the binary's offsets, for addr2line -Cfip -e).
 #include "BenchMain.h"
+#include "OneStepMachine.h"
 #include "../tests/support/AskingClient.h"
 #include "core/Datamod.h"
 #include "core/Notices.h"
@@ -43,52 +44,17 @@ constexpr int Rpm = 3000, DelaySeconds = 10, Scans = 2, ScannedCells = 2;
 enum TPhase { PumpDown, Acceleration, AtSpeed, ScanPasses, EndAndReport, PhaseCount };
 const char *const PhaseNames[PhaseCount] = {"pumpdown", "accel", "atspeed", "scans", "end"};
 
-// A fresh machine folder with a rotor of the calibration cell and two sample
-// cells, a method of one step, and the laser ready at once.
+// The machine folder made and closed, as the program finds it at its start.
 bool PrepareMachine(QString &error)
 {
     TXLMTables db;
     XLMTables = &db;
     db.DatabaseUpdate = &TZEVUpdateFrm::StartupUpdate;
-    const bool opened = db.Open();
-    const QStringList sql{
-        "DELETE FROM Detectors", "DELETE FROM Cells", "DELETE FROM Setup", "DELETE FROM RotorTypes",
-        "INSERT INTO RotorTypes (RotorTypeID, Type, NumberOfHoles, TopSpeed, Material, CellCenter, SerialNumber, "
-        "MagnetOffset) VALUES (1, '4-Hole', 4, 60000, 'Ti', 6.5, 'R-1', 0)",
-        "INSERT INTO Setup (SetupID, Description, CreationDate, LastUsedDate, UserID, RotorTypeID, UseAGC) "
-        "VALUES (1, 'Two cells', '2026-01-01 10:00:00', '2026-01-01 10:00:00', 1, 1, 0)",
-        "INSERT INTO CellTypes (CellTypeID, CellName, NumberOfChannels, Material, ChannelDepth, Thickness, "
-        "MaximumSpeed, SerialNumber) VALUES (20, 'Sample', 1, 'Epon', 12, 12, 60000, 'S-1')",
-        "INSERT INTO Channels (CellTypeID, ChannelNumber, Bottom, Top, SectorOffset, SectorWidth, "
-        "FluorescenceDataAngle, AbsorbanceDataAngle, TurbidityDataAngle) VALUES (20, 0, 6.4, 6.0, 0, 2.5, 0.75, "
-        "0.6, 0.4)",
-        "INSERT INTO Cells (CellID, SetupID, CellNumber, CellTypeID) VALUES (1, 1, 0, 10), (2, 1, 1, 20), "
-        "(3, 1, 2, 20), (4, 1, 3, 9)",
-        "INSERT INTO Detectors (CellID, DetectorTypeID, DoScan) VALUES (1, 2, 0), (2, 2, 1), (3, 2, 1), (4, 2, 0)",
-        "INSERT INTO Method (MethodID, MethodName, WaitForTemp, WaitAfterTemp, WaitForVacuum, ShutDownAtEnd, "
-        "DateCreated, LastUsed, UserID, UseFluorescence, UseAbsorbance, UseInterference, UseSchlieren, "
-        "UseTurbidity, IsSedimentationVelocity) VALUES (1, 'One step', 0, 0, 0, 1, '2026-01-01 10:00:00', "
-        "'2026-01-01 10:00:00', 1, 1, 0, 0, 0, 0, 0)",
-        QStringLiteral("INSERT INTO Steps (MethodID, Temperature, RotorSpeed, Delay, Interval, Repetitions) "
-                       "VALUES (1, 20, %1, %2, 0, %3)")
-            .arg(Rpm)
-            .arg(DelaySeconds)
-            .arg(Scans),
-        "INSERT INTO Experiment (ExperimentNumber, ExperimentName, DataPath, MethodIndex, SetupID, UserID, "
-        "ExperimentDate) VALUES (1, 'Run', '', 1, 1, 1, '2026-01-01 10:00:00')",
-        "INSERT INTO ExperimentalRadialIncrement (ExperimentIndex, RadialIncrement, DetectorType) VALUES (1, 100, 2)",
-        "INSERT INTO DefaultRadialIncrement (MethodIndex, RadialIncrement, DetectorType) VALUES (1, 100, 2)",
-        "UPDATE LightSources SET WarmupTime = 0"};
-    bool ok = opened;
-    for (const QString &statement : sql) {
-        QSqlQuery q(db.Mdb());
-        if (ok && !q.exec(statement)) {
-            error = statement;
-            ok = false;
-        }
-    }
-    if (!opened)
+    bool ok = db.Open();
+    if (!ok)
         error = db.OpenError();
+    else
+        ok = AddOneStepMachine(db, error, Rpm, DelaySeconds, Scans);
     XLMTables = nullptr;
     return ok;
 }

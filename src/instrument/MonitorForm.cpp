@@ -38,19 +38,6 @@ const char *const ItemTexts[TMonitorForm::ChartCount] = {"Temperature", "Pressur
 // Pressure, speed and the limiting s are never below 0; a temperature may be.
 const bool NonNegative[TMonitorForm::ChartCount] = {false, true, true, true};
 
-// A new stretch of the "Data" line on the chart's axes.
-QLineSeries *AddStretch(TMonitorChart &c)
-{
-    auto *data = new QLineSeries;
-    data->setName(QStringLiteral("Data"));
-    c.Chart->addSeries(data);
-    data->attachAxis(c.AxisX);
-    data->attachAxis(c.AxisY);
-    c.Stretches.append(data);
-    c.Data = data;
-    return data;
-}
-
 // A chart with the monitor's series and axes; the view is made by the caller.
 TMonitorChart BuildChart(int index)
 {
@@ -65,7 +52,16 @@ TMonitorChart BuildChart(int index)
     c.AxisY->setLabelFormat(QStringLiteral("%g"));
     c.Chart->addAxis(c.AxisX, Qt::AlignBottom);
     c.Chart->addAxis(c.AxisY, Qt::AlignLeft);
-    AddStretch(c);
+    c.Data = new QLineSeries;
+    c.Data->setName(QStringLiteral("Data"));
+    c.Chart->addSeries(c.Data);
+    c.Data->attachAxis(c.AxisX);
+    c.Data->attachAxis(c.AxisY);
+    c.Earlier = new TStretchLines(c.Chart, c.Data);
+    c.Earlier->setObjectName(QStringLiteral("Earlier"));
+    QObject::connect(c.AxisX, &QValueAxis::rangeChanged, c.Earlier, [e = c.Earlier] { e->update(); });
+    QObject::connect(c.AxisY, &QValueAxis::rangeChanged, c.Earlier, [e = c.Earlier] { e->update(); });
+    QObject::connect(c.Chart, &QChart::plotAreaChanged, c.Earlier, [e = c.Earlier] { e->Relayout(); });
     c.Marker = new TMarkerSeries(c.Chart);
     c.Marker->setObjectName(QStringLiteral("Marker"));
     QObject::connect(c.AxisX, &QValueAxis::rangeChanged, c.Marker, [m = c.Marker] { m->update(); });
@@ -77,9 +73,9 @@ TMonitorChart BuildChart(int index)
 QList<QPointF> AllPoints(const TMonitorChart &c)
 {
     QList<QPointF> points;
-    for (const QLineSeries *stretch : c.Stretches)
-        points += stretch->points();
-    return points;
+    for (const QList<QPointF> &stretch : c.Earlier->Stretches())
+        points += stretch;
+    return points + c.Data->points();
 }
 
 // The axis' room for ticks: a label's height and a half between ticks, so
@@ -402,8 +398,8 @@ void TMonitorForm::AddPoint(int index, double x, double y)
 void TMonitorForm::NewStretch(int index)
 {
     TMonitorChart &c = Charts[index];
-    const QColor colour = c.Data->color();
-    AddStretch(c)->setColor(colour);
+    c.Earlier->Add(c.Data->points());
+    c.Data->clear();
 }
 
 void TMonitorForm::AddMarker(const QString &label)
@@ -420,16 +416,11 @@ void TMonitorForm::AddMarker(const QString &label)
 
 void TMonitorForm::Thin(int index)
 {
-    // Every 10th point of the whole series, so the newest stretch survives
+    // Every 10th point of each stretch, so the newest stretch survives
     // every thinning (not only the first).
-    for (QLineSeries *data : Charts[index].Stretches) {
-        const QList<QPointF> points = data->points();
-        QList<QPointF> kept;
-        kept.reserve(points.size() / 10 + 1);
-        for (qsizetype i = 0; i < points.size(); i += 10)
-            kept.append(points[i]);
-        data->replace(kept);
-    }
+    TMonitorChart &c = Charts[index];
+    c.Earlier->Thin();
+    c.Data->replace(TStretchLines::EveryTenth(c.Data->points()));
 }
 
 void TMonitorForm::Rescale(int index)
@@ -614,11 +605,9 @@ QImage TMonitorForm::RenderChart(int index, const QSize &size) const
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     copy.Chart->setTitle(live.Chart->title());
-    for (qsizetype i = 0; i < live.Stretches.size(); ++i) {
-        QLineSeries *stretch = i == 0 ? copy.Data : AddStretch(copy);
-        stretch->replace(live.Stretches[i]->points());
-        stretch->setColor(live.Stretches[i]->color());
-    }
+    copy.Data->replace(live.Data->points());
+    copy.Data->setColor(live.Data->color());
+    copy.Earlier->SetStretches(live.Earlier->Stretches());
     for (const TMarkerSeries::TMarker &m : live.Marker->Markers())
         copy.Marker->Add(m.X, m.Label);
     copy.AxisX->setRange(live.AxisX->min(), live.AxisX->max());

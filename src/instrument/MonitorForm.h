@@ -1,4 +1,6 @@
 #pragma once
+#include "instrument/StretchLines.h"
+
 #include <QFont>
 #include <QGraphicsObject>
 #include <QImage>
@@ -62,14 +64,14 @@ private:
 // One chart of the monitor: the chart with its hidden time axis, its value
 // axis, the "Data" line and the "Marker" bars. Each start of the drive begins
 // a new stretch of time, drawn as a line of its own so that it is not joined
-// to the last: Data is the newest stretch, Stretches all of them, oldest first.
+// to the last: Data is the newest stretch, Earlier the ones before it.
 struct TMonitorChart {
     QChartView *View = nullptr;
     QChart *Chart = nullptr;
     QValueAxis *AxisX = nullptr;
     QValueAxis *AxisY = nullptr;
     QLineSeries *Data = nullptr;
-    QList<QLineSeries *> Stretches;
+    TStretchLines *Earlier = nullptr;
     TMarkerSeries *Marker = nullptr;
     // The value axis was set by hand and stays until zoom is undone.
     bool AxisHeld = false;

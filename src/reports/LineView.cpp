@@ -353,15 +353,12 @@ bool TLineView::Find(const QString &text)
     if (text.isEmpty())
         return false;
     const TPlace from = HasSelection() ? std::max(FAnchor, FCaret) : TPlace();
-    for (int line = from.Line; line < FLines.Count(); ++line) {
-        const qsizetype at = FLines.Line(line).indexOf(text, line == from.Line ? from.Column : 0);
-        if (at >= 0) {
-            Select({line, int(at)}, {line, int(at + text.size())});
-            setFocus();
-            return true;
-        }
-    }
-    return false;
+    const auto [line, column] = FLines.Find(text, from.Line, from.Column);
+    if (line < 0)
+        return false;
+    Select({line, column}, {line, column + int(text.size())});
+    setFocus();
+    return true;
 }
 
 void TLineView::Copy() const

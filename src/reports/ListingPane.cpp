@@ -124,10 +124,7 @@ bool TListingPane::ReplaceFirst(const QString &text, const QString &replacement)
         return false;
     if (!FEditing) {
         // No document made for a text that is not there.
-        bool there = false;
-        for (int line = 0; line < FLines.Count() && !there; ++line)
-            there = FLines.Line(line).contains(text);
-        if (!there)
+        if (FLines.Find(text, 0, 0).first < 0)
             return false;
         Edit();
     }

@@ -1,5 +1,7 @@
 #include "reports/LogRows.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace {
@@ -45,23 +47,39 @@ void TLogRows::TBlock::Add(const QString &field)
     Ends << int(Data.size());
 }
 
-QString TLogRows::TBlock::Field(qsizetype i) const
+qsizetype TLogRows::TBlock::FieldRoom(qsizetype i) const
+{
+    // A UTF-8 text has no fewer bytes than characters; a stamp has more.
+    return std::max<qsizetype>(Ends[i] - (i == 0 ? 0 : Ends[i - 1]), StampLength);
+}
+
+QChar *TLogRows::TBlock::FieldInto(qsizetype i, QChar *out) const
 {
     const int begin = i == 0 ? 0 : Ends[i - 1];
     const char *at = Data.constData() + begin;
     const int length = Ends[i] - begin;
-    if (length != PackedLength || at[0] != Packed)
-        return QString::fromUtf8(at, length);
-    QString stamp = QString::fromLatin1(StampForm);
+    if (length != PackedLength || at[0] != Packed) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        return utf8.appendToBuffer(out, QByteArrayView(at, length));
+    }
     int digit = 0;
-    for (int c = 0; c < StampLength; ++c) {
-        if (StampForm[c] != '0')
+    for (int c = 0; c < StampLength; ++c, ++out) {
+        if (StampForm[c] != '0') {
+            *out = QLatin1Char(StampForm[c]);
             continue;
+        }
         const auto pair = uchar(at[1 + digit / 2]);
-        stamp[c] = QChar(u'0' + (digit % 2 == 0 ? pair >> 4 : pair & 0xf));
+        *out = QChar(u'0' + (digit % 2 == 0 ? pair >> 4 : pair & 0xf));
         ++digit;
     }
-    return stamp;
+    return out;
+}
+
+QString TLogRows::TBlock::Field(qsizetype i) const
+{
+    QString field(FieldRoom(i), Qt::Uninitialized);
+    field.truncate(FieldInto(i, field.data()) - field.constData());
+    return field;
 }
 
 TLogRows::TLogRows(QObject *parent) : QAbstractTableModel(parent) {}

@@ -23,6 +23,10 @@ public:
         void Add(const QString &field);
         // The field at index i of the block (row times columns plus column).
         QString Field(qsizetype i) const;
+        // The same written at out, which has room for FieldRoom(i) characters;
+        // the end of what was written.
+        QChar *FieldInto(qsizetype i, QChar *out) const;
+        qsizetype FieldRoom(qsizetype i) const;
     };
 
     explicit TLogRows(QObject *parent = nullptr);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <utility>
 
 // The lines of a viewer's pane as long as they are the rows listed: the
 // grid's blocks shared (their text is not copied), each line made from its
@@ -16,8 +17,13 @@ public:
     void Clear();
     int Count() const { return FCount; }
     QString Line(int line) const;
+    // The first place at or after column of line where text is, case-sensitive;
+    // {-1, -1} when there is none.
+    std::pair<int, int> Find(const QString &text, int line, int column) const;
 
 private:
+    // Writes the line over into, which keeps its room for the next.
+    void LineInto(qsizetype piece, int row, QString &into) const;
     struct TPiece
     {
         TLogRows::TBlock Block;

@@ -369,12 +369,33 @@ TEST_F(MonitorTest, ANewStartOfTheDriveBeginsALineOfItsOwn)
     }
     for (int c = 0; c < TMonitorForm::ChartCount; ++c) {
         const TMonitorChart &chart = Form->Charts[c];
-        ASSERT_EQ(chart.Stretches.size(), 2) << c;
-        EXPECT_EQ(chart.Stretches.last(), chart.Data);
-        EXPECT_EQ(chart.Stretches[0]->count(), 5) << c;
+        // One chart series whatever the starts: the earlier stretch is drawn by the chart's own item.
+        EXPECT_EQ(chart.Chart->series(), QList<QAbstractSeries *>{chart.Data}) << c;
+        ASSERT_EQ(chart.Earlier->Stretches().size(), 1) << c;
+        EXPECT_EQ(chart.Earlier->Stretches()[0].size(), 5) << c;
         EXPECT_EQ(chart.Data->points(), QList<QPointF>({QPointF(60, chart.Data->at(0).y()), QPointF(120, chart.Data->at(1).y())}));
-        EXPECT_EQ(chart.Data->color(), chart.Stretches[0]->color());
-        EXPECT_TRUE(chart.Chart->series().contains(chart.Stretches[0]));
+    }
+    // Both runs are drawn, in the line's colour: the first at 12000 rpm at the
+    // plot's top, the second at 3000 at its foot; the picture draws both too.
+    Form->resize(800, 160);
+    Form->show();
+    QApplication::processEvents();
+    const TMonitorChart &rpm = Form->Charts[TMonitorForm::Rpm];
+    const QRectF plot = rpm.Chart->plotArea();
+    for (const QImage &picture : {rpm.View->grab().toImage(), Form->RenderChart(TMonitorForm::Rpm, rpm.View->size())}) {
+        const auto inked = [&](double fromY, double toY) {
+            int n = 0;
+            for (int y = int(fromY); y < int(toY); ++y)
+                for (int x = int(plot.left()) + 2; x < int(plot.right()) - 2; ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    n += std::abs(p.red() - rpm.Data->color().red()) + std::abs(p.green() - rpm.Data->color().green())
+                             + std::abs(p.blue() - rpm.Data->color().blue())
+                         < 60;
+                }
+            return n;
+        };
+        EXPECT_GT(inked(plot.top(), plot.center().y()), 20);
+        EXPECT_GT(inked(plot.center().y(), plot.bottom()), 20);
     }
     // Both runs go out when the chart is exported, oldest first.
     QTemporaryDir dir;
