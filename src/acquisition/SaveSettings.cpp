@@ -1,7 +1,7 @@
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/SaveSettings.h"
 
 #include "acquisition/Fluorescencesystem.h"
-#include "acquisition/Opticalsystems.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
+#include "acquisition/Opticalsystems.h"
 #include "reports/Viewoplogicals.h"
 
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/Magnetangle.h"
 #include "core/Numberedit.h"
 #include "core/RunState.h"

@@ -2,12 +2,12 @@
 // a set-up, the rows it shows and applies, OK's writes and the measuring
 // cycle on the simulator.
 #include "GainWindowsFixture.h"
-#include "acquisition/Opticalsystems.h"
 #include "core/FieldMessage.h"
 
 #include "acquisition/Cellgainform.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/Pga.h"
 #include "core/Datamod.h"
 #include "core/XLTable.h"

@@ -3,11 +3,11 @@
 // voltage and gain, the CSV and the detector put back at closing.
 #include "GainWindowsFixture.h"
 
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/IntensitySurface.h"
 #include "acquisition/Intensitycalibration.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/SurfaceEditor.h"
 #include "acquisition/Pga.h"
 #include "core/Options.h"

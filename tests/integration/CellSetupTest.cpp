@@ -3,10 +3,10 @@
 // menu, and a gain set here reaching the next scan's data file.
 #include "CellSetupFixture.h"
 
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/DetOffsetFrm.h"
 #include "acquisition/FastLines.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/SaveSettings.h"
 #include "core/PasswordDlg.h"
 #include "core/Registryfrm.h"

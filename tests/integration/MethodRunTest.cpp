@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/MachineFolder.h"
 #include "core/Errorfrm.h"
 #include "core/Registryfrm.h"

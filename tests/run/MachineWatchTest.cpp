@@ -3,8 +3,8 @@
 // silent drive link, what a drive shut down by an error ends, and the notes
 // and run log its tick writes.
 #include "RunHarnessFixture.h"
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"

@@ -398,7 +398,7 @@ TEST_F(StartUpLoginTest, AFailedLoginClosesTheProgram)
     EXPECT_EQ(Prompt.Prompt.Messages[0].text, QStringLiteral("Program will close"));
     EXPECT_TRUE(Form->Services->Terminating);
     EXPECT_EQ(Experiment->GetUserID(), 0); // no run was given to anyone
-    EXPECT_EQ(MagnetAngle, nullptr);         // the rest of the start-up did not run
+    EXPECT_EQ(Form->Services->Context.MagnetAngle, nullptr); // the rest of the start-up did not run
     QCoreApplication::processEvents();       // the queued close
     EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
     EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));

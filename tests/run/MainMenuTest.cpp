@@ -3,9 +3,9 @@
 // Bring to front, the control states by machine state and access level, and
 // a walk over every item and tool button.
 #include "support/LiveWidgets.h"
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/AlignMirror.h"
 #include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"

@@ -3,8 +3,8 @@
 #include "../integration/RunFixture.h"
 #include "support/RunHarness.h"
 
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"

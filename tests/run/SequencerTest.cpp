@@ -4,8 +4,8 @@
 // the state it moves to is checked.
 #include "../integration/RunFixture.h"
 
-#include "acquisition/Opticalsystems.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
