@@ -73,7 +73,8 @@ void Paint(QWidget *widget)
 }
 
 TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent), Services(new TServices(this, this)), Run(new TRunControl(Services->Context, this, this)),
+    : QMainWindow(parent), Services(new TServices(this, this)),
+      Run(new TRunControl(Services->Context, this, &Questions, this)),
       Watch(new TMachineWatch(Run, Services->Context, this, this))
 {
     setObjectName(QStringLiteral("MainForm"));

@@ -7,6 +7,7 @@
 #include "run/MainMenuBar.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"
+#include "run/RunDialogs.h"
 #include "run/RunDisplay.h"
 #include "run/Services.h"
 
@@ -48,6 +49,8 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
+    // Run control's questions to the operator, asked with the window's dialogs.
+    TRunDialogs Questions{this};
     // The service objects, the deferred start-up and the machine start.
     TServices *Services = nullptr;
     // The data graphs the services made in the graph area (null before and after).

@@ -22,7 +22,7 @@
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
-#include "run/TempSetFrm.h"
+#include "run/SettingRules.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
@@ -48,10 +48,10 @@ QTimer *NewTimer(QObject *owner, const char *name, int interval)
 const TRunContext NoServices;
 } // namespace
 
-TRunControl::TRunControl(QObject *parent) : TRunControl(NoServices, nullptr, parent) {}
+TRunControl::TRunControl(QObject *parent) : TRunControl(NoServices, nullptr, nullptr, parent) {}
 
-TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, QObject *parent)
-    : QObject(parent), FContext(context), FDisplay(display)
+TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQuestions *questions, QObject *parent)
+    : QObject(parent), FContext(context), FDisplay(display), FQuestions(questions)
 {
     setObjectName(QStringLiteral("RunControl"));
     ScanTimer = NewTimer(this, "ScanTimer", 300);
@@ -205,7 +205,7 @@ bool TRunControl::TakesValue(TControl control, double value) const
         // The speed dialog's limit: the rotor's and its cells' ratings.
         return value >= 0 && value <= TSpeedLimit::Current().Rpm && value == std::trunc(value);
     case TBtn:
-        return value >= 0 && value <= TTempSetFrm::MaxTemperature && value == std::trunc(value);
+        return value >= 0 && value <= TSettingRules::MaxTemperature && value == std::trunc(value);
     default:
         return false;
     }

@@ -12,7 +12,6 @@
 #include <QString>
 #include <functional>
 
-class QDialog;
 class QTimer;
 
 // The ways a run ends.
@@ -23,6 +22,7 @@ enum class TRunEnd {
     Aborted,      // it could not go on (a drift, a failed pass, the drive shut down)
 };
 class TRunDisplay;
+class TRunQuestions;
 
 // Run control: owns the run state and the run's timers, and runs the run:
 // the step sequencer on ScanTimer (Sequencer.cpp), with the forced wait at
@@ -30,7 +30,8 @@ class TRunDisplay;
 // (ManualScanTimer); the run commands (Runcommands.cpp); the operator's
 // setting changes (SettingChanges.cpp); the experiment's set-up and the end
 // of the protocol. It decides from the run state and the records, and has the
-// window show what it decides through TRunDisplay. The drive's polling timer
+// window show what it decides through TRunDisplay; it asks the operator
+// through TRunQuestions, which returns what was chosen. The drive's polling timer
 // is the machine watch's (TMachineWatch); run control pauses it
 // (TPollingPause) while a command or a window runs.
 class TRunControl : public QObject, public TRemoteQueries
@@ -40,9 +41,10 @@ public:
     // Without services (tests of the pauses) only the state and the timers
     // are there.
     explicit TRunControl(QObject *parent = nullptr);
-    // Runs on the services of context, whose dialogs open over its window;
-    // what the run decides shows on display.
-    TRunControl(const TRunContext &context, TRunDisplay *display, QObject *parent = nullptr);
+    // Runs on the services of context; what the run decides shows on
+    // display, and the operator is asked through questions.
+    TRunControl(const TRunContext &context, TRunDisplay *display, TRunQuestions *questions,
+                QObject *parent = nullptr);
     ~TRunControl() override;
 
     TRunState State;
@@ -185,9 +187,6 @@ public:
     // and how it goes on.
     bool PauseForWindow(const QString &window);
     void TellPausedForWindow(const QString &window);
-    // A run question (Start, Stop, Restart, the zero-speed wait): its answer,
-    // with the drive's displays kept current while it waits.
-    int AskQuestion(QDialog *question);
     void ResumeMethod();
     void RestartMethod();
     void StopMethod();
@@ -238,6 +237,14 @@ public:
 
 private:
     void Connect();
+    // A run question (Start, Stop, Restart, the zero-speed wait): its answer,
+    // with the drive's displays kept current while it waits.
+    template <class TAsk>
+    auto AskRunQuestion(TAsk ask)
+    {
+        const TQuestionWait wait(Watch);
+        return ask(*FQuestions);
+    }
     // The end of the protocol, the last part of EndRun.
     void ProtocolDone(TRunEnd end);
     // The drive stopped, the optics off and the steppers home.
@@ -252,6 +259,7 @@ private:
     QString FShownRunTime = QStringLiteral("Hold");
     const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
+    TRunQuestions *FQuestions = nullptr;
 };
 
 // Pauses the drive's polling (U) or the polling and the step sequencer (US)

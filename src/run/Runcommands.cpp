@@ -1,5 +1,5 @@
 // Run control's commands: Start, Stop/Pause and the single scan, the
-// dialogs they ask through, and the operations behind them.
+// questions they ask, and the operations behind them.
 #include "run/RunControl.h"
 
 #include "acquisition/Cellgraphs.h"
@@ -18,13 +18,9 @@
 #include "instrument/Signalsimulator.h"
 #include "instrument/Steppingmotors.h"
 #include "run/MachineWatch.h"
-#include "run/Restart.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
-#include "run/StopForm.h"
-#include "run/StopOrPause.h"
-#include "run/StrtFrm.h"
-#include "run/ZeroSpeed.h"
+#include "run/RunQuestions.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
@@ -32,15 +28,10 @@
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <QToolButton>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -114,13 +105,6 @@ QString ResumeRefusal(const TRunContext &context, const TRunState &state)
 
 // ---------------------------------------------------------------- Start
 
-int TRunControl::AskQuestion(QDialog *question)
-{
-    // The polling is held meanwhile; the drive's displays are not.
-    const TQuestionWait wait(Watch);
-    return TPrompt::Current().Exec(question);
-}
-
 void TRunControl::StartBtnClick()
 {
     ResetLaserIdleTime(FContext);
@@ -129,17 +113,17 @@ void TRunControl::StartBtnClick()
     UpdateBanner();
 
     bool runSequencer = false;
-    TStrtFrm dialog(FContext.Window);
-    dialog.FormShow();
-    if (AskQuestion(&dialog) == QDialog::Accepted) {
-        if (!dialog.StartRotorChk->isChecked()) {
+    // The polling is held meanwhile; the drive's displays are not.
+    const TStartChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskStart(); });
+    if (choice.Accepted) {
+        if (!choice.StartRotor) {
             UpdateBanner();
             Watch->UpdateStatus();
             return;
         }
-        if (dialog.StartScanChk->isChecked()) {
+        if (choice.StartExperiment) {
             // The title as the operator left it in the dialog.
-            if (const QString title = dialog.Title(); !title.isEmpty() && title != FContext.Experiment->GetName()) {
+            if (const QString &title = choice.Title; !title.isEmpty() && title != FContext.Experiment->GetName()) {
                 FContext.Experiment->SetName(title);
                 FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
             }
@@ -288,13 +272,13 @@ void TRunControl::ZeroSpeedCheck()
     UpdateBanner();
     const bool inSpec = Watch->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
-    TZeroSpeed dialog(FContext.Window);
-    if (AskQuestion(&dialog) == QMessageBox::Yes) {
+    const TZeroSpeedChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskZeroSpeed(); });
+    if (choice.Rest) {
         State.ForcedWaitActive = true;
         State.WaitingForZeroRpm = true;
         State.StepDelayPending = true;
         FContext.Machine->RequestedSpeed = QStringLiteral("0");
-        const int ms = std::max(1000, dialog.WaitSeconds() * 1000);
+        const int ms = std::max(1000, choice.WaitSeconds * 1000);
         ForcedWaitTimer->setInterval(ms);
         State.ForcedWait = ms / 1000;
         State.ForcedWaitStart = Now();
@@ -337,8 +321,8 @@ bool TRunControl::ResumeOrRestart()
         return false;
     }
     Watch->StopPolling();
-    TRestart dialog(FContext.Window);
-    const bool restart = AskQuestion(&dialog) == QMessageBox::Retry;
+    const bool restart =
+        AskRunQuestion([](TRunQuestions &q) { return q.AskResumeOrRestart(); }) == TResumeChoice::Restart;
     FDisplay->ShowRunBanner(Banner());
     if (restart)
         RestartMethod();
@@ -468,22 +452,20 @@ void TRunControl::StopBtnClick()
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
     UpdateBanner();
 
-    TStopForm dialog(FContext.Window);
-    dialog.FormShow();
-    if (AskQuestion(&dialog) == QDialog::Accepted) {
-        if (dialog.StopScanChk->isChecked()) {
-            TStopOrPause ask(FContext.Window);
-            const int answer = AskQuestion(&ask);
+    const TStopChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskStop(); });
+    if (choice.Accepted) {
+        if (choice.StopExperiment) {
+            const TStopAnswer answer = AskRunQuestion([](TRunQuestions &q) { return q.AskStopOrPause(); });
             // Logged before the stop, so that it stays with this run's
             // experiment; a pause logs it itself, once.
-            if (answer != QMessageBox::Retry)
+            if (answer != TStopAnswer::Pause)
                 AddEvent(FContext, RunEvent::MethodPaused);
-            if (answer == QMessageBox::Abort)
+            if (answer == TStopAnswer::Stop)
                 StopMethod();
-            else if (answer == QMessageBox::Retry)
+            else if (answer == TStopAnswer::Pause)
                 PauseMethod();
         }
-        if (dialog.StopRotorChk->isChecked())
+        if (choice.StopRotor)
             MachineStopped();
     }
     FContext.Machine->SendSettings();

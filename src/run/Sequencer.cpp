@@ -25,7 +25,6 @@
 #include "run/MachineWatch.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
-#include "run/ZEVsocket.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"

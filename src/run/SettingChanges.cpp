@@ -13,19 +13,15 @@
 #include "instrument/Machine.h"
 #include "run/MachineWatch.h"
 #include "run/RunDisplay.h"
-#include "run/ServiceInterval.h"
+#include "run/RunQuestions.h"
 #include "run/SettingRules.h"
-#include "run/TempSetFrm.h"
-#include "run/TimeSetFrm.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
-#include "setup/RpmSetFrm.h"
 #include "setup/Runlog.h"
 #include "setup/Steps.h"
 
 #include <QTimer>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 TFloLaser *FluorescenceLaser(const TRunContext &context)
@@ -73,11 +69,8 @@ void TRunControl::Rotorspeed1Click()
 void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
 {
     BeginSettingChange();
-    auto form = std::make_unique<TRpmSetFrm>(FContext.Window);
-    if (proposed)
-        form->Rpm = *proposed;
-    if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
-        const int rpm = form->Rpm;
+    if (const std::optional<int32_t> chosen = FQuestions->AskSpeed(proposed)) {
+        const int rpm = *chosen;
         if (FContext.MagnetAngle && TSettingRules::AngleNeedsRedo(rpm, FContext.MagnetAngle->StartRpm)) {
             ShowMagnetAngleLamp(QStringLiteral("white"));
             FContext.MagnetAngle->bAngleChecked = false;
@@ -106,7 +99,6 @@ void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
             Watch->ShowVacuum();
         }
     }
-    form.reset();
     EndSettingChange();
 }
 
@@ -118,10 +110,8 @@ void TRunControl::Temperature1Click()
 void TRunControl::ChangeTemperature(std::optional<double> proposed)
 {
     BeginSettingChange();
-    auto form = std::make_unique<TTempSetFrm>(FContext.Window);
-    form->Proposed = proposed;
-    if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
-        const QString chosen = form->GetTemperatureText();
+    if (const std::optional<TTemperatureChoice> choice = FQuestions->AskTemperature(proposed)) {
+        const QString &chosen = choice->Text;
         // The request as the operator has it shown, for the step's note.
         XLData before;
         before.SetTemperature(FContext.Machine->GetRequestedTemperature());
@@ -135,7 +125,7 @@ void TRunControl::ChangeTemperature(std::optional<double> proposed)
                 if (FContext.Experiment->ExperimentPaused
                     && Ask(QStringLiteral("Change the Method?"),
                            QStringLiteral("Do you want to change the Method to use this temperature, too?"))) {
-                    if (FContext.Steps->SetTemperature(FContext.Steps->Current, form->GetTemperature())) {
+                    if (FContext.Steps->SetTemperature(FContext.Steps->Current, choice->Degrees)) {
                         FContext.Notes->AddNote(QStringLiteral("Step %1 temperature changed from %2 to %3")
                                                     .arg(FContext.Steps->Current)
                                                     .arg(shown, chosen),
@@ -147,16 +137,14 @@ void TRunControl::ChangeTemperature(std::optional<double> proposed)
             ShowRequestedTemperature();
         }
     }
-    form.reset();
     EndSettingChange();
 }
 
 void TRunControl::Runtime1Click()
 {
     BeginSettingChange();
-    auto form = std::make_unique<TTimeSetFrm>(FContext.Window);
-    if (TPrompt::Current().Exec(form.get()) == QDialog::Accepted) {
-        const QString text = form->GetTimeText();
+    if (const std::optional<QString> chosen = FQuestions->AskRunTime()) {
+        const QString &text = *chosen;
         const std::optional<QString> drive = TSettingRules::DriveRunTime(text);
         if (!drive) {
             TPrompt::Current().Message(TPrompt::Warning, QStringLiteral("Set time"),
@@ -169,7 +157,6 @@ void TRunControl::Runtime1Click()
             FContext.Machine->SendSettings(); // the drive takes it now, not at the next change
         }
     }
-    form.reset();
     UpdateRunButtons();
 }
 
@@ -203,6 +190,5 @@ void TRunControl::Serviceinterval1Click()
 {
     if (TFloLaser *laser = FluorescenceLaser(FContext))
         laser->ResetIdleTime();
-    TServiceIntFrm form(FContext.Window);
-    TPrompt::Current().Exec(&form);
+    FQuestions->ShowServiceInterval();
 }

@@ -5,13 +5,11 @@
 // from the change is decided here.
 #include "run/RunControl.h"
 
-#include "acquisition/AlignMirror.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/ErrorLog.h"
 #include "core/FlashBox.h"
 #include "core/Options.h"
-#include "core/Prompt.h"
 #include "instrument/Adboard.h"
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
@@ -20,16 +18,14 @@
 #include "run/MachineWatch.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
+#include "run/RunQuestions.h"
 #include "run/Services.h"
-#include "setup/ExpWizard.h"
 #include "setup/Experiment.h"
-#include "setup/Methoddb2.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
 #include "setup/Steps.h"
 #include "setup/Xlmethod.h"
 
-#include <QDialog>
 
 using RunHelpers::Blank;
 
@@ -135,9 +131,9 @@ void TRunControl::UseWizard(const std::function<void()> &open)
     LockControls();
     FDisplay->ShowBusyClip();
     FDisplay->ShowProgramStatus(QStringLiteral("Using experiment wizard"));
-    TExpWizard::StepDone = [this] { ShowExperimentNames(); };
+    FQuestions->FollowWizardSteps([this] { ShowExperimentNames(); });
     open();
-    TExpWizard::StepDone = {};
+    FQuestions->FollowWizardSteps({});
     FDisplay->ShowProgramStatus(RunHelpers::Blank);
     RebuildSimulation(rpm);
     MethodChanged();
@@ -154,8 +150,7 @@ void TRunControl::ChooseMethod()
     FDisplay->HideDataGraphs();
     ResetLaserIdleTime(FContext);
     PauseIfRunning();
-    TMetDB2Frm editor(FContext.Window);
-    if (TPrompt::Current().Exec(&editor) == QDialog::Accepted) {
+    if (FQuestions->ChooseMethod()) {
         LockControls();
         FDisplay->ShowBusyClip();
         // A paused method is edited in place by the editor itself.
@@ -251,15 +246,10 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
 void TRunControl::AlignMirror()
 {
     ResetLaserIdleTime(FContext);
-    // The wizard asks for its access code as it is made; refused, nothing
-    // else happens.
-    TAlignMirrorFrm wizard(FContext.Window);
-    if (!wizard.bAccessGranted)
+    // Refused its access code, nothing else happens. The wizard moves the
+    // optics: the polling tick stays idle meanwhile.
+    if (!FQuestions->AlignMirror([this](bool busy) { Watch->WizardBusy = busy; }))
         return;
-    // The wizard moves the optics: the polling tick stays idle meanwhile.
-    Watch->WizardBusy = true;
-    TPrompt::Current().Exec(&wizard);
-    Watch->WizardBusy = false;
     if (FContext.COMPorts)
         FContext.COMPorts->OpenAll();
     Refocus();

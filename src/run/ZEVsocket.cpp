@@ -272,7 +272,7 @@ void TSimpleZEVSocket::ServerNewConnection()
         if (std::count_if(FConnections.begin(), FConnections.end(), waiting) >= MaxWaitingConnections)
             CloseConnection(int(std::find_if(FConnections.begin(), FConnections.end(), waiting) - FConnections.begin()));
         socket->setReadBufferSize(MaxPendingInput);
-        // Unlike readyRead, signalled again while a read of the socket runs:
+        // Unlike readyRead, signalled again while a turn of the socket runs:
         // what a client sends while its press has a dialog open is answered
         // from the dialog's loop.
         connect(socket, &QTcpSocket::channelReadyRead, this, &TSimpleZEVSocket::SocketReadyRead);
@@ -285,9 +285,11 @@ void TSimpleZEVSocket::SocketReadyRead()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
     const int index = FindConnection(socket);
-    // A connection with a turn to come is read in that turn.
-    if (socket && index >= 0 && !FConnections[size_t(index)].TurnPosted)
-        ServeSocket(socket);
+    // Read in a turn of its own, not in the socket's signal: a press runs its
+    // dialogs there, and comes back to the event loop when they are
+    // answered. A connection with a turn to come is read in that turn.
+    if (socket && index >= 0)
+        PostTurn(socket);
 }
 
 void TSimpleZEVSocket::ServeSocket(QTcpSocket *socket)
@@ -327,7 +329,7 @@ void TSimpleZEVSocket::ReleaseSocket(QTcpSocket *socket)
         socket->deleteLater();
         return;
     }
-    // Freed at the end of its read (SocketReadyRead), which still uses it.
+    // Freed at the end of its turn (ServeSocket), which still uses it.
     if (std::find(FReleaseAfterRead.begin(), FReleaseAfterRead.end(), socket) == FReleaseAfterRead.end())
         FReleaseAfterRead.push_back(socket);
 }
@@ -413,9 +415,17 @@ void TSimpleZEVSocket::ServeTurn(QIODevice *socket)
     connection.Queue.insert(connection.Queue.begin(), std::make_move_iterator(batch.begin() + qsizetype(taken)),
                             std::make_move_iterator(batch.end()));
     const auto *tcp = qobject_cast<const QTcpSocket *>(socket);
-    if (connection.TurnPosted || (connection.Queue.empty() && (!tcp || tcp->bytesAvailable() == 0)))
+    if (connection.Queue.empty() && (!tcp || tcp->bytesAvailable() == 0))
         return;
-    connection.TurnPosted = true;
+    PostTurn(socket);
+}
+
+void TSimpleZEVSocket::PostTurn(QIODevice *socket)
+{
+    const int index = FindConnection(socket);
+    if (index < 0 || FConnections[size_t(index)].TurnPosted)
+        return;
+    FConnections[size_t(index)].TurnPosted = true;
     const QPointer<QIODevice> from(socket);
     // A posted call, not a timer: the program's fixed waits let it run.
     QMetaObject::invokeMethod(

@@ -220,6 +220,9 @@ private:
     // Answers the first MessagesPerTurn messages waiting and posts the
     // connection's next turn while more wait.
     void ServeTurn(QIODevice *socket);
+    // The connection's next turn, after the other work of the event loop;
+    // once, however often it is asked for before it runs.
+    void PostTurn(QIODevice *socket);
     void SocketDisconnected();
     void HandleLogin(int index, const QByteArray &name);
     // Makes room for a login of that access level when every place is
@@ -242,8 +245,8 @@ private:
     bool AdmitNote(const TRemoteRequest &request, qsizetype chars);
     void Write(TConnection &connection, const QByteArray &bytes);
     void CloseConnection(int index);
-    // Frees a server socket once no read of it is running: one that goes
-    // away while a press runs its dialogs inside that socket's own read is
+    // Frees a server socket once no turn of it is running: one that goes
+    // away while a press runs its dialogs inside that socket's own turn is
     // freed only after the press has returned.
     void ReleaseSocket(QTcpSocket *socket);
     void ShowList(const QStringList &list, const QString &caption);
@@ -263,7 +266,7 @@ private:
     // Clients' notes buffered and not yet written.
     bool FNotesToWrite = false;
     QTimer *FLoginTimer = nullptr;
-    // Server sockets whose read runs now (a socket can be in it more than
+    // Server sockets whose turn runs now (a socket can be in it more than
     // once, through a press's dialog), and those to free when it has returned.
     std::vector<QTcpSocket *> FReading;
     std::vector<QTcpSocket *> FReleaseAfterRead;

@@ -128,10 +128,11 @@ protected:
     }
 
     // Run control, the watch and the services, polling as the window has them
-    // once it is shown.
-    void MakeRun(bool axes = true)
+    // once it is shown; run control asks through questions when given, else
+    // through the window's dialogs, which the prompt answers.
+    void MakeRun(bool axes = true, TRunQuestions *questions = nullptr)
     {
-        Harness = std::make_unique<TRunHarness>();
+        Harness = std::make_unique<TRunHarness>(questions);
         if (axes)
             AddAxes();
         Pump.Watch(&Harness->Window);

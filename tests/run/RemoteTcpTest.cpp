@@ -102,6 +102,28 @@ TEST_F(RemoteTcpTest, RequestsThatArriveWhileAPressRunsItsDialogAreAnswered)
     EXPECT_EQ(duringPress, "<Experiment,Start/Resume,True>");
 }
 
+// A press runs in a turn of its own, once the socket's signal has returned:
+// what it runs (its dialogs, for minutes) does not nest in the signal.
+TEST_F(RemoteTcpTest, APressRunsOnceTheSocketsSignalHasReturned)
+{
+    Controls.Enabled[TControl::StartBtn] = 0;
+    QTcpSocket *client = OpenAs("Operator");
+    QTcpSocket *serverSide = nullptr;
+    for (QTcpSocket *socket : Window->findChildren<QTcpSocket *>())
+        if (socket->peerPort() == client->localPort())
+            serverSide = socket;
+    ASSERT_TRUE(serverSide);
+    // Connected after the server's own slot, so called once that has returned.
+    int signalsReturned = 0;
+    QObject::connect(serverSide, &QTcpSocket::channelReadyRead, Window.get(), [&] { ++signalsReturned; });
+    int returnedAtPress = -1;
+    Controls.OnPress = [&](TControl) { returnedAtPress = signalsReturned; };
+    client->write("<Experiment,Start/Resume>");
+    EXPECT_EQ(ReadUntil(client, "True>"), "<Experiment,Start/Resume,True>");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Controls.Pressed.empty(); }, 5000));
+    EXPECT_GE(returnedAtPress, 1);
+}
+
 // While a press's dialog is open at the instrument, its own client and the
 // others are answered from the dialog's loop; the requests that came in the
 // press's own read wait for it, as the handler finishes before the next

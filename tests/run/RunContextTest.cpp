@@ -42,7 +42,7 @@ TEST_F(RunContextTest, RunControlWorksWithTheServicesItsContextHandsIt)
     const auto angleDone = TMagnetAngle::MagnetAngleDone;
     {
         TRecordingRunDisplay display;
-        TRunControl run(own, &display);
+        TRunControl run(own, &display, &Harness->Dialogs);
         run.ShowRequestedSpeed();
         EXPECT_EQ(run.State.ShownSpeed, QStringLiteral("4321"));
         EXPECT_TRUE(run.ControlState().RotorSpinning);

@@ -1,8 +1,9 @@
 #pragma once
 // Run control as the program makes it, without the main window: the services
 // made apart from it and handed a start-up host, run control handed a
-// recording run display, and the machine watch handed a recording machine
-// display. The program status texts of the services and the watch go to the
+// recording run display and the questions (the window's dialogs, which the
+// test's prompt answers, unless the test hands questions of its own), and the
+// machine watch handed a recording machine display. The program status texts of the services and the watch go to the
 // run display's ShowProgramStatus, as they go to the window's status line.
 // Its objects are children of one plain widget, which a timer pump can watch
 // and over which run control's dialogs open.
@@ -12,6 +13,7 @@
 #include "run/MachineWatch.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"
+#include "run/RunDialogs.h"
 #include "run/Services.h"
 
 #include <QLabel>
@@ -21,8 +23,9 @@
 class TRunHarness : public TStartUpHost, public TRemoteControls
 {
 public:
-    TRunHarness()
-        : Services(new TServices(&Window, this)), Run(new TRunControl(Services->Context, &Display, &Window)),
+    explicit TRunHarness(TRunQuestions *questions = nullptr)
+        : Services(new TServices(&Window, this)),
+          Run(new TRunControl(Services->Context, &Display, questions ? questions : &Dialogs, &Window)),
           Watch(new TMachineWatch(Run, Services->Context, &MachineDisplay, &Window))
     {
         const auto status = [this](const QString &text) { Display.ShowProgramStatus(text); };
@@ -52,6 +55,7 @@ public:
     QLabel StatusLine{&Window};
     TRecordingRunDisplay Display;
     TRecordingMachineDisplay MachineDisplay;
+    TRunDialogs Dialogs{&Window};
     // The start-up host's steps, in order, and the login's answer.
     QStringList StartUpSteps;
     bool LoginAnswer = true;
