@@ -12,7 +12,10 @@ QList<TStepperReply> TStepperFramer::Feed(const char *bytes, qsizetype count)
         FCount = 0;
     FLastByte = now;
     for (qsizetype i = 0; i < count; ++i) {
-        FReply[FCount++] = static_cast<uint8_t>(bytes[i]);
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (FCount == 0 && UnitCount > 0 && (byte < 1 || byte > UnitCount))
+            continue;
+        FReply[FCount++] = byte;
         if (FCount == ReplySize) {
             replies.append(FReply);
             FCount = 0;

@@ -6,9 +6,10 @@
 
 using TStepperReply = std::array<uint8_t, 6>;
 
-// Collects the controller's 6-byte replies across reads. A partial reply is
-// dropped when no byte has come for GapMs, so a stray byte cannot shift
-// every later reply.
+// Collects the controller's 6-byte replies across reads. A reply begins with
+// the number of a unit on the chain: a byte that cannot begin one is dropped,
+// however late it is read. A partial reply is also dropped when no byte has
+// come for GapMs, so a stray byte cannot shift every later reply.
 class TStepperFramer
 {
 public:
@@ -23,6 +24,8 @@ public:
     int Pending() const { return FCount; }
 
     bool DropOnGap = true;
+    // Units on the chain (1 to UnitCount); 0 lets any byte begin a reply.
+    int UnitCount = 0;
 
 private:
     TStepperReply FReply{};

@@ -68,6 +68,7 @@ bool baSerialPort::Open()
     FPort.clear(QSerialPort::AllDirections);
     FPort.clearError();
     StopReader();
+    FFramer.UnitCount = int(Units.size());
     connect(&FPort, &QSerialPort::readyRead, this, &baSerialPort::ReadyRead);
     IsOpen = true;
     return true;

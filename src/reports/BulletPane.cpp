@@ -18,7 +18,6 @@
 namespace {
 
 constexpr QChar LineBreak = QChar::LineSeparator;
-constexpr int LinesPerList = 16;
 
 // The span of the line around a position: from its first character to the
 // separator (or the paragraph's end) after it.
@@ -234,9 +233,8 @@ void TBulletPane::BulletParagraphs(QTextDocument *document)
 {
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    // Bulleted in short lists: each block a list takes marks all its blocks
-    // changed, so one long list would cost the square of its length. The
-    // bullets and the file are the same either way.
+    // Bulleted in short lists (LinesPerList); the bullets and the file are
+    // the same as with one list.
     QTextListFormat bullets;
     bullets.setStyle(QTextListFormat::ListDisc);
     QTextList *list = nullptr;

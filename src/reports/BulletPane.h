@@ -33,6 +33,10 @@ public:
 
     // Rows appended together share a paragraph, this many at most.
     static constexpr int LinesPerParagraph = 32;
+    // The bulleted document's lists hold this many lines at most: each block
+    // a list takes marks all its blocks changed, so one long list would cost
+    // the square of its length.
+    static constexpr int LinesPerList = 16;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -158,6 +158,7 @@ void TRemoteFraming::FeedInto(QByteArrayView data, TRead &read)
     read.HasLogin = false;
     read.LoginName.clear();
     read.Dropped = 0;
+    read.Looked = 0;
 
     // A login begins a new text: what was carried over is given up.
     if (IsLogin(data))
@@ -179,24 +180,37 @@ void TRemoteFraming::FeedInto(QByteArrayView data, TRead &read)
     // messages is dropped. Cutting goes on while a ",", a "<" and a ">" are
     // still ahead. The positions of the last of each, and the next "<",
     // are kept so that the whole read is looked at only once.
+    // Every search goes through find and findLast, which count what they pass.
     const qsizetype n = text.size();
-    const qsizetype lastComma = text.lastIndexOf(',');
-    const qsizetype lastOpen = text.lastIndexOf('<');
-    const qsizetype lastClose = text.lastIndexOf('>');
+    const auto find = [&](char c, qsizetype from) {
+        const qsizetype at = text.indexOf(c, from);
+        read.Looked += (at < 0 ? n : at + 1) - from;
+        return at;
+    };
+    const auto findLast = [&](char c) {
+        const qsizetype at = text.lastIndexOf(c);
+        read.Looked += n - qMax<qsizetype>(at, 0);
+        return at;
+    };
+    const qsizetype lastComma = findLast(',');
+    const qsizetype lastOpen = findLast('<');
+    const qsizetype lastClose = findLast('>');
     qsizetype pos = 0;
     qsizetype open = -1;
     while (lastComma >= pos && lastOpen >= pos && lastClose >= pos) {
-        const qsizetype close = text.indexOf('>', pos);
+        const qsizetype close = find('>', pos);
         if (open < pos)
-            open = text.indexOf('<', pos);
+            open = find('<', pos);
         if (open >= 0 && open < close) {
             // The last "<" inside that begins a message is where this one
             // begins: the text before it never got its ">".
-            for (qsizetype at = close - 1; at > open; --at)
+            for (qsizetype at = close - 1; at > open; --at) {
+                ++read.Looked;
                 if (text[at] == '<' && BeginsTarget(text, at)) {
                     open = at;
                     break;
                 }
+            }
             const qsizetype length = close - open + 1;
             if (length <= MaxMessageLength) {
                 TRemoteMessage message;
@@ -213,11 +227,11 @@ void TRemoteFraming::FeedInto(QByteArrayView data, TRead &read)
     // What may still become a message: from the first "<" after the last ">".
     qsizetype from = qMax(pos, lastClose + 1);
     if (from < n) {
-        qsizetype start = text.indexOf('<', from);
+        qsizetype start = find('<', from);
         // Too long to become a message: a later "<" still may.
         if (start >= 0 && n - start >= MaxMessageLength) {
             ++read.Dropped;
-            start = text.lastIndexOf('<');
+            start = lastOpen;
         }
         if (start >= 0 && n - start < MaxMessageLength)
             FCarry = text.sliced(start).toByteArray();

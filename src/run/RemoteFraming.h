@@ -39,6 +39,9 @@ public:
         std::vector<TRemoteMessage> Messages;
         // Complete messages dropped for their length, and carried text given up.
         int Dropped = 0;
+        // Bytes looked at while cutting, each look counted: a few times the
+        // text's length at most, so a hostile read costs no more than that.
+        qsizetype Looked = 0;
     };
 
     // Cuts the text carried over from the last read followed by this read.

@@ -69,6 +69,19 @@ QByteArray R(std::initializer_list<int> bytes)
     return b;
 }
 
+// The replies a framer made of the chunks, each after its silence.
+QList<QByteArray> Fed(TStepperFramer framer, const QList<StepperChunk> &chunks)
+{
+    TVirtualClockScope clock;
+    QList<QByteArray> got;
+    for (const StepperChunk &chunk : chunks) {
+        clock.Clock.Advance(chunk.AdvanceBefore);
+        for (const TStepperReply &r : framer.Feed(chunk.Bytes))
+            got.append(QByteArray(reinterpret_cast<const char *>(r.data()), 6));
+    }
+    return got;
+}
+
 TEST(StepperFramer, CollectsSixBytesAcrossReadsAndDropsAfterAGap)
 {
     const QByteArray a = R({1, 60, 0, 1, 0, 0});
@@ -82,16 +95,26 @@ TEST(StepperFramer, CollectsSixBytesAcrossReadsAndDropsAfterAGap)
         {"one byte at a time", {{a.mid(0, 1), 0}, {a.mid(1, 1), 2}, {a.mid(2, 1), 2}, {a.mid(3, 1), 2}, {a.mid(4, 1), 2}, {a.mid(5, 1), 2}}, {a}},
         {"a reply and a half, then the rest", {{a + b.left(3), 0}, {b.mid(3), 19}}, {a, b}},
     };
-    for (const StepperCase &c : cases) {
-        TVirtualClockScope clock;
-        TStepperFramer framer;
-        QList<QByteArray> got;
-        for (const StepperChunk &chunk : c.Chunks) {
-            clock.Clock.Advance(chunk.AdvanceBefore);
-            for (const TStepperReply &r : framer.Feed(chunk.Bytes))
-                got.append(QByteArray(reinterpret_cast<const char *>(r.data()), 6));
-        }
-        EXPECT_EQ(got, c.Replies) << c.Name;
-    }
+    for (const StepperCase &c : cases)
+        EXPECT_EQ(Fed(TStepperFramer(), c.Chunks), c.Replies) << c.Name;
+}
+
+// Read late, a stray byte comes in one read with the reply after it: no gap
+// is seen, and only the unit numbers tell where the reply begins.
+TEST(StepperFramer, ABytePastTheChainsUnitsBeginsNoReply)
+{
+    const QByteArray a = R({1, 60, 0, 1, 0, 0});
+    const QByteArray b = R({2, 20, 232, 3, 0, 0});
+    const QList<StepperCase> cases = {
+        {"a stray byte and a reply in one read", {{R({0x7f}) + a, 0}}, {a}},
+        {"unit 0 and one past the last", {{R({0, 3}) + a + b, 0}}, {a, b}},
+        {"stray bytes between replies", {{a + R({0xff}), 0}, {R({0}) + b, 1}}, {a, b}},
+        {"the rest of a reply whose start was lost", {{a.mid(4) + b, 0}}, {b}},
+        {"a byte past the units inside a reply is data", {{R({2, 20, 0x7f, 0, 0, 0}), 0}}, {R({2, 20, 0x7f, 0, 0, 0})}},
+    };
+    TStepperFramer twoUnits;
+    twoUnits.UnitCount = 2;
+    for (const StepperCase &c : cases)
+        EXPECT_EQ(Fed(twoUnits, c.Chunks), c.Replies) << c.Name;
 }
 }

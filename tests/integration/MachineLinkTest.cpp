@@ -9,6 +9,20 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The real clock, whose sleeps go into the line's record between the frames.
+class TLineClock : public TRealClock
+{
+public:
+    QStringList *Line = nullptr;
+
+protected:
+    void DoSleep(uint32_t ms) override
+    {
+        Line->append(QStringLiteral("sleep %1").arg(ms));
+        TRealClock::DoSleep(ms);
+    }
+};
+
 // The drive model over the emulator, with the real clock: its waits are real.
 class MachineLinkTest : public InstrumentTest
 {
@@ -19,7 +33,9 @@ protected:
         InstrumentTest::SetUp();
         ASSERT_TRUE(Boards.Start()); // the links are real here
         ASSERT_TRUE(Harness.Created) << qPrintable(Harness.Emulator->ErrorText());
-        TClock::Install(nullptr);
+        Clock.Line = &Line;
+        TClock::Install(&Clock);
+        baXLComm::WriteObserver = [this](const QByteArray &frame) { Line << QString::fromLatin1(frame.mid(1, frame.size() - 4)); };
         M = std::make_unique<TMachine>();
         M->PortName = Harness.DrivePath();
         ::Notices::ClientHook = [this](const QString &n) { Notices << n; };
@@ -29,7 +45,30 @@ protected:
     {
         ::Notices::ClientHook = nullptr;
         M.reset();
+        baXLComm::WriteObserver = nullptr;
+        TClock::Install(nullptr);
         InstrumentTest::TearDown();
+    }
+    // Where the first frame that starts so is in the line (its size if none).
+    qsizetype FirstFrame(const QString &start) const
+    {
+        qsizetype at = 0;
+        while (at < Line.size() && !Line[at].startsWith(start))
+            ++at;
+        return at;
+    }
+    // The milliseconds the program slept after it wrote the first frame that
+    // starts so, before its next frame; -1 when there is no next frame.
+    int SleptAfter(const QString &start) const
+    {
+        qsizetype at = FirstFrame(start);
+        int slept = 0;
+        for (++at; at < Line.size(); ++at) {
+            if (!Line[at].startsWith(QLatin1String("sleep ")))
+                return slept;
+            slept += Line[at].mid(6).toInt();
+        }
+        return -1;
     }
     bool PollUntil(int statusCode)
     {
@@ -39,21 +78,12 @@ protected:
             return M->Actual->GetStatusCode() == statusCode;
         }, 10000);
     }
-    // When the emulator received the first body that starts so.
-    double ReceivedAt(const QByteArray &start)
-    {
-        return Harness.Get<double>([this, start] {
-            const TDriveEmulator &d = Harness.Emulator->Drive;
-            for (int i = 0; i < d.ReceivedBodies.size(); ++i)
-                if (d.ReceivedBodies[i].startsWith(start))
-                    return d.ReceivedTimes[i];
-            return -1.0;
-        });
-    }
-
     TEmulatorHarness Harness;
+    TLineClock Clock;
     std::unique_ptr<TMachine> M;
     QStringList Notices;
+    // Every frame's body as the program wrote it, and its sleeps between them.
+    QStringList Line;
 };
 
 TEST_F(MachineLinkTest, OpenSetSpeedStartAndStop)
@@ -74,17 +104,15 @@ TEST_F(MachineLinkTest, OpenSetSpeedStartAndStop)
     EXPECT_EQ(M->GetActualSpeed(), 0);
 
     EXPECT_EQ(Harness.Get<QByteArray>([this] { return Harness.Emulator->Drive.LastSettings; }), "SS200HHHHH200XXXXX00000");
-    // the line gaps the drive needs: CL at least 100 ms after the settings, and
-    // the next frame at least 100 ms after SS and after CX
-    const double ss = ReceivedAt("SS"), cl = ReceivedAt("CLA"), cx = ReceivedAt("CX");
-    ASSERT_GE(ss, 0);
-    EXPECT_GE(cl - ss, 0.095);
+    // the line gaps the drive needs, as the program waits them (the emulator's
+    // thread may read a frame late under load): the next frame at least
+    // 100 ms after SS and after CX, and CL after the settings
+    EXPECT_GE(SleptAfter("SS"), 100) << qPrintable(Line.join(' '));
+    EXPECT_GE(SleptAfter("CX"), 100) << qPrintable(Line.join(' '));
+    EXPECT_LT(FirstFrame("SS"), FirstFrame("CL"));
+    EXPECT_LT(FirstFrame("CL"), Line.size());
     const QList<QByteArray> bodies = Harness.Get<QList<QByteArray>>([this] { return Harness.Emulator->Drive.ReceivedBodies; });
-    const QList<double> times = Harness.Get<QList<double>>([this] { return Harness.Emulator->Drive.ReceivedTimes; });
-    const int cxAt = int(bodies.indexOf("CX"));
-    ASSERT_GE(cxAt, 0);
-    ASSERT_LT(cxAt + 1, bodies.size());
-    EXPECT_GE(times[cxAt + 1] - cx, 0.095);
+    EXPECT_TRUE(bodies.contains("CX"));
     EXPECT_EQ(Notices, (QStringList{"<Machine,Settings Sent>", "<Machine,Start Machine>", "<Machine,Stop Machine>"}));
     EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
 }

@@ -130,16 +130,26 @@ TEST_F(StepperLinkTest, ABusyMainThreadIsNotSilenceOnTheLine)
     // the first 4 bytes are read, then the main thread is busy while the rest comes
     Motors->RequestPosition(1);
     QTest::qWait(15);
-    QThread::msleep(120);
+    QThread::msleep(300);
     ASSERT_TRUE(Idle(pos, 2000));
     EXPECT_EQ(pos->GetPosition(), 0.0);
 
-    // the same split with the main thread idle is a gap on the line: the reply is lost
+    // a split with the main thread idle is a gap on the line: the reply is
+    // lost, and its last bytes begin no reply
+    Harness.Run([this] { Harness.Emulator->Steppers.SplitMs = 600; });
     Motors->RequestPosition(1);
-    EXPECT_FALSE(Idle(pos, 300));
+    EXPECT_FALSE(Idle(pos, 1200));
     Harness.Control("stepper fault split off");
     Motors->RequestPosition(1);
     ASSERT_TRUE(Idle(pos));
+
+    // a stray byte and the reply after it, read at once by a busy main thread
+    Harness.Control("stepper fault stray on");
+    ASSERT_TRUE(Motors->MoveAbsolute(1, 640));
+    QThread::msleep(300);
+    ASSERT_TRUE(Idle(pos));
+    EXPECT_EQ(pos->GetPosition(), baStepper::ToMicrometers(640));
+    Harness.Control("stepper fault stray off");
     EXPECT_TRUE(Errors.Lines.isEmpty()) << qPrintable(Errors.Lines.join('\n'));
 }
 }

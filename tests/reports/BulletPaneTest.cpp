@@ -5,8 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <limits>
+#include <QHash>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -200,32 +199,23 @@ TEST(BulletPaneTest, ASelectedLineEndShowsAsAParagraphEnd)
 }
 
 // Saved or printed, a long listing is bulleted in time in proportion to its
-// length, not its square.
+// length, not its square: every line its own bulleted paragraph, in lists
+// short enough that adding a line to one costs little.
 TEST(BulletPaneTest, ManyLinesAreBulletedForSavingAtOnce)
 {
-    // The best of three of a quarter of the lines, then of all of them: four
-    // times the lines take under eight times the time.
     constexpr int Many = 20000;
-    const auto bulleting = [](int count) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 3; ++round) {
-            TBulletPane pane;
-            pane.AppendLines(Numbered(1, count).join('\n'));
-            QElapsedTimer clock;
-            clock.start();
-            pane.BulletedDocument();
-            best = std::min(best, clock.nsecsElapsed());
-        }
-        return best;
-    };
-    const qint64 quarter = bulleting(Many / 4);
-    EXPECT_LT(bulleting(Many), 8 * quarter);
-
     TBulletPane pane;
     const QStringList lines = Numbered(1, Many);
     pane.AppendLines(lines.join('\n'));
     const std::unique_ptr<QTextDocument> bulleted = pane.BulletedDocument();
     ASSERT_EQ(bulleted->blockCount(), Many);
-    EXPECT_NE(bulleted->lastBlock().textList(), nullptr);
     EXPECT_EQ(bulleted->lastBlock().text(), lines.last());
+    QHash<const QTextList *, int> lists;
+    for (QTextBlock block = bulleted->begin(); block.isValid(); block = block.next()) {
+        ASSERT_NE(block.textList(), nullptr) << block.blockNumber();
+        ++lists[block.textList()];
+    }
+    for (const int count : std::as_const(lists))
+        EXPECT_LE(count, TBulletPane::LinesPerList);
+    EXPECT_EQ(lists.size(), (Many + TBulletPane::LinesPerList - 1) / TBulletPane::LinesPerList);
 }

@@ -2,8 +2,6 @@
 #include "run/RemoteFraming.h"
 
 #include <QByteArray>
-#include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -173,37 +171,27 @@ TEST(RemoteFraming, CleanTextStripsControlCharactersAndCuts)
     EXPECT_EQ(TRemoteFraming::CleanText(pair, 3), pair);
 }
 
-// Each hostile read of 1 MB, against the same read of a quarter of it (the
-// best of five each, taken in turns so that a busy spell of the machine
-// falls on both): four times the input takes under eight times the time.
+// A hostile read of 1 MB is looked at in a few passes, not one a message or
+// a "<": each byte a few times at most.
 TEST(RemoteFraming, HostileReadsTakeLinearTime)
 {
-    const std::function<QByteArray(int)> inputs[] = {
-        [](int n) { return QByteArray(n, '<'); },
-        [](int n) { return QByteArray(n, '>'); },
-        [](int n) { return QByteArray(n / 2, '>') + QByteArray(n / 2, '<') + ","; },
-        [](int n) { return QByteArray(",<").repeated(n / 2) + ">"; },
-        [](int n) { return QByteArray("<,>").repeated(n / 4); },
-    };
-    const auto feeding = [](const QByteArray &input) {
-        TRemoteFraming framing;
-        const auto start = std::chrono::steady_clock::now();
-        const TRemoteFraming::TRead read = framing.Feed(input);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LE(framing.Pending().size(), TRemoteFraming::MaxMessageLength);
-        EXPECT_LE(read.Messages.size(), size_t(input.count('>')));
-        return took;
+    constexpr int Size = 1 << 20;
+    const QByteArray inputs[] = {
+        QByteArray(Size, '<'),
+        QByteArray(Size, '>'),
+        QByteArray(Size / 2, '>') + QByteArray(Size / 2, '<') + ",",
+        QByteArray(",<").repeated(Size / 2) + ">",
+        QByteArray("<,>").repeated(Size / 4),
+        QByteArray("<ZEV,").repeated(Size / 5) + ">",
+        QByteArray("<Machine ,<").repeated(Size / 11) + ">",
     };
     for (size_t i = 0; i < std::size(inputs); ++i) {
         SCOPED_TRACE(i);
-        const QByteArray quarterInput = inputs[i](1 << 18), wholeInput = inputs[i](1 << 20);
-        auto quarter = std::chrono::nanoseconds::max(), whole = std::chrono::nanoseconds::max();
-        for (int round = 0; round < 5; ++round) {
-            quarter = std::min<std::chrono::nanoseconds>(quarter, feeding(quarterInput));
-            whole = std::min<std::chrono::nanoseconds>(whole, feeding(wholeInput));
-        }
-        EXPECT_LT(whole.count(), 8 * std::max<std::chrono::nanoseconds::rep>(quarter.count(), 1000))
-            << whole.count() << " ns against " << quarter.count() << " ns";
+        TRemoteFraming framing;
+        const TRemoteFraming::TRead read = framing.Feed(inputs[i]);
+        EXPECT_LE(read.Looked, 4 * inputs[i].size());
+        EXPECT_LE(framing.Pending().size(), TRemoteFraming::MaxMessageLength);
+        EXPECT_LE(read.Messages.size(), size_t(inputs[i].count('>')));
     }
 }
 
