@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "acquisition/Cellgraphs.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/MachineFolder.h"
 #include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
@@ -37,7 +39,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ASSERT_TRUE(QDir(data).exists());
 
     // The simulated drive's omega-squared-t reads back as the run's own.
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Run->State.Omega2T, 1.0, 0.01);
 
     // The data graphs, made in the graph area, follow the run: the most scans
@@ -167,6 +169,43 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 // A pause in the middle of a scan and a resume through the run dialogs:
 // the step starts again from its beginning, the scan numbers go on past the
 // files already written, and the run reaches its end.
+// Each pass's files are on the data graphs and with the client as soon as
+// the pass has written them, not at the sequencer's next tick.
+TEST_F(MethodRun, TheGraphsAndTheClientFollowEveryPass)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient();
+    TDataGraphs *graphs = Services->Context.DataGraphs;
+    int passes = 0, graphsBehind = 0, files = 0;
+    QStringList named;
+    const QMetaObject::Connection written = QObject::connect(
+        Services->Context.FluorescenceSystem(), &TFluorescenceSystem::PassWritten, graphs,
+        [&](const QStringList &names) {
+            ++passes;
+            files += int(names.size());
+            named += names;
+            const QDir data(Experiment->GetDataPath());
+            if (graphs->ScanCount != int(data.entryList({"A*.FI1"}, QDir::Files).size()))
+                ++graphsBehind;
+        });
+    Run->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000, [this] { ReadClient(); }));
+    QObject::disconnect(written);
+    ReadClient();
+    EXPECT_GE(passes, 4); // two steps of two scans
+    EXPECT_EQ(graphsBehind, 0);
+    EXPECT_GT(files, 0);
+    qsizetype at = 0;
+    for (const QString &name : named) {
+        const QByteArray notice = "<Optics,New Data File," + name.toUtf8() + ">";
+        const qsizetype found = Received.indexOf(notice, at);
+        EXPECT_GE(found, at) << notice.toStdString();
+        if (found >= 0)
+            at = found + notice.size();
+    }
+}
+
 TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
 {
     ASSERT_TRUE(StartUp());
@@ -177,7 +216,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     const QString data = Experiment->GetDataPath();
     // Into the second pass of the first scan, after the first pass wrote its files.
     ASSERT_TRUE(Pump.RunUntil(
-        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && FluorescenceSystem->bScanning; },
+        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && ProgramFluorescenceSystem()->bScanning; },
         3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
@@ -185,7 +224,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     Run->StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_FALSE(Run->ScanTimer->isActive());
-    EXPECT_FALSE(FluorescenceSystem->bScanning);
+    EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(paused));
     Pump.RunFor(60000); // nothing runs meanwhile
@@ -240,14 +279,14 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(scanning));
-    EXPECT_EQ(FluorescenceSystem->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
+    EXPECT_EQ(ProgramFluorescenceSystem()->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
     const QString reason = QStringLiteral("(") + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + QStringLiteral(")");
     const auto warned = [&](const char *start) {
         const auto &asked = Prompt.Prompt.Messages;
@@ -271,7 +310,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     ASSERT_TRUE(QDir().rename(away, data));
     Run->StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
@@ -306,10 +345,10 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
-    const QStringList kept = FluorescenceSystem->UnsavedFiles();
+    const QStringList kept = ProgramFluorescenceSystem()->UnsavedFiles();
     ASSERT_EQ(kept.size(), 6);
     const QString folder = MachineFolder::Path() + "/Scans of experiment " + QString::number(experiment) + " " +
                            Experiment->DateFolder + "-" + Experiment->TimeFolder;
@@ -327,7 +366,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), sorted) << folder.toStdString();
     for (const char *name : {"A00001.FI2", "A00001.FI3"})
         EXPECT_GE(Rows(QDir(folder).filePath(name)).size(), 4) << name;
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
 
     const QString told = "Written at the close in " + folder + ": the 6 kept scan data files (their data folder can't be written: " +
                          QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ").";
@@ -345,7 +384,7 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
 
@@ -391,7 +430,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString first = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);
@@ -403,7 +442,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     EXPECT_TRUE(Run->State.IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     EXPECT_EQ(Steps->Current, 0);
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
@@ -435,7 +474,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
         if (auto *rpm = qobject_cast<TRpmSetFrm *>(d))
             rpm->Rpm = 12000;
@@ -471,8 +510,8 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
 {
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return !ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.WaitingBetweenScans; }, 60000));
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
@@ -502,7 +541,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
@@ -540,7 +579,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     }
     runs << Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentDone);
@@ -730,7 +769,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
     RunLog->WriteDB();
     QStringList logged;
@@ -774,7 +813,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     const QString full = "The machine database can't be written (";
     EXPECT_EQ(logged.filter(full).size(), 1) << logged.join("\n").toStdString();
     EXPECT_EQ(Prompt.Prompt.Shown.size(), shown + 1); // the error window, once
-    EXPECT_EQ(ErrorForm->Lines().filter(full).size(), 1);
+    EXPECT_EQ(ErrorLog->GetForm()->Lines().filter(full).size(), 1);
 
     ASSERT_TRUE(Disk.Free());
     Pump.RunFor(15000); // past the retry wait
