@@ -1,3 +1,4 @@
+#include "acquisition/Opticalsystems.h"
 #include "reports/Viewoplogicals.h"
 
 #include "acquisition/Magnetangle.h"
@@ -140,7 +141,10 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
     auto run = [s](bool TRunState::*flag) { return std::function<bool()>([s, flag] { return s && s->*flag; }); };
     auto machine = [](bool TMachine::*flag) { return std::function<bool()>([flag] { return Machine && Machine->*flag; }); };
     auto magnet = [](bool TMagnetAngle::*flag) {
-        return std::function<bool()>([flag] { return MagnetAngle && MagnetAngle->*flag; });
+        return std::function<bool()>([flag] {
+            const TMagnetAngle *engine = ProgramMagnetAngle();
+            return engine && engine->*flag;
+        });
     };
     // The run's flags, shown while there is an experiment.
     auto experiment = [s](bool TRunFlags::*flag) {

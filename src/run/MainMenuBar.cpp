@@ -316,7 +316,8 @@ void TMainMenuBar::Service1Click()
     SetItemEnabled(QStringLiteral("Detectors1"), true);
     SetItemEnabled(QStringLiteral("Commport1"), true);
     const bool spinning = Machine && Machine->bRotorSpinning;
-    const bool angleDone = MagnetAngle && MagnetAngle->bAngleChecked;
+    const TMagnetAngle *engine = ProgramMagnetAngle();
+    const bool angleDone = engine && engine->bAngleChecked;
     const bool started = Experiment && CurrentRun().ExperimentStarted;
     SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
     if (started)

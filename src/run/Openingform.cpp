@@ -198,7 +198,7 @@ void TMainForm::RestoreToolWindows()
 void TMainForm::ShowProgramStatus(const QString &text)
 {
     // A magnet-angle determination writes its own status meanwhile.
-    if (MagnetAngle && MagnetAngle->bBusy)
+    if (const TMagnetAngle *engine = ProgramMagnetAngle(); engine && engine->bBusy)
         return;
     ProgramStatusTxt->setText(text);
     Paint(ProgramStatusTxt);

@@ -166,7 +166,6 @@ void TRunControl::ScanTimerTimer()
         State.ScanDone = false;
         ResetScanDisplay();
         State.ScanStartTime = Now();
-        ReloadDataGraphs(FContext.DataGraphs);
     }
 
     if (State.StepFinished) {
@@ -447,7 +446,6 @@ void TRunControl::TakeScanCycle()
         fs->ResetCells();
         ++State.ScanCount;
         AddEvent(FContext, RunEvent::ScanComplete);
-        ReloadDataGraphs(FContext.DataGraphs);
         ShowStepDisplay(false); // the scans completed, as they are
         const int repetitions = FContext.Steps->CurrentRepetitions();
         bool finished;
@@ -466,7 +464,6 @@ void TRunControl::TakeScanCycle()
         return;
     }
     // Between two passes of a scan.
-    ReloadDataGraphs(FContext.DataGraphs);
     if (!fs->BeginScan()) {
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
@@ -644,13 +641,11 @@ void TRunControl::ManualScanTimerTimer()
         AddEvent(FContext, RunEvent::ScanComplete);
         State.ScanDone = true;
         ResetScanDisplay();
-        ReloadDataGraphs(FContext.DataGraphs);
         FDisplay->HideRunBanner();
         UpdateControls();
         UpdateRunButtons();
         return;
     }
-    ReloadDataGraphs(FContext.DataGraphs);
     if (!fs->BeginScan()) {
         // The single scan ends here instead of asking again on every tick.
         FContext.Notes->AddNote(fs->PassFailed() ? fs->PassFailureText()

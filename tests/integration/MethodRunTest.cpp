@@ -5,12 +5,15 @@
 #include "support/Unrtf.h"
 #include "support/ErrorLogWatch.h"
 #include "support/SmallDisk.h"
-#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <sqlite3.h>
 #include <algorithm>
 #include <vector>
 
 #include "acquisition/Cellgraphs.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/MachineFolder.h"
 #include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
@@ -37,7 +40,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ASSERT_TRUE(QDir(data).exists());
 
     // The simulated drive's omega-squared-t reads back as the run's own.
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Run->State.Omega2T, 1.0, 0.01);
 
     // The data graphs, made in the graph area, follow the run: the most scans
@@ -167,6 +170,43 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 // A pause in the middle of a scan and a resume through the run dialogs:
 // the step starts again from its beginning, the scan numbers go on past the
 // files already written, and the run reaches its end.
+// Each pass's files are on the data graphs and with the client as soon as
+// the pass has written them, not at the sequencer's next tick.
+TEST_F(MethodRun, TheGraphsAndTheClientFollowEveryPass)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient();
+    TDataGraphs *graphs = Services->Context.DataGraphs;
+    int passes = 0, graphsBehind = 0, files = 0;
+    QStringList named;
+    const QMetaObject::Connection written = QObject::connect(
+        Services->Context.FluorescenceSystem(), &TFluorescenceSystem::PassWritten, graphs,
+        [&](const QStringList &names) {
+            ++passes;
+            files += int(names.size());
+            named += names;
+            const QDir data(Experiment->GetDataPath());
+            if (graphs->ScanCount != int(data.entryList({"A*.FI1"}, QDir::Files).size()))
+                ++graphsBehind;
+        });
+    Run->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000, [this] { ReadClient(); }));
+    QObject::disconnect(written);
+    ReadClient();
+    EXPECT_GE(passes, 4); // two steps of two scans
+    EXPECT_EQ(graphsBehind, 0);
+    EXPECT_GT(files, 0);
+    qsizetype at = 0;
+    for (const QString &name : named) {
+        const QByteArray notice = "<Optics,New Data File," + name.toUtf8() + ">";
+        const qsizetype found = Received.indexOf(notice, at);
+        EXPECT_GE(found, at) << notice.toStdString();
+        if (found >= 0)
+            at = found + notice.size();
+    }
+}
+
 TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
 {
     ASSERT_TRUE(StartUp());
@@ -177,7 +217,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     const QString data = Experiment->GetDataPath();
     // Into the second pass of the first scan, after the first pass wrote its files.
     ASSERT_TRUE(Pump.RunUntil(
-        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && FluorescenceSystem->bScanning; },
+        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && ProgramFluorescenceSystem()->bScanning; },
         3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
@@ -185,7 +225,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     Run->StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_FALSE(Run->ScanTimer->isActive());
-    EXPECT_FALSE(FluorescenceSystem->bScanning);
+    EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(paused));
     Pump.RunFor(60000); // nothing runs meanwhile
@@ -240,14 +280,14 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(scanning));
-    EXPECT_EQ(FluorescenceSystem->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
+    EXPECT_EQ(ProgramFluorescenceSystem()->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
     const QString reason = QStringLiteral("(") + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + QStringLiteral(")");
     const auto warned = [&](const char *start) {
         const auto &asked = Prompt.Prompt.Messages;
@@ -271,7 +311,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     ASSERT_TRUE(QDir().rename(away, data));
     Run->StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
@@ -306,10 +346,10 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
-    const QStringList kept = FluorescenceSystem->UnsavedFiles();
+    const QStringList kept = ProgramFluorescenceSystem()->UnsavedFiles();
     ASSERT_EQ(kept.size(), 6);
     const QString folder = MachineFolder::Path() + "/Scans of experiment " + QString::number(experiment) + " " +
                            Experiment->DateFolder + "-" + Experiment->TimeFolder;
@@ -327,7 +367,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), sorted) << folder.toStdString();
     for (const char *name : {"A00001.FI2", "A00001.FI3"})
         EXPECT_GE(Rows(QDir(folder).filePath(name)).size(), 4) << name;
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
 
     const QString told = "Written at the close in " + folder + ": the 6 kept scan data files (their data folder can't be written: " +
                          QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ").";
@@ -345,7 +385,7 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
 
@@ -391,7 +431,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString first = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);
@@ -403,7 +443,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     EXPECT_TRUE(Run->State.IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     EXPECT_EQ(Steps->Current, 0);
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
@@ -435,7 +475,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
         if (auto *rpm = qobject_cast<TRpmSetFrm *>(d))
             rpm->Rpm = 12000;
@@ -471,8 +511,8 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
 {
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return !ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.WaitingBetweenScans; }, 60000));
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
@@ -502,7 +542,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
@@ -540,7 +580,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     }
     runs << Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentDone);
@@ -694,6 +734,20 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
 
 namespace {
 
+// Counts the statements a database connection runs while it lives.
+struct TStatementCount {
+    explicit TStatementCount(const QSqlDatabase &db) : Handle(*static_cast<sqlite3 *const *>(db.driver()->handle().constData()))
+    {
+        sqlite3_trace_v2(Handle, SQLITE_TRACE_STMT, [](unsigned, void *self, void *, void *) {
+            ++static_cast<TStatementCount *>(self)->Count;
+            return 0;
+        }, this);
+    }
+    ~TStatementCount() { sqlite3_trace_v2(Handle, 0, nullptr, nullptr); }
+    sqlite3 *Handle;
+    int Count = 0;
+};
+
 // The whole-run fixture with the machine database on a small disk of its own.
 class MethodRunOnSmallDisk : public MethodRun
 {
@@ -730,7 +784,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
     RunLog->WriteDB();
     QStringList logged;
@@ -739,28 +793,28 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ASSERT_TRUE(Disk.Fill());
 
     constexpr int notes = 3000;
-    std::vector<qint64> bursts;
+    TStatementCount statements(Db->Mdb());
+    int mostInABurst = 0;
     for (int sent = 0; sent < notes;) {
         QByteArray burst;
         for (int k = 0; k < 10; ++k, ++sent)
             burst += "<Experiment,Add Experimental Note,note " + QByteArray::number(sent) + ">";
         Client->write(burst);
         Client->flush();
-        QElapsedTimer took;
-        took.start();
+        const int before = statements.Count;
         QTest::qWait(1);
         Pump.RunFor(100, [this] { ReadClient(); });
-        bursts.push_back(took.nsecsElapsed());
+        mostInABurst = std::max(mostInABurst, statements.Count - before);
     }
+    // No burst waits on the database that can't be written: its writes are
+    // tried once a retry wait, a few rows first, not the whole buffer at
+    // every note (that ran some 10,000 statements here, a burst thousands).
+    EXPECT_LE(mostInABurst, 100);
+    EXPECT_LE(statements.Count, 1000);
     const QString last = QStringLiteral("Added by Operator: note %1").arg(notes - 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Notes->PendingText(Notes->PendingCount() - 1) == last; }, 30000));
     EXPECT_GT(Notes->PendingCount(), notes / 2); // the disk took some before it was full
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
-    // No burst waits on the database that can't be written: the slowest is
-    // of the order of the others, not a stall of many of them.
-    std::vector<qint64> sorted = bursts;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_LT(sorted.back(), 20 * sorted[sorted.size() / 2]);
     Received.clear();
     Client->write("<ZEV,Get ZEV Status>");
     ASSERT_TRUE(QTest::qWaitFor(
@@ -774,7 +828,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     const QString full = "The machine database can't be written (";
     EXPECT_EQ(logged.filter(full).size(), 1) << logged.join("\n").toStdString();
     EXPECT_EQ(Prompt.Prompt.Shown.size(), shown + 1); // the error window, once
-    EXPECT_EQ(ErrorForm->Lines().filter(full).size(), 1);
+    EXPECT_EQ(ErrorLog->GetForm()->Lines().filter(full).size(), 1);
 
     ASSERT_TRUE(Disk.Free());
     Pump.RunFor(15000); // past the retry wait

@@ -3,6 +3,7 @@
 // the run through its notices; an account whose level has no Start is refused.
 #include "MethodRunFixture.h"
 
+#include "acquisition/Opticalsystems.h"
 #include "core/XLUser.h"
 #include "run/ControlRules.h"
 #include "run/RunView.h"
@@ -157,7 +158,7 @@ TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
     ASSERT_TRUE(StartUp());
     ConnectClient("Operator");
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);

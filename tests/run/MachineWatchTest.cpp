@@ -4,6 +4,7 @@
 // and run log its tick writes.
 #include "RunHarnessFixture.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
@@ -64,12 +65,12 @@ TEST_F(MachineWatchTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBet
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
 
     // While a pass sweeps only the status is asked for, however long since the settings.
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     Harness->Run->State.LastRSTime = 0;
     Drive.clear();
     watch.PollMachine();
     EXPECT_EQ(Drive, QStringList{"RX"});
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
     EXPECT_EQ(Machine->ElapsedText, QStringLiteral("0000000"));
 }
 

@@ -4,6 +4,7 @@
 #include "support/RunHarness.h"
 
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -48,7 +49,7 @@ protected:
     {
         Harness->Display.Calls.clear();
         Harness->Run->StartBtnClick();
-        ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000))
+        ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000))
             << Harness->Display.Calls.join(" | ").toStdString();
     }
     QStringList NotesOf(int experiment)
@@ -102,7 +103,7 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         case Complete: {
             // The last step's last scan taken, at speed.
             const double now = Utility::GetSeconds();
-            FluorescenceSystem->Stop();
+            ProgramFluorescenceSystem()->Stop();
             Steps->Current = Steps->Count - 1;
             Steps->Repetitions[Steps->Current] = 2;
             run.State.ScanCount = 1;
@@ -115,9 +116,9 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
             run.State.WaitingBetweenScans = false;
             run.State.ProtocolStarted = true;
             TheRotorTiming->LastGoodRpm = 3000;
-            FluorescenceSystem->bScanning = false;
-            FluorescenceSystem->bAllGainsDone = true;
-            FluorescenceSystem->bCarriageReturn = false;
+            ProgramFluorescenceSystem()->bScanning = false;
+            ProgramFluorescenceSystem()->bAllGainsDone = true;
+            ProgramFluorescenceSystem()->bCarriageReturn = false;
             run.ScanTimer->start();
             run.ScanTimerTimer();
             break;
@@ -131,7 +132,7 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         EXPECT_FALSE(run.State.ExperimentStarted || run.State.ProtocolStarted || run.State.ExperimentPaused);
         EXPECT_FALSE(run.ScanTimer->isActive());
         EXPECT_FALSE(run.ForcedWaitTimer->isActive());
-        EXPECT_FALSE(FluorescenceSystem->bScanning);
+        EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
         EXPECT_TRUE(Harness->Watch->UpdateTimer->isActive());
         EXPECT_EQ(run.State.MethodStopped, c.Stopped);
         EXPECT_EQ(run.State.ProtocolAborted, c.Aborted);

@@ -67,7 +67,7 @@ TEST_F(RunWindowTest, StartAndStopButtonsFollowTheRunState)
         Machine->bMachineStarted = c.MachineStarted;
         Machine->bStopping = c.Stopping;
         Machine->bRotorSpinning = c.Spinning;
-        MagnetAngle->bAngleFailed = c.AngleFailed;
+        ProgramMagnetAngle()->bAngleFailed = c.AngleFailed;
         if (c.Manual)
             Run->ManualScanTimer->start();
         else
@@ -229,7 +229,7 @@ TEST_F(RunWindowTest, ManualStartIsForUsersWhileTheRunWaits)
         SCOPED_TRACE(c.Name);
         XLUser->AccessID = c.Access;
         Machine->VacuumSystem->bVacuumOK = c.Vacuum;
-        FluorescenceSystem->bScanning = c.Pass;
+        ProgramFluorescenceSystem()->bScanning = c.Pass;
         Run->State.WaitingForZeroRpm = c.ZeroRpm;
         laser->bLightStable = c.Stable;
         Run->State.ExperimentStarted = c.Started;
@@ -237,7 +237,7 @@ TEST_F(RunWindowTest, ManualStartIsForUsersWhileTheRunWaits)
         Form->Run->ShowSettingsAndWaits();
         EXPECT_EQ(Form->TemperatureQuickStart->isEnabled(), c.On);
     }
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
 }
 
 TEST_F(RunWindowTest, TheSettingsMenuItemsAndButtonsOpenTheirWindows)

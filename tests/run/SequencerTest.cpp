@@ -5,6 +5,7 @@
 #include "../integration/RunFixture.h"
 
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -55,8 +56,8 @@ protected:
         ASSERT_TRUE(Pump.RunUntil([this] { return !Services->StartUpPending && !Services->MachineStartPending; },
                                   600000));
         Run->StartBtnClick();
-        ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-        FluorescenceSystem->Stop();
+        ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
+        ProgramFluorescenceSystem()->Stop();
         ASSERT_TRUE(Run->IsAtSpeed(3000));
     }
 
@@ -87,10 +88,10 @@ protected:
         Steps->Current = c.Step;
         Steps->Repetitions[c.Step] = c.Repetitions;
         TheRotorTiming->LastGoodRpm = 3000 + c.RpmOff;
-        FluorescenceSystem->Stop();
-        FluorescenceSystem->bScanning = c.Scanning;
-        FluorescenceSystem->bAllGainsDone = c.ScanComplete;
-        FluorescenceSystem->bCarriageReturn = false;
+        ProgramFluorescenceSystem()->Stop();
+        ProgramFluorescenceSystem()->bScanning = c.Scanning;
+        ProgramFluorescenceSystem()->bAllGainsDone = c.ScanComplete;
+        ProgramFluorescenceSystem()->bCarriageReturn = false;
         Run->ScanTimer->start();
     }
 };
@@ -153,10 +154,10 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     BringToRunning();
     const int experiment = Experiment->GetExperimentID();
     // Between two passes with no cell left to sweep.
-    FluorescenceSystem->bScanning = false;
-    FluorescenceSystem->bCarriageReturn = false;
-    FluorescenceSystem->bAllGainsDone = false;
-    std::fill(FluorescenceSystem->bScanNeeded.begin(), FluorescenceSystem->bScanNeeded.end(), 0);
+    ProgramFluorescenceSystem()->bScanning = false;
+    ProgramFluorescenceSystem()->bCarriageReturn = false;
+    ProgramFluorescenceSystem()->bAllGainsDone = false;
+    std::fill(ProgramFluorescenceSystem()->bScanNeeded.begin(), ProgramFluorescenceSystem()->bScanNeeded.end(), 0);
     Run->State.StepDelayPending = false;
     Run->State.WaitingBetweenScans = false;
     const int passes = int(RunLog->EventCodes.count(3));

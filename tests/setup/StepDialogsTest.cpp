@@ -285,7 +285,6 @@ TEST_F(StepDialogs, StepViewerShowsTheMethodInUseAndFreesItselfOnClose)
     Steps->StepID = {1, 2};
     Steps->Count = 2;
     QPointer<TShowSteps> viewer = new TShowSteps;
-    EXPECT_EQ(ShowSteps, viewer.data());
     viewer->show();
     QTableWidget *grid = viewer->StepGrid;
     ASSERT_EQ(grid->rowCount(), 2);
@@ -297,7 +296,6 @@ TEST_F(StepDialogs, StepViewerShowsTheMethodInUseAndFreesItselfOnClose)
     viewer->CloseBtn->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(viewer.isNull());
-    EXPECT_EQ(ShowSteps, nullptr);
 }
 
 } // namespace
