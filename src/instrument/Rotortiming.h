@@ -40,8 +40,9 @@ public:
                            double angle, double &noise);
     bool AtSpeed() const;
     // The pulse search, the smoothing of its windows and the reads and
-    // statistics of angular windows use 256-bit registers (same results to
-    // the bit); on where the processor has them.
+    // statistics of angular windows use 256-bit registers, the search's skip
+    // through the band 512-bit ones where there are (same results to the
+    // bit); on where the processor has them.
     static bool WideVectors;
     // The smoothing of the pulse search's windows in 512-bit registers by
     // blocks of points (within rounding of the point-by-point recurrences,

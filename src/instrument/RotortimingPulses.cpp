@@ -102,6 +102,34 @@ template <int Stride>
     }
     return i;
 }
+
+// The same in 512-bit registers; here the lines 4 KB ahead are asked for,
+// which brought the block in faster than the processor's prefetch alone.
+template <int Stride>
+[[gnu::target("avx512f,avx512bw")]] int SkipInBandWider(const uint16_t *x, int i, int n, uint16_t bandFirst,
+                                                         uint16_t bandSpan)
+{
+    static_assert(Stride == 1 || Stride == 4);
+    constexpr int Ahead = 4096;
+    const __m512i from = _mm512_set1_epi16(static_cast<short>(bandFirst));
+    const __m512i span = _mm512_set1_epi16(static_cast<short>(bandSpan));
+    const __m512i mine = Stride == 1 ? _mm512_set1_epi16(-1) : _mm512_set1_epi64(0xffff);
+    for (; i + 64 + (Stride > 1) <= n; i += 64) {
+        const auto *p = reinterpret_cast<const __m512i *>(x + static_cast<ptrdiff_t>(Stride) * i);
+        if (i + 64 + Ahead / (2 * Stride) < n)
+            for (int r = 0; r < 2 * Stride; ++r)
+                _mm_prefetch(reinterpret_cast<const char *>(p + r) + Ahead, _MM_HINT_T0);
+        __m512i out[2];
+        for (int r = 0; r < 2; ++r)
+            out[r] = _mm512_subs_epu16(_mm512_sub_epi16(_mm512_loadu_si512(p + r), from), span);
+        for (int r = 2; r < 2 * Stride; ++r)
+            out[r % 2] = _mm512_or_si512(
+                out[r % 2], _mm512_subs_epu16(_mm512_sub_epi16(_mm512_loadu_si512(p + r), from), span));
+        if (_mm512_test_epi16_mask(_mm512_or_si512(out[0], out[1]), mine))
+            break;
+    }
+    return i;
+}
 #endif
 }
 
@@ -164,6 +192,9 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
     // 16-bit comparison, (sample - first) mod 2^16 <= span.
     const int first = std::max(base - disc + 1, 0), last = std::min(base + disc - 1, 65535);
     const auto bandFirst = static_cast<uint16_t>(first), bandSpan = static_cast<uint16_t>(last - first);
+#if defined(ZEV_WIDE_VECTORS)
+    const bool wider = RotorTiming::WideVectors && RotortimingBlocks::Available();
+#endif
     auto forward = [&](int i) {
         // Whole runs of samples inside the band are skipped at once.
 #if defined(__SSE2__)
@@ -178,8 +209,11 @@ int RotorTiming::FindPulsesIn(const uint16_t *x, int *trace)
         // register reaches past the channel's last sample.
         const __m128i mine = Stride == 1 ? _mm_set1_epi16(-1) : _mm_set1_epi64x(0xffff);
 #if defined(ZEV_WIDE_VECTORS)
-        if (RotorTiming::WideVectors && first <= last)
+        if (RotorTiming::WideVectors && first <= last) {
+            if (wider)
+                i = SkipInBandWider<Stride>(x, i, n, bandFirst, bandSpan);
             i = SkipInBandWide<Stride>(x, i, n, bandFirst, bandSpan);
+        }
 #endif
         for (; first <= last && i + 32 + (Stride > 1) <= n; i += 32) {
             const uint16_t *p = x + static_cast<ptrdiff_t>(Stride) * i;
