@@ -146,8 +146,9 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
             return engine && engine->*flag;
         });
     };
-    auto experiment = [](bool TExperiment::*flag) {
-        return std::function<bool()>([flag] { return Experiment && Experiment->*flag; });
+    // The run's flags, shown while there is an experiment.
+    auto experiment = [s](bool TRunFlags::*flag) {
+        return std::function<bool()>([s, flag] { return s && Experiment && s->*flag; });
     };
     const std::function<bool()> none = [] { return false; };
     FFlags = {
@@ -170,9 +171,9 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
         magnet(&TMagnetAngle::bAngleFailed),
         none,
         none,
-        experiment(&TExperiment::ExperimentStarted),
-        experiment(&TExperiment::ExperimentPaused),
-        experiment(&TExperiment::ExperimentDone),
+        experiment(&TRunFlags::ExperimentStarted),
+        experiment(&TRunFlags::ExperimentPaused),
+        experiment(&TRunFlags::ExperimentDone),
         none,
         run(&TRunState::WaitingForZeroRpm),
         none,
@@ -191,7 +192,7 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
         run(&TRunState::TempEquilibrating),
         run(&TRunState::TempEquilibrated),
         [] { return Machine && Machine->VacuumSystem && Machine->VacuumSystem->bWaitVacuum; },
-        experiment(&TExperiment::ProtocolStarted),
+        experiment(&TRunFlags::ProtocolStarted),
     };
 
     FNumberEdit = new TNumberEdit(this);

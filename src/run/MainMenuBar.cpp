@@ -7,6 +7,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
+#include "core/RunState.h"
 #include "core/WindowStacking.h"
 #include "instrument/Machine.h"
 #include "run/MainMenu.h"
@@ -317,7 +318,7 @@ void TMainMenuBar::Service1Click()
     const bool spinning = Machine && Machine->bRotorSpinning;
     const TMagnetAngle *engine = ProgramMagnetAngle();
     const bool angleDone = engine && engine->bAngleChecked;
-    const bool started = Experiment && Experiment->ExperimentStarted;
+    const bool started = Experiment && CurrentRun().ExperimentStarted;
     SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
     if (started)
         MenuAction(QStringLiteral("IntensityCal"))->setToolTip(QStringLiteral("Not while an experiment is in progress."));

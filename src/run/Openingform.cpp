@@ -75,9 +75,10 @@ void Paint(QWidget *widget)
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent), Services(new TServices(this, this)),
       Run(new TRunControl(Services->Context, this, &Questions, this)),
-      Watch(new TMachineWatch(Run, Services->Context, this, this))
+      Watch(new TMachineWatch(Run->State, Services->Context, this, this))
 {
     setObjectName(QStringLiteral("MainForm"));
+    Run->Follow(Watch);
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     connect(Watch, &TMachineWatch::Status, this, &TMainForm::ShowProgramStatus);

@@ -31,6 +31,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/BoardLibrarySelection.h"
+#include "run/MachineWatch.h"
 #include "run/ProgramTimingEnvironment.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"
@@ -142,15 +143,6 @@ void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queri
         if (OpticalSystems)
             OpticalSystems->LaserOffFor(system);
     };
-    TTemperatureSystem::ExperimentWaiting = [] {
-        return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
-    };
-    TMonitorForm::RunFlags = []() -> std::optional<TMonitorForm::TRunFlags> {
-        if (!Experiment)
-            return std::nullopt;
-        return TMonitorForm::TRunFlags{Experiment->ExperimentStarted, Experiment->ExperimentPaused,
-                                       Experiment->ExperimentDone};
-    };
     Options->ReadInputBit = [](int board, int port, int bit) {
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
@@ -164,8 +156,6 @@ void TServices::DisconnectServices()
     TMachine::RunLogAdd = {};
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
-    TTemperatureSystem::ExperimentWaiting = {};
-    TMonitorForm::RunFlags = {};
     TTimingEnvironment::ProgramEnvironment = {};
 }
 

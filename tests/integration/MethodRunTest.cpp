@@ -34,7 +34,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(QDir(data).exists());
@@ -64,8 +64,8 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     // the protocol's end set up the next experiment, whose channels hold no files.
     EXPECT_GE(graphedScans, 3);
     EXPECT_GE(graphedPoints, 4 * 10);
-    EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Run->State.ExperimentDone);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive()); // the polling goes on
@@ -223,7 +223,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     const qsizetype paused = Display->Calls.size();
     Run->StopBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
@@ -233,7 +233,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     EXPECT_TRUE(Run->ScanTimer->isActive());
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
@@ -283,7 +283,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(scanning));
@@ -303,14 +303,14 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     // Resume with the folder still unwritable: still paused, and told so.
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
 
     ASSERT_TRUE(QFile::remove(data));
     ASSERT_TRUE(QDir().rename(away, data));
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
@@ -348,7 +348,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     const QStringList kept = ProgramFluorescenceSystem()->UnsavedFiles();
     ASSERT_EQ(kept.size(), 6);
     const QString folder = MachineFolder::Path() + "/Scans of experiment " + QString::number(experiment) + " " +
@@ -387,11 +387,11 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     Notes->WriteDB();
     const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved in "));
     ASSERT_EQ(unsaved.size(), 1);
@@ -408,7 +408,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const qsizetype started = Display->Calls.size();
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     EXPECT_TRUE(StartButtonOn());
     EXPECT_TRUE(StartButtonResumes(started));
     Notes->WriteDB();
@@ -418,7 +418,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     Settings()->WriteNumber(Setting::CalStripThreshold, 500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")); }, 3600 * 1000));
 }
@@ -434,13 +434,13 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentPaused);
+    ASSERT_TRUE(Run->State.ExperimentPaused);
 
     Clock.Clock.Advance(2000); // a new time folder
     Answers["Restart"] = QMessageBox::Retry; // Restart
     Answers["ZeroSpeed"] = QMessageBox::No;  // the method sets the speed
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
@@ -448,7 +448,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
@@ -474,7 +474,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     Exec("UPDATE Method SET WaitForTemp = 1");
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
         if (auto *rpm = qobject_cast<TRpmSetFrm *>(d))
@@ -483,7 +483,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     };
     Prompt.Prompt.Answers = {QMessageBox::No}; // the step keeps its speed
     Run->Rotorspeed1Click();
-    ASSERT_TRUE(Experiment->ExperimentPaused);
+    ASSERT_TRUE(Run->State.ExperimentPaused);
 
     TTemperatureSystem *ts = Machine->TemperatureSystem;
     double warmest = 0.0;
@@ -500,7 +500,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Prompt.Prompt.Messages.clear();
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
         EXPECT_NE(m.title, QStringLiteral("Cannot start protocol!")) << m.text.toStdString();
 }
@@ -523,7 +523,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     };
     const int scans = scansEnded();
     Run->OneFScanBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_TRUE(Run->ManualScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Stop"));
@@ -532,7 +532,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Start"));
     EXPECT_FALSE(Run->ScanTimer->isActive()); // the method stays paused
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
 }
 
 // A rotor speed more than 500 rpm off the step's speed during a scan ends
@@ -544,7 +544,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     Run->StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
-    ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
     EXPECT_FALSE(Run->ScanTimer->isActive());
     Notes->WriteDB();
@@ -572,7 +572,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     for (int run = 0; run < 2; ++run) {
         runs << Experiment->GetExperimentID();
         Run->StartBtnClick();
-        ASSERT_TRUE(Experiment->ExperimentStarted);
+        ASSERT_TRUE(Run->State.ExperimentStarted);
         folders << Experiment->GetDataPath();
         ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                                   2 * 3600 * 1000));
@@ -583,7 +583,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentDone);
+    ASSERT_TRUE(Run->State.ExperimentDone);
     runs << Experiment->GetExperimentID(); // the next run's record, made at the stop
     ASSERT_EQ(QSet<int>(runs.begin(), runs.end()).size(), 4);
 
@@ -645,7 +645,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
         Prompt.Prompt.Messages.clear();
         DriveFrames.clear();
         Run->StartBtnClick();
-        EXPECT_FALSE(Experiment->ExperimentStarted) << refusal.toStdString();
+        EXPECT_FALSE(Run->State.ExperimentStarted) << refusal.toStdString();
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << refusal.toStdString();
         EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
         EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + refusal +
@@ -707,7 +707,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
     Steps->ReadDB(1);
     Prompt.Prompt.Messages.clear();
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Run->State.ExperimentStarted);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(Steps->Current, 1);
 }
@@ -720,9 +720,9 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     Steps->RotorSpeed[1] = -3000;
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentDone; }, 2 * 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 2 * 3600 * 1000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
     Notes->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(

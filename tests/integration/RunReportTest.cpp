@@ -104,11 +104,11 @@ TEST_F(RunReport, AResumedStepIsReportedAsItWasWritten)
                               3600 * 1000, check));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentPaused);
+    ASSERT_TRUE(Run->State.ExperimentPaused);
     Pump.RunFor(60000);
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->IsActive());
+    ASSERT_TRUE(Run->State.IsActive());
     ASSERT_TRUE(RunToTheEnd(check));
     ReadClient();
     EXPECT_GT(shown, 0);

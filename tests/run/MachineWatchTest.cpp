@@ -119,7 +119,7 @@ TEST_F(MachineWatchTest, ADriveShutDownByAnErrorEndsTheProtocol)
     const int experiment = Experiment->GetExperimentID();
     Machine->Shutdown = true;
     Harness->Watch->UpdateStatus();
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Harness->Run->State.ExperimentDone);
     EXPECT_EQ(Harness->Display.Of("ShowEndBanner").size(), 1);
     // No run used the record (nothing was started): it stays the next run's.
     EXPECT_EQ(Experiment->GetExperimentID(), experiment);
@@ -157,7 +157,7 @@ TEST_F(MachineWatchTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIs
 {
     StartUpAndHandOver();
     RunLog->WriteDB();
-    Experiment->ProtocolStarted = true;
+    Harness->Run->State.ProtocolStarted = true;
     // What was noted and logged, buffered or already stored.
     auto noted = [this](const QString &text) {
         Notes->WriteDB();

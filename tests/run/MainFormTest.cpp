@@ -301,11 +301,11 @@ TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
     EXPECT_TRUE(Form->StatusPanel->isHidden());
 
     Form->ShowRunBanner(Form->Run->Banner());
-    Experiment->ExperimentStarted = true;
+    Form->Run->State.ExperimentStarted = true;
     Form->ShowSingleScan(RunView::SingleScan(true, true));
     Form->ShowSingleScan(RunView::SingleScan(false, true));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
-    Experiment->ExperimentStarted = false;
+    Form->Run->State.ExperimentStarted = false;
 }
 
 TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
@@ -319,7 +319,7 @@ TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
     Form->Run->ShowScanProgress();
     fs->bScanning = false;
     ASSERT_GT(Form->FBar->value(), Form->FBar->minimum());
-    Experiment->ExperimentDone = true;
+    Form->Run->State.ExperimentDone = true;
     Form->Run->ShowStepDisplay(false);
     EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
     EXPECT_EQ(Form->FStatusTxt->text(), QStringLiteral("Not scanning"));

@@ -583,7 +583,7 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
     };
     for (const TAccessCase &c : cases) {
         XLUser->AccessID = c.Access;
-        Experiment->ExperimentStarted = c.ExperimentStarted;
+        Form->Run->State.ExperimentStarted = c.ExperimentStarted;
         Machine->bMachineStarted = c.MachineStarted;
         Form->Run->UpdateControls();
         const std::string what = "level " + std::to_string(c.Access) + (c.ExperimentStarted ? " started" : "")
@@ -605,7 +605,7 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
         EXPECT_EQ(Form->Run->IsControlEnabled(TRemoteQueries::RtrBtn, c.Access), c.Rotor && c.ToolBar) << what;
         EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::Login1, c.Access)) << what;
     }
-    Experiment->ExperimentStarted = false;
+    Form->Run->State.ExperimentStarted = false;
 }
 
 TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)

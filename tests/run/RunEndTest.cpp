@@ -92,7 +92,7 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         StartRun();
-        ASSERT_TRUE(Experiment->IsActive());
+        ASSERT_TRUE(run.State.IsActive());
         const int experiment = Experiment->GetExperimentID();
         const QString folder = Experiment->GetDataPath();
         QFile::remove(QDir(folder).filePath("Report.rtf"));
@@ -114,7 +114,7 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
             run.State.ScanDone = false;
             run.State.StepDelayPending = false;
             run.State.WaitingBetweenScans = false;
-            Experiment->ProtocolStarted = true;
+            run.State.ProtocolStarted = true;
             TheRotorTiming->LastGoodRpm = 3000;
             ProgramFluorescenceSystem()->bScanning = false;
             ProgramFluorescenceSystem()->bAllGainsDone = true;
@@ -128,8 +128,8 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         case Abort: run.AbortRun(QStringLiteral("No cell left")); break;
         }
 
-        EXPECT_TRUE(Experiment->ExperimentDone);
-        EXPECT_FALSE(Experiment->ExperimentStarted || Experiment->ProtocolStarted || Experiment->ExperimentPaused);
+        EXPECT_TRUE(run.State.ExperimentDone);
+        EXPECT_FALSE(run.State.ExperimentStarted || run.State.ProtocolStarted || run.State.ExperimentPaused);
         EXPECT_FALSE(run.ScanTimer->isActive());
         EXPECT_FALSE(run.ForcedWaitTimer->isActive());
         EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);

@@ -103,8 +103,8 @@ protected:
     }
     void Pause()
     {
-        Experiment->ExperimentStarted = true;
-        Experiment->ExperimentPaused = true;
+        Run->State.ExperimentStarted = true;
+        Run->State.ExperimentPaused = true;
     }
 };
 
@@ -163,8 +163,8 @@ TEST_F(SettingChangesTest, SpeedChangeCases)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Steps->RotorSpeed[0] = 3000;
-        Experiment->ExperimentStarted = c.Started;
-        Experiment->ExperimentPaused = c.Paused;
+        Run->State.ExperimentStarted = c.Started;
+        Run->State.ExperimentPaused = c.Paused;
         ProgramMagnetAngle()->StartRpm = 3000;
         ProgramMagnetAngle()->bAngleChecked = true;
         Prompt.Prompt.Messages.clear();
@@ -174,7 +174,7 @@ TEST_F(SettingChangesTest, SpeedChangeCases)
         EXPECT_EQ(Questions().contains(QStringLiteral("Change the Method?")), c.Asked);
         EXPECT_EQ(Steps->GetRotorSpeed(0), c.StepSpeed);
         EXPECT_EQ(ProgramMagnetAngle()->bAngleChecked, !c.NewAngle);
-        EXPECT_EQ(Experiment->ExperimentPaused, c.Started); // a running method stays paused
+        EXPECT_EQ(Run->State.ExperimentPaused, c.Started); // a running method stays paused
         EXPECT_EQ(Machine->RequestedSpeed, QString::number(c.Rpm));
     }
 
@@ -236,7 +236,7 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Steps->Temperature[0] = 20;
-        Experiment->ExperimentStarted = Experiment->ExperimentPaused = c.Paused;
+        Run->State.ExperimentStarted = Run->State.ExperimentPaused = c.Paused;
         Machine->RequestedTemperature = QString::fromLatin1(c.Requested);
         Prompt.Prompt.Messages.clear();
         Prompt.Prompt.Answers = c.Answers;

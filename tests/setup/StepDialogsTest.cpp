@@ -9,6 +9,7 @@
 #include "setup/ScanPeriod.h"
 #include "setup/SetFullTimeFrm.h"
 #include "setup/ShowSteps.h"
+#include "support/StagedRun.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -219,7 +220,8 @@ TEST_F(StepDialogs, SpeedDialogTakesATypedSpeedOnReturn)
 TEST_F(StepDialogs, SpeedDialogStartsFromThePausedStep)
 {
     Steps->RotorSpeed[0] = 25000;
-    Experiment->ExperimentPaused = true;
+    TStagedRun run;
+    run.State.ExperimentPaused = true;
     TRpmSetFrm d;
     EXPECT_EQ(d.Rpm, 25000);
 }
