@@ -13,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -23,17 +24,22 @@
 
 namespace {
 
-// Counts the paints of the object it watches.
+// Counts the paints of the object it watches, and for a busy bar the places
+// of its block that were painted.
 class TPaintCount : public QObject
 {
 public:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++Paints;
+            if (auto *bar = qobject_cast<TBusyBar *>(watched))
+                Phases.insert(bar->Phase());
+        }
         return false;
     }
     int Paints = 0;
+    QSet<int> Phases;
 };
 
 // Runs fn from inside the event loop, as a handler of the program runs.
@@ -84,7 +90,7 @@ TEST(LiveWait, TheWindowPaintsWhileTimersSocketsAndDeletionsWaitTheirTurn)
     QPointer<QObject> doomed = new QObject;
 
     struct TDuringWait {
-        int WindowPaints = 0, BarPaints = 0, Phase = -1;
+        int WindowPaints = 0, BarPaints = 0, BarPlaces = 0;
         bool Ticked = false, Read = false, Deleted = false;
     } during;
     qint64 waited = 0;
@@ -96,18 +102,18 @@ TEST(LiveWait, TheWindowPaintsWhileTimersSocketsAndDeletionsWaitTheirTurn)
         // Asked for while the window is busy: a deletion posted by a posted call.
         QTimer::singleShot(0, [&] { doomed->deleteLater(); });
         window.update();
-        const int phase = bar.Phase();
+        barPaints.Phases.clear();
         QElapsedTimer elapsed;
         elapsed.start();
         TClock::Current().Sleep(WaitMs);
         waited = elapsed.elapsed();
-        during = {windowPaints.Paints, barPaints.Paints, bar.Phase() != phase ? 1 : 0, ticked, read, doomed.isNull()};
+        during = {windowPaints.Paints, barPaints.Paints, int(barPaints.Phases.size()), ticked, read, doomed.isNull()};
     });
     EXPECT_GE(waited, qint64(WaitMs));
     EXPECT_GE(TClock::Current().WaitedMs() - waitedBefore, uint64_t(WaitMs));
     EXPECT_GE(during.WindowPaints, 1);
-    EXPECT_GE(during.BarPaints, 3); // the bar moved, several times
-    EXPECT_EQ(during.Phase, 1);
+    EXPECT_GE(during.BarPaints, 3);
+    EXPECT_GE(during.BarPlaces, 3); // the block painted in several places: it moved
     EXPECT_FALSE(during.Ticked);
     EXPECT_FALSE(during.Read);
     EXPECT_FALSE(during.Deleted);

@@ -5,7 +5,8 @@
 #include "support/Unrtf.h"
 #include "support/ErrorLogWatch.h"
 #include "support/SmallDisk.h"
-#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <sqlite3.h>
 #include <algorithm>
 #include <vector>
 
@@ -694,6 +695,20 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
 
 namespace {
 
+// Counts the statements a database connection runs while it lives.
+struct TStatementCount {
+    explicit TStatementCount(const QSqlDatabase &db) : Handle(*static_cast<sqlite3 *const *>(db.driver()->handle().constData()))
+    {
+        sqlite3_trace_v2(Handle, SQLITE_TRACE_STMT, [](unsigned, void *self, void *, void *) {
+            ++static_cast<TStatementCount *>(self)->Count;
+            return 0;
+        }, this);
+    }
+    ~TStatementCount() { sqlite3_trace_v2(Handle, 0, nullptr, nullptr); }
+    sqlite3 *Handle;
+    int Count = 0;
+};
+
 // The whole-run fixture with the machine database on a small disk of its own.
 class MethodRunOnSmallDisk : public MethodRun
 {
@@ -739,28 +754,28 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ASSERT_TRUE(Disk.Fill());
 
     constexpr int notes = 3000;
-    std::vector<qint64> bursts;
+    TStatementCount statements(Db->Mdb());
+    int mostInABurst = 0;
     for (int sent = 0; sent < notes;) {
         QByteArray burst;
         for (int k = 0; k < 10; ++k, ++sent)
             burst += "<Experiment,Add Experimental Note,note " + QByteArray::number(sent) + ">";
         Client->write(burst);
         Client->flush();
-        QElapsedTimer took;
-        took.start();
+        const int before = statements.Count;
         QTest::qWait(1);
         Pump.RunFor(100, [this] { ReadClient(); });
-        bursts.push_back(took.nsecsElapsed());
+        mostInABurst = std::max(mostInABurst, statements.Count - before);
     }
+    // No burst waits on the database that can't be written: its writes are
+    // tried once a retry wait, a few rows first, not the whole buffer at
+    // every note (that ran some 10,000 statements here, a burst thousands).
+    EXPECT_LE(mostInABurst, 100);
+    EXPECT_LE(statements.Count, 1000);
     const QString last = QStringLiteral("Added by Operator: note %1").arg(notes - 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Notes->PendingText(Notes->PendingCount() - 1) == last; }, 30000));
     EXPECT_GT(Notes->PendingCount(), notes / 2); // the disk took some before it was full
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
-    // No burst waits on the database that can't be written: the slowest is
-    // of the order of the others, not a stall of many of them.
-    std::vector<qint64> sorted = bursts;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_LT(sorted.back(), 20 * sorted[sorted.size() / 2]);
     Received.clear();
     Client->write("<ZEV,Get ZEV Status>");
     ASSERT_TRUE(QTest::qWaitFor(
