@@ -82,7 +82,8 @@ struct Bench : TBenchMachine {
         TheRotorTiming = Timing.get();
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
-        Fs = FluorescenceSystem;
+        Fs = ProgramFluorescenceSystem();
+        Fs->SetRunRecords(Machine, Experiment);
         Simulator = std::make_unique<TSignalSimulator>(nullptr, &Env);
         SignalSimulator = Simulator.get();
         Simulator->Setup();

@@ -5,8 +5,6 @@
 #include <QMenuBar>
 #include <QTextEdit>
 
-TAlignHelp *AlignHelp = nullptr;
-
 namespace {
 const char *const HelpText[] = {
     "On opening, the optics move to the middle of the calibration strip (channel A of the highest-numbered "

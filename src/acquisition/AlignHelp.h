@@ -13,5 +13,3 @@ public:
 
     QAction *Close1 = nullptr;
 };
-
-extern TAlignHelp *AlignHelp;

@@ -147,7 +147,8 @@ bool TSetCellGainFrm::CanMeasure()
     // The main window's "angle known": the rotor spins and the determination
     // holds (its taking note of the result leaves that set); not while the
     // engine is using the positioner.
-    return Machine && Machine->bRotorSpinning && MagnetAngle && MagnetAngle->bAngleChecked && !MagnetAngle->bBusy;
+    const TMagnetAngle *engine = ProgramMagnetAngle();
+    return Machine && Machine->bRotorSpinning && engine && engine->bAngleChecked && !engine->bBusy;
 }
 
 // ---------------------------------------------------------------- the window
@@ -452,7 +453,7 @@ void TSetCellGainFrm::showEvent(QShowEvent *event)
     LoadGains(Experiment ? Experiment->GetExperimentID() : 0);
     {
         const QSignalBlocker block(AllCB);
-        AllCB->setChecked(FluorescenceSystem && FluorescenceSystem->bAllCells);
+        AllCB->setChecked(ProgramFluorescenceSystem() && ProgramFluorescenceSystem()->bAllCells);
     }
     Plot();
     ShowHideChartPanel();
@@ -751,7 +752,7 @@ void TSetCellGainFrm::Timer1Timer()
 {
     ShowHideChartPanel();
     // A run's scan pass owns the positioner and the detector meanwhile.
-    if (!CanMeasure() || (FluorescenceSystem && FluorescenceSystem->IsPassRunning()))
+    if (!CanMeasure() || (ProgramFluorescenceSystem() && ProgramFluorescenceSystem()->IsPassRunning()))
         return;
     Timer1->stop();
     MeasureStep();
@@ -887,8 +888,8 @@ void TSetCellGainFrm::IntS2NCBClick()
 
 void TSetCellGainFrm::AllCBClick()
 {
-    if (FluorescenceSystem)
-        FluorescenceSystem->bAllCells = AllCB->isChecked();
+    if (TFluorescenceSystem *scans = ProgramFluorescenceSystem())
+        scans->bAllCells = AllCB->isChecked();
 }
 
 void TSetCellGainFrm::ListBox1Click()

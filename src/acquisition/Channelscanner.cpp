@@ -1,7 +1,10 @@
 #include "acquisition/Channelscanner.h"
 
+#include "acquisition/PointAcquisition.h"
+
 #include "core/Definitions.h"
 #include "core/SystemNumbers.h"
+#include "instrument/Rotortiming.h"
 #include "instrument/Stepper.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
@@ -52,7 +55,7 @@ bool TChannelScanner::SetUp(int cell, int channel, int opticalSystem, Stepper *a
 
 void TChannelScanner::AcquireAtPosition()
 {
-    ChannelCopy->AcquirePoint(QString::number(CellIndex), ChannelIndex, OpticalSystem, GetPosition());
+    PointAcquisition::AcquirePoint(*ChannelCopy, GetPosition(), TheRotorTiming);
 }
 
 void TChannelScanner::OnStartReached()

@@ -26,7 +26,7 @@ void TColorGridView::paintEvent(QPaintEvent *)
         painter.drawImage(rect(), FImage);
 }
 
-TColorTableSelectForm::TColorTableSelectForm(QWidget *parent) : QDialog(parent)
+TColorTableSelectForm::TColorTableSelectForm(TColorTable *table, QWidget *parent) : QDialog(parent), FTable(table)
 {
     setObjectName(QStringLiteral("ColorTableSelectForm"));
     setWindowTitle(QStringLiteral("Color Table Selector"));
@@ -50,14 +50,14 @@ void TColorTableSelectForm::showEvent(QShowEvent *event)
 
 void TColorTableSelectForm::FormShow()
 {
-    if (ColorTable)
-        Chart1->SetImage(ColorTable->Preview);
+    if (FTable)
+        Chart1->SetImage(FTable->Preview);
 }
 
 void TColorTableSelectForm::ComboBox1Change()
 {
-    if (ColorTable) {
-        ColorTable->LoadByIndex(ComboBox1->currentIndex());
-        Chart1->SetImage(ColorTable->Preview);
+    if (FTable) {
+        FTable->LoadByIndex(ComboBox1->currentIndex());
+        Chart1->SetImage(FTable->Preview);
     }
 }

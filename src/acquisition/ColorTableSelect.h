@@ -1,9 +1,11 @@
 #pragma once
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 class QComboBox;
+class TColorTable;
 
 // A picture shown cell by cell over the whole widget: the colour grid of the
 // colour-table selector.
@@ -24,12 +26,13 @@ private:
 };
 
 // "Color Table Selector": picks one of the thirteen built-in tables into the
-// current colour table and shows its preview.
+// program's colour table and shows its preview; without a table it only
+// lists them.
 class TColorTableSelectForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TColorTableSelectForm(QWidget *parent = nullptr);
+    explicit TColorTableSelectForm(TColorTable *table, QWidget *parent = nullptr);
 
     TColorGridView *Chart1 = nullptr;
     QComboBox *ComboBox1 = nullptr;
@@ -39,4 +42,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    QPointer<TColorTable> FTable;
 };

@@ -7,8 +7,6 @@
 #include <initializer_list>
 #include <utility>
 
-TColorTable *ColorTable = nullptr;
-
 namespace {
 using TTable = std::array<uint8_t, 768>;
 using TAnchors = std::initializer_list<std::pair<int, int>>;

@@ -52,5 +52,3 @@ public:
 private:
     void Load(int index);
 };
-
-extern TColorTable *ColorTable;

@@ -41,8 +41,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool bServiceUnlocked = false;
-
 namespace {
 
 // "##0.##": up to two decimals.

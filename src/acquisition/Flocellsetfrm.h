@@ -43,10 +43,6 @@ class TFastLines;
 class TNumberEdit;
 class TSpeedDepFrm;
 
-// Whether the Service menu of the cell set-up window has been unlocked in
-// this run of the program; it stays unlocked until the program ends.
-extern bool bServiceUnlocked;
-
 // "Cell setup": the operator prepares the cells of the current rotor set-up
 // for fluorescence scanning, one cell at a time: radial range, the angular
 // data window of each channel, radial increment, revolutions averaged,
@@ -63,6 +59,9 @@ public:
     static constexpr double WholeCellBottom = 7.3;
     // A signal at or above this level saturates the detector chain.
     static constexpr double SignalLimit = 3900.0;
+    // Whether the window's Service menu has been unlocked in this run of the
+    // program; it stays unlocked until the program ends.
+    static inline bool bServiceUnlocked = false;
     // Live display buffers: elements beyond this are never read.
     static constexpr int BufferSize = 1000020;
     // At most this many points of a revolution are plotted.

@@ -166,8 +166,8 @@ bool TFloCellSetupFrm::SaveByDialog(bool channelToo)
         AllGainsSameBtnClick();
     else
         WriteCellGains(CurrentCell);
-    if (FluorescenceSystem)
-        FluorescenceSystem->bAllCells = dialog.AllCB->isChecked();
+    if (TFluorescenceSystem *scans = ProgramFluorescenceSystem())
+        scans->bAllCells = dialog.AllCB->isChecked();
     return true;
 }
 
@@ -290,8 +290,8 @@ void TFloCellSetupFrm::Setdetectoroffset1Click()
 
 void TFloCellSetupFrm::C1Click()
 {
-    if (MagnetAngle)
-        MagnetAngle->DetermineMagnetAngle();
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        engine->DetermineMagnetAngle();
 }
 
 void TFloCellSetupFrm::Setsimulatordataoffset1Click()

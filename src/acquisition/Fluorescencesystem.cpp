@@ -4,12 +4,14 @@
 #include "acquisition/Lightdetector.h"
 #include "acquisition/Opticalsystems.h"
 #include "acquisition/Pmt.h"
+#include "acquisition/PointAcquisition.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
+#include "instrument/Rotortiming.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "setup/Celldata.h"
@@ -22,8 +24,7 @@
 #include "setup/Rotordatafrm.h"
 
 #include <algorithm>
-
-TFluorescenceSystem *FluorescenceSystem = nullptr;
+#include <utility>
 
 namespace {
 const QString CalibrationName = QStringLiteral("Calibration");
@@ -42,9 +43,9 @@ TFluorescenceSystem::TFluorescenceSystem(QObject *owner) : TScanner(owner)
 {
     // A set-up saved in the rotor set-up window (below the optics) reaches
     // the current system through this hook.
-    TRotorFrm::SetupReplaced = [] {
-        if (FluorescenceSystem)
-            FluorescenceSystem->SetupCells();
+    TRotorFrm::SetupReplaced = [self = QPointer<TFluorescenceSystem>(this)] {
+        if (self)
+            self->SetupCells();
     };
     if (Definitions) {
         SystemNumber = Definitions->GetSystemInt(QStringLiteral("Fluorescence"));
@@ -57,11 +58,7 @@ TFluorescenceSystem::TFluorescenceSystem(QObject *owner) : TScanner(owner)
     Hardware = new TFluorescenceHardware(this, SystemNumber);
 }
 
-TFluorescenceSystem::~TFluorescenceSystem()
-{
-    if (FluorescenceSystem == this)
-        FluorescenceSystem = nullptr;
-}
+TFluorescenceSystem::~TFluorescenceSystem() = default;
 
 Stepper *TFluorescenceSystem::Positioner() const
 {
@@ -184,6 +181,12 @@ int TFluorescenceSystem::RadialIncrement() const
     return inc ? inc->GetIncrement() : Increment;
 }
 
+void TFluorescenceSystem::SetRunRecords(TMachine *drive, TExperiment *experiment)
+{
+    FDrive = drive;
+    FExperiment = experiment;
+}
+
 void TFluorescenceSystem::SetupCells()
 {
     ScanNumber = 1;
@@ -274,10 +277,16 @@ QString TFluorescenceSystem::PassFailureText() const
 bool TFluorescenceSystem::WriteUnsavedFiles(const QString &folder)
 {
     bool all = true;
+    QStringList written;
     for (int i = 0; i < CellCount(); ++i)
         if (CellData *cell = Cell(i))
-            for (ChannelData *channel : cell->GetChannelList())
+            for (ChannelData *channel : cell->GetChannelList()) {
+                const qsizetype before = channel->GetScanFiles().size();
                 all = channel->WriteUnsavedFiles(folder) && all;
+                written += channel->GetScanFiles().mid(before);
+            }
+    if (!written.isEmpty())
+        Q_EMIT PassWritten(written);
     return all;
 }
 
@@ -418,7 +427,7 @@ void TFluorescenceSystem::AcquireAtPosition()
         return;
     for (int i = 0; i < CellCount(); ++i)
         if (InPass(i))
-            Cell(i)->AcquirePoint(SystemNumber, radius);
+            PointAcquisition::AcquirePoint(*Cell(i), SystemNumber, radius, TheRotorTiming);
 }
 
 void TFluorescenceSystem::ScanFinished()
@@ -430,13 +439,13 @@ void TFluorescenceSystem::ScanFinished()
     double temperature = 0.0;
     int speed = 0;
     QString driveText1, driveText2;
-    if (Machine) {
-        temperature = TMachine::TextToDouble(Machine->Actual->FormatTemperature());
-        speed = Machine->GetActualSpeed();
-        driveText1 = Machine->ElapsedText;
-        driveText2 = Machine->Omega2TText;
+    if (FDrive) {
+        temperature = TMachine::TextToDouble(FDrive->Actual->FormatTemperature());
+        speed = FDrive->GetActualSpeed();
+        driveText1 = FDrive->ElapsedText;
+        driveText2 = FDrive->Omega2TText;
     }
-    const QString folder = Experiment ? Experiment->GetDataPath() : QString();
+    const QString folder = FExperiment ? FExperiment->GetDataPath() : QString();
     // The file's first line reads "<date>:  Voltage: ...": the header adds
     // no blank of its own to the one before "Voltage:".
     if (!WriteDataFile(QString(), ChannelData::FormatTemperature(temperature), ChannelData::FormatSpeed(speed),
@@ -451,6 +460,7 @@ void TFluorescenceSystem::ScanFinished()
     else
         PassNumber = 1;
     Finished();
+    Q_EMIT PassWritten(std::exchange(FPassFiles, {}));
 }
 
 int TFluorescenceSystem::PresentPMTCount() const
@@ -463,6 +473,7 @@ bool TFluorescenceSystem::WriteDataFile(const QString &header, const QString &te
                                         const QString &driveText1, const QString &driveText2,
                                         const QString &fixedText, const QString &folder)
 {
+    FPassFiles.clear();
     if (bNothingToScan)
         return true;
     FitArrays();
@@ -486,6 +497,7 @@ bool TFluorescenceSystem::WriteDataFile(const QString &header, const QString &te
                 result = false;
             } else if (channel->GetScanFiles().size() > before) {
                 FFilesWritten = true;
+                FPassFiles += channel->GetScanFiles().mid(before);
             }
         }
     }

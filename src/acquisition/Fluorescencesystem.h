@@ -1,14 +1,18 @@
 #pragma once
 #include "acquisition/Scanner.h"
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
 class ADSetting;
 class CellData;
 class Stepper;
+class TExperiment;
 class TFluorescenceHardware;
+class TMachine;
 
 // The radial fluorescence scans of a run. One scan is one or more passes:
 // the cells whose detector settings (photomultiplier voltage, amplifier gain,
@@ -16,7 +20,7 @@ class TFluorescenceHardware;
 // applied and the photomultiplier on; at the end of each pass every channel
 // of the swept cells writes its scan data file. The cell named "Calibration"
 // is swept and written in every pass. Run control starts the passes and reads
-// the state flags directly.
+// the state flags directly; the files a pass wrote go out by PassWritten.
 class TFluorescenceSystem : public TScanner
 {
     Q_OBJECT
@@ -32,6 +36,11 @@ public:
     explicit TFluorescenceSystem(QObject *owner = nullptr);
     ~TFluorescenceSystem() override;
 
+    // The drive and the experiment the passes write for: each file's
+    // temperature, speed and drive texts are the drive's at the pass's end,
+    // its folder the experiment's. Without them the files carry zeros and
+    // go to the root folder.
+    void SetRunRecords(TMachine *drive, TExperiment *experiment);
     // Prepares the per-cell state, the radial range and the channels' buffers
     // for the current rotor set-up and method.
     void SetupCells();
@@ -106,6 +115,12 @@ public:
     uint32_t ElapsedTime = 0;
     TPassFailure PassFailure = TPassFailure::None;
 
+Q_SIGNALS:
+    // At the end of every pass, with the scan data files it wrote (none when
+    // no channel held a point), and when files a pass could not write are
+    // written later, with those.
+    void PassWritten(const QStringList &files);
+
 protected:
     void AcquireAtPosition() override;
     void OnStartReached() override {}
@@ -133,9 +148,11 @@ private:
     int PresentPMTCount() const;
 
     TFluorescenceHardware *Hardware = nullptr; // owned
+    QPointer<TMachine> FDrive;
+    QPointer<TExperiment> FExperiment;
+    // The files the last WriteDataFile wrote.
+    QStringList FPassFiles;
     // A file of the present scan number has been written: a scan started
     // again (resume) then takes the next number.
     bool FFilesWritten = false;
 };
-
-extern TFluorescenceSystem *FluorescenceSystem;

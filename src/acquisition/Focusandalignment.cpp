@@ -152,30 +152,30 @@ void TFocusSys::ResetLaserIdle()
 
 double TFocusSys::RegistryDiscriminator() const
 {
-    if (MagnetAngle)
-        return MagnetAngle->GetDiscriminator();
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        return engine->GetDiscriminator();
     return Settings()->ReadNumber(Setting::CalStripThreshold);
 }
 
 void TFocusSys::StoreDiscriminator(double level)
 {
-    if (MagnetAngle)
-        MagnetAngle->SetDiscriminator(level);
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        engine->SetDiscriminator(level);
     else
         Settings()->WriteNumber(Setting::CalStripThreshold, level);
 }
 
 double TFocusSys::RegistryAngleVoltage() const
 {
-    if (MagnetAngle)
-        return MagnetAngle->GetAngleVoltage();
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        return engine->GetAngleVoltage();
     return Settings()->ReadNumber(Setting::FloMagnetAngleVoltage);
 }
 
 void TFocusSys::StoreAngleVoltage(double volts)
 {
-    if (MagnetAngle)
-        MagnetAngle->SetAngleVoltage(volts);
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        engine->SetAngleVoltage(volts);
     else
         Settings()->WriteNumber(Setting::FloMagnetAngleVoltage, volts);
 }
@@ -216,7 +216,7 @@ void TFocusSys::RestoreDetectorState()
     if (!FDetectorAtOpen)
         return;
     // A magnet-angle search started here owns the detector until it ends.
-    if (MagnetAngle && MagnetAngle->bBusy)
+    if (const TMagnetAngle *engine = ProgramMagnetAngle(); engine && engine->bBusy)
         return;
     const TDetectorState &s = *FDetectorAtOpen;
     if (TLightDetector *d = Detector(); d && s.HaveDetector) {

@@ -27,6 +27,7 @@ class CellData;
 class ChannelData;
 class ScanData;
 class Stepper;
+class TAlignHelp;
 class TDataAtPosition;
 
 // The focusing and calibration tool of the fluorescence optics: the live
@@ -95,6 +96,8 @@ public:
     QCheckBox *DisplayDerivative = nullptr;
     QPushButton *AutoFocus = nullptr;
     QPushButton *HelpBtn = nullptr;
+    // The help window while it is open; it goes with this window.
+    TAlignHelp *AlignHelp = nullptr;
     QTimer *DVMTimer = nullptr;
 
     // --- State ---

@@ -412,8 +412,8 @@ void TFocusSys::RadialCalBtnClick()
     RadialStepper->SetCalibrationPoint(ProposedRadialPoint);
     RadialStepper->SetOffset(SavedBottom);
     RadialStepper->WriteDB();
-    if (MagnetAngle)
-        MagnetAngle->DetermineMagnetAngle();
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        engine->DetermineMagnetAngle();
 }
 
 void TFocusSys::Button1Click()
@@ -430,8 +430,8 @@ void TFocusSys::Button1Click()
     AddMessage(QStringLiteral("Radial Calibration Pt: ") + Fixed(point, 2, 2) + QStringLiteral(" um"));
     RadialStepper->SetCalibrationPoint(point);
     RadialStepper->WriteDB();
-    if (MagnetAngle)
-        MagnetAngle->DetermineMagnetAngle();
+    if (TMagnetAngle *engine = ProgramMagnetAngle())
+        engine->DetermineMagnetAngle();
 }
 
 void TFocusSys::CurrentSettingsClick()

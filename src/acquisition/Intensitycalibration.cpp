@@ -495,7 +495,7 @@ void TIntensityCalForm::ShowPosition()
 namespace {
 bool PassRunning()
 {
-    return FluorescenceSystem && FluorescenceSystem->IsPassRunning();
+    return ProgramFluorescenceSystem() && ProgramFluorescenceSystem()->IsPassRunning();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "acquisition/KeptScans.h"
 
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/ErrorLog.h"
 #include "core/MachineFolder.h"
 #include "setup/Experiment.h"
@@ -45,32 +46,33 @@ QString KeptScans::CloseFolder()
 
 void KeptScans::WriteAtClose()
 {
-    if (!FluorescenceSystem)
+    TFluorescenceSystem *scans = ProgramFluorescenceSystem();
+    if (!scans)
         return;
-    const QStringList kept = FluorescenceSystem->UnsavedFiles();
+    const QStringList kept = scans->UnsavedFiles();
     if (kept.isEmpty())
         return;
     // The folder first: notes and errors are cut to their fields.
     const QString count = QString::number(kept.size());
-    if (FluorescenceSystem->WriteUnsavedFiles()) {
+    if (scans->WriteUnsavedFiles()) {
         Tell(QStringLiteral("Written at the close in ") + QFileInfo(kept.first()).absolutePath() + QStringLiteral(": the ") +
                  count + QStringLiteral(" kept scan data files."),
              FileNames(kept));
         return;
     }
-    const QString reason = FluorescenceSystem->UnsavedReason();
+    const QString reason = scans->UnsavedReason();
     const QString folder = CloseFolder();
     QDir().mkpath(folder);
-    if (FluorescenceSystem->WriteUnsavedFiles(folder)) {
+    if (scans->WriteUnsavedFiles(folder)) {
         Tell(QStringLiteral("Written at the close in ") + folder + QStringLiteral(": the ") + count +
                  QStringLiteral(" kept scan data files (their data folder can't be written: ") + reason +
                  QStringLiteral(")."),
              FileNames(kept));
         return;
     }
-    const QStringList lost = FluorescenceSystem->UnsavedFiles();
+    const QStringList lost = scans->UnsavedFiles();
     Tell(QStringLiteral("Not written at the close, neither in their data folder nor in ") + folder + QStringLiteral(": ") +
              QString::number(lost.size()) + QStringLiteral(" kept scan data files, now lost (") +
-             FluorescenceSystem->UnsavedReason() + QStringLiteral(")."),
+             scans->UnsavedReason() + QStringLiteral(")."),
          FileNames(lost));
 }

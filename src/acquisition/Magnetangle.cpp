@@ -21,11 +21,10 @@
 #include "setup/Rotordata.h"
 #include "setup/Rotordatafrm.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-
-TMagnetAngle *MagnetAngle = nullptr;
 
 namespace {
 constexpr double NoCellRadius = 5.6;      // cm
@@ -80,19 +79,19 @@ TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
     connect(PositionTimer, &QTimer::timeout, this, &TMagnetAngle::PositionTimerTimer);
     connect(SearchTimer, &QTimer::timeout, this, &TMagnetAngle::SearchTimerTimer);
     // The set-up records and windows sit below the engine: they reach the
-    // current engine through these hooks, which do nothing while there is none.
-    RotorData::CalibrationCellFound = [](RotorData &rotor) {
-        if (!MagnetAngle)
+    // engine made last through these hooks, which do nothing once it is gone.
+    RotorData::CalibrationCellFound = [engine = QPointer<TMagnetAngle>(this)](RotorData &rotor) {
+        if (!engine)
             return;
-        MagnetAngle->SetCalibrationOffset();
-        MagnetAngle->SetSearchCenter();
-        rotor.SetMagnetAngle(MagnetAngle->GetSearchCenter());
+        engine->SetCalibrationOffset();
+        engine->SetSearchCenter();
+        rotor.SetMagnetAngle(engine->GetSearchCenter());
     };
-    TRotorFrm::SetupReplacing = [] {
-        if (!MagnetAngle)
+    TRotorFrm::SetupReplacing = [engine = QPointer<TMagnetAngle>(this)] {
+        if (!engine)
             return;
-        MagnetAngle->bAngleChecked = false;
-        MagnetAngle->bAngleFailed = false;
+        engine->bAngleChecked = false;
+        engine->bAngleFailed = false;
     };
     if (SteppingMotors) {
         Axis = SteppingMotors->FloPositioner();
@@ -111,8 +110,6 @@ TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
 
 TMagnetAngle::~TMagnetAngle()
 {
-    if (MagnetAngle == this)
-        MagnetAngle = nullptr;
     if (FRegFrm && RegFrm == FRegFrm.get())
         RegFrm = nullptr;
 }

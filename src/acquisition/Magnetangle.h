@@ -97,5 +97,3 @@ public:
     explicit TSynchroFrm(QObject *owner = nullptr);
     const QString Caption = QStringLiteral("Magnet angle");
 };
-
-extern TMagnetAngle *MagnetAngle;

@@ -4,6 +4,7 @@
 #include "acquisition/Fluorescencehardware.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Lightdetector.h"
+#include "acquisition/Magnetangle.h"
 #include "acquisition/Pmt.h"
 #include "core/Definitions.h"
 #include "instrument/ADSetting.h"
@@ -15,18 +16,26 @@ TOpticalSystems *OpticalSystems = nullptr;
 
 TOpticalSystems::TOpticalSystems(QObject *owner, bool withFluorescence) : QObject(owner)
 {
-    if (withFluorescence) {
+    if (withFluorescence)
         FSystem = new TFluorescenceSystem(this);
-        FluorescenceSystem = FSystem;
-    }
 }
 
 TOpticalSystems::~TOpticalSystems()
 {
-    delete FSystem; // clears FluorescenceSystem
+    delete FSystem;
     FSystem = nullptr;
     if (OpticalSystems == this)
         OpticalSystems = nullptr;
+}
+
+void TOpticalSystems::SetMagnetAngle(TMagnetAngle *engine)
+{
+    FMagnetAngle = engine;
+}
+
+TMagnetAngle *TOpticalSystems::GetMagnetAngle() const
+{
+    return FMagnetAngle;
 }
 
 TFluorescenceHardware *TOpticalSystems::FluorescenceHardware() const

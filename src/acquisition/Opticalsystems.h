@@ -2,12 +2,14 @@
 #include "core/SystemNumbers.h"
 
 #include <QObject>
+#include <QPointer>
 
 class ADSetting;
 class TFloLaser;
 class TFluorescenceHardware;
 class TFluorescenceSystem;
 class TLightDetector;
+class TMagnetAngle;
 
 // The one door to the optics: switches the photomultiplier and the laser,
 // applies detector settings and answers whether the photomultiplier is on or
@@ -20,8 +22,8 @@ class TOpticalSystems : public QObject
 public:
     static constexpr int Fluorescence = TSystem::Fluorescence;
 
-    // Makes the fluorescence system (the global FluorescenceSystem), whose
-    // hardware stands behind these operations; withFluorescence false builds
+    // Makes the fluorescence system, whose hardware stands behind these
+    // operations; withFluorescence false builds
     // none (a machine without the unit).
     explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true);
     ~TOpticalSystems() override;
@@ -51,11 +53,27 @@ public:
     TFluorescenceHardware *FluorescenceHardware() const;
     TLightDetector *FluorescenceDetector() const;
     TFloLaser *FluorescenceLaser() const;
+    // The magnet-angle engine that searches with these optics (made by the
+    // services after them, not owned), or none.
+    void SetMagnetAngle(TMagnetAngle *engine);
+    TMagnetAngle *GetMagnetAngle() const;
 
     bool bManualOverride = false;
 
 private:
     TFluorescenceSystem *FSystem = nullptr; // owned
+    QPointer<TMagnetAngle> FMagnetAngle;
 };
 
 extern TOpticalSystems *OpticalSystems;
+
+// The fluorescence system and the magnet-angle engine of the program's
+// optical systems, or none.
+inline TFluorescenceSystem *ProgramFluorescenceSystem()
+{
+    return OpticalSystems ? OpticalSystems->GetFluorescenceSystem() : nullptr;
+}
+inline TMagnetAngle *ProgramMagnetAngle()
+{
+    return OpticalSystems ? OpticalSystems->GetMagnetAngle() : nullptr;
+}

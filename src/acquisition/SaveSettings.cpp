@@ -1,3 +1,4 @@
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/SaveSettings.h"
 
 #include "acquisition/Fluorescencesystem.h"
@@ -46,6 +47,6 @@ void TSaveSettings::showEvent(QShowEvent *event)
 
 void TSaveSettings::FormShow()
 {
-    if (FluorescenceSystem && FluorescenceSystem->bAllCells)
+    if (const TFluorescenceSystem *scans = ProgramFluorescenceSystem(); scans && scans->bAllCells)
         AllCB->setChecked(true);
 }

@@ -72,7 +72,7 @@ void TWatchScanLogicals::FormShow()
 
 void TWatchScanLogicals::Timer1Timer()
 {
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    TFluorescenceSystem *fs = ProgramFluorescenceSystem();
     bScanning->setChecked(fs && fs->bScanning);
     bAllDone->setChecked(fs && fs->bAllGainsDone);
     bPause->setChecked(fs && fs->bPauseScan);

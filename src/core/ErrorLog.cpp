@@ -223,9 +223,19 @@ void TErrorLog::Store(const QString &text, bool popUp)
     // Every error also goes to the console (and from there to the journal).
     qWarning().noquote() << (stored ? "ErrorLog:" : "ErrorLog (not stored):") << text;
     const QString line = stamp + QStringLiteral(": ") + text;
-    if (ErrorForm && popUp)
-        ErrorForm->AddLine(line, stored || !failing);
+    if (FForm && popUp)
+        FForm->AddLine(line, stored || !failing);
     FAdding = false;
+}
+
+void TErrorLog::SetForm(TErrorForm *form)
+{
+    FForm = form;
+}
+
+TErrorForm *TErrorLog::GetForm() const
+{
+    return FForm;
 }
 
 bool TErrorLog::Append(const QString &stamp, const QString &text, int experiment)

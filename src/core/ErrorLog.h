@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,6 +14,7 @@ class QPushButton;
 class QSqlQueryModel;
 class QTableView;
 class QTextEdit;
+class TErrorForm;
 class TFindReplaceDialog;
 
 // The program's one error sink and the viewer of stored errors.
@@ -44,6 +46,10 @@ public:
     // the program's first experiment was made, are filed under that
     // experiment. Only the first call does anything.
     void FileStartUpErrors(int experimentNumber);
+    // The pop-up that shows each error as it arrives (the services' own);
+    // none: the errors are stored and shown nowhere else.
+    void SetForm(TErrorForm *form);
+    TErrorForm *GetForm() const;
 
     // Ways up to the experiment record, which installs them: the current
     // experiment's number (0 when there is no experiment yet), and its data
@@ -123,6 +129,7 @@ private:
     QString OrderClause;
 
     bool FAdding = false;
+    QPointer<TErrorForm> FForm;
     // The last row stored before this log's first error (-1 until then), and
     // whether the start-up's errors have been filed.
     qint64 FStartMark = -1;

@@ -14,8 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TErrorForm *ErrorForm = nullptr;
-
 TErrorForm::TErrorForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -63,12 +61,6 @@ TErrorForm::TErrorForm(QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &TErrorForm::Timer1Timer);
     connect(OKBtn, &QPushButton::clicked, this, &TErrorForm::OKBtnClick);
     connect(HideCheckBox, &QCheckBox::clicked, this, &TErrorForm::HideCheckBoxClick);
-}
-
-TErrorForm::~TErrorForm()
-{
-    if (ErrorForm == this)
-        ErrorForm = nullptr;
 }
 
 void TErrorForm::AddLine(const QString &line, bool popUp)

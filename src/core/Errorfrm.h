@@ -17,7 +17,6 @@ class TErrorForm : public QDialog
     Q_OBJECT
 public:
     explicit TErrorForm(QWidget *parent = nullptr);
-    ~TErrorForm() override;
 
     // Adds one line to the list and shows it on the status line; then shows
     // the pop-up unless "Hide this box" is ticked or popUp is false.
@@ -45,5 +44,3 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
 };
-
-extern TErrorForm *ErrorForm;

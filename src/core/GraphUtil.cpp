@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-TGraphUtil *GraphUtil = nullptr;
 
 TGraphUtil::TGraphUtil(QObject *owner) : QObject(owner) {}
 

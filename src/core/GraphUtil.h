@@ -17,5 +17,3 @@ public:
     // gets its size and format.
     static void RotateBitmapAbout(QImage &source, QImage &target, double angle, double centreX, double centreY);
 };
-
-extern TGraphUtil *GraphUtil;

@@ -1,6 +1,7 @@
 #include "instrument/MonitorForm.h"
 
 #include "core/Prompt.h"
+#include "core/RunState.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 
@@ -370,16 +371,16 @@ void TMonitorForm::AddMonitorPoint()
     if (w > 0)
         AddPoint(S, CurrentX, K / w);
 
-    if (const std::optional<TRunFlags> run = RunFlags ? RunFlags() : std::nullopt) {
-        // "Start" marks the run going (also on resuming): a paused run stays
-        // started, and would otherwise mark "Start" and "Pause" on every point.
-        if (!StartMarked && run->Started && !run->Paused)
-            AddMarker(QStringLiteral("Start"));
-        if (!PauseMarked && run->Paused)
-            AddMarker(QStringLiteral("Pause"));
-        if (!DoneMarked && run->Done)
-            AddMarker(QStringLiteral("Done"));
-    }
+    // The run as run control holds it: at rest (nothing marked) without one.
+    // "Start" marks the run going (also on resuming): a paused run stays
+    // started, and would otherwise mark "Start" and "Pause" on every point.
+    const TRunFlags &run = CurrentRun();
+    if (!StartMarked && run.IsActive())
+        AddMarker(QStringLiteral("Start"));
+    if (!PauseMarked && run.ExperimentPaused)
+        AddMarker(QStringLiteral("Pause"));
+    if (!DoneMarked && run.ExperimentDone)
+        AddMarker(QStringLiteral("Done"));
 }
 
 void TMonitorForm::AddPoint(int index, double x, double y)

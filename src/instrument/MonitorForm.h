@@ -98,18 +98,6 @@ public:
     // A low strip: the charts' room when docked, and the least that still shows them.
     QSize sizeHint() const override { return QSize(800, 170); }
 
-    // The experiment's state as the markers need it.
-    struct TRunFlags
-    {
-        bool Started = false;
-        bool Paused = false;
-        bool Done = false;
-    };
-    // The current experiment's flags, none while there is no experiment (or
-    // no hook): then nothing is marked. A way up to the experiment record,
-    // installed by the services (the instrument sits below the records).
-    static inline std::function<std::optional<TRunFlags>()> RunFlags;
-
     // The four charts drawn into one picture of the given size, split into
     // quarters as the "Copy all to clipboard" bitmap is (500 x 300 by default).
     QImage RenderCharts(const QSize &size = QSize(500, 300)) const;

@@ -1,6 +1,7 @@
 #include "instrument/TemperatureSystem.h"
 
 #include "core/Options.h"
+#include "core/RunState.h"
 #include "instrument/Machine.h"
 
 #include <cmath>
@@ -9,6 +10,12 @@ namespace {
 // Temperatures are tenths of a degree on the drive link; comparisons allow for
 // the error of the binary fractions so that 4.1 - 4.0 is a tenth, as 20.0 - 19.9 is.
 constexpr double Slack = 1e-9;
+
+// A method started whose protocol has not: it waits for its temperature.
+bool ExperimentWaiting(const TRunFlags &run)
+{
+    return run.ExperimentStarted && !run.ProtocolStarted;
+}
 }
 
 TTemperatureSystem::TTemperatureSystem(TMachine *machine, QObject *parent) : QObject(parent), FMachine(machine) {}
@@ -37,7 +44,7 @@ void TTemperatureSystem::SimulateTemperature(const QString &requestedText)
     // Held at the request: holding the reading where it entered the band
     // would leave it on the band's edge, which counts as outside, and a
     // method waiting for its temperature would wait for ever.
-    if (std::fabs(d) <= Tolerance + Slack && !accelerating && ExperimentWaiting && ExperimentWaiting()) {
+    if (std::fabs(d) <= Tolerance + Slack && !accelerating && ExperimentWaiting(CurrentRun())) {
         Actual = requested;
         Difference = 0.0;
         d = 0.0;

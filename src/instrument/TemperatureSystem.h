@@ -29,10 +29,6 @@ public:
     // The simulation's step counter (every third update moves a tenth).
     int StepCounter = 0;
 
-    // Whether the current experiment has started while its protocol has not.
-    // A way up to the experiment record, installed by the services.
-    static inline std::function<bool()> ExperimentWaiting;
-
 private:
     TMachine *FMachine;
     double Actual = 0.0;

@@ -569,7 +569,7 @@ int TDBTool::RepairDatabase(const QString &driver, const QString &databaseFile, 
 void TDBTool::RunOnMachineDatabase(bool compacting)
 {
     // The run keeps writing notes and the run log; the file is not moved under it.
-    if (Experiment && Experiment->ExperimentStarted) {
+    if (Experiment && CurrentRun().ExperimentStarted) {
         ShowErrorText(QStringLiteral("Not while a run is going: stop the method first."));
         return;
     }

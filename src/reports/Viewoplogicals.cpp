@@ -1,3 +1,4 @@
+#include "acquisition/Opticalsystems.h"
 #include "reports/Viewoplogicals.h"
 
 #include "acquisition/Magnetangle.h"
@@ -140,10 +141,14 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
     auto run = [s](bool TRunState::*flag) { return std::function<bool()>([s, flag] { return s && s->*flag; }); };
     auto machine = [](bool TMachine::*flag) { return std::function<bool()>([flag] { return Machine && Machine->*flag; }); };
     auto magnet = [](bool TMagnetAngle::*flag) {
-        return std::function<bool()>([flag] { return MagnetAngle && MagnetAngle->*flag; });
+        return std::function<bool()>([flag] {
+            const TMagnetAngle *engine = ProgramMagnetAngle();
+            return engine && engine->*flag;
+        });
     };
-    auto experiment = [](bool TExperiment::*flag) {
-        return std::function<bool()>([flag] { return Experiment && Experiment->*flag; });
+    // The run's flags, shown while there is an experiment.
+    auto experiment = [s](bool TRunFlags::*flag) {
+        return std::function<bool()>([s, flag] { return s && Experiment && s->*flag; });
     };
     const std::function<bool()> none = [] { return false; };
     FFlags = {
@@ -166,9 +171,9 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
         magnet(&TMagnetAngle::bAngleFailed),
         none,
         none,
-        experiment(&TExperiment::ExperimentStarted),
-        experiment(&TExperiment::ExperimentPaused),
-        experiment(&TExperiment::ExperimentDone),
+        experiment(&TRunFlags::ExperimentStarted),
+        experiment(&TRunFlags::ExperimentPaused),
+        experiment(&TRunFlags::ExperimentDone),
         none,
         run(&TRunState::WaitingForZeroRpm),
         none,
@@ -187,7 +192,7 @@ TViewOpLogicalsFrm::TViewOpLogicalsFrm(const TRunState *state, QWidget *parent) 
         run(&TRunState::TempEquilibrating),
         run(&TRunState::TempEquilibrated),
         [] { return Machine && Machine->VacuumSystem && Machine->VacuumSystem->bWaitVacuum; },
-        experiment(&TExperiment::ProtocolStarted),
+        experiment(&TRunFlags::ProtocolStarted),
     };
 
     FNumberEdit = new TNumberEdit(this);

@@ -1,21 +1,19 @@
 #pragma once
+#include "core/RunState.h"
 #include "run/RemoteQueries.h"
 
 #include <QHash>
 #include <QString>
 
 // The state that decides whether the main window's pressable controls are
-// enabled: the machine, the run and the method in use.
-struct TControlState {
+// enabled: the run's flags, the machine and the method in use.
+struct TControlState : TRunFlags {
     bool MachineStartPending = false; // every control locked
     bool MagnetAngleBusy = false;     // locked while an angle is determined
     bool MachineStarted = false;
     bool MachineStopping = false;
     bool RotorSpinning = false;
     bool Communicating = false; // the drive's status and settings both received
-    bool ExperimentStarted = false;
-    bool ExperimentPaused = false;
-    bool ProtocolStarted = false;
     bool SedimentationVelocity = false; // the method in use
     bool AngleFailed = false;           // a magnet-angle determination failed, not yet cleared
     bool ManualScan = false;            // a single scan is running

@@ -8,6 +8,7 @@
 #include "core/ErrorLog.h"
 #include "core/FlashBox.h"
 #include "core/Options.h"
+#include "core/RunState.h"
 #include "core/RunEvents.h"
 #include "core/Utility.h"
 #include "instrument/COMPorts.h"
@@ -16,7 +17,6 @@
 #include "instrument/MonitorForm.h"
 #include "instrument/Rotortiming.h"
 #include "run/MachineView.h"
-#include "run/RunControl.h"
 #include "run/RunHelpers.h"
 #include "run/Services.h"
 #include "setup/Experiment.h"
@@ -32,8 +32,8 @@
 using RunHelpers::Blank;
 using RunHelpers::Now;
 
-TMachineWatch::TMachineWatch(TRunControl *run, const TRunContext &context, TMachineDisplay *display, QObject *parent)
-    : QObject(parent), FRun(run), State(run->State), FContext(context), FDisplay(display)
+TMachineWatch::TMachineWatch(TRunState &state, const TRunContext &context, TMachineDisplay *display, QObject *parent)
+    : QObject(parent), State(state), FContext(context), FDisplay(display)
 {
     setObjectName(QStringLiteral("MachineWatch"));
     UpdateTimer = new QTimer(this);
@@ -43,9 +43,6 @@ TMachineWatch::TMachineWatch(TRunControl *run, const TRunContext &context, TMach
     QuestionTimer = new QTimer(this);
     QuestionTimer->setObjectName(QStringLiteral("QuestionTimer"));
     connect(QuestionTimer, &QTimer::timeout, this, &TMachineWatch::QuestionTick);
-    // A second watch (a test's) leaves the first one registered.
-    if (FRun && !FRun->Watch)
-        FRun->Watch = this;
 }
 
 // ---------------------------------------------------------------- the polling
@@ -194,15 +191,11 @@ void TMachineWatch::UpdateTimerTimer()
     if (timing && FContext.MonitorForm)
         FContext.MonitorForm->AddMonitorPoint();
     UpdateStatus();
-    if (timing) {
-        FRun->CheckMagnetAngle();
-        if (const TMagnetAngle *angle = FContext.MagnetAngle)
-            FRun->ShowMagnetAngleLamp(MachineView::MagnetAngleLamp(angle->bBusy, angle->bAngleChecked, FRun->ShownAngleLamp()));
-    }
-    if (FContext.Experiment->ExperimentDone)
+    if (timing)
+        Q_EMIT TimingRead();
+    if (State.ExperimentDone)
         State.ShownSpeed = FContext.Machine->RequestedSpeed; // the ended run's display shows the drive's request
-    FRun->ShowStepDisplay(false);
-    FRun->UpdateControls();
+    Q_EMIT TickRead();
     PollMachine();
     const double notesWritten = FContext.Notes->LastWriteTime;
     FContext.Notes->CheckWrite();
@@ -217,7 +210,7 @@ void TMachineWatch::UpdateTimerTimer()
 void TMachineWatch::RecoverZeroRpm()
 {
     if (State.WaitingForZeroRpm && FContext.Machine->GetActualSpeed() == 0)
-        FRun->ZeroSpeedReached();
+        Q_EMIT ZeroSpeedReached();
 }
 
 bool TMachineWatch::CheckRotorTiming()
@@ -258,9 +251,9 @@ void TMachineWatch::UpdateStatus()
         desired->SendPending = false;
         State.ShownSpeed = FContext.Machine->RequestedSpeed;
         FDisplay->ShowRequestedSettings(FContext.Machine->RequestedSpeed);
-        FRun->ShowRequestedTemperature();
+        Q_EMIT TemperatureRequested();
     }
-    FRun->ShowSettingsAndWaits();
+    Q_EMIT StatusDispatched();
     RefocusAfterPowerOn();
     State.LastStatusTime = Now();
 }
@@ -278,7 +271,7 @@ void TMachineWatch::TemperatureTick()
         FContext.Machine->TemperatureSystem->bTemperatureOK = true;
         return;
     }
-    if (FContext.Experiment->ExperimentStarted)
+    if (State.ExperimentStarted)
         CheckTemperatureReached();
     CheckEquilibration();
 }
@@ -287,7 +280,7 @@ bool TMachineWatch::CheckTemperatureSpec()
 {
     TTemperatureSystem *ts = FContext.Machine->TemperatureSystem;
     const bool inside = ts->IsTemperatureOK();
-    const bool protocol = FContext.Experiment && FContext.Experiment->ProtocolStarted;
+    const bool protocol = FContext.Experiment && State.ProtocolStarted;
     if (!inside && !protocol) {
         ts->bTemperatureOK = false;
         State.TempEquilibrating = false;
@@ -327,7 +320,7 @@ void TMachineWatch::CheckTemperatureReached()
     FContext.Machine->UpdateTemperature();
     if (!FContext.Machine->TemperatureSystem->IsTemperatureOK())
         return;
-    if (FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && !State.TempEquilibrating
+    if (State.ExperimentStarted && !State.ProtocolStarted && !State.TempEquilibrating
         && !State.TempEquilibrated) {
         State.TempReachedTime = Now();
         FContext.Machine->TemperatureSystem->bTemperatureOK = false;
@@ -401,7 +394,7 @@ void TMachineWatch::ReinitializeAfterPowerOn()
     FContext.Options->Setup();
     if (count != FContext.Options->PresentSystemCount) {
         Q_EMIT Status(QStringLiteral("Set up the experiment"));
-        FRun->SetupExperiment();
+        Q_EMIT OpticsChanged();
         Q_EMIT Status(Blank);
     }
     if (FContext.MagnetAngle)
@@ -430,7 +423,7 @@ void TMachineWatch::CheckMachineState()
     if (FContext.Machine->Shutdown) {
         const QString text = QStringLiteral("Machine shut down by an error. Protocol aborted.");
         AddError(text);
-        FRun->EndRun(TRunEnd::Aborted, text);
+        Q_EMIT DriveShutDown(text);
         FContext.Machine->Shutdown = false;
     }
 }
@@ -468,7 +461,7 @@ void TMachineWatch::UpdateOmega2T()
         State.Omega2T = 0.0;
         State.RunSeconds = 0.0;
     }
-    FDisplay->ShowOmega2T(FContext.Machine->Omega2TText, MachineView::RunTimeLabel(FRun->ShownRunTime()),
+    FDisplay->ShowOmega2T(FContext.Machine->Omega2TText, MachineView::RunTimeLabel(State.ShownRunTime),
                           FContext.Machine->Actual->FormatRunTime());
 }
 
@@ -477,11 +470,11 @@ void TMachineWatch::PollMachine()
     if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bCarriageReturn)
         UpdateDataGraphs(FContext.DataGraphs);
     if (FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->bScanning && !State.WaitingBetweenScans) {
-        FRun->ShowScanProgress();
+        Q_EMIT PassUnderWay();
         FContext.Machine->SendCommand(QStringLiteral("RX"));
         return;
     }
-    if (!DataGraphsShown(FContext.DataGraphs) && FContext.Experiment && FContext.Experiment->ExperimentStarted)
+    if (!DataGraphsShown(FContext.DataGraphs) && FContext.Experiment && State.ExperimentStarted)
         ReloadDataGraphs(FContext.DataGraphs);
     FDisplay->ClearScanDisplay();
     const bool changed = FContext.Machine->Desired->SendPending;
@@ -547,6 +540,6 @@ void TMachineWatch::RequestStepTemperature()
     if (temperature == -1)
         temperature = FContext.Machine->Desired->GetTemperatureValue() / 10;
     FContext.Machine->RequestedTemperature = QString::number(temperature);
-    FRun->ShowRequestedTemperature();
+    Q_EMIT TemperatureRequested();
     FContext.Machine->SendSettings();
 }

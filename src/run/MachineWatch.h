@@ -3,7 +3,6 @@
 #include <QString>
 
 class QTimer;
-class TRunControl;
 struct TRunContext;
 struct TRunState;
 
@@ -38,15 +37,16 @@ public:
 // (UpdateTimer), which it alone starts and stops, and runs its tick: the
 // deferred start-up, the drive's status, the temperature, vacuum and power
 // watches, the rotor timing, omega squared t and the status requests. What
-// it finds goes to the display; what ends or sets up a run goes to run
-// control; the program status texts go out through Status().
+// it finds goes to the display; what run control decides on it reads from
+// the watch's signals (TRunControl::Follow); the program status texts go out
+// through Status().
 class TMachineWatch : public QObject
 {
     Q_OBJECT
 public:
-    // Registers with run control as its polling (run->Watch); works with the
-    // services of context.
-    TMachineWatch(TRunControl *run, const TRunContext &context, TMachineDisplay *display, QObject *parent = nullptr);
+    // Keeps the polling's part of state (run control's run state); works with
+    // the services of context.
+    TMachineWatch(TRunState &state, const TRunContext &context, TMachineDisplay *display, QObject *parent = nullptr);
 
     // The drive's polling, every 2500 ms.
     QTimer *UpdateTimer = nullptr;
@@ -113,6 +113,24 @@ public:
 
 Q_SIGNALS:
     void Status(const QString &text);
+    // What a tick read, in the order it reads it; run control follows each
+    // at once. The rotor timing is valid: a magnet angle may be due, and its
+    // lamp is shown from the angle's state.
+    void TimingRead();
+    // The tick's status is read: the step and the controls follow.
+    void TickRead();
+    // The rotor has come to rest for the zero-speed wait.
+    void ZeroSpeedReached();
+    // A new temperature request went to the drive.
+    void TemperatureRequested();
+    // The status dispatch is through: the run's buttons and waits follow.
+    void StatusDispatched();
+    // The optics changed after a power cut: the experiment is set up again.
+    void OpticsChanged();
+    // The drive shut down by an error (text: what the log says).
+    void DriveShutDown(const QString &text);
+    // A pass is under way: its progress follows.
+    void PassUnderWay();
 
 private:
     // The watch's displays, handed their values.
@@ -124,7 +142,6 @@ private:
     // A silent drive link said on the status line while it lasts.
     void ShowLinkSilence();
 
-    TRunControl *FRun;
     TRunState &State;
     const TRunContext &FContext;
     TMachineDisplay *FDisplay;

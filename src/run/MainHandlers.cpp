@@ -220,8 +220,8 @@ QRect TMainForm::UndockedDataGraphsPlace() const
 void TMainForm::Errordisplayvisible1Click()
 {
     // Qt has toggled the mark already: ticked means the pop-up shows.
-    if (ErrorForm)
-        ErrorForm->HideBox = !Menus->MenuAction(QStringLiteral("Errordisplayvisible1"))->isChecked();
+    if (TErrorForm *form = Services ? Services->ErrorForm : nullptr)
+        form->HideBox = !Menus->MenuAction(QStringLiteral("Errordisplayvisible1"))->isChecked();
 }
 
 void TMainForm::Displayupdates1Click()

@@ -168,7 +168,7 @@ std::vector<TMenuItem> BuildItems()
         {"Hardware2", "Runtime1", "R&un time...", 0, {}, [](F &f) { f.Run->Runtime1Click(); }},
         {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, {},
          [](F &f) {
-             if (Machine && Machine->GetActualSpeed() > 0 && MagnetAngle)
+             if (Machine && Machine->GetActualSpeed() > 0 && ProgramMagnetAngle())
                  f.StartMagnetAngle();
          }},
         {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, {},

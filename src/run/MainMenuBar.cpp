@@ -7,6 +7,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
+#include "core/RunState.h"
 #include "core/WindowStacking.h"
 #include "instrument/Machine.h"
 #include "run/MainMenu.h"
@@ -315,8 +316,9 @@ void TMainMenuBar::Service1Click()
     SetItemEnabled(QStringLiteral("Detectors1"), true);
     SetItemEnabled(QStringLiteral("Commport1"), true);
     const bool spinning = Machine && Machine->bRotorSpinning;
-    const bool angleDone = MagnetAngle && MagnetAngle->bAngleChecked;
-    const bool started = Experiment && Experiment->ExperimentStarted;
+    const TMagnetAngle *engine = ProgramMagnetAngle();
+    const bool angleDone = engine && engine->bAngleChecked;
+    const bool started = Experiment && CurrentRun().ExperimentStarted;
     SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
     if (started)
         MenuAction(QStringLiteral("IntensityCal"))->setToolTip(QStringLiteral("Not while an experiment is in progress."));

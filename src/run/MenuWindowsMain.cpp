@@ -14,6 +14,7 @@
 #include "core/PortDefsForm.h"
 #include "core/Prompt.h"
 #include "core/RangeDefFrm.h"
+#include "core/RunState.h"
 #include "core/SysDefForm.h"
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
@@ -129,7 +130,7 @@ void RegisterMainWindows()
     // The experiment: notes, radial increment, the report, the remote control.
     RegisterMenuWindow(QStringLiteral("Addnote1"), Modal<TNotesForm>([](QWidget *parent) {
                            auto *window = new TNotesForm(parent);
-                           window->ExperimentNumber = Experiment ? Experiment->NoteExperimentID() : 0;
+                           window->ExperimentNumber = Experiment ? Experiment->NoteExperimentID(CurrentRun()) : 0;
                            return window;
                        }));
     RegisterMenuWindow(QStringLiteral("Setradialincrement1"), Modal<TRadIncExp>([](QWidget *parent) {

@@ -3,6 +3,7 @@
 #include "acquisition/AlignMirror.h"
 #include "acquisition/Cellgainform.h"
 #include "acquisition/ColorTableSelect.h"
+#include "acquisition/Colortable.h"
 #include "acquisition/Detectortest.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Focusandalignment.h"
@@ -49,8 +50,9 @@ QWidget *OpenDetectorSignals(QWidget *parent)
 // colours.
 void RegisterOpticsWindows()
 {
+    // The program's colour table, which the services made over the main window.
     RegisterMenuWindow(QStringLiteral("ColorTable1"), [](QWidget *parent) -> QWidget * {
-        TColorTableSelectForm form(parent);
+        TColorTableSelectForm form(parent ? parent->findChild<TColorTable *>() : nullptr, parent);
         TPrompt::Current().Exec(&form);
         return nullptr;
     });

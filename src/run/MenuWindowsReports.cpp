@@ -57,6 +57,8 @@ void RegisterReportWindows()
         // The run's state from run control, a child of the main window.
         const auto *run = parent ? parent->findChild<TRunControl *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
         auto *window = new TViewOpLogicalsFrm(run ? &run->State : nullptr, parent);
+        if (run)
+            QObject::connect(run, &TRunControl::RunStateChanged, window, &TViewOpLogicalsFrm::RefreshFlags);
         TPrompt::Current().Show(window);
         return window;
     });

@@ -75,9 +75,10 @@ void Paint(QWidget *widget)
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent), Services(new TServices(this, this)),
       Run(new TRunControl(Services->Context, this, &Questions, this)),
-      Watch(new TMachineWatch(Run, Services->Context, this, this))
+      Watch(new TMachineWatch(Run->State, Services->Context, this, this))
 {
     setObjectName(QStringLiteral("MainForm"));
+    Run->Follow(Watch);
     setWindowTitle(QStringLiteral("AU ZEV"));
     connect(Services, &TServices::Status, this, &TMainForm::ShowProgramStatus);
     connect(Watch, &TMachineWatch::Status, this, &TMainForm::ShowProgramStatus);
@@ -197,7 +198,7 @@ void TMainForm::RestoreToolWindows()
 void TMainForm::ShowProgramStatus(const QString &text)
 {
     // A magnet-angle determination writes its own status meanwhile.
-    if (MagnetAngle && MagnetAngle->bBusy)
+    if (const TMagnetAngle *engine = ProgramMagnetAngle(); engine && engine->bBusy)
         return;
     ProgramStatusTxt->setText(text);
     Paint(ProgramStatusTxt);

@@ -94,11 +94,17 @@ void CurrentStepRead(R r)
         r.Reply(qint64((Steps->*get)()));
 }
 
-template <bool TExperiment::*flag>
+// The run as run control holds it.
+const TRunState &Run(R r)
+{
+    return r.Queries ? r.Queries->RunState() : CurrentRun();
+}
+
+template <bool TRunFlags::*flag>
 void ExperimentFlag(R r)
 {
     if (Experiment)
-        r.ReplyBool(Experiment->*flag);
+        r.ReplyBool(Run(r).*flag);
 }
 
 void ZEVCommandList(R r) { r.ReplyList(RemoteCommandList(QStringLiteral("ZEV"))); }
@@ -203,7 +209,7 @@ const TRemoteRow Rows[] = {
     {"Machine", "Get Run Time String", Listed, Read, Drive([](R r, M m) { r.Reply(m.Actual->FormatRunTime()); })},
     // The run's tolerance test on the last reading: asking records nothing.
     {"Machine", "Is Temperature Stable", Listed, Read, Drive([](R r, M m) {
-         r.ReplyBool(m.TemperatureSystem->InSpec(Experiment && Experiment->ProtocolStarted));
+         r.ReplyBool(m.TemperatureSystem->InSpec(Experiment && Run(r).ProtocolStarted));
      })},
     {"Machine", "Is Stable State", Listed, Read, StableState},
     {"Machine", "Is Rotor Spinning", Listed, Read, Drive([](R r, M m) { r.ReplyBool(m.bRotorSpinning); })},
@@ -241,10 +247,10 @@ const TRemoteRow Rows[] = {
     {"Experiment", "Get Method Repeats Step", Listed, Read, StepRead<&TSteps::GetRepetitions>},
     {"Experiment", "Get Data Path", Listed, Read, [](R r) { if (Experiment) r.Reply(Experiment->GetDataPath()); }},
     {"Experiment", "Add Experimental Note", Listed, Writes, AddNote},
-    {"Experiment", "Is Experiment Started", Listed, Read, ExperimentFlag<&TExperiment::ExperimentStarted>},
-    {"Experiment", "Is Protocol Started", Listed, Read, ExperimentFlag<&TExperiment::ProtocolStarted>},
-    {"Experiment", "Is Experiment Paused", Listed, Read, ExperimentFlag<&TExperiment::ExperimentPaused>},
-    {"Experiment", "Is Experiment Done", Listed, Read, ExperimentFlag<&TExperiment::ExperimentDone>},
+    {"Experiment", "Is Experiment Started", Listed, Read, ExperimentFlag<&TRunFlags::ExperimentStarted>},
+    {"Experiment", "Is Protocol Started", Listed, Read, ExperimentFlag<&TRunFlags::ProtocolStarted>},
+    {"Experiment", "Is Experiment Paused", Listed, Read, ExperimentFlag<&TRunFlags::ExperimentPaused>},
+    {"Experiment", "Is Experiment Done", Listed, Read, ExperimentFlag<&TRunFlags::ExperimentDone>},
     {"Experiment", "Get Method ID", Unlisted, Read, [](R r) { if (XLMethod) r.Reply(qint64(XLMethod->MethodID)); }},
 
     {"Optics", "Get Command List", Listed, Read, OpticsCommandList},

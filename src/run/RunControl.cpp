@@ -18,6 +18,7 @@
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
 #include "instrument/Steppingmotors.h"
+#include "run/MachineView.h"
 #include "run/MachineWatch.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
@@ -60,14 +61,46 @@ TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQ
     // The start-up sets up the run and hands over to its polling through it.
     if (context.Services && !context.Services->Run)
         context.Services->Run = this;
-    if (display)
+    if (display) {
+        // The layers below read the run state of the program's run control.
+        FCurrentRun = std::make_unique<TCurrentRun>(State);
         Connect();
+    }
 }
 
 TRunControl::~TRunControl()
 {
     if (FDisplay)
         TMagnetAngle::MagnetAngleDone = {};
+}
+
+void TRunControl::SetRunFlags(const TRunFlags &flags)
+{
+    if (flags == static_cast<const TRunFlags &>(State))
+        return;
+    static_cast<TRunFlags &>(State) = flags;
+    Q_EMIT RunStateChanged();
+}
+
+void TRunControl::Follow(TMachineWatch *watch)
+{
+    if (!Watch)
+        Watch = watch;
+    connect(watch, &TMachineWatch::TimingRead, this, [this] {
+        CheckMagnetAngle();
+        if (const TMagnetAngle *angle = FContext.MagnetAngle)
+            ShowMagnetAngleLamp(MachineView::MagnetAngleLamp(angle->bBusy, angle->bAngleChecked, FShownAngleLamp));
+    });
+    connect(watch, &TMachineWatch::TickRead, this, [this] {
+        ShowStepDisplay(false);
+        UpdateControls();
+    });
+    connect(watch, &TMachineWatch::ZeroSpeedReached, this, &TRunControl::ZeroSpeedReached);
+    connect(watch, &TMachineWatch::TemperatureRequested, this, &TRunControl::ShowRequestedTemperature);
+    connect(watch, &TMachineWatch::StatusDispatched, this, &TRunControl::ShowSettingsAndWaits);
+    connect(watch, &TMachineWatch::OpticsChanged, this, &TRunControl::SetupExperiment);
+    connect(watch, &TMachineWatch::DriveShutDown, this, [this](const QString &text) { EndRun(TRunEnd::Aborted, text); });
+    connect(watch, &TMachineWatch::PassUnderWay, this, &TRunControl::ShowScanProgress);
 }
 
 void TRunControl::Connect()
@@ -120,8 +153,11 @@ void TRunControl::CloseRefused()
 
 void TRunControl::CloseAccepted()
 {
-    if (FContext.Experiment)
-        FContext.Experiment->ExperimentDone = false;
+    if (FContext.Experiment) {
+        TRunFlags flags = State;
+        flags.ExperimentDone = false;
+        SetRunFlags(flags);
+    }
 }
 
 void TRunControl::CloseProgram()
@@ -155,11 +191,8 @@ TControlState TRunControl::ControlState() const
         s.RotorSpinning = FContext.Machine->bRotorSpinning;
         s.Communicating = FContext.Machine->CommunicationsOK();
     }
-    if (FContext.Experiment) {
-        s.ExperimentStarted = FContext.Experiment->ExperimentStarted;
-        s.ExperimentPaused = FContext.Experiment->ExperimentPaused;
-        s.ProtocolStarted = FContext.Experiment->ProtocolStarted;
-    }
+    if (FContext.Experiment)
+        static_cast<TRunFlags &>(s) = State;
     s.SedimentationVelocity = FContext.XLMethod && FContext.XLMethod->IsSedimentationVelocity;
     s.HasFluorescence = FContext.Options && FContext.Options->HasFluorescence;
     s.Testing = TestingMode();
@@ -247,9 +280,7 @@ TRunBanner TRunControl::Banner() const
 {
     if (!FContext.Experiment)
         return TRunBanner();
-    return RunView::Banner({FContext.Experiment->ExperimentStarted, FContext.Experiment->ExperimentPaused,
-                            FContext.Experiment->ExperimentDone},
-                           State);
+    return RunView::Banner(State, State);
 }
 
 void TRunControl::UpdateBanner()
@@ -294,7 +325,7 @@ bool TRunControl::QuickStartReady() const
     return FContext.Machine && FContext.Machine->VacuumSystem->bVacuumOK
            && !(FContext.FluorescenceSystem() && FContext.FluorescenceSystem()->IsPassRunning())
            && !State.WaitingForZeroRpm && FContext.LaserStable() && FContext.Experiment
-           && FContext.Experiment->ExperimentStarted && !FContext.Experiment->ProtocolStarted && FContext.XLUser
+           && State.ExperimentStarted && !State.ProtocolStarted && FContext.XLUser
            && FContext.XLUser->AccessID > TXLUser::OperatorAccount;
 }
 
@@ -321,7 +352,7 @@ void TRunControl::ShowMagnetAngleLamp(const QString &color)
 
 void TRunControl::ShowRunTime(const QString &text)
 {
-    FShownRunTime = text;
+    State.ShownRunTime = text;
     FDisplay->ShowRunTime(text);
 }
 

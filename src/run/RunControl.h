@@ -3,14 +3,14 @@
 #include "run/ControlRules.h"
 #include "run/RemoteQueries.h"
 #include "run/RunContext.h"
-#include "run/RunView.h"
-
 #include "run/MachineWatch.h"
+#include "run/RunView.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -47,6 +47,8 @@ public:
                 QObject *parent = nullptr);
     ~TRunControl() override;
 
+    // The run's flags in it change only through run control, which tells
+    // by RunStateChanged.
     TRunState State;
 
     QTimer *ScanTimer = nullptr;
@@ -55,6 +57,9 @@ public:
 
     // The drive's polling, whose timer the watch alone starts and stops.
     QPointer<TMachineWatch> Watch;
+    // Listens to what the watch's ticks read, and takes it as the polling
+    // when there is none yet (a second watch, a test's, leaves the first).
+    void Follow(TMachineWatch *watch);
 
     void StopTimers();
     // The sequencer off, and whether it ran; on again.
@@ -112,7 +117,7 @@ public:
     void ShowMagnetAngleLamp(const QString &color);
     QString ShownAngleLamp() const { return FShownAngleLamp; }
     void ShowRunTime(const QString &text);
-    QString ShownRunTime() const { return FShownRunTime; }
+    QString ShownRunTime() const { return State.ShownRunTime; }
     // The drive's temperature request shown.
     void ShowRequestedTemperature();
     // The step display; a run that has ended shows the drive's request.
@@ -235,8 +240,14 @@ public:
     void LoadMethod(int methodId);
     void Refocus();
 
+Q_SIGNALS:
+    // The run's flags changed (a start, a pause, a resume, the protocol's
+    // start, an end); State holds them.
+    void RunStateChanged();
+
 private:
     void Connect();
+    void SetRunFlags(const TRunFlags &flags);
     // A run question (Start, Stop, Restart, the zero-speed wait): its answer,
     // with the drive's displays kept current while it waits.
     template <class TAsk>
@@ -256,10 +267,10 @@ private:
     // The temperature request as last shown, which the wait for it names.
     QString FShownTemperature;
     QString FShownAngleLamp;
-    QString FShownRunTime = QStringLiteral("Hold");
     const TRunContext &FContext;
     TRunDisplay *FDisplay = nullptr;
     TRunQuestions *FQuestions = nullptr;
+    std::unique_ptr<TCurrentRun> FCurrentRun;
 };
 
 // Pauses the drive's polling (U) or the polling and the step sequencer (US)

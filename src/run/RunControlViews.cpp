@@ -26,7 +26,7 @@ using RunHelpers::Now;
 void TRunControl::ShowStepDisplay(bool initial)
 {
     const TRunContext &c = FContext;
-    if (c.Experiment && c.Experiment->ExperimentDone) {
+    if (c.Experiment && State.ExperimentDone) {
         // A run that has ended shows the drive's request, and no step.
         State.ShownSpeed = c.Machine->RequestedSpeed;
         FDisplay->ClearStepDisplay();
@@ -34,7 +34,7 @@ void TRunControl::ShowStepDisplay(bool initial)
         FDisplay->ShowRequestedSpeed(c.Machine->RequestedSpeed);
         return;
     }
-    if (!c.Experiment || !c.Steps || !((c.Services && c.Services->StartUpPending) || c.Experiment->ExperimentStarted || initial))
+    if (!c.Experiment || !c.Steps || !((c.Services && c.Services->StartUpPending) || State.ExperimentStarted || initial))
         return;
     const TFluorescenceSystem *fs = c.FluorescenceSystem();
     FDisplay->ShowStepDisplay(
@@ -104,7 +104,7 @@ void TRunControl::ShowWaitStatus()
     TWaitStatusFacts f;
     f.PumpDown = vs->bPumpDown;
     f.Pumping = Now() - vs->PumpDownStart;
-    f.Running = c.Experiment && c.Experiment->ExperimentStarted;
+    f.Running = c.Experiment && State.ExperimentStarted;
     f.Settling = !State.TempEquilibrated && State.TempReachedTime >= 0;
     const double wait = !c.XLMethod || c.XLMethod->WaitAfterTemp == 0 ? 10.0 : double(c.XLMethod->WaitAfterTemp);
     f.SettlingLeft = wait - (Now() - State.TempReachedTime);

@@ -19,11 +19,11 @@
 
 TRunBanner RunView::Banner(const TRunFlags &experiment, const TRunState &state)
 {
-    if (experiment.Paused)
+    if (experiment.ExperimentPaused)
         return {QStringLiteral("Experiment paused"), TBannerLook::Paused};
-    if (experiment.Started)
+    if (experiment.ExperimentStarted)
         return {QStringLiteral("Experiment in progress"), TBannerLook::Running};
-    if (experiment.Done) {
+    if (experiment.ExperimentDone) {
         // A run that could not reach its last step is not reported complete.
         return {state.MethodStopped     ? QStringLiteral("Method stopped")
                 : state.ProtocolAborted ? QStringLiteral("** Protocol Aborted **")

@@ -3,6 +3,7 @@
 // the run state and the records, and put on the widgets by the main window
 // (TRunDisplay) as they are. The builders are pure, so that a test reads
 // what would be shown without a window.
+#include "core/RunState.h"
 #include "run/ControlRules.h"
 
 #include <QString>
@@ -11,14 +12,6 @@
 class RotorData;
 class TFluorescenceSystem;
 class TSteps;
-struct TRunState;
-
-// The experiment's flags, as the banner reads them.
-struct TRunFlags {
-    bool Started = false;
-    bool Paused = false;
-    bool Done = false;
-};
 
 // The looks of the banner over the run's displays.
 enum class TBannerLook { Hidden, Running, Paused, Ended, SingleScan };

@@ -76,7 +76,7 @@ void Note(const TRunContext &context, const QString &text)
 QString ResumeRefusal(const TRunContext &context, const TRunState &state)
 {
     QStringList reasons;
-    if (!context.Experiment->ExperimentStarted)
+    if (!state.ExperimentStarted)
         reasons << QStringLiteral("the experiment has not been started");
     if (!context.Machine->bRotorSpinning)
         reasons << QStringLiteral("the rotor is not spinning");
@@ -127,11 +127,13 @@ void TRunControl::StartBtnClick()
                 FContext.Experiment->SetName(title);
                 FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
             }
-            if (FContext.Experiment->ExperimentDone) {
-                FContext.Experiment->ExperimentPaused = false;
+            if (State.ExperimentDone) {
+                TRunFlags flags = State;
+                flags.ExperimentPaused = false;
+                SetRunFlags(flags);
                 FContext.Steps->Current = 0;
             }
-            if (!FContext.Experiment->ExperimentPaused) {
+            if (!State.ExperimentPaused) {
                 // A method that can't run is refused before anything reaches the drive.
                 if (!MethodCanStart()) {
                     Watch->UpdateStatus();
@@ -150,7 +152,7 @@ void TRunControl::StartBtnClick()
                 ResumeOrRestart();
             }
             runSequencer = true;
-            if (FContext.Experiment->IsActive())
+            if (State.IsActive())
                 FDisplay->ShowRunBanner(Banner());
         } else {
             FContext.Machine->RequestedSpeed =
@@ -163,7 +165,7 @@ void TRunControl::StartBtnClick()
         Note(FContext, note);
     // A method that could not start (or a resume that ended the run) leaves
     // the sequencer off.
-    pause.RestoreScan(runSequencer ? FContext.Experiment->IsActive() && !State.ForcedWaitActive : pause.WasScanning());
+    pause.RestoreScan(runSequencer ? State.IsActive() && !State.ForcedWaitActive : pause.WasScanning());
     UpdateBanner();
 }
 
@@ -186,10 +188,7 @@ bool TRunControl::PrepareMethodStart()
         FContext.FluorescenceSystem()->SetupCells();
     State.TakeScans = FContext.Options->HasFluorescence && FContext.FluorescenceSystem()
                       && !FContext.FluorescenceSystem()->bNothingToScan;
-    FContext.Experiment->ExperimentStarted = true;
-    FContext.Experiment->ProtocolStarted = false;
-    FContext.Experiment->ExperimentPaused = false;
-    FContext.Experiment->ExperimentDone = false;
+    SetRunFlags({.ExperimentStarted = true, .ExperimentPaused = false, .ExperimentDone = false, .ProtocolStarted = false});
     State.MethodStopped = false;
     State.ProtocolAborted = false;
     Watch->ApplyMethodSettings();
@@ -221,15 +220,14 @@ QString TRunControl::PressRefusal(TControl control) const
 {
     if (control != StartBtn || !FContext.Experiment || !FContext.Steps || !FContext.XLMethod || !FContext.Machine)
         return QString();
-    const TExperiment &experiment = *FContext.Experiment;
-    if (experiment.ExperimentPaused && !experiment.ExperimentDone) {
+    if (State.ExperimentPaused && !State.ExperimentDone) {
         // As the resume decides it, before its dialog.
         const TMachine &machine = *FContext.Machine;
-        const bool canResume = experiment.IsActive()
-                               || (machine.bRotorSpinning && experiment.ExperimentStarted
+        const bool canResume = State.IsActive()
+                               || (machine.bRotorSpinning && State.ExperimentStarted
                                    && machine.VacuumSystem->bVacuumOK && machine.TemperatureSystem->bTemperatureOK
                                    && !State.WaitingForZeroRpm);
-        if (canResume || experiment.ProtocolStarted)
+        if (canResume || State.ProtocolStarted)
             return QString();
         const QString reason = ResumeRefusal(FContext, State);
         return reason.isEmpty() ? QStringLiteral("The method can't be resumed now.") : reason;
@@ -306,10 +304,10 @@ bool TRunControl::ResumeOrRestart()
     }
     TVacuumSystem *vs = FContext.Machine->VacuumSystem;
     const bool canResume =
-        FContext.Experiment->IsActive()
-        || (FContext.Machine->bRotorSpinning && FContext.Experiment->ExperimentStarted && vs->bVacuumOK
+        State.IsActive()
+        || (FContext.Machine->bRotorSpinning && State.ExperimentStarted && vs->bVacuumOK
             && FContext.Machine->TemperatureSystem->bTemperatureOK && !State.WaitingForZeroRpm);
-    if (!canResume && !FContext.Experiment->ProtocolStarted) {
+    if (!canResume && !State.ProtocolStarted) {
         // A refusal that leaves the method paused says why, as one that
         // ends it does.
         if (CheckCanResume())
@@ -365,9 +363,10 @@ bool TRunControl::CheckCanResume()
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
     UpdateControls();
-    FContext.Experiment->ExperimentStarted = false;
-    FContext.Experiment->ProtocolStarted = false;
-    FContext.Experiment->ExperimentPaused = false;
+    SetRunFlags({.ExperimentStarted = false,
+                 .ExperimentPaused = false,
+                 .ExperimentDone = State.ExperimentDone,
+                 .ProtocolStarted = false});
     State.DelayShown = false;
     State.WaitShown = false;
     // Nothing runs: the temperature's settling is no longer waited for.
@@ -380,13 +379,13 @@ bool TRunControl::CheckCanResume()
 
 void TRunControl::PauseIfRunning()
 {
-    if (FContext.Experiment && FContext.Experiment->IsActive())
+    if (FContext.Experiment && State.IsActive())
         PauseMethod();
 }
 
 bool TRunControl::PauseForWindow(const QString &window)
 {
-    if (!FContext.Experiment || !FContext.Experiment->IsActive())
+    if (!FContext.Experiment || !State.IsActive())
         return false;
     PauseMethod();
     FDisplay->ShowProgramStatus(QStringLiteral("Run paused while \"%1\" is open").arg(window));
@@ -395,7 +394,7 @@ bool TRunControl::PauseForWindow(const QString &window)
 
 void TRunControl::TellPausedForWindow(const QString &window)
 {
-    if (!FContext.Experiment || !FContext.Experiment->ExperimentPaused)
+    if (!FContext.Experiment || !State.ExperimentPaused)
         return;
     FDisplay->ShowProgramStatus(QStringLiteral("Run paused: press Start to resume it"));
     TPrompt::Info(QStringLiteral("The run was paused for \"%1\" and stays paused.\n\n"
@@ -418,7 +417,9 @@ void TRunControl::ResumeMethod()
         FContext.FluorescenceSystem()->PassNumber = 1;
     FDisplay->ClearScanDisplay();
     State.ScanDone = true;
-    FContext.Experiment->ExperimentPaused = false;
+    TRunFlags flags = State;
+    flags.ExperimentPaused = false;
+    SetRunFlags(flags);
     if (FContext.FluorescenceSystem() && FContext.Machine->TemperatureSystem->bTemperatureOK
         && FContext.Machine->VacuumSystem->bVacuumOK && FContext.LaserStable()) {
         // The step starts again from its delay, and its first scan is started
@@ -439,8 +440,10 @@ void TRunControl::RestartMethod()
         UpdateDataGraphs(FContext.DataGraphs);
     FContext.Steps->FirstStep();
     State.ScanDone = false;
-    FContext.Experiment->ExperimentPaused = false;
-    FContext.Experiment->ProtocolStarted = false;
+    TRunFlags flags = State;
+    flags.ExperimentPaused = false;
+    flags.ProtocolStarted = false;
+    SetRunFlags(flags);
     ScanTimer->start();
 }
 
@@ -471,7 +474,7 @@ void TRunControl::StopBtnClick()
     FContext.Machine->SendSettings();
     Watch->UpdateStatus();
     // A run that neither stopped nor paused goes on.
-    pause.RestoreScan(pause.WasScanning() && FContext.Experiment->IsActive());
+    pause.RestoreScan(pause.WasScanning() && State.IsActive());
     UpdateBanner();
 }
 
@@ -481,9 +484,10 @@ void TRunControl::PauseMethod()
     AddEvent(FContext, RunEvent::MethodPaused);
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->Pause();
-    FContext.Experiment->ExperimentStarted = true;
-    FContext.Experiment->ExperimentPaused = true;
-    FContext.Experiment->ProtocolStarted = false;
+    SetRunFlags({.ExperimentStarted = true,
+                 .ExperimentPaused = true,
+                 .ExperimentDone = State.ExperimentDone,
+                 .ProtocolStarted = false});
     FDisplay->HideDelayClip();
     FDisplay->ShowRunBanner(Banner());
     Note(FContext, QStringLiteral("Method paused. ") + FContext.Machine->StatusLine());
@@ -517,7 +521,7 @@ void TRunControl::MachineStarted()
 void TRunControl::MachineStopped()
 {
     // A run going on or paused ends with the drive's stop.
-    const bool ending = FContext.Experiment->ExperimentStarted || FContext.Experiment->ProtocolStarted;
+    const bool ending = State.ExperimentStarted || State.ProtocolStarted;
     StopDrive();
     if (ending)
         EndRun(TRunEnd::DriveStopped);
@@ -534,10 +538,7 @@ void TRunControl::StopDrive()
         FContext.SteppingMotors->HomeAll();
     State.PowerWasOff = true;
     FContext.Machine->Stop();
-    FContext.Experiment->ExperimentStarted = false;
-    FContext.Experiment->ExperimentPaused = false;
-    FContext.Experiment->ProtocolStarted = false;
-    FContext.Experiment->ExperimentDone = true;
+    SetRunFlags({.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
     FDisplay->EnableRunButtons(true, false);
     if (FContext.MagnetAngle)
         FContext.MagnetAngle->bAngleFailed = false;
@@ -592,7 +593,7 @@ void TRunControl::OneFScanBtnClick()
     TFluorescenceSystem *fs = FContext.FluorescenceSystem();
     if (!fs || (fs->bScanning && !ManualScanTimer->isActive()))
         return;
-    if (FContext.Experiment->IsActive())
+    if (State.IsActive())
         PauseMethod();
     if (!ManualScanTimer->isActive()) {
         if (!QDir(FContext.Experiment->GetDataPath()).exists())
@@ -603,7 +604,7 @@ void TRunControl::OneFScanBtnClick()
             ResetScanDisplay();
             AddEvent(FContext, RunEvent::ScanStarted);
         }
-        FDisplay->ShowSingleScan(RunView::SingleScan(true, FContext.Experiment->ExperimentStarted));
+        FDisplay->ShowSingleScan(RunView::SingleScan(true, State.ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
         ManualScanTimer->start();
         UpdateControls();
@@ -611,7 +612,7 @@ void TRunControl::OneFScanBtnClick()
         return;
     }
     ManualScanTimer->stop();
-    FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
+    FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && State.ExperimentStarted));
     fs->SetupCells();
     fs->Stop();
     ResetScanDisplay();

@@ -123,12 +123,14 @@ void TRunControl::ScanTimerTimer()
     // A command, a failure or the end of the protocol inside this tick stops
     // the sequencer; only a run still going re-arms it.
     const auto rearm = [this] {
-        if (FContext.Experiment->IsActive())
+        if (State.IsActive())
             ScanTimer->start();
     };
 
-    FContext.Experiment->ProtocolStarted = CheckStartConditions();
-    if (!FContext.Experiment->ProtocolStarted) {
+    TRunFlags flags = State;
+    flags.ProtocolStarted = CheckStartConditions();
+    SetRunFlags(flags);
+    if (!State.ProtocolStarted) {
         FDisplay->ShowWaitingToStart(QStringLiteral("Waiting to start protocol"));
         rearm();
         return;
@@ -143,7 +145,7 @@ void TRunControl::ScanTimerTimer()
         rearm();
         return;
     }
-    if (!FContext.Experiment->IsActive())
+    if (!State.IsActive())
         return;
 
     if (State.TakeScans) {
@@ -152,7 +154,7 @@ void TRunControl::ScanTimerTimer()
             return;
         }
         TakeScanCycle();
-        if (!FContext.Experiment->IsActive())
+        if (!State.IsActive())
             return;
     } else {
         State.StepFinished = true;
@@ -164,7 +166,6 @@ void TRunControl::ScanTimerTimer()
         State.ScanDone = false;
         ResetScanDisplay();
         State.ScanStartTime = Now();
-        ReloadDataGraphs(FContext.DataGraphs);
     }
 
     if (State.StepFinished) {
@@ -187,7 +188,7 @@ void TRunControl::ScanTimerTimer()
 
 bool TRunControl::CheckStartConditions()
 {
-    if (FContext.Experiment->ProtocolStarted)
+    if (State.ProtocolStarted)
         return true;
     TVacuumSystem *vs = FContext.Machine->VacuumSystem;
     if (State.WaitingForZeroRpm || State.ForcedWaitActive || (!FContext.LaserStable() && !LaserIdle(FContext)))
@@ -445,7 +446,6 @@ void TRunControl::TakeScanCycle()
         fs->ResetCells();
         ++State.ScanCount;
         AddEvent(FContext, RunEvent::ScanComplete);
-        ReloadDataGraphs(FContext.DataGraphs);
         ShowStepDisplay(false); // the scans completed, as they are
         const int repetitions = FContext.Steps->CurrentRepetitions();
         bool finished;
@@ -464,7 +464,6 @@ void TRunControl::TakeScanCycle()
         return;
     }
     // Between two passes of a scan.
-    ReloadDataGraphs(FContext.DataGraphs);
     if (!fs->BeginScan()) {
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
@@ -520,7 +519,7 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
     // What ended the run is told while its experiment is the current one.
     switch (end) {
     case TRunEnd::Complete:
-        if (!FContext.Experiment->ExperimentDone)
+        if (!State.ExperimentDone)
             AddEvent(FContext, RunEvent::ProtocolComplete);
         break;
     case TRunEnd::Stopped:
@@ -537,10 +536,7 @@ void TRunControl::EndRun(TRunEnd end, const QString &note)
         break;
     }
 
-    FContext.Experiment->ExperimentStarted = false;
-    FContext.Experiment->ProtocolStarted = false;
-    FContext.Experiment->ExperimentPaused = false;
-    FContext.Experiment->ExperimentDone = true;
+    SetRunFlags({.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
     State.StepDelayPending = false;
     State.WaitingBetweenScans = false;
     State.DelayShown = false;
@@ -638,27 +634,25 @@ void TRunControl::ManualScanTimerTimer()
     }
     if (fs->bAllGainsDone) {
         FDisplay->ShowSingleScan(
-            RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
+            RunView::SingleScan(false, FContext.Experiment && State.ExperimentStarted));
         FDisplay->ClearScanDisplay();
         fs->ResetCells();
         ++State.ScanCount;
         AddEvent(FContext, RunEvent::ScanComplete);
         State.ScanDone = true;
         ResetScanDisplay();
-        ReloadDataGraphs(FContext.DataGraphs);
         FDisplay->HideRunBanner();
         UpdateControls();
         UpdateRunButtons();
         return;
     }
-    ReloadDataGraphs(FContext.DataGraphs);
     if (!fs->BeginScan()) {
         // The single scan ends here instead of asking again on every tick.
         FContext.Notes->AddNote(fs->PassFailed() ? fs->PassFailureText()
                                                  : QStringLiteral("Fluorescence scan could not go on"),
                                 TNotes::GeneralNote);
         FDisplay->ShowSingleScan(
-            RunView::SingleScan(false, FContext.Experiment && FContext.Experiment->ExperimentStarted));
+            RunView::SingleScan(false, FContext.Experiment && State.ExperimentStarted));
         FDisplay->ClearScanDisplay();
         FDisplay->HideRunBanner();
         UpdateControls();
@@ -700,7 +694,7 @@ void TRunControl::MagnetAngleDone()
     ShowMagnetAngleLamp(QStringLiteral("red"));
     if (FContext.MagnetAngle)
         FContext.MagnetAngle->bAngleChecked = false;
-    if (FContext.Experiment && FContext.Experiment->IsActive()) {
+    if (FContext.Experiment && State.IsActive()) {
         PauseMethod();
         FContext.Notes->AddNote(QStringLiteral("The magnet angle could not be determined: the method is paused. Resume "
                                                "determines it again; Stop ends the run."),
@@ -716,7 +710,7 @@ void TRunControl::CheckMagnetAngle()
 {
     if (!FContext.MagnetAngle || !FContext.Experiment || !FContext.Machine)
         return;
-    const bool running = FContext.Experiment->ExperimentStarted && !FContext.Experiment->ExperimentPaused;
+    const bool running = State.ExperimentStarted && !State.ExperimentPaused;
     if (!running && FContext.Machine->bPowerOn && FContext.Machine->bRotorSpinning && FContext.LaserStable()
         && FContext.MagnetAngle->FindCalibrationCell() >= 0 && !FContext.MagnetAngle->bBusy) {
         if (MagnetAngleNeeded(FContext.Machine->RequestedSpeed)) {

@@ -31,6 +31,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "platform/BoardLibrarySelection.h"
+#include "run/MachineWatch.h"
 #include "run/ProgramTimingEnvironment.h"
 #include "run/RemoteControls.h"
 #include "run/RunControl.h"
@@ -98,6 +99,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("Averaging", {&Averaging}, new TAveraging(owner));
     Make("ErrorForm", {&ErrorForm}, new TErrorForm(owner));
     Make("ErrorLog", {&ErrorLog, &Context.ErrorLog}, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
+    ErrorLog->SetForm(ErrorForm);
     Make("RegFrm", {&RegFrm, &Context.Settings}, new TRegFrm(owner));
     RegFrm->WriteMissingDefaults();
     Make("Options", {&Options, &Context.Options}, new TOptions(owner));
@@ -141,15 +143,6 @@ void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queri
         if (OpticalSystems)
             OpticalSystems->LaserOffFor(system);
     };
-    TTemperatureSystem::ExperimentWaiting = [] {
-        return Experiment && Experiment->ExperimentStarted && !Experiment->ProtocolStarted;
-    };
-    TMonitorForm::RunFlags = []() -> std::optional<TMonitorForm::TRunFlags> {
-        if (!Experiment)
-            return std::nullopt;
-        return TMonitorForm::TRunFlags{Experiment->ExperimentStarted, Experiment->ExperimentPaused,
-                                       Experiment->ExperimentDone};
-    };
     Options->ReadInputBit = [](int board, int port, int bit) {
         return ADBoard ? int(ADBoard->GetBit(board, port, bit)) : 0;
     };
@@ -163,8 +156,6 @@ void TServices::DisconnectServices()
     TMachine::RunLogAdd = {};
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
-    TTemperatureSystem::ExperimentWaiting = {};
-    TMonitorForm::RunFlags = {};
     TTimingEnvironment::ProgramEnvironment = {};
 }
 
@@ -311,6 +302,10 @@ void TServices::RunStartUp()
     ShowStep(QStringLiteral("Creating the optical systems"));
     // With them the fluorescence system.
     Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner));
+    if (TFluorescenceSystem *scans = Context.FluorescenceSystem()) {
+        scans->SetRunRecords(Machine, Experiment);
+        connect(scans, &TFluorescenceSystem::PassWritten, Server, &TSimpleZEVSocket::SendNewDataFiles);
+    }
 
     ShowStep(Blank);
     if (Options->LoginRequired) {
@@ -338,8 +333,8 @@ void TServices::RunStartUp()
         return;
 
     ShowStep(Blank);
-    if (FluorescenceSystem)
-        FluorescenceSystem->SetupCells();
+    if (TFluorescenceSystem *scans = Context.FluorescenceSystem())
+        scans->SetupCells();
 
     QWidget *monitorArea = FHost->MonitorArea();
     Make("MonitorForm", {&MonitorForm, &Context.MonitorForm}, new TMonitorForm(monitorArea));
@@ -352,6 +347,10 @@ void TServices::RunStartUp()
     Make("DataGraphs", {&Context.DataGraphs}, new TDataGraphs(FHost->GraphArea()));
     // A child of the graph area, they may go with the window before the services free them.
     connect(Context.DataGraphs, &QObject::destroyed, this, [this] { Context.DataGraphs = nullptr; });
+    // Every pass's files are drawn as soon as it has written them.
+    if (TFluorescenceSystem *scans = Context.FluorescenceSystem())
+        connect(scans, &TFluorescenceSystem::PassWritten, Context.DataGraphs,
+                [graphs = Context.DataGraphs] { ReloadDataGraphs(graphs); });
     FHost->DockDataGraphs();
     Context.DataGraphs->UpdateGraphs();
     FHost->RepaintWindow();
@@ -361,7 +360,8 @@ void TServices::RunStartUp()
     // The drive's status request is due from now.
     Run->Watch->StatusRequestFromNow();
 
-    Make("MagnetAngle", {&MagnetAngle, &Context.MagnetAngle}, new TSynchroFrm(owner));
+    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
     if (TestingMode()) {
         // The simulated drive starts at 20.0 C.

@@ -13,6 +13,9 @@ class QLabel;
 class QTimer;
 class QWidget;
 class TBoardLibrarySelection;
+class TColorTable;
+class TErrorForm;
+class TGraphUtil;
 class TRemoteControls;
 class TRemoteQueries;
 class TRunControl;
@@ -84,6 +87,12 @@ public:
     TRunControl *Run = nullptr;
     // The remote server, which the server window's opener shows.
     TSimpleZEVSocket *Server = nullptr;
+    // The picture rotation's object (its operations need none).
+    TGraphUtil *GraphUtil = nullptr;
+    // The errors' pop-up, which the error log shows them on.
+    TErrorForm *ErrorForm = nullptr;
+    // The colour table, which the colour-table selector picks into.
+    TColorTable *ColorTable = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

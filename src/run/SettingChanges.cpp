@@ -50,7 +50,7 @@ void TRunControl::BeginSettingChange()
 {
     if (TFloLaser *laser = FluorescenceLaser(FContext))
         laser->ResetIdleTime();
-    if (FContext.Experiment->IsActive())
+    if (State.IsActive())
         PauseMethod();
 }
 
@@ -77,7 +77,7 @@ void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
         }
         FContext.Machine->RequestedSpeed = QString::number(rpm);
         const int stepSpeed = FContext.Steps->CurrentRotorSpeed();
-        if (FContext.Experiment->ExperimentPaused && rpm != stepSpeed
+        if (State.ExperimentPaused && rpm != stepSpeed
             && Ask(QStringLiteral("Change the Method?"),
                    QStringLiteral("Current speed: %1 Method:  %2. Do you want to change the Method to use this speed?")
                        .arg(FContext.Machine->RequestedSpeed)
@@ -122,7 +122,7 @@ void TRunControl::ChangeTemperature(std::optional<double> proposed)
                     QStringLiteral("Currently = %1 new %2. Do you want to make this change?")
                         .arg(FContext.Machine->RequestedTemperature, chosen))) {
                 FContext.Machine->RequestedTemperature = chosen;
-                if (FContext.Experiment->ExperimentPaused
+                if (State.ExperimentPaused
                     && Ask(QStringLiteral("Change the Method?"),
                            QStringLiteral("Do you want to change the Method to use this temperature, too?"))) {
                     if (FContext.Steps->SetTemperature(FContext.Steps->Current, choice->Degrees)) {

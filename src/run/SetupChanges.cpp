@@ -154,7 +154,7 @@ void TRunControl::ChooseMethod()
         LockControls();
         FDisplay->ShowBusyClip();
         // A paused method is edited in place by the editor itself.
-        if (!FContext.Experiment->ExperimentPaused) {
+        if (!State.ExperimentPaused) {
             const int id = FContext.XLMethod->MethodID;
             FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(id));
             FContext.XLMethod->ReadDB(id);
@@ -183,7 +183,7 @@ void TRunControl::EditExperiment(const std::function<void()> &open)
     FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
     // Read again even under the same number: the method window may have
     // made, copied or deleted methods meanwhile.
-    if (!FContext.Experiment->ExperimentPaused || FContext.XLMethod->MethodID != methodId)
+    if (!State.ExperimentPaused || FContext.XLMethod->MethodID != methodId)
         LoadMethod(FContext.XLMethod->MethodID);
     UpdateRunButtons();
 }

@@ -1,5 +1,6 @@
 #include "run/StopForm.h"
 
+#include "core/RunState.h"
 #include "setup/Experiment.h"
 
 #include <QCheckBox>
@@ -37,7 +38,7 @@ TStopForm::TStopForm(QWidget *parent) : QDialog(parent)
 
 void TStopForm::FormShow()
 {
-    const bool running = Experiment && Experiment->IsActive();
+    const bool running = Experiment && CurrentRun().IsActive();
     if (running) {
         StopScanChk->setEnabled(true);
         StopScanChk->setChecked(true);
@@ -54,7 +55,7 @@ void TStopForm::FormShow()
         StopRotorChk->setChecked(true);
         RotorImage->show();
     }
-    if (Experiment && Experiment->ExperimentPaused) {
+    if (Experiment && CurrentRun().ExperimentPaused) {
         StopScanChk->setEnabled(true);
         StopScanChk->setChecked(true);
         StopScanChk->show();

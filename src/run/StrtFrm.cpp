@@ -1,6 +1,7 @@
 #include "run/StrtFrm.h"
 
 #include "core/FieldMessage.h"
+#include "core/RunState.h"
 #include "instrument/Machine.h"
 #include "setup/Experiment.h"
 
@@ -47,8 +48,8 @@ TStrtFrm::TStrtFrm(QWidget *parent) : QDialog(parent)
 
 void TStrtFrm::FormShow()
 {
-    const bool started = Experiment && Experiment->ExperimentStarted;
-    const bool paused = Experiment && Experiment->ExperimentPaused;
+    const bool started = Experiment && CurrentRun().ExperimentStarted;
+    const bool paused = Experiment && CurrentRun().ExperimentPaused;
     if (started && !paused) {
         StartScanChk->setEnabled(false);
         StartScanChk->setChecked(false);

@@ -674,6 +674,12 @@ void TSimpleZEVSocket::SendTo(const QString &text, int index)
     SendTo(text.toUtf8(), index);
 }
 
+void TSimpleZEVSocket::SendNewDataFiles(const QStringList &files)
+{
+    for (const QString &file : files)
+        SendToAllClients(QStringLiteral("<Optics,New Data File,") + file + QLatin1Char('>'));
+}
+
 void TSimpleZEVSocket::SendToAllClients(const QString &text)
 {
     if (!IsServing())

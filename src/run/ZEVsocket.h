@@ -100,6 +100,9 @@ public:
     // Pushes one framed text to every logged-in connection, in list order,
     // while serving; otherwise nothing. Not recorded in the sent list.
     void SendToAllClients(const QString &text);
+    // "<Optics,New Data File,name>" for each file, in order: what a pass of
+    // the fluorescence system wrote.
+    void SendNewDataFiles(const QStringList &files);
     // The same as pressing "Stop server".
     void StopServer();
     // Listening, with at least one connection.

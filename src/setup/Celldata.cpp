@@ -372,37 +372,24 @@ bool CellData::FluorescenceScanned() const
     return DoScanFluorescence || CellName == QLatin1String("Calibration");
 }
 
-void CellData::AcquirePoint(int system, double radius)
+bool CellData::TakesPoints(int system) const
 {
     switch (system) {
     case TSystem::Absorbance:
-        return;
+        return false;
     case TSystem::AbsorbanceScan:
-        if (!DoScanAbsorbance)
-            return;
-        break;
+        return DoScanAbsorbance;
     case TSystem::Fluorescence:
-        if (!FluorescenceScanned())
-            return;
-        break;
+        return FluorescenceScanned();
     case TSystem::Rayleigh:
-        if (!DoScanRayleigh)
-            return;
-        break;
+        return DoScanRayleigh;
     case TSystem::Schlieren:
-        if (!DoScanSchlieren)
-            return;
-        break;
+        return DoScanSchlieren;
     case TSystem::Turbidity:
-        if (!DoScanTurbidity)
-            return;
-        break;
+        return DoScanTurbidity;
     default:
-        break;
+        return true;
     }
-    const QString cellText = N(CellNumber);
-    for (int i = 0; i < Channels.size(); ++i)
-        Channels[i]->AcquirePoint(cellText, i, system, radius);
 }
 
 // --- Channels ---

@@ -66,9 +66,10 @@ public:
     void SetGainSettings(int system, const ADSetting *settings);
     bool SameGainSettings(const ADSetting *settings, int system);
 
-    // One data point per channel at radius r (cm), when the cell is scanned
-    // with that system.
-    void AcquirePoint(int system, double radius);
+    // Whether the cell's channels take a run's points for that optical
+    // system: its scan flag (the calibration cell always takes fluorescence
+    // points; system 1 takes none).
+    bool TakesPoints(int system) const;
     // The five scan flags into the detectors of their systems.
     void StoreScanFlags();
 

@@ -4,7 +4,6 @@
 #include "core/Datamod.h"
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
-#include "core/Notices.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/Rotortiming.h"
@@ -127,24 +126,6 @@ double ChannelData::GetAcquisitionAngle(int system) const
             a += 360.0;
     }
     return a;
-}
-
-void ChannelData::AcquirePoint(const QString &, int, int, double radius)
-{
-    if (radius < Top || radius > Bottom)
-        return;
-    if (!TheRotorTiming)
-        return;
-    // The speed delay is in the acquisition angle already; the rotor timing
-    // must not shift the window a second time.
-    const double f = 0.0;
-    double signal = 0.0;
-    double noise = 0.0;
-    int samples = 0;
-    if (!TheRotorTiming->GetSignalAndNoise(samples, signal, f, TSystem::Fluorescence, 2.0 * GetDataAngle(TSystem::Fluorescence),
-                                           GetAcquisitionAngle(TSystem::Fluorescence), noise))
-        return;
-    StorePoint(radius, signal, noise, samples);
 }
 
 bool ChannelData::StorePoint(double radius, double signal, double noise, int sampleCount)
@@ -395,7 +376,6 @@ QString ChannelData::SaveScanFile(const QString &name, const QStringList &lines)
         return QString();
     }
     ScanFiles << finalName;
-    NotifyClients(QStringLiteral("<Optics,New Data File,") + finalName + QLatin1Char('>'));
     return finalName;
 }
 

@@ -63,11 +63,10 @@ public:
     // this channel begins, in (0, 360].
     double GetAcquisitionAngle(int system) const;
 
-    // Measures one point at radius r (cm) when r lies in the channel. The
-    // first two arguments are not used.
-    void AcquirePoint(const QString &cellNumberText, int channelIndex, int system, double radius);
-    // The last step of AcquirePoint: keeps a measured point (and the samples
-    // behind it), making room when the sweep has more points than foreseen.
+    // Whether a run's point at radius r (cm) lies in the channel, ends included.
+    bool Contains(double radius) const { return radius >= Top && radius <= Bottom; }
+    // Keeps a measured point (and the samples behind it), making room when
+    // the sweep has more points than foreseen.
     bool StorePoint(double radius, double signal, double noise, int sampleCount);
     // Room for one sweep over the channel with the axis' step, no points held.
     void SizeBuffers(int axisNumber);

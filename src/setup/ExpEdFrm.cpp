@@ -130,7 +130,7 @@ void TExpEdFrm::reject()
     // While paused the method window changes only the running steps, which
     // stay; otherwise the method and its steps are read again as they were.
     if (XLMethod && FMethodChosen) {
-        if (Experiment && Experiment->ExperimentPaused)
+        if (Experiment && CurrentRun().ExperimentPaused)
             XLMethod->MethodID = FOnOpen.MethodID;
         else
             TMethodCatalog::RestoreChoice(FOnOpen);

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/RunState.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,8 +12,8 @@ class RadialIncrements;
 // The record of one experiment (a row of table Experiment): who runs it,
 // its name, the method and rotor set-up it uses (taken from XLMethod and the
 // rotor set-up when the row is written), and the folder for its files. Its
-// ExperimentNumber files the rows of every per-experiment table. It also keeps
-// the run-state flags that run control sets.
+// ExperimentNumber files the rows of every per-experiment table. Where the
+// run stands is run control's (TRunState), not the record's.
 //
 // Every run of a method gets a data folder of its own:
 // UserDataDirectory/mmddyy/hhmmss, made with all missing parents.
@@ -33,11 +35,6 @@ public:
     // Owned: fluorescence (detector type 2) first, then absorbance (1).
     QList<RadialIncrements *> RadialIncrementList;
 
-    bool ExperimentStarted = false;
-    bool ExperimentPaused = false;
-    bool ExperimentDone = false;
-    bool ProtocolStarted = false;
-
     QString GetName() const { return ExperimentName; }
     void SetName(const QString &name) { ExperimentName = name; }
     int32_t GetUserID() const { return UserID; }
@@ -45,15 +42,15 @@ public:
     int32_t GetExperimentID() const { return ExperimentNumber; }
     QString GetDataPath() const { return DataPath; }
     void SetDataPath(const QString &path) { DataPath = path; }
-    bool IsActive() const { return ExperimentStarted && !ExperimentPaused; }
     // The row of the run that ended last; run control sets it when the end
     // of a protocol makes the next row.
     int32_t FinishedExperimentID = 0;
     // The experiment a note written now belongs to: while the end of a run
     // stands (done, nothing started since), that run's, else the current.
-    int32_t NoteExperimentID() const
+    int32_t NoteExperimentID(const TRunFlags &run) const
     {
-        return ExperimentDone && !ExperimentStarted && FinishedExperimentID > 0 ? FinishedExperimentID : ExperimentNumber;
+        return run.ExperimentDone && !run.ExperimentStarted && FinishedExperimentID > 0 ? FinishedExperimentID
+                                                                                        : ExperimentNumber;
     }
     // The increment object of detector type 1 or 2; nullptr for another type.
     RadialIncrements *GetRadialIncrement(int32_t detectorType) const;

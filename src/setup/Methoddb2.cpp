@@ -72,7 +72,7 @@ TMetDB2Frm::TMetDB2Frm(QWidget *parent) : QDialog(parent), FShown(std::make_uniq
     setObjectName(QStringLiteral("MetDB2Frm"));
     setWindowTitle(QStringLiteral("Select method"));
     FOnOpen = TMethodCatalog::CurrentChoice();
-    PausedEditMode = Experiment && Experiment->ExperimentPaused && AccessLevel() >= TXLUser::UserAccount;
+    PausedEditMode = Experiment && CurrentRun().ExperimentPaused && AccessLevel() >= TXLUser::UserAccount;
 
     MethodBanner = NewLabel(this, "MethodBanner");
     MethodBanner->setText(QStringLiteral("Select method"));
@@ -232,7 +232,7 @@ int TMetDB2Frm::AccessLevel() const
 
 bool TMetDB2Frm::RunStarted() const
 {
-    return Experiment && Experiment->ExperimentStarted;
+    return Experiment && CurrentRun().ExperimentStarted;
 }
 
 void TMetDB2Frm::showEvent(QShowEvent *event)
@@ -376,7 +376,7 @@ void TMetDB2Frm::SetBanner(QLabel *banner, const QString &text, const QColor &ba
 
 void TMetDB2Frm::SetEditState()
 {
-    const bool paused = Experiment && Experiment->ExperimentPaused;
+    const bool paused = Experiment && CurrentRun().ExperimentPaused;
     const TLook look = ChooseLook(Editable, AccessLevel(), paused, PausedEditMode);
     if (look == UnchangedLook)
         return;
@@ -426,7 +426,7 @@ void TMetDB2Frm::SetEditState()
 
 bool TMetDB2Frm::CanEditCell(int row, int column)
 {
-    const bool paused = Experiment && Experiment->ExperimentPaused;
+    const bool paused = Experiment && CurrentRun().ExperimentPaused;
     const int current = Steps ? Steps->Current : 0;
     const bool sedimentation = XLMethod && XLMethod->IsSedimentationVelocity;
     return CellEditable(row, column, Editable, AccessLevel(), paused, PausedEditMode, current, sedimentation)
@@ -870,7 +870,7 @@ bool RunMethodEditor(QWidget *parent)
     TMetDB2Frm editor(parent);
     if (TPrompt::Current().Exec(&editor) != QDialog::Accepted || !XLMethod)
         return false;
-    if (!Experiment || !Experiment->ExperimentPaused) {
+    if (!Experiment || !CurrentRun().ExperimentPaused) {
         const int32_t id = XLMethod->MethodID;
         TMethodCatalog::LoadMethod(id);
         TMethodCatalog::StoreMethodInLastExperiment(id);

@@ -884,7 +884,7 @@ void TRotorFrm::OKbtnClick()
         TheRotorData->GainsSetByUser = false;
         TheRotorData->ReadDB();
     }
-    if (Experiment && Experiment->ExperimentPaused && Notes)
+    if (Experiment && CurrentRun().ExperimentPaused && Notes)
         Notes->AddNote(QStringLiteral("Setup was accessed after experiment started."), 2);
     if (SetupReplaced)
         SetupReplaced();

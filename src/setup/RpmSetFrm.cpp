@@ -28,7 +28,7 @@ TRpmSetFrm::TRpmSetFrm(QWidget *parent) : QDialog(parent)
     Limit = limit.Reason;
     if (Machine)
         Rpm = Machine->bRotorSpinning ? Machine->GetActualSpeed() : Machine->Desired->GetSpeedValue();
-    if (Experiment && Experiment->ExperimentPaused && Steps)
+    if (Experiment && CurrentRun().ExperimentPaused && Steps)
         Rpm = Steps->CurrentRotorSpeed();
 
     RpmBar = new QSlider(Qt::Horizontal, this);

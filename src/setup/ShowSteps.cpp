@@ -9,8 +9,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TShowSteps *ShowSteps = nullptr;
-
 TShowSteps::TShowSteps(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ShowSteps"));
@@ -30,13 +28,6 @@ TShowSteps::TShowSteps(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
     resize(720, 300);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::close);
-    ShowSteps = this;
-}
-
-TShowSteps::~TShowSteps()
-{
-    if (ShowSteps == this)
-        ShowSteps = nullptr;
 }
 
 void TShowSteps::showEvent(QShowEvent *event)

@@ -12,7 +12,6 @@ class TShowSteps : public QDialog
     Q_OBJECT
 public:
     explicit TShowSteps(QWidget *parent = nullptr);
-    ~TShowSteps() override;
 
     QTableWidget *StepGrid = nullptr;
     QPushButton *CloseBtn = nullptr;
@@ -25,5 +24,3 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
 };
-
-extern TShowSteps *ShowSteps;

@@ -7,6 +7,7 @@
 #include "acquisition/Cellgainform.h"
 #include "acquisition/Dataatposition.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/Pga.h"
 #include "core/Datamod.h"
 #include "core/XLTable.h"
@@ -260,11 +261,11 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
     f->Timer1Timer();
     EXPECT_TRUE(f->Panel1->isHidden());
     Drive->bRotorSpinning = true;
-    MagnetAngle->bAngleChecked = true;
-    MagnetAngle->bAngleChanged = true;
+    ProgramMagnetAngle()->bAngleChecked = true;
+    ProgramMagnetAngle()->bAngleChanged = true;
     f->Timer1Timer();
     EXPECT_FALSE(f->Panel1->isHidden());
-    MagnetAngle->bAngleChanged = false; // noted
+    ProgramMagnetAngle()->bAngleChanged = false; // noted
     f->Timer1Timer();
     EXPECT_FALSE(f->Panel1->isHidden());
 
@@ -277,11 +278,11 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
     f->Reader->Stop();
     f->Reader->bCarriageReturn = false;
     f->Reader->TargetPosition = 0;
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     f->Timer1Timer();
     EXPECT_FALSE(f->Reader->bCarriageReturn);
     EXPECT_EQ(f->Reader->TargetPosition, 0);
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
     f->Timer1Timer();
     EXPECT_DOUBLE_EQ(f->Reader->TargetPosition, centre);
     EXPECT_TRUE(f->Reader->bCarriageReturn);
@@ -322,7 +323,7 @@ TEST_F(CellGainFormTest, MeasuresEachCheckedChannelOnceTheAngleIsKnown)
     for (size_t i = 0; i < 8; ++i)
         EXPECT_NE(f->BarValues[i], 0) << i;
 
-    MagnetAngle->bAngleChecked = false;
+    ProgramMagnetAngle()->bAngleChecked = false;
     f->Timer1Timer();
     EXPECT_TRUE(f->Panel1->isHidden());
 }
@@ -357,7 +358,7 @@ TEST_F(CellGainFormTest, ARotorOfMoreThanEightHolesHasARowForEveryCell)
 
     // Cell 12's channels are the chart's last two bars.
     Drive->bRotorSpinning = true;
-    MagnetAngle->bAngleChecked = true;
+    ProgramMagnetAngle()->bAngleChecked = true;
     f->Timer1Timer();
     f->Reader->VerifyTimerTimer();
     f->MeasureStep();

@@ -3,6 +3,7 @@
 
 #include "acquisition/Channelscanner.h"
 #include "acquisition/Dataatposition.h"
+#include "acquisition/PointAcquisition.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
@@ -189,7 +190,7 @@ TEST_F(ChannelScannerTest, ReadingsSampleTheAngleOfARunsPoint)
 
     // A run's point on the same block.
     run->SizeBuffers(-1);
-    run->AcquirePoint("1", 0, 2, 6.15);
+    PointAcquisition::AcquirePoint(*run, 6.15, TheRotorTiming);
     ASSERT_EQ(run->GetPointCount(), 1);
     EXPECT_EQ(run->GetSignal(0), signal);
     EXPECT_EQ(run->GetNoise(0), noise);

@@ -134,10 +134,9 @@ TEST(ColorTable, ThePreviewShowsEntryXInColumnXOnEveryRow)
 TEST(ColorTableSelector, PicksTheTableOfItsPositionAndKeepsItAfterClosing)
 {
     TColorTable table;
-    ColorTable = &table;
     table.LoadGrayLinear();
     {
-        TColorTableSelectForm form;
+        TColorTableSelectForm form(&table);
         EXPECT_EQ(form.windowTitle(), "Color Table Selector");
         EXPECT_EQ(form.ComboBox1->count(), 13);
         EXPECT_EQ(form.ComboBox1->itemText(6), "Blue Green Red Yellow");
@@ -149,14 +148,13 @@ TEST(ColorTableSelector, PicksTheTableOfItsPositionAndKeepsItAfterClosing)
         EXPECT_EQ(form.Chart1->Image(), table.Preview);
     }
     // A second opening shows the first name in its box but the loaded table in its grid.
-    TColorTableSelectForm again;
+    TColorTableSelectForm again(&table);
     again.FormShow();
     EXPECT_EQ(again.ComboBox1->currentText(), "Gray Linear");
     EXPECT_EQ(Entry(table, 128), (std::array<int, 3>{0, 255, 157}));
     EXPECT_EQ(again.Chart1->Image(), table.Preview);
     EXPECT_FALSE(table.LoadByIndex(13));
     EXPECT_EQ(Entry(table, 128), (std::array<int, 3>{0, 255, 157}));
-    ColorTable = nullptr;
 }
 
 } // namespace
@@ -166,13 +164,12 @@ TEST(ColorTableSelector, PicksTheTableOfItsPositionAndKeepsItAfterClosing)
 
 TEST(ColorTableSelector, ItsMenuItemRunsItModally)
 {
-    TColorTable table;
-    ColorTable = &table;
+    QWidget window;
+    new TColorTable(&window); // the program's, made over the main window
     RegisterAllMenuWindows();
     const TMenuOpen open = FindMenuWindow("ColorTable1");
     ASSERT_TRUE(open);
     TScriptedPromptScope prompt;
-    EXPECT_EQ(open(nullptr), nullptr);
+    EXPECT_EQ(open(&window), nullptr);
     EXPECT_EQ(prompt.Prompt.Executed, QStringList{"ColorTableSelectForm"});
-    ColorTable = nullptr;
 }

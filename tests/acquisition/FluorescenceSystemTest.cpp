@@ -119,8 +119,9 @@ protected:
         TheRotorTiming = Timing.get();
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
-        ASSERT_NE(FluorescenceSystem, nullptr);
-        Fs = FluorescenceSystem;
+        ASSERT_NE(ProgramFluorescenceSystem(), nullptr);
+        Fs = ProgramFluorescenceSystem();
+        Fs->SetRunRecords(Drive.get(), Expt.get());
         OpticalSystems->FluorescenceLaser()->bLightStable = true;
         Simulator = std::make_unique<TSignalSimulator>();
         SignalSimulator = Simulator.get();
@@ -132,6 +133,7 @@ protected:
         Server->ServerPort->setText("0");
         Server->StartButtonClick();
         ASSERT_NE(Server->ListeningPort(), 0);
+        QObject::connect(Fs, &TFluorescenceSystem::PassWritten, Server.get(), &TSimpleZEVSocket::SendNewDataFiles);
         QObject::connect(&Client, &QTcpSocket::readyRead, [this] { Received += QString::fromUtf8(Client.readAll()); });
         Client.connectToHost(QHostAddress::LocalHost, Server->ListeningPort());
         ASSERT_TRUE(Client.waitForConnected(5000));

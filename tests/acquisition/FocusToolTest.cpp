@@ -631,12 +631,12 @@ TEST_F(FocusToolTest, HelpIsShownOnceAndGoesWithTheWindow)
 {
     Open();
     Form->HelpBtn->click();
-    ASSERT_NE(AlignHelp, nullptr);
-    EXPECT_EQ(AlignHelp->parent(), Form.get());
+    ASSERT_NE(Form->AlignHelp, nullptr);
+    EXPECT_EQ(Form->AlignHelp->parent(), Form.get());
     Form->HelpBtn->click(); // brought to the front, not made again
     EXPECT_EQ(Prompt.Shown.size(), 1);
     Close();
-    EXPECT_EQ(AlignHelp, nullptr);
+    EXPECT_EQ(Form->AlignHelp, nullptr);
 }
 
 // Ten radial scans of a strip at heights 100 µm apart from 500 µm below the

@@ -68,12 +68,11 @@ protected:
         SimulatorPtr->Setup();
         SimulatorPtr->Restart(3000);
         Angle = std::make_unique<TMagnetAngle>();
-        MagnetAngle = Angle.get();
+        Systems->SetMagnetAngle(Angle.get());
         Errors.Lines.clear();
     }
     void TearDown() override
     {
-        MagnetAngle = nullptr;
         Angle.reset();
         SignalSimulator = nullptr;
         OpticalSystems = nullptr;

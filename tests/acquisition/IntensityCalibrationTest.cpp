@@ -7,6 +7,7 @@
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/IntensitySurface.h"
 #include "acquisition/Intensitycalibration.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/SurfaceEditor.h"
 #include "acquisition/Pga.h"
 #include "core/Options.h"
@@ -163,7 +164,7 @@ protected:
         Simulator().Restart(3000);
         // What the gains window needs to measure.
         Drive->bRotorSpinning = true;
-        MagnetAngle->bAngleChecked = true;
+        ProgramMagnetAngle()->bAngleChecked = true;
     }
     void TearDown() override
     {
@@ -260,8 +261,8 @@ TEST_F(IntensityCalTest, ScanNeedsASpinningRotorAndAKnownMagnetAngle)
                  {true, true, true, "The magnet angle is not known"}};
     for (const auto &c : cases) {
         Drive->bRotorSpinning = c.Spinning;
-        MagnetAngle->bAngleChecked = c.Angle;
-        MagnetAngle->bBusy = c.Busy;
+        ProgramMagnetAngle()->bAngleChecked = c.Angle;
+        ProgramMagnetAngle()->bBusy = c.Busy;
         Prompt.Prompt.Messages.clear();
         TIntensityCalForm f;
         f.ScanCALClick();
@@ -272,7 +273,7 @@ TEST_F(IntensityCalTest, ScanNeedsASpinningRotorAndAKnownMagnetAngle)
         EXPECT_TRUE(Prompt.Prompt.Messages[0].text.startsWith(QLatin1String(c.Says)))
             << qPrintable(Prompt.Prompt.Messages[0].text);
     }
-    MagnetAngle->bBusy = false;
+    ProgramMagnetAngle()->bBusy = false;
 }
 
 // Without OpenGL the curves stand in for the surface and the window says so.
@@ -411,9 +412,9 @@ protected:
             const bool inB = std::count_if(f.Points.begin(), f.Points.end(),
                                            [](const TCalPoint &p) { return p.Channel == 1; }) == 5;
             if (!passRan && inB) {
-                FluorescenceSystem->bScanning = passRan = true;
+                ProgramFluorescenceSystem()->bScanning = passRan = true;
                 Run(f, 3);
-                FluorescenceSystem->bScanning = false;
+                ProgramFluorescenceSystem()->bScanning = false;
             }
             if (render && f.Surface->Graph) {
                 QEvent update(QEvent::UpdateRequest);
@@ -514,12 +515,12 @@ TEST_F(IntensityCalTest, ScanPassMeanwhileSweepsTheChannelAgain)
     for (int i = 0; i < 100 && f.Points.size() < 5; ++i)
         Run(f, 1);
     ASSERT_EQ(f.Points.size(), 5);
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     Run(f, 20);
     EXPECT_TRUE(f.Points.isEmpty());
     EXPECT_TRUE(f.ScanTimer->isActive());
     Axis->SetPosition(0); // the pass moved the positioner
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
     Run(f, 1);
     EXPECT_TRUE(f.Reader->bCarriageReturn); // back to the centre first
     Run(f);

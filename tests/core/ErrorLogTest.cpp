@@ -40,6 +40,7 @@ protected:
         ASSERT_TRUE(XLMTables->Open(Dir.filePath("MachineDB.sqlite"))) << XLMTables->OpenError().toStdString();
         ErrorForm = new TErrorForm;
         ErrorLog = new TErrorLog;
+        ErrorLog->SetForm(ErrorForm);
         SavedExperimentNumber = std::exchange(TErrorLog::CurrentExperimentNumber, [this] { return Experiment; });
         SavedDataFolder = std::exchange(TErrorLog::ExperimentDataFolder, [this] { return DataFolder; });
         SavedOrderDescending = std::exchange(TErrorLog::NextOrderDescending, false);
@@ -81,6 +82,7 @@ protected:
     TVirtualClockScope Clock; // starts at 2026-01-02 03:04:05
     TScriptedPromptScope Prompt;
     QTemporaryDir Dir;
+    TErrorForm *ErrorForm = nullptr; // the log's pop-up
     int Experiment = 0;
     QString DataFolder;
 };
@@ -299,11 +301,10 @@ TEST(ErrorLogNoDatabase, AddErrorStillReachesThePopUp)
 {
     TScriptedPromptScope prompt;
     TErrorForm form;
-    ErrorForm = &form;
     TErrorLog log;
+    log.SetForm(&form);
     log.AddError("early");
     EXPECT_TRUE(form.Lines().last().endsWith(": early"));
-    ErrorForm = nullptr;
 }
 
 TEST_F(ErrorLogTest, ShownViewerListsExperimentsAndAClickSelectsOne)

@@ -4,6 +4,7 @@
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "support/DriveFrames.h"
+#include "support/StagedRun.h"
 
 #include <QSqlQuery>
 
@@ -330,8 +331,8 @@ TEST_F(MachineTest, SimulatedTemperatureMovesATenthEveryThirdUpdate)
 // it is held at the request, not on the edge of the band.
 TEST_F(MachineTest, SimulatedTemperatureComesBackIntoTheToleranceAndStays)
 {
-    const auto waiting = TTemperatureSystem::ExperimentWaiting;
-    TTemperatureSystem::ExperimentWaiting = [] { return true; };
+    TStagedRun run;
+    run.State.ExperimentStarted = true;
     M->VacuumSystem->bVacuumOK = true;
     M->VacuumSystem->bPumpDown = false;
     M->RequestedSpeed = "0"; // at rest: not accelerating
@@ -351,7 +352,6 @@ TEST_F(MachineTest, SimulatedTemperatureComesBackIntoTheToleranceAndStays)
         EXPECT_GE(inside, 0) << M->Actual->GetTemperature().toStdString();
         EXPECT_EQ(M->Actual->GetTemperature(), "200");
     }
-    TTemperatureSystem::ExperimentWaiting = waiting;
 }
 
 TEST_F(MachineTest, GaugeConversions)

@@ -6,6 +6,7 @@
 #include "instrument/Machine.h"
 #include "instrument/MonitorForm.h"
 #include "setup/Experiment.h"
+#include "support/StagedRun.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -40,10 +41,6 @@ protected:
         Machine = M.get();
         Exp = std::make_unique<TExperiment>();
         Experiment = Exp.get();
-        TMonitorForm::RunFlags = [this] {
-            return std::optional(TMonitorForm::TRunFlags{Exp->ExperimentStarted, Exp->ExperimentPaused,
-                                                         Exp->ExperimentDone});
-        };
         SetDrive(200, "24012", "12000", 40);
         Form = std::make_unique<TMonitorForm>();
         Errors.Lines.clear();
@@ -51,7 +48,6 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        TMonitorForm::RunFlags = {};
         Experiment = nullptr;
         Exp.reset();
         Machine = nullptr;
@@ -90,6 +86,7 @@ protected:
     TVirtualClockScope Clock;
     std::unique_ptr<TMachine> M;
     std::unique_ptr<TExperiment> Exp;
+    TStagedRun Run;
     std::unique_ptr<TMonitorForm> Form;
 };
 
@@ -179,7 +176,7 @@ TEST_F(MonitorTest, MarkersFollowTheRunOnEveryChart)
 {
     StartDrive();
     Form->AddMonitorPoint();
-    Exp->ExperimentStarted = true;
+    Run.State.ExperimentStarted = true;
     Minutes(1);
     Form->AddMonitorPoint();
     for (int c = 0; c < TMonitorForm::ChartCount; ++c) {
@@ -188,22 +185,22 @@ TEST_F(MonitorTest, MarkersFollowTheRunOnEveryChart)
         EXPECT_EQ(chart.Marker->Markers()[0].X, 60);
     }
 
-    Exp->ExperimentPaused = true;
+    Run.State.ExperimentPaused = true;
     for (int i = 0; i < 3; ++i) { // a long pause marks once
         Minutes(1);
         Form->AddMonitorPoint();
     }
-    Exp->ExperimentPaused = false; // resumed
+    Run.State.ExperimentPaused = false; // resumed
     Minutes(1);
     Form->AddMonitorPoint();
-    Exp->ExperimentStarted = false;
-    Exp->ExperimentDone = true;
+    Run.State.ExperimentStarted = false;
+    Run.State.ExperimentDone = true;
     for (int i = 0; i < 2; ++i) {
         Minutes(1);
         Form->AddMonitorPoint();
     }
-    Exp->ExperimentStarted = true;
-    Exp->ExperimentDone = false;
+    Run.State.ExperimentStarted = true;
+    Run.State.ExperimentDone = false;
     Minutes(1);
     Form->AddMonitorPoint();
     const QStringList expected = {"Start", "Pause", "Start", "Done", "Start"};
@@ -282,7 +279,7 @@ TEST_F(MonitorTest, EventMarkersSpanThePlotAndTheirLabelsStayInside)
     SetDrive(200, "0", "0", 1000);
     Minutes(1);
     Form->AddMonitorPoint();
-    Exp->ExperimentStarted = true;
+    Run.State.ExperimentStarted = true;
     Minutes(1);
     Form->AddMonitorPoint();
     for (int i = 0; i < 60; ++i) {
@@ -290,10 +287,10 @@ TEST_F(MonitorTest, EventMarkersSpanThePlotAndTheirLabelsStayInside)
         Minutes(1);
         Form->AddMonitorPoint();
     }
-    Exp->ExperimentPaused = true;
+    Run.State.ExperimentPaused = true;
     Minutes(1);
     Form->AddMonitorPoint();
-    Exp->ExperimentDone = true;
+    Run.State.ExperimentDone = true;
     Minutes(1);
     Form->AddMonitorPoint();
     for (int k = 0; k < 4; ++k)
@@ -471,7 +468,7 @@ TEST_F(MonitorTest, MouseOverAChartShowsTimeAndValue)
 TEST_F(MonitorTest, RendersAllChartsIntoOnePicture)
 {
     StartDrive();
-    Exp->ExperimentStarted = true;
+    Run.State.ExperimentStarted = true;
     for (int i = 0; i < 6; ++i) {
         SetDrive(200 + i * 5, "24012", "12000", 40 - i);
         Minutes(1);

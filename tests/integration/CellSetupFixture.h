@@ -22,7 +22,7 @@ protected:
     {
         Window.reset();
         Active = nullptr;
-        bServiceUnlocked = false;
+        TFloCellSetupFrm::bServiceUnlocked = false;
         MethodRun::TearDown();
     }
     void Spin(int rpm)

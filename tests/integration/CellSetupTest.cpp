@@ -6,6 +6,7 @@
 #include "acquisition/Dataatposition.h"
 #include "acquisition/DetOffsetFrm.h"
 #include "acquisition/FastLines.h"
+#include "acquisition/Opticalsystems.h"
 #include "acquisition/SaveSettings.h"
 #include "core/PasswordDlg.h"
 #include "core/Registryfrm.h"
@@ -217,7 +218,7 @@ TEST_F(CellSetup, EverySavePathWritesWhatItShould)
         Exec("UPDATE ExperimentalAveraging SET NumberOfRevolutions = 5");
         Exec("DELETE FROM FloWavelengths WHERE Voltage = 3000");
         Averaging->NumberOfRevolutions = 5;
-        FluorescenceSystem->bAllCells = false;
+        ProgramFluorescenceSystem()->bAllCells = false;
         ChannelData *channel = TheRotorData->GetCell(SampleCell)->GetChannel(0);
         channel->SetTop(6.0);
         for (CellData *cell : TheRotorData->GetCells())
@@ -260,7 +261,7 @@ TEST_F(CellSetup, EverySavePathWritesWhatItShould)
         EXPECT_EQ(gain(SampleCell), mine);
         EXPECT_EQ(gain(0), others);
         EXPECT_EQ(gain(2), others);
-        EXPECT_EQ(FluorescenceSystem->bAllCells, c.AllCells);
+        EXPECT_EQ(ProgramFluorescenceSystem()->bAllCells, c.AllCells);
         EXPECT_EQ(defaults(), c.Defaults);
         if (c.Written != None) {
             EXPECT_TRUE(TheRotorData->GainsSetByUser);

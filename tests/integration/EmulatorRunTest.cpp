@@ -101,7 +101,7 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
     ASSERT_TRUE(WaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 30000));
     ASSERT_TRUE(Machine->CommunicationsOK());
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Run->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
         << "speed " << Machine->GetActualSpeed() << " vacuum " << Machine->VacuumText.toStdString() << " rpm "

@@ -65,10 +65,10 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
     EXPECT_EQ(q.value(0).toInt(), XLMethod->MethodID);
 
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); }, 2 * 3600 * 1000));
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     Notes->WriteDB();
     const QStringList notes = NoteTexts(experiment);
     EXPECT_TRUE(notes.contains(QStringLiteral("Using method: Made in the editor"))) << notes.join(" | ").toStdString();
@@ -140,7 +140,7 @@ TEST_F(MethodRun, ACancelledNewMethodLeavesTheOldMethodToRun)
     ScriptPrompt();
     DriveFrames.clear();
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     // The speed field of the drive's settings frames.
     QList<QByteArray> speeds;
     ASSERT_TRUE(Pump.RunUntil([&] {

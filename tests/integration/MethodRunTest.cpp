@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "acquisition/Cellgraphs.h"
+#include "acquisition/Fluorescencesystem.h"
 #include "acquisition/KeptScans.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/MachineFolder.h"
 #include "core/Errorfrm.h"
 #include "core/Registryfrm.h"
@@ -32,13 +34,13 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(QDir(data).exists());
 
     // The simulated drive's omega-squared-t reads back as the run's own.
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     EXPECT_NEAR(Machine->Actual->FormatOmega2T().toDouble() / Run->State.Omega2T, 1.0, 0.01);
 
     // The data graphs, made in the graph area, follow the run: the most scans
@@ -62,8 +64,8 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     // the protocol's end set up the next experiment, whose channels hold no files.
     EXPECT_GE(graphedScans, 3);
     EXPECT_GE(graphedPoints, 4 * 10);
-    EXPECT_TRUE(Experiment->ExperimentDone);
-    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Run->State.ExperimentDone);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive()); // the polling goes on
@@ -168,6 +170,43 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
 // A pause in the middle of a scan and a resume through the run dialogs:
 // the step starts again from its beginning, the scan numbers go on past the
 // files already written, and the run reaches its end.
+// Each pass's files are on the data graphs and with the client as soon as
+// the pass has written them, not at the sequencer's next tick.
+TEST_F(MethodRun, TheGraphsAndTheClientFollowEveryPass)
+{
+    ASSERT_TRUE(StartUp());
+    ConnectClient();
+    TDataGraphs *graphs = Services->Context.DataGraphs;
+    int passes = 0, graphsBehind = 0, files = 0;
+    QStringList named;
+    const QMetaObject::Connection written = QObject::connect(
+        Services->Context.FluorescenceSystem(), &TFluorescenceSystem::PassWritten, graphs,
+        [&](const QStringList &names) {
+            ++passes;
+            files += int(names.size());
+            named += names;
+            const QDir data(Experiment->GetDataPath());
+            if (graphs->ScanCount != int(data.entryList({"A*.FI1"}, QDir::Files).size()))
+                ++graphsBehind;
+        });
+    Run->StartBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
+                              2 * 3600 * 1000, [this] { ReadClient(); }));
+    QObject::disconnect(written);
+    ReadClient();
+    EXPECT_GE(passes, 4); // two steps of two scans
+    EXPECT_EQ(graphsBehind, 0);
+    EXPECT_GT(files, 0);
+    qsizetype at = 0;
+    for (const QString &name : named) {
+        const QByteArray notice = "<Optics,New Data File," + name.toUtf8() + ">";
+        const qsizetype found = Received.indexOf(notice, at);
+        EXPECT_GE(found, at) << notice.toStdString();
+        if (found >= 0)
+            at = found + notice.size();
+    }
+}
+
 TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
 {
     ASSERT_TRUE(StartUp());
@@ -178,15 +217,15 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     const QString data = Experiment->GetDataPath();
     // Into the second pass of the first scan, after the first pass wrote its files.
     ASSERT_TRUE(Pump.RunUntil(
-        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && FluorescenceSystem->bScanning; },
+        [&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")) && ProgramFluorescenceSystem()->bScanning; },
         3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     const qsizetype paused = Display->Calls.size();
     Run->StopBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_FALSE(Run->ScanTimer->isActive());
-    EXPECT_FALSE(FluorescenceSystem->bScanning);
+    EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(paused));
     Pump.RunFor(60000); // nothing runs meanwhile
@@ -194,7 +233,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     EXPECT_TRUE(Run->ScanTimer->isActive());
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
@@ -241,14 +280,14 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(scanning));
-    EXPECT_EQ(FluorescenceSystem->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
+    EXPECT_EQ(ProgramFluorescenceSystem()->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
     const QString reason = QStringLiteral("(") + QString::fromLocal8Bit(std::strerror(ENOTDIR)) + QStringLiteral(")");
     const auto warned = [&](const char *start) {
         const auto &asked = Prompt.Prompt.Messages;
@@ -264,15 +303,15 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     // Resume with the folder still unwritable: still paused, and told so.
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
 
     ASSERT_TRUE(QFile::remove(data));
     ASSERT_TRUE(QDir().rename(away, data));
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(Run->State.IsActive());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
@@ -307,10 +346,10 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
-    const QStringList kept = FluorescenceSystem->UnsavedFiles();
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
+    const QStringList kept = ProgramFluorescenceSystem()->UnsavedFiles();
     ASSERT_EQ(kept.size(), 6);
     const QString folder = MachineFolder::Path() + "/Scans of experiment " + QString::number(experiment) + " " +
                            Experiment->DateFolder + "-" + Experiment->TimeFolder;
@@ -328,7 +367,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), sorted) << folder.toStdString();
     for (const char *name : {"A00001.FI2", "A00001.FI3"})
         EXPECT_GE(Rows(QDir(folder).filePath(name)).size(), 4) << name;
-    EXPECT_TRUE(FluorescenceSystem->UnsavedFiles().isEmpty());
+    EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
 
     const QString told = "Written at the close in " + folder + ": the 6 kept scan data files (their data folder can't be written: " +
                          QString::fromLocal8Bit(std::strerror(ENOTDIR)) + ").";
@@ -346,13 +385,13 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     Notes->WriteDB();
     const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved in "));
     ASSERT_EQ(unsaved.size(), 1);
@@ -369,7 +408,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const qsizetype started = Display->Calls.size();
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentPaused; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     EXPECT_TRUE(StartButtonOn());
     EXPECT_TRUE(StartButtonResumes(started));
     Notes->WriteDB();
@@ -379,7 +418,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     Settings()->WriteNumber(Setting::CalStripThreshold, 500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")); }, 3600 * 1000));
 }
@@ -392,24 +431,24 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString first = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentPaused);
+    ASSERT_TRUE(Run->State.ExperimentPaused);
 
     Clock.Clock.Advance(2000); // a new time folder
     Answers["Restart"] = QMessageBox::Retry; // Restart
     Answers["ZeroSpeed"] = QMessageBox::No;  // the method sets the speed
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     EXPECT_EQ(Steps->Current, 0);
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
@@ -435,8 +474,8 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     Exec("UPDATE Method SET WaitForTemp = 1");
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Run->State.ExperimentStarted);
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
         if (auto *rpm = qobject_cast<TRpmSetFrm *>(d))
             rpm->Rpm = 12000;
@@ -444,7 +483,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     };
     Prompt.Prompt.Answers = {QMessageBox::No}; // the step keeps its speed
     Run->Rotorspeed1Click();
-    ASSERT_TRUE(Experiment->ExperimentPaused);
+    ASSERT_TRUE(Run->State.ExperimentPaused);
 
     TTemperatureSystem *ts = Machine->TemperatureSystem;
     double warmest = 0.0;
@@ -461,7 +500,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Prompt.Prompt.Messages.clear();
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
         EXPECT_NE(m.title, QStringLiteral("Cannot start protocol!")) << m.text.toStdString();
 }
@@ -472,8 +511,8 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
 {
     ASSERT_TRUE(StartUp());
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-    ASSERT_TRUE(Pump.RunUntil([] { return !FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return !ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.WaitingBetweenScans; }, 60000));
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
@@ -484,7 +523,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     };
     const int scans = scansEnded();
     Run->OneFScanBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_TRUE(Run->ManualScanTimer->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Stop"));
@@ -493,7 +532,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Start"));
     EXPECT_FALSE(Run->ScanTimer->isActive()); // the method stays paused
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
 }
 
 // A rotor speed more than 500 rpm off the step's speed during a scan ends
@@ -503,9 +542,9 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
-    ASSERT_TRUE(Pump.RunUntil([this] { return Experiment->ExperimentDone; }, 60000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
     EXPECT_FALSE(Run->ScanTimer->isActive());
     Notes->WriteDB();
@@ -533,7 +572,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     for (int run = 0; run < 2; ++run) {
         runs << Experiment->GetExperimentID();
         Run->StartBtnClick();
-        ASSERT_TRUE(Experiment->ExperimentStarted);
+        ASSERT_TRUE(Run->State.ExperimentStarted);
         folders << Experiment->GetDataPath();
         ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                                   2 * 3600 * 1000));
@@ -541,10 +580,10 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     }
     runs << Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentDone);
+    ASSERT_TRUE(Run->State.ExperimentDone);
     runs << Experiment->GetExperimentID(); // the next run's record, made at the stop
     ASSERT_EQ(QSet<int>(runs.begin(), runs.end()).size(), 4);
 
@@ -606,7 +645,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
         Prompt.Prompt.Messages.clear();
         DriveFrames.clear();
         Run->StartBtnClick();
-        EXPECT_FALSE(Experiment->ExperimentStarted) << refusal.toStdString();
+        EXPECT_FALSE(Run->State.ExperimentStarted) << refusal.toStdString();
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << refusal.toStdString();
         EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
         EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + refusal +
@@ -668,7 +707,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
     Steps->ReadDB(1);
     Prompt.Prompt.Messages.clear();
     Run->StartBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentStarted);
+    EXPECT_TRUE(Run->State.ExperimentStarted);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(Steps->Current, 1);
 }
@@ -681,9 +720,9 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     Steps->RotorSpeed[1] = -3000;
-    ASSERT_TRUE(Pump.RunUntil([] { return Experiment->ExperimentDone; }, 2 * 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 2 * 3600 * 1000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
     Notes->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(
@@ -745,7 +784,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
     RunLog->WriteDB();
     QStringList logged;
@@ -789,7 +828,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     const QString full = "The machine database can't be written (";
     EXPECT_EQ(logged.filter(full).size(), 1) << logged.join("\n").toStdString();
     EXPECT_EQ(Prompt.Prompt.Shown.size(), shown + 1); // the error window, once
-    EXPECT_EQ(ErrorForm->Lines().filter(full).size(), 1);
+    EXPECT_EQ(ErrorLog->GetForm()->Lines().filter(full).size(), 1);
 
     ASSERT_TRUE(Disk.Free());
     Pump.RunFor(15000); // past the retry wait

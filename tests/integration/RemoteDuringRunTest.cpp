@@ -5,6 +5,7 @@
 // window's thread syncs nothing, whatever the run writes.
 #include "MethodRunFixture.h"
 
+#include "acquisition/Fluorescencesystem.h"
 #include "core/Notices.h"
 #include "support/AskingClient.h"
 #include "support/SlowSyncDisk.h"
@@ -58,11 +59,16 @@ TEST_F(RemoteDuringRun, EveryPhaseAnswersWithinThreeIntervalsWhileTheDiskIsSlow)
     Notices::ClientHook = [&](const QString &notice) {
         if (notice.startsWith(QLatin1String("<Experiment,Start Taking Data>")) && !begun(Scans))
             begins[phase = Scans] = Steady::now();
-        // Two steps of two scans of the two cells.
-        if (notice.startsWith(QLatin1String("<Optics,New Data File,")) && ++files == 8)
-            begins[phase = EndOfRun] = Steady::now();
         serverHook(notice);
     };
+    // Two steps of two scans of the two cells.
+    const QMetaObject::Connection written =
+        QObject::connect(Services->Context.FluorescenceSystem(), &TFluorescenceSystem::PassWritten,
+                         [&](const QStringList &names) {
+                             for (qsizetype i = 0; i < names.size(); ++i)
+                                 if (++files == 8)
+                                     begins[phase = EndOfRun] = Steady::now();
+                         });
 
     TAskingClient client(Services->Server->ListeningPort(), AskEveryMs);
     client.Plan.AnswerWithinMs = 60000; // a late answer is counted, not given up on
@@ -105,6 +111,7 @@ TEST_F(RemoteDuringRun, EveryPhaseAnswersWithinThreeIntervalsWhileTheDiskIsSlow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.Done.load(); }, 10000));
     client.Join();
     Notices::ClientHook = serverHook;
+    QObject::disconnect(written);
 
     ASSERT_TRUE(complete);
     ASSERT_FALSE(client.Failed);

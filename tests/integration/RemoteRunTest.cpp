@@ -3,6 +3,7 @@
 // the run through its notices; an account whose level has no Start is refused.
 #include "MethodRunFixture.h"
 
+#include "acquisition/Opticalsystems.h"
 #include "core/XLUser.h"
 #include "run/ControlRules.h"
 #include "run/RunView.h"
@@ -70,7 +71,7 @@ TEST_F(RemoteRun, AnOperatorStartsTheMethodAndFollowsItToTheEnd)
     const int experiment = Experiment->GetExperimentID();
     Received.clear();
     EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,True>");
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     const QString data = Experiment->GetDataPath();
     EXPECT_EQ(Ask("<Experiment,Is Experiment Started>"), "<Experiment,Is Experiment Started,True>");
     EXPECT_EQ(Ask("<Machine,Is Machine Started>"), "<Machine,Is Machine Started,True>");
@@ -88,7 +89,7 @@ TEST_F(RemoteRun, AnOperatorStartsTheMethodAndFollowsItToTheEnd)
             return Received.contains("<Machine,Stop Machine>");
         },
         10000));
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
 
     const auto file = [&](int scan, int hole) -> QByteArray {
         return "<Optics,New Data File," +
@@ -116,7 +117,7 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     EXPECT_EQ(Ask("<Experiment,Stop/Pause>"), "<Experiment,Stop/Pause,False>");
     Pump.RunFor(60000, [this] { ReadClient(); });
     ReadClient();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_FALSE(Received.contains("<Experiment,Method Step,"));
@@ -145,7 +146,7 @@ TEST_F(RemoteRun, AStartOfAMethodThatCantRunIsAnsweredFalseWithTheReason)
         5000))
         << Received.toStdString();
     EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()) << Prompt.Prompt.Executed.join(u',').toStdString();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
 }
 
@@ -157,10 +158,10 @@ TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
     ASSERT_TRUE(StartUp());
     ConnectClient("Operator");
     Run->StartBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentPaused);
+    ASSERT_TRUE(Run->State.ExperimentPaused);
     Machine->TemperatureSystem->bTemperatureOK = false;
     Prompt.Prompt.Executed.clear();
     Received.clear();
@@ -174,13 +175,13 @@ TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
         5000))
         << Received.toStdString();
     EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty()) << Prompt.Prompt.Executed.join(u',').toStdString();
-    EXPECT_TRUE(Experiment->ExperimentStarted);
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentStarted);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
 
     Machine->TemperatureSystem->bTemperatureOK = true;
     Answers["Restart"] = QMessageBox::Yes; // Resume
     EXPECT_EQ(Ask("<Experiment,Start/Resume>"), "<Experiment,Start/Resume,True>");
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
 }
 
 // While the run spins the rotor, the remote account's speed and temperature

@@ -182,7 +182,7 @@ protected:
     bool StartButtonResumes(qsizetype from) const
     {
         const QStringList shown = Display->Calls.mid(from).filter(QRegularExpression(QStringLiteral("^ShowRunButtons ")));
-        return Experiment->ExperimentPaused && !shown.isEmpty() && shown.last().startsWith(QLatin1String("ShowRunButtons Resume on|"));
+        return Run->State.ExperimentPaused && !shown.isEmpty() && shown.last().startsWith(QLatin1String("ShowRunButtons Resume on|"));
     }
     // Whether the Start button is there to press, as the run buttons or the
     // two buttons' enabled states were last handed.

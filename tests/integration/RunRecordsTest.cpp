@@ -33,7 +33,7 @@ TEST_F(MethodRun, ScanCountsAreTheRunsOwn)
     ASSERT_TRUE(StartUp());
     for (int run = 0; run < 2; ++run) {
         Run->StartBtnClick();
-        ASSERT_TRUE(Experiment->ExperimentStarted);
+        ASSERT_TRUE(Run->State.ExperimentStarted);
         const QDir data(Experiment->GetDataPath());
         int overCounted = 0, mostGraphed = 0, mostCompleted = 0;
         ASSERT_TRUE(Pump.RunUntil(
@@ -129,7 +129,7 @@ TEST_F(FreshMachine, AfterOneCompleteRunTheCheckFindsNothing)
 
     const int run = Experiment->GetExperimentID();
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     const QString folder = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));

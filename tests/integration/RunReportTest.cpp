@@ -4,6 +4,7 @@
 // across a restart, and the operator's note.
 #include "MethodRunFixture.h"
 
+#include "acquisition/Opticalsystems.h"
 #include "core/RtfReader.h"
 #include "reports/Exptreport.h"
 #include "setup/NotesForm.h"
@@ -99,15 +100,15 @@ TEST_F(RunReport, AResumedStepIsReportedAsItWasWritten)
     };
     Run->StartBtnClick();
     data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning && FluorescenceSystem->ScanNumber == 2; },
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning && ProgramFluorescenceSystem()->ScanNumber == 2; },
                               3600 * 1000, check));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     Run->StopBtnClick();
-    ASSERT_TRUE(Experiment->ExperimentPaused);
+    ASSERT_TRUE(Run->State.ExperimentPaused);
     Pump.RunFor(60000);
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->IsActive());
+    ASSERT_TRUE(Run->State.IsActive());
     ASSERT_TRUE(RunToTheEnd(check));
     ReadClient();
     EXPECT_GT(shown, 0);
@@ -150,7 +151,7 @@ TEST_F(RunReport, AnUntickedCellIsNeitherShownNorReported)
     const int experiment = Experiment->GetExperimentID();
     Run->StartBtnClick();
     const QString data = Experiment->GetDataPath();
-    ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
+    ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
 
     // "Enter new note...", no type picked.
     TNotesForm note;

@@ -11,6 +11,7 @@
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
+#include "support/StagedRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,9 +321,10 @@ TEST_F(DBToolMachineTest, ButtonsOnTheMachineDatabase)
     EXPECT_EQ(Value("SELECT count(*) FROM NoteType WHERE NoteType = 'still here'").toInt(), 1);
 
     // While a run is going neither is done, and no file is asked for.
-    TExperiment run;
-    run.ExperimentStarted = true;
-    Experiment = &run;
+    TExperiment experiment;
+    TStagedRun run;
+    run.State.ExperimentStarted = true;
+    Experiment = &experiment;
     prompt.Prompt.FileAnswers = {machine};
     tool.CompactBtnClick();
     EXPECT_EQ(prompt.Prompt.FileAnswers.size(), 1);

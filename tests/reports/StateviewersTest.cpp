@@ -36,9 +36,9 @@ TEST(OpLogicals, RowsFollowTheFlagsAndRow22StaysUnchecked)
         EXPECT_FALSE(form->CLB->item(row)->flags() & Qt::ItemIsEnabled) << row;
     EXPECT_EQ(form->CLB->item(22)->text(), "  Experiment resuming (always false)");
 
-    experiment.ExperimentStarted = true;
-    experiment.ExperimentPaused = true;
-    experiment.ProtocolStarted = true;
+    state.ExperimentStarted = true;
+    state.ExperimentPaused = true;
+    state.ProtocolStarted = true;
     state.TakeScans = true;
     state.TempEquilibrated = false;
     form->Timer1Timer();

@@ -4,6 +4,7 @@
 // and run log its tick writes.
 #include "RunHarnessFixture.h"
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
@@ -64,12 +65,12 @@ TEST_F(MachineWatchTest, PollingAsksForTheSettingsEveryTenSecondsAndTheStatusBet
     EXPECT_EQ(polls, (QStringList{"RX", "RX", "RX", "RX", "RX", "RS"}));
 
     // While a pass sweeps only the status is asked for, however long since the settings.
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     Harness->Run->State.LastRSTime = 0;
     Drive.clear();
     watch.PollMachine();
     EXPECT_EQ(Drive, QStringList{"RX"});
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
     EXPECT_EQ(Machine->ElapsedText, QStringLiteral("0000000"));
 }
 
@@ -118,7 +119,7 @@ TEST_F(MachineWatchTest, ADriveShutDownByAnErrorEndsTheProtocol)
     const int experiment = Experiment->GetExperimentID();
     Machine->Shutdown = true;
     Harness->Watch->UpdateStatus();
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Harness->Run->State.ExperimentDone);
     EXPECT_EQ(Harness->Display.Of("ShowEndBanner").size(), 1);
     // No run used the record (nothing was started): it stays the next run's.
     EXPECT_EQ(Experiment->GetExperimentID(), experiment);
@@ -156,7 +157,7 @@ TEST_F(MachineWatchTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIs
 {
     StartUpAndHandOver();
     RunLog->WriteDB();
-    Experiment->ProtocolStarted = true;
+    Harness->Run->State.ProtocolStarted = true;
     // What was noted and logged, buffered or already stored.
     auto noted = [this](const QString &text) {
         Notes->WriteDB();

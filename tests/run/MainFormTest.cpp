@@ -239,7 +239,7 @@ TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
 TEST_F(MainFormTest, ScanProgressFollowsThePositionerAcrossThePassEitherWayAndShowsItsTimeInSeconds)
 {
     StartUpAndHandOver();
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    TFluorescenceSystem *fs = ProgramFluorescenceSystem();
     ASSERT_NE(fs->ScanStepper, nullptr);
     Stepper *axis = fs->ScanStepper;
     const double slope = axis->GetSlope();
@@ -301,17 +301,17 @@ TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
     EXPECT_TRUE(Form->StatusPanel->isHidden());
 
     Form->ShowRunBanner(Form->Run->Banner());
-    Experiment->ExperimentStarted = true;
+    Form->Run->State.ExperimentStarted = true;
     Form->ShowSingleScan(RunView::SingleScan(true, true));
     Form->ShowSingleScan(RunView::SingleScan(false, true));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
-    Experiment->ExperimentStarted = false;
+    Form->Run->State.ExperimentStarted = false;
 }
 
 TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
 {
     StartUpAndHandOver();
-    TFluorescenceSystem *fs = FluorescenceSystem;
+    TFluorescenceSystem *fs = ProgramFluorescenceSystem();
     fs->SetupCells();
     Form->Run->ResetScanDisplay();
     fs->bScanning = true;
@@ -319,7 +319,7 @@ TEST_F(MainFormTest, ADoneRunLeavesNeitherStepNorScanOnDisplay)
     Form->Run->ShowScanProgress();
     fs->bScanning = false;
     ASSERT_GT(Form->FBar->value(), Form->FBar->minimum());
-    Experiment->ExperimentDone = true;
+    Form->Run->State.ExperimentDone = true;
     Form->Run->ShowStepDisplay(false);
     EXPECT_EQ(Form->FBar->value(), Form->FBar->minimum());
     EXPECT_EQ(Form->FStatusTxt->text(), QStringLiteral("Not scanning"));
@@ -398,7 +398,7 @@ TEST_F(StartUpLoginTest, AFailedLoginClosesTheProgram)
     EXPECT_EQ(Prompt.Prompt.Messages[0].text, QStringLiteral("Program will close"));
     EXPECT_TRUE(Form->Services->Terminating);
     EXPECT_EQ(Experiment->GetUserID(), 0); // no run was given to anyone
-    EXPECT_EQ(MagnetAngle, nullptr);         // the rest of the start-up did not run
+    EXPECT_EQ(Form->Services->Context.MagnetAngle, nullptr); // the rest of the start-up did not run
     QCoreApplication::processEvents();       // the queued close
     EXPECT_FALSE(Form->Watch->UpdateTimer->isActive());
     EXPECT_FALSE(Prompt.Prompt.Executed.contains(QStringLiteral("ExitYesNoFrm")));
@@ -670,7 +670,7 @@ TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
     StartUpAndHandOver();
     Form->show();
     QApplication::processEvents();
-    FluorescenceSystem->bScanning = true;
+    ProgramFluorescenceSystem()->bScanning = true;
     Form->Run->ShowScanProgress();
     EXPECT_EQ(Form->FStatusTxt->styleSheet(), QStringLiteral("color: yellow; background-color: green;"));
     TEventCount count;
@@ -680,7 +680,7 @@ TEST_F(MainFormTest, ScanProgressNeitherRestylesNorRepaintsInTheTick)
     EXPECT_EQ(count.Styles, 0);
     EXPECT_EQ(count.Paints, 0);
     EXPECT_TRUE(Form->FStatusTxt->text().contains(QStringLiteral(" cm Time: "))) << Form->FStatusTxt->text().toStdString();
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
 }
 
 }

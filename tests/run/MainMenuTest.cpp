@@ -5,6 +5,7 @@
 #include "support/LiveWidgets.h"
 #include "acquisition/AlignMirror.h"
 #include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Clock.h"
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
@@ -303,9 +304,9 @@ TEST_F(MainMenuTest, ErrorDisplayVisibleDecidesThePopUp)
     QAction *item = Item(QStringLiteral("Errordisplayvisible1"));
     ASSERT_TRUE(item->isChecked());
     item->trigger();
-    EXPECT_TRUE(ErrorForm->HideBox);
+    EXPECT_TRUE(ErrorLog->GetForm()->HideBox);
     item->trigger();
-    EXPECT_FALSE(ErrorForm->HideBox);
+    EXPECT_FALSE(ErrorLog->GetForm()->HideBox);
 }
 
 TEST_F(MainMenuTest, ViewTogglesShowAndHideTheDisplays)
@@ -582,7 +583,7 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
     };
     for (const TAccessCase &c : cases) {
         XLUser->AccessID = c.Access;
-        Experiment->ExperimentStarted = c.ExperimentStarted;
+        Form->Run->State.ExperimentStarted = c.ExperimentStarted;
         Machine->bMachineStarted = c.MachineStarted;
         Form->Run->UpdateControls();
         const std::string what = "level " + std::to_string(c.Access) + (c.ExperimentStarted ? " started" : "")
@@ -604,7 +605,7 @@ TEST_F(MainMenuAccess, ControlsFollowAccessLevelExperimentAndMachine)
         EXPECT_EQ(Form->Run->IsControlEnabled(TRemoteQueries::RtrBtn, c.Access), c.Rotor && c.ToolBar) << what;
         EXPECT_FALSE(Form->Run->IsControlEnabled(TRemoteQueries::Login1, c.Access)) << what;
     }
-    Experiment->ExperimentStarted = false;
+    Form->Run->State.ExperimentStarted = false;
 }
 
 TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
@@ -623,7 +624,7 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     Form->Services->MachineStartPending = false;
 
-    MagnetAngle->bBusy = true;
+    ProgramMagnetAngle()->bBusy = true;
     Form->Run->UpdateControls();
     for (const char *menu : menus) {
         const bool open = QByteArray(menu) == "File1" || QByteArray(menu) == "Help1" || QByteArray(menu) == "N14";
@@ -631,7 +632,7 @@ TEST_F(MainMenuAccess, LocksLeaveOnlyWhatTheyAllow)
     }
     EXPECT_FALSE(Form->RpmBtn->isEnabled());
     EXPECT_FALSE(Form->StartBtn->isEnabled());
-    MagnetAngle->bBusy = false;
+    ProgramMagnetAngle()->bBusy = false;
     Form->Run->UpdateControls();
     EXPECT_TRUE(MenuOn("Service1"));
 }
@@ -810,7 +811,7 @@ TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
 {
     QStringList stored;
     TErrorLog::Observer = [&stored](const QString &text) { stored << text; };
-    const QStringList shown = ErrorForm->Lines();
+    const QStringList shown = ErrorLog->GetForm()->Lines();
     const QByteArray reply = DriveFrame("SXS300001302001231299");
 
     Machine->DecodeMessage(reply); // not logged while the item is off
@@ -820,7 +821,7 @@ TEST_F(MainMenuTest, LoggedStatusRepliesGoToTheErrorLogWithoutThePopUp)
     TErrorLog::Observer = {};
 
     EXPECT_EQ(stored, QStringList{QStringLiteral("Machine Status: ") + QString::fromLatin1(reply)});
-    EXPECT_EQ(ErrorForm->Lines(), shown);
+    EXPECT_EQ(ErrorLog->GetForm()->Lines(), shown);
 }
 
 } // namespace

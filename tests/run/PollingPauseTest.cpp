@@ -28,7 +28,8 @@ TEST_P(PollingPause, RestoresWhatRan)
     TServices services(nullptr, nullptr);
     services.StartUpPending = c.StartUpPending;
     TRunControl run;
-    TMachineWatch watch(&run, services.Context, nullptr);
+    TMachineWatch watch(run.State, services.Context, nullptr);
+    run.Follow(&watch);
     QTimer &update = *watch.UpdateTimer;
     update.start(1000);
     if (c.Scanning)
@@ -58,7 +59,8 @@ TEST(PollingPauseOverride, ACommandDecidesTheSequencer)
     TServices services(nullptr, nullptr);
     services.StartUpPending = false;
     TRunControl run;
-    TMachineWatch watch(&run, services.Context, nullptr);
+    TMachineWatch watch(run.State, services.Context, nullptr);
+    run.Follow(&watch);
     QTimer &update = *watch.UpdateTimer;
     {
         TPollingPause pause(run, TPollingPause::PollingAndScan);
@@ -81,7 +83,8 @@ TEST(PollingPauseNesting, PollingComesBackWithTheLastPause)
     TServices services(nullptr, nullptr);
     services.StartUpPending = false;
     TRunControl run;
-    TMachineWatch watch(&run, services.Context, nullptr);
+    TMachineWatch watch(run.State, services.Context, nullptr);
+    run.Follow(&watch);
     watch.UpdateTimer->start(1000);
     {
         TPollingPause command(run, TPollingPause::PollingAndScan);

@@ -8,6 +8,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/FieldMessage.h"
+#include "core/RunState.h"
 #include "core/Utility.h"
 #include "run/ControlRules.h"
 #include "instrument/Machine.h"
@@ -70,20 +71,20 @@ TEST_F(RunCommandsTest, TheDialogsCoupleTheirBoxes)
     start.StartScanChk->click(); // an experiment needs the machine
     EXPECT_TRUE(start.StartRotorChk->isChecked());
 
-    Experiment->ExperimentStarted = true;
-    Experiment->ExperimentPaused = true;
+    Run->State.ExperimentStarted = true;
+    Run->State.ExperimentPaused = true;
     TStrtFrm resume;
     resume.FormShow();
     EXPECT_EQ(resume.StartScanChk->text(), QStringLiteral("Resume experiment"));
     EXPECT_TRUE(resume.StartScanChk->isChecked());
 
-    Experiment->ExperimentPaused = false;
+    Run->State.ExperimentPaused = false;
     TStopForm stop;
     stop.FormShow();
     EXPECT_EQ(stop.StopScanChk->text(), QStringLiteral("Stop/Pause experiment"));
     EXPECT_FALSE(stop.StopRotorChk->isEnabled());
     EXPECT_FALSE(stop.StopRotorChk->isChecked());
-    Experiment->ExperimentStarted = false;
+    Run->State.ExperimentStarted = false;
     TStopForm idle;
     idle.FormShow();
     EXPECT_FALSE(idle.StopScanChk->isChecked());
@@ -103,7 +104,7 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
         SCOPED_TRACE(running);
         if (running) {
             Run->StartBtnClick();
-            ASSERT_TRUE(Experiment->IsActive());
+            ASSERT_TRUE(Run->State.IsActive());
         }
         Prompt.Prompt.Messages.clear();
         Display->Calls.clear();
@@ -120,7 +121,7 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
             EXPECT_TRUE(told[0].startsWith("The run was paused for \"View detector signals...\" and stays paused."));
             EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
             EXPECT_EQ(Statuses().last(), QStringLiteral("Run paused: press Start to resume it"));
-            EXPECT_TRUE(Experiment->ExperimentPaused);
+            EXPECT_TRUE(Run->State.ExperimentPaused);
             Run->StopMethod();
         } else {
             EXPECT_TRUE(whileOpen.isEmpty());
@@ -129,13 +130,36 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
     }
 }
 
+// Run control tells each change of the run's flags once, as it has made it,
+// and the layers below read the same state.
+TEST_F(RunCommandsTest, EachChangeOfTheRunsFlagsIsToldOnceAndReadBelow)
+{
+    EXPECT_EQ(&CurrentRun(), &Run->State);
+    std::vector<TRunFlags> told;
+    const QMetaObject::Connection follow =
+        QObject::connect(Run, &TRunControl::RunStateChanged, [&] { told.push_back(Run->State); });
+    Run->StartBtnClick();
+    ASSERT_TRUE(Run->State.IsActive());
+    Run->PauseMethod();
+    Run->StopMethod();
+    QObject::disconnect(follow);
+
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_TRUE(told.front().IsActive());
+    EXPECT_TRUE(told[told.size() - 2].ExperimentPaused);
+    EXPECT_TRUE(told.back().ExperimentDone && !told.back().ExperimentStarted);
+    for (size_t i = 1; i < told.size(); ++i)
+        EXPECT_FALSE(told[i] == told[i - 1]) << i;
+    EXPECT_TRUE(CurrentRun().ExperimentDone);
+}
+
 // While a run question waits, the polling is held but the drive's displays
 // go on at its interval: omega squared t grows with the time, not in a jump
 // after the answer.
 TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
 {
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->IsActive());
+    ASSERT_TRUE(Run->State.IsActive());
     Machine->Actual->SetSpeed(QStringLiteral("3000"));
     Machine->bRotorSpinning = true;
     QList<double> seen;
@@ -185,7 +209,7 @@ TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
     ASSERT_EQ(Run->State.ShownSpeed, QStringLiteral("9000"));
 
     Run->StartBtnClick();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_TRUE(Machine->bMachineStarted);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000"));
 }
@@ -217,7 +241,7 @@ TEST_F(RunCommandsTest, TheStartDialogShowsTheExperimentsTitleAndTakesANewOne)
     EXPECT_EQ(shown, QStringLiteral("First run"));
     EXPECT_TRUE(editable);
     EXPECT_TRUE(refused);
-    ASSERT_TRUE(Experiment->ExperimentStarted);
+    ASSERT_TRUE(Run->State.ExperimentStarted);
     EXPECT_EQ(Experiment->GetName(), QStringLiteral("Second run"));
     QSqlQuery q(Db->Mdb());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT ExperimentName FROM Experiment WHERE ExperimentNumber = %1")
@@ -342,8 +366,8 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
 
     // The last run's end is told until the next has started: a run question
     // then has the banner brought up to the run in progress first.
-    Experiment->ExperimentDone = false;
-    Experiment->ExperimentStarted = true;
+    Run->State.ExperimentDone = false;
+    Run->State.ExperimentStarted = true;
     Display->Calls.clear();
     QStringList shownWhenAsked;
     Prompt.Prompt.OnExec = [&](QDialog *dialog) {
@@ -354,7 +378,7 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
     Run->ZeroSpeedCheck();
     EXPECT_TRUE(shownWhenAsked.contains("UpdateRunBanner Experiment in progress|running"))
         << shownWhenAsked.join(" | ").toStdString();
-    Experiment->ExperimentStarted = false;
+    Run->State.ExperimentStarted = false;
 }
 
 // A paused method that can't resume says why, with the values read: one
@@ -375,9 +399,9 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        Experiment->ExperimentStarted = true;
-        Experiment->ExperimentPaused = true;
-        Experiment->ProtocolStarted = false;
+        Run->State.ExperimentStarted = true;
+        Run->State.ExperimentPaused = true;
+        Run->State.ProtocolStarted = false;
         Machine->bRotorSpinning = c.Spinning;
         Machine->VacuumSystem->bVacuumOK = true;
         Machine->RequestedTemperature = QStringLiteral("20");
@@ -396,10 +420,10 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
         EXPECT_TRUE(m.text.startsWith("The method can't be resumed: ")) << m.text.toStdString();
         EXPECT_TRUE(m.text.contains(QLatin1String(c.Reason))) << m.text.toStdString();
         EXPECT_TRUE(m.text.contains(QLatin1String(c.Then))) << m.text.toStdString();
-        EXPECT_EQ(Experiment->ExperimentPaused, c.StillPaused);
+        EXPECT_EQ(Run->State.ExperimentPaused, c.StillPaused);
     }
-    Experiment->ExperimentStarted = false;
-    Experiment->ExperimentPaused = false;
+    Run->State.ExperimentStarted = false;
+    Run->State.ExperimentPaused = false;
 }
 
 // After a run the next one is set up with the method its experiment row
@@ -490,8 +514,8 @@ TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
     const int experiment = Experiment->GetExperimentID();
 
     Run->StartBtnClick();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
-    EXPECT_FALSE(Experiment->ExperimentDone);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
+    EXPECT_FALSE(Run->State.ExperimentDone);
     EXPECT_FALSE(Machine->bMachineStarted);
     EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
     ASSERT_EQ(Errors().size(), 1);
@@ -523,7 +547,7 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
 
         Run->StartBtnClick();
-        EXPECT_FALSE(Experiment->ExperimentStarted);
+        EXPECT_FALSE(Run->State.ExperimentStarted);
         EXPECT_FALSE(Machine->bMachineStarted);
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
         ASSERT_FALSE(Errors().isEmpty());

@@ -3,6 +3,7 @@
 // works with the services its context hands it, not with the globals.
 #include "RunHarnessFixture.h"
 #include "acquisition/Magnetangle.h"
+#include "acquisition/Opticalsystems.h"
 #include "instrument/Machine.h"
 #include "setup/Experiment.h"
 #include "setup/Steps.h"
@@ -70,7 +71,7 @@ TEST_F(RunContextTest, PointsAtTheServicesMadeAndLetsGoOfThemFreed)
     EXPECT_EQ(context.XLMTables, XLMTables);
     EXPECT_EQ(context.Machine, Machine);
     EXPECT_EQ(context.Experiment, Experiment);
-    EXPECT_EQ(context.MagnetAngle, MagnetAngle);
+    EXPECT_EQ(context.MagnetAngle, ProgramMagnetAngle());
     ASSERT_NE(context.Machine, nullptr);
     ASSERT_NE(context.FluorescenceSystem(), nullptr);
 

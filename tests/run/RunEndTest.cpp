@@ -4,6 +4,7 @@
 #include "support/RunHarness.h"
 
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -48,7 +49,7 @@ protected:
     {
         Harness->Display.Calls.clear();
         Harness->Run->StartBtnClick();
-        ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000))
+        ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000))
             << Harness->Display.Calls.join(" | ").toStdString();
     }
     QStringList NotesOf(int experiment)
@@ -91,7 +92,7 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         StartRun();
-        ASSERT_TRUE(Experiment->IsActive());
+        ASSERT_TRUE(run.State.IsActive());
         const int experiment = Experiment->GetExperimentID();
         const QString folder = Experiment->GetDataPath();
         QFile::remove(QDir(folder).filePath("Report.rtf"));
@@ -102,7 +103,7 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         case Complete: {
             // The last step's last scan taken, at speed.
             const double now = Utility::GetSeconds();
-            FluorescenceSystem->Stop();
+            ProgramFluorescenceSystem()->Stop();
             Steps->Current = Steps->Count - 1;
             Steps->Repetitions[Steps->Current] = 2;
             run.State.ScanCount = 1;
@@ -113,11 +114,11 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
             run.State.ScanDone = false;
             run.State.StepDelayPending = false;
             run.State.WaitingBetweenScans = false;
-            Experiment->ProtocolStarted = true;
+            run.State.ProtocolStarted = true;
             TheRotorTiming->LastGoodRpm = 3000;
-            FluorescenceSystem->bScanning = false;
-            FluorescenceSystem->bAllGainsDone = true;
-            FluorescenceSystem->bCarriageReturn = false;
+            ProgramFluorescenceSystem()->bScanning = false;
+            ProgramFluorescenceSystem()->bAllGainsDone = true;
+            ProgramFluorescenceSystem()->bCarriageReturn = false;
             run.ScanTimer->start();
             run.ScanTimerTimer();
             break;
@@ -127,11 +128,11 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         case Abort: run.AbortRun(QStringLiteral("No cell left")); break;
         }
 
-        EXPECT_TRUE(Experiment->ExperimentDone);
-        EXPECT_FALSE(Experiment->ExperimentStarted || Experiment->ProtocolStarted || Experiment->ExperimentPaused);
+        EXPECT_TRUE(run.State.ExperimentDone);
+        EXPECT_FALSE(run.State.ExperimentStarted || run.State.ProtocolStarted || run.State.ExperimentPaused);
         EXPECT_FALSE(run.ScanTimer->isActive());
         EXPECT_FALSE(run.ForcedWaitTimer->isActive());
-        EXPECT_FALSE(FluorescenceSystem->bScanning);
+        EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
         EXPECT_TRUE(Harness->Watch->UpdateTimer->isActive());
         EXPECT_EQ(run.State.MethodStopped, c.Stopped);
         EXPECT_EQ(run.State.ProtocolAborted, c.Aborted);

@@ -35,23 +35,23 @@ TEST_F(RunQuestionsTest, TheRunsQuestionsAreAnsweredInCode)
 {
     Questions.Start = {};
     Run->StartBtnClick();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
 
     Questions.Start = {true, true, true, QStringLiteral("Answered in code")};
     Run->StartBtnClick();
-    ASSERT_TRUE(Experiment->IsActive());
+    ASSERT_TRUE(Run->State.IsActive());
     EXPECT_EQ(Experiment->GetName(), QStringLiteral("Answered in code"));
 
     Questions.StopOrPause = TStopAnswer::Pause;
     Run->StopBtnClick();
-    EXPECT_TRUE(Experiment->ExperimentPaused);
+    EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_TRUE(Machine->bMachineStarted);
 
     Questions.StopOrPause = TStopAnswer::Stop;
     Run->StopBtnClick();
-    EXPECT_FALSE(Experiment->ExperimentStarted);
-    EXPECT_FALSE(Experiment->ExperimentPaused);
+    EXPECT_FALSE(Run->State.ExperimentStarted);
+    EXPECT_FALSE(Run->State.ExperimentPaused);
 
     EXPECT_EQ(Questions.Asked, QStringList({"AskStart", "AskStart", "AskStop", "AskStopOrPause", "AskStop",
                                             "AskStopOrPause"}));

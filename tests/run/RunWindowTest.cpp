@@ -62,12 +62,12 @@ TEST_F(RunWindowTest, StartAndStopButtonsFollowTheRunState)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        Experiment->ExperimentStarted = c.Started;
-        Experiment->ExperimentPaused = c.Paused;
+        Run->State.ExperimentStarted = c.Started;
+        Run->State.ExperimentPaused = c.Paused;
         Machine->bMachineStarted = c.MachineStarted;
         Machine->bStopping = c.Stopping;
         Machine->bRotorSpinning = c.Spinning;
-        MagnetAngle->bAngleFailed = c.AngleFailed;
+        ProgramMagnetAngle()->bAngleFailed = c.AngleFailed;
         if (c.Manual)
             Run->ManualScanTimer->start();
         else
@@ -91,7 +91,7 @@ TEST_F(RunWindowTest, AMenuWindowThatPausesTheRunSaysSoAndHowItGoesOn)
         SCOPED_TRACE(running);
         if (running) {
             Run->StartBtnClick();
-            ASSERT_TRUE(Experiment->IsActive());
+            ASSERT_TRUE(Run->State.IsActive());
         }
         Prompt.Prompt.Messages.clear();
         QString whileOpen;
@@ -110,7 +110,7 @@ TEST_F(RunWindowTest, AMenuWindowThatPausesTheRunSaysSoAndHowItGoesOn)
             ASSERT_EQ(told.size(), 1);
             EXPECT_TRUE(told[0].startsWith("The run was paused for \"View detector signals...\" and stays paused."));
             EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
-            EXPECT_TRUE(Experiment->ExperimentPaused);
+            EXPECT_TRUE(Run->State.ExperimentPaused);
             Run->StopMethod();
         } else {
             EXPECT_TRUE(told.isEmpty());
@@ -128,7 +128,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     vs->bPumpDown = false;
     Machine->RequestedTemperature = QStringLiteral("20");
     Form->Run->ShowRequestedTemperature();
-    Experiment->ExperimentStarted = true;
+    Run->State.ExperimentStarted = true;
     Run->State.TempEquilibrated = true;
     const struct {
         double Actual;
@@ -145,7 +145,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     }
 
     // Paused, settling, and the resume refused for a warm rotor: the run ends.
-    Experiment->ExperimentPaused = true;
+    Run->State.ExperimentPaused = true;
     Machine->bRotorSpinning = true;
     Machine->TemperatureSystem->Tolerance = 0.1;
     Machine->Actual->SetTemperature(20.3);
@@ -157,17 +157,17 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Form->Run->ShowWaitStatus();
     ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Run->ResumeOrRestart());
-    ASSERT_FALSE(Experiment->ExperimentStarted);
+    ASSERT_FALSE(Run->State.ExperimentStarted);
     Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
     EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
     // Each of the two alone: the refusal stopped the settling, so a run on
     // again shows no countdown of it...
-    Experiment->ExperimentStarted = true;
+    Run->State.ExperimentStarted = true;
     Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
     // ...and with no run on, a settling still under way shows none either.
-    Experiment->ExperimentStarted = false;
+    Run->State.ExperimentStarted = false;
     Run->State.TempEquilibrating = true;
     Run->State.TempReachedTime = Utility::GetSeconds();
     Form->Run->ShowWaitStatus();
@@ -176,7 +176,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Run->State.TempReachedTime = -1.0;
 
     // A run's end leaves no temperature wait up.
-    Experiment->ExperimentStarted = true;
+    Run->State.ExperimentStarted = true;
     Run->EndRun(TRunEnd::Complete);
     Machine->TemperatureSystem->bTemperatureOK = false;
     Form->Run->ShowWaitStatus();
@@ -188,11 +188,11 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
 // run question asked then shows the run in progress.
 TEST_F(RunWindowTest, TheEndBannerLastsUntilTheNextRunHasStarted)
 {
-    Experiment->ExperimentDone = true;
+    Run->State.ExperimentDone = true;
     Form->ShowEndBanner(Form->Run->Banner());
     ASSERT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
-    Experiment->ExperimentDone = false; // the next method has started, the rotor turning
-    Experiment->ExperimentStarted = true;
+    Run->State.ExperimentDone = false; // the next method has started, the rotor turning
+    Run->State.ExperimentStarted = true;
     QString asked;
     Prompt.Prompt.OnExec = [&](QDialog *dialog) {
         if (qobject_cast<TZeroSpeed *>(dialog))
@@ -201,7 +201,7 @@ TEST_F(RunWindowTest, TheEndBannerLastsUntilTheNextRunHasStarted)
     };
     Run->ZeroSpeedCheck();
     EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
-    Experiment->ExperimentStarted = false;
+    Run->State.ExperimentStarted = false;
 }
 
 TEST_F(RunWindowTest, ManualStartIsForUsersWhileTheRunWaits)
@@ -229,15 +229,15 @@ TEST_F(RunWindowTest, ManualStartIsForUsersWhileTheRunWaits)
         SCOPED_TRACE(c.Name);
         XLUser->AccessID = c.Access;
         Machine->VacuumSystem->bVacuumOK = c.Vacuum;
-        FluorescenceSystem->bScanning = c.Pass;
+        ProgramFluorescenceSystem()->bScanning = c.Pass;
         Run->State.WaitingForZeroRpm = c.ZeroRpm;
         laser->bLightStable = c.Stable;
-        Experiment->ExperimentStarted = c.Started;
-        Experiment->ProtocolStarted = c.Protocol;
+        Run->State.ExperimentStarted = c.Started;
+        Run->State.ProtocolStarted = c.Protocol;
         Form->Run->ShowSettingsAndWaits();
         EXPECT_EQ(Form->TemperatureQuickStart->isEnabled(), c.On);
     }
-    FluorescenceSystem->bScanning = false;
+    ProgramFluorescenceSystem()->bScanning = false;
 }
 
 TEST_F(RunWindowTest, TheSettingsMenuItemsAndButtonsOpenTheirWindows)

@@ -5,6 +5,7 @@
 #include "../integration/RunFixture.h"
 
 #include "acquisition/Fluorescencesystem.h"
+#include "acquisition/Opticalsystems.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
@@ -55,8 +56,8 @@ protected:
         ASSERT_TRUE(Pump.RunUntil([this] { return !Services->StartUpPending && !Services->MachineStartPending; },
                                   600000));
         Run->StartBtnClick();
-        ASSERT_TRUE(Pump.RunUntil([] { return FluorescenceSystem->bScanning; }, 3600 * 1000));
-        FluorescenceSystem->Stop();
+        ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
+        ProgramFluorescenceSystem()->Stop();
         ASSERT_TRUE(Run->IsAtSpeed(3000));
     }
 
@@ -70,10 +71,10 @@ protected:
     void Apply(const TCase &c)
     {
         const double now = Utility::GetSeconds();
-        Experiment->ExperimentStarted = true;
-        Experiment->ExperimentPaused = false;
-        Experiment->ExperimentDone = false;
-        Experiment->ProtocolStarted = c.ProtocolStarted;
+        Run->State.ExperimentStarted = true;
+        Run->State.ExperimentPaused = false;
+        Run->State.ExperimentDone = false;
+        Run->State.ProtocolStarted = c.ProtocolStarted;
         Run->State.StepDelayPending = c.DelayPending;
         Run->State.WaitingBetweenScans = c.Waiting;
         Run->State.TakeScans = c.TakeScans;
@@ -87,10 +88,10 @@ protected:
         Steps->Current = c.Step;
         Steps->Repetitions[c.Step] = c.Repetitions;
         TheRotorTiming->LastGoodRpm = 3000 + c.RpmOff;
-        FluorescenceSystem->Stop();
-        FluorescenceSystem->bScanning = c.Scanning;
-        FluorescenceSystem->bAllGainsDone = c.ScanComplete;
-        FluorescenceSystem->bCarriageReturn = false;
+        ProgramFluorescenceSystem()->Stop();
+        ProgramFluorescenceSystem()->bScanning = c.Scanning;
+        ProgramFluorescenceSystem()->bAllGainsDone = c.ScanComplete;
+        ProgramFluorescenceSystem()->bCarriageReturn = false;
         Run->ScanTimer->start();
     }
 };
@@ -122,7 +123,7 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         const int events = RunLog->PendingCount();
         const int ended28 = Count28() + int(RunLog->EventCodes.count(28));
         Run->ScanTimerTimer();
-        EXPECT_EQ(Experiment->ExperimentDone, c.ExpFinishedRun);
+        EXPECT_EQ(Run->State.ExperimentDone, c.ExpFinishedRun);
         if (c.ExpFinishedRun) {
             EXPECT_FALSE(Run->ScanTimer->isActive());
             RunLog->WriteDB();
@@ -153,15 +154,15 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     BringToRunning();
     const int experiment = Experiment->GetExperimentID();
     // Between two passes with no cell left to sweep.
-    FluorescenceSystem->bScanning = false;
-    FluorescenceSystem->bCarriageReturn = false;
-    FluorescenceSystem->bAllGainsDone = false;
-    std::fill(FluorescenceSystem->bScanNeeded.begin(), FluorescenceSystem->bScanNeeded.end(), 0);
+    ProgramFluorescenceSystem()->bScanning = false;
+    ProgramFluorescenceSystem()->bCarriageReturn = false;
+    ProgramFluorescenceSystem()->bAllGainsDone = false;
+    std::fill(ProgramFluorescenceSystem()->bScanNeeded.begin(), ProgramFluorescenceSystem()->bScanNeeded.end(), 0);
     Run->State.StepDelayPending = false;
     Run->State.WaitingBetweenScans = false;
     const int passes = int(RunLog->EventCodes.count(3));
     Run->ScanTimerTimer();
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     Pump.RunFor(30000);
     EXPECT_FALSE(Run->ScanTimer->isActive());
@@ -186,7 +187,7 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     const int experiment = Experiment->GetExperimentID();
     Steps->Current = 7;
     EXPECT_FALSE(Run->NextMethodStep());
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
     Notes->WriteDB();
@@ -209,7 +210,7 @@ TEST_F(SequencerTest, ARefusedCloseLeavesTheRunGoing)
     EXPECT_FALSE(Run->ScanTimer->isActive());
     EXPECT_FALSE(Watch->UpdateTimer->isActive());
     Run->CloseRefused();
-    EXPECT_TRUE(Experiment->IsActive());
+    EXPECT_TRUE(Run->State.IsActive());
     EXPECT_TRUE(Run->ScanTimer->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
 }
@@ -239,7 +240,7 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
         SCOPED_TRACE(c.Name);
         if (!started) {
             Run->StartBtnClick();
-            ASSERT_TRUE(Experiment->ExperimentStarted);
+            ASSERT_TRUE(Run->State.ExperimentStarted);
         }
         started = false;
         // A sweep running in the first step, or the last step's last scan done.
@@ -263,7 +264,7 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
         } else {
             Run->ScanTimerTimer();
         }
-        ASSERT_TRUE(Experiment->ExperimentDone);
+        ASSERT_TRUE(Run->State.ExperimentDone);
         const QString banner = QString::fromLatin1(c.Banner);
         EXPECT_EQ(Display->Of("ShowEndBanner"), QStringList{"ShowEndBanner " + banner + "|ended"});
         EXPECT_EQ(Run->Banner().Text, banner);
@@ -285,7 +286,7 @@ TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     XLMethod->ShutDownAtEnd = true;
     Display->Calls.clear();
     Run->EndRun(TRunEnd::Complete);
-    EXPECT_TRUE(Experiment->ExperimentDone);
+    EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
     EXPECT_TRUE(std::any_of(DriveFrames.begin(), DriveFrames.end(),

@@ -95,7 +95,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
     static const std::vector<std::pair<QString, TGlobal>> globals = {
         {"Definitions", [] { return Definitions; }},
         {"Averaging", [] { return Averaging; }},
-        {"ErrorForm", [] { return ErrorForm; }},
         {"ErrorLog", [] { return ErrorLog; }},
         {"RegFrm", [] { return RegFrm; }},
         {"Options", [] { return Options; }},
@@ -107,10 +106,8 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"SpeedFactor", [] { return SpeedFactor; }},
         {"FlashBox", [] { return FlashBox; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
-        {"GraphUtil", [] { return GraphUtil; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
-        {"ColorTable", [] { return ColorTable; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"COMPorts", [] { return COMPorts; }},
@@ -121,7 +118,7 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Experiment", [] { return Experiment; }},
         {"OpticalSystems", [] { return OpticalSystems; }},
         {"MonitorForm", [] { return MonitorForm; }},
-        {"MagnetAngle", [] { return MagnetAngle; }},
+        {"MagnetAngle", [] { return ProgramMagnetAngle(); }},
     };
     return globals;
 }
@@ -146,9 +143,16 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         ASSERT_NE(object, nullptr) << name.toStdString();
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
-    // The remote server is no global: the services hold it.
+    // The remote server, the picture rotation, the errors' pop-up and the
+    // colour table are no globals: the services hold them.
     ASSERT_NE(Harness->Services->Server, nullptr);
     QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
+    ASSERT_NE(Harness->Services->GraphUtil, nullptr);
+    QObject::connect(Harness->Services->GraphUtil, &QObject::destroyed, [&freed] { freed << "GraphUtil"; });
+    ASSERT_NE(Harness->Services->ErrorForm, nullptr);
+    QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
+    ASSERT_NE(Harness->Services->ColorTable, nullptr);
+    QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
     // Nor are the data graphs: the services' context holds them.
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });

@@ -103,16 +103,16 @@ protected:
     }
     void Pause()
     {
-        Experiment->ExperimentStarted = true;
-        Experiment->ExperimentPaused = true;
+        Run->State.ExperimentStarted = true;
+        Run->State.ExperimentPaused = true;
     }
 };
 
 TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
 {
     Pause();
-    MagnetAngle->StartRpm = 3000;
-    MagnetAngle->bAngleChecked = true;
+    ProgramMagnetAngle()->StartRpm = 3000;
+    ProgramMagnetAngle()->bAngleChecked = true;
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 12000; });
     DriveFrames.clear();
     const int events = RunLog->PendingCount();
@@ -133,7 +133,7 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
     EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{22});
     // 9000 rpm from the angle's speed: a new determination.
     EXPECT_EQ(LastShown("ShowMagnetAngleLamp"), QStringLiteral("white"));
-    EXPECT_FALSE(MagnetAngle->bAngleChecked);
+    EXPECT_FALSE(ProgramMagnetAngle()->bAngleChecked);
 
     // The same speed again, now the step's: nothing asked, no event.
     Prompt.Prompt.Messages.clear();
@@ -163,18 +163,18 @@ TEST_F(SettingChangesTest, SpeedChangeCases)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Steps->RotorSpeed[0] = 3000;
-        Experiment->ExperimentStarted = c.Started;
-        Experiment->ExperimentPaused = c.Paused;
-        MagnetAngle->StartRpm = 3000;
-        MagnetAngle->bAngleChecked = true;
+        Run->State.ExperimentStarted = c.Started;
+        Run->State.ExperimentPaused = c.Paused;
+        ProgramMagnetAngle()->StartRpm = 3000;
+        ProgramMagnetAngle()->bAngleChecked = true;
         Prompt.Prompt.Messages.clear();
         Prompt.Prompt.Answers = {c.Answer};
         Answer<TRpmSetFrm>([&c](TRpmSetFrm *f) { f->Rpm = c.Rpm; });
         Run->Rotorspeed1Click();
         EXPECT_EQ(Questions().contains(QStringLiteral("Change the Method?")), c.Asked);
         EXPECT_EQ(Steps->GetRotorSpeed(0), c.StepSpeed);
-        EXPECT_EQ(MagnetAngle->bAngleChecked, !c.NewAngle);
-        EXPECT_EQ(Experiment->ExperimentPaused, c.Started); // a running method stays paused
+        EXPECT_EQ(ProgramMagnetAngle()->bAngleChecked, !c.NewAngle);
+        EXPECT_EQ(Run->State.ExperimentPaused, c.Started); // a running method stays paused
         EXPECT_EQ(Machine->RequestedSpeed, QString::number(c.Rpm));
     }
 
@@ -236,7 +236,7 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Steps->Temperature[0] = 20;
-        Experiment->ExperimentStarted = Experiment->ExperimentPaused = c.Paused;
+        Run->State.ExperimentStarted = Run->State.ExperimentPaused = c.Paused;
         Machine->RequestedTemperature = QString::fromLatin1(c.Requested);
         Prompt.Prompt.Messages.clear();
         Prompt.Prompt.Answers = c.Answers;

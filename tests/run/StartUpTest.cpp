@@ -80,9 +80,9 @@ TEST_F(StartUpTest, TellsOfAnEmptyDatabaseFileKeptAside)
 TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest)
 {
     TServices &services = *Harness->Services;
-    const QList<QObject *> created{Definitions, Averaging,      ErrorForm, ErrorLog, RegFrm,      Options,
+    const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, RegFrm,      Options,
                                    ADBoard,     XLUser,         XLMethod,  Steps,    XLStatusBar, SpeedFactor,
-                                   FlashBox,    DetectorAngles, GraphUtil, Notes,    RunLog,      services.Server};
+                                   FlashBox,    DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created), created);
@@ -101,12 +101,12 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
                                     TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
-                                    OpticalSystems, MagnetAngle};
+                                    OpticalSystems, Harness->Services->Context.MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created + deferred), created + deferred);
-    ASSERT_NE(FluorescenceSystem, nullptr); // made by the optical systems
-    EXPECT_EQ(FluorescenceSystem->parent(), OpticalSystems);
+    ASSERT_NE(ProgramFluorescenceSystem(), nullptr); // made by the optical systems
+    EXPECT_EQ(ProgramFluorescenceSystem()->parent(), OpticalSystems);
 
     // Each step's status, in order (blanks between them left out).
     const QStringList expected{
@@ -266,7 +266,7 @@ TEST_F(StartUpTest, AFailedLoginStopsTheStartUp)
     EXPECT_TRUE(Harness->Services->Terminating);
     EXPECT_EQ(Harness->StartUpSteps.last(), QStringLiteral("StartUpLogin"));
     EXPECT_EQ(Experiment->GetUserID(), 0);
-    EXPECT_EQ(MagnetAngle, nullptr);
+    EXPECT_EQ(Harness->Services->Context.MagnetAngle, nullptr);
     EXPECT_FALSE(Harness->Watch->UpdateTimer->isActive());
     EXPECT_FALSE(Harness->Services->MachineStart->isActive());
 }

@@ -363,7 +363,7 @@ protected:
         Experiment->ExperimentName = QStringLiteral("Run A");
         Experiment->UserID = 3;
         Experiment->DataPath = QStringLiteral("/data/Run A");
-        Experiment->ExperimentStarted = true;
+        Controls.State.ExperimentStarted = true;
         XLMethod->MethodName = QStringLiteral("Velocity");
         XLMethod->MethodID = 7;
         TheRotorData->Description = QStringLiteral("Four cells");
@@ -464,9 +464,9 @@ TEST_F(RemoteRecordsTest, TemperatureStableIsTheRunsToleranceTestAndRecordsNothi
     // Outside the tolerance after the protocol started the run goes on: stable.
     Machine->Actual->SetTemperature(QStringLiteral("250"));
     Machine->TemperatureSystem->UpdateTemperature(QStringLiteral("20"));
-    Experiment->ProtocolStarted = true;
+    Controls.State.ProtocolStarted = true;
     EXPECT_EQ(Ask(client, "<Machine,Is Temperature Stable>"), "<Machine,Is Temperature Stable,True>");
-    Experiment->ProtocolStarted = false;
+    Controls.State.ProtocolStarted = false;
     EXPECT_EQ(Ask(client, "<Machine,Is Temperature Stable>"), "<Machine,Is Temperature Stable,False>");
     EXPECT_EQ(Notes->PendingCount(), before);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM RunLog").toInt(), 0);

@@ -1,6 +1,8 @@
 #include "RecordsFixture.h"
 
+#include "acquisition/PointAcquisition.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Rotortiming.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Detectordata.h"
@@ -158,7 +160,7 @@ TEST_F(CellRecordTest, ACellWithoutChannelsReadsAndWrites)
     EXPECT_EQ(cell.GetNumberOfChannels(), 0);
     EXPECT_EQ(cell.GetChannel(0), nullptr);
     EXPECT_EQ(cell.Description(), "0 channel  Unknown");
-    cell.AcquirePoint(2, 6.5);
+    PointAcquisition::AcquirePoint(cell, 2, 6.5, TheRotorTiming);
     cell.WriteCellType(9);
     QStringList lines;
     cell.WriteXML(lines);

@@ -140,14 +140,3 @@ TEST_F(ChannelRecordTest, TheAngleAddsDetectorRotorAndSpeedOffsets)
     EXPECT_DOUBLE_EQ(angles.GetOffset(1), 0.0);
 }
 
-TEST_F(ChannelRecordTest, OnlyRadiiInsideTheChannelAreMeasured)
-{
-    RotorTiming timing; // no block: every measurement fails
-    TheRotorTiming = &timing;
-    ChannelData channel;
-    channel.AcquirePoint("0", 0, 2, 5.79);
-    channel.AcquirePoint("0", 0, 2, 7.21);
-    EXPECT_EQ(channel.GetPointCount(), 0);
-    channel.AcquirePoint("0", 0, 2, 5.8);
-    EXPECT_EQ(channel.GetPointCount(), 0); // measured, but the timing had nothing
-}

@@ -392,16 +392,6 @@ TEST_F(ExperimentTest, XmlOfAnOlderExperimentHoldsItsOwnValuesAndWritesNothing)
     EXPECT_EQ(lines.last(), "</Experiment>");
 }
 
-TEST_F(ExperimentTest, RunFlagsMakeTheExperimentActive)
-{
-    TExperiment e;
-    EXPECT_FALSE(e.IsActive());
-    e.ExperimentStarted = true;
-    EXPECT_TRUE(e.IsActive());
-    e.ExperimentPaused = true;
-    EXPECT_FALSE(e.IsActive());
-}
-
 TEST_F(ExperimentTest, BeforeTheReportAMissingFolderIsMadeAgainAndRecorded)
 {
     TExperiment e;

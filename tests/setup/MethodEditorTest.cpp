@@ -5,6 +5,7 @@
 #include "core/Enternumber.h"
 #include "setup/Methoddb2.h"
 #include "setup/SetFullTimeFrm.h"
+#include "support/StagedRun.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -131,8 +132,9 @@ TEST_F(MethodEditor, TheThreeLooks)
         EXPECT_TRUE(Prompt.Prompt.Executed.isEmpty());
     }
     XLUser->AccessID = TXLUser::UserAccount;
-    Experiment->ExperimentStarted = true;
-    Experiment->ExperimentPaused = true;
+    TStagedRun run;
+    run.State.ExperimentStarted = true;
+    run.State.ExperimentPaused = true;
     Steps->ReadDB(fresh);
     Steps->Current = 0;
     {
@@ -154,8 +156,9 @@ TEST_F(MethodEditor, PausedEditsTheStepsRunAndTheCurrentOneWithNotes)
 {
     const int id = AddMethod(QStringLiteral("Running"), {{20, 3000, 0, 0, 1}, {20, 5000, 0, 0, 2}, {20, 7000, 0, 0, 3}}, true);
     AddExperimentRow(id);
-    Experiment->ExperimentStarted = true;
-    Experiment->ExperimentPaused = true;
+    TStagedRun run;
+    run.State.ExperimentStarted = true;
+    run.State.ExperimentPaused = true;
     Steps->ReadDB(id);
     Steps->Current = 1;
     XLMethod->IsSedimentationVelocity = false;

@@ -218,8 +218,7 @@ TEST_F(RotorRecordTest, AMissingRotorTypeIsCreatedOnceAndTheSetupFollowsIt)
 TEST_F(RotorRecordTest, TheCalibrationHoleGivesTheEnginesSearchCentreAndOffset)
 {
     const int id = FourHoleSetup();
-    TMagnetAngle engine;
-    MagnetAngle = &engine;
+    TMagnetAngle engine; // the set-up's records reach it through their hooks
     RotorData rotor;
     TheRotorData = &rotor;
     rotor.SetSetupID(id);
@@ -233,7 +232,6 @@ TEST_F(RotorRecordTest, TheCalibrationHoleGivesTheEnginesSearchCentreAndOffset)
     rotor.SetCalibrationOffset(-1.0);
     RotorData exported;
     exported.ReadSetup(id);
-    MagnetAngle = nullptr;
     EXPECT_TRUE(exported.HasCalibrationCell);
     EXPECT_DOUBLE_EQ(exported.GetMagnetOffset(), 12.5);
     EXPECT_DOUBLE_EQ(rotor.GetCalibrationOffset(), -1.0);

@@ -52,12 +52,23 @@ protected:
     }
     // Every notice sent so far, in order.
     QStringList Notices() { return TakeClientNotices(Received); }
-    // One channel's write as the fluorescence system makes it, scan 12.
+    // The files unsaved written again, as the fluorescence system does it.
+    bool WriteUnsaved(ChannelData *channel)
+    {
+        const qsizetype before = channel->GetScanFiles().size();
+        const bool ok = channel->WriteUnsavedFiles();
+        Server->SendNewDataFiles(channel->GetScanFiles().mid(before));
+        return ok;
+    }
+    // One channel's write as the fluorescence system makes it, scan 12, and
+    // the files written handed to the server as the system hands them.
     bool Write(ChannelData *channel, int hole, const QString &folder, int scan = 12)
     {
         const QString prefix = folder + "/" + channel->GetChannelName() + QString::number(scan).rightJustified(5, '0');
+        const qsizetype before = channel->GetScanFiles().size();
         const bool ok = channel->WriteScanFile(2, Header, QString::number(hole + 1), ChannelData::FormatTemperature(4.5),
                                                ChannelData::FormatSpeed(3000), "0000600", "5.9218E07", "488", prefix);
+        Server->SendNewDataFiles(channel->GetScanFiles().mid(before));
         Transcript += QStringLiteral("write %1%2 -> %3, points left %4\n")
                           .arg(channel->GetChannelName())
                           .arg(hole + 1)
@@ -182,12 +193,12 @@ TEST_F(ScanFileTest, AFileThatCantBeWrittenIsKeptApartAndWrittenLater)
     EXPECT_EQ(Errors("ChannelData::WriteScanFile, could not write " + missing + "/B00012.FI1").size(), 1);
     EXPECT_TRUE(channel->GetScanFiles().isEmpty());
     EXPECT_EQ(channel->GetUnsavedFiles(), QStringList{missing + "/B00012.FI1"});
-    EXPECT_FALSE(channel->WriteUnsavedFiles()); // still no folder
+    EXPECT_FALSE(WriteUnsaved(channel)); // still no folder
 
     // The next sweep, and the folder is there again: each scan its own file.
     channel->StorePoint(6.5, 30, 3, 50);
     ASSERT_TRUE(QDir().mkpath(missing));
-    EXPECT_TRUE(channel->WriteUnsavedFiles());
+    EXPECT_TRUE(WriteUnsaved(channel));
     EXPECT_TRUE(channel->GetUnsavedFiles().isEmpty());
     EXPECT_TRUE(Write(channel, 0, missing, 13));
     EXPECT_EQ(channel->GetScanFiles(), (QStringList{missing + "/B00012.FI1", missing + "/B00013.FI1"}));

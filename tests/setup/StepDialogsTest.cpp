@@ -9,6 +9,7 @@
 #include "setup/ScanPeriod.h"
 #include "setup/SetFullTimeFrm.h"
 #include "setup/ShowSteps.h"
+#include "support/StagedRun.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -219,7 +220,8 @@ TEST_F(StepDialogs, SpeedDialogTakesATypedSpeedOnReturn)
 TEST_F(StepDialogs, SpeedDialogStartsFromThePausedStep)
 {
     Steps->RotorSpeed[0] = 25000;
-    Experiment->ExperimentPaused = true;
+    TStagedRun run;
+    run.State.ExperimentPaused = true;
     TRpmSetFrm d;
     EXPECT_EQ(d.Rpm, 25000);
 }
@@ -283,7 +285,6 @@ TEST_F(StepDialogs, StepViewerShowsTheMethodInUseAndFreesItselfOnClose)
     Steps->StepID = {1, 2};
     Steps->Count = 2;
     QPointer<TShowSteps> viewer = new TShowSteps;
-    EXPECT_EQ(ShowSteps, viewer.data());
     viewer->show();
     QTableWidget *grid = viewer->StepGrid;
     ASSERT_EQ(grid->rowCount(), 2);
@@ -295,7 +296,6 @@ TEST_F(StepDialogs, StepViewerShowsTheMethodInUseAndFreesItselfOnClose)
     viewer->CloseBtn->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(viewer.isNull());
-    EXPECT_EQ(ShowSteps, nullptr);
 }
 
 } // namespace

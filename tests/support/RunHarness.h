@@ -26,8 +26,9 @@ public:
     explicit TRunHarness(TRunQuestions *questions = nullptr)
         : Services(new TServices(&Window, this)),
           Run(new TRunControl(Services->Context, &Display, questions ? questions : &Dialogs, &Window)),
-          Watch(new TMachineWatch(Run, Services->Context, &MachineDisplay, &Window))
+          Watch(new TMachineWatch(Run->State, Services->Context, &MachineDisplay, &Window))
     {
+        Run->Follow(Watch);
         const auto status = [this](const QString &text) { Display.ShowProgramStatus(text); };
         QObject::connect(Services, &TServices::Status, &Window, status);
         QObject::connect(Watch, &TMachineWatch::Status, &Window, status);

@@ -1,5 +1,6 @@
-#include "RecordsFixture.h"
+#include "setup/RecordsFixture.h"
 
+#include "acquisition/PointAcquisition.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
@@ -82,7 +83,7 @@ protected:
 TEST_F(PointAcquisitionTest, ScannedCellsTakeOnePointPerChannelInTheirWindow)
 {
     for (CellData *cell : Rotor.GetCells())
-        cell->AcquirePoint(2, 6.5);
+        PointAcquisition::AcquirePoint(*cell, 2, 6.5, TheRotorTiming);
     ChannelData *a = Rotor.GetCell(0)->GetChannel(0);
     ASSERT_EQ(a->GetPointCount(), 1);
     EXPECT_DOUBLE_EQ(a->GetRadius(0), 6.5);
@@ -98,6 +99,17 @@ TEST_F(PointAcquisitionTest, ScannedCellsTakeOnePointPerChannelInTheirWindow)
     ChannelData *calibration = Rotor.GetCell(3)->GetChannel(0);
     ASSERT_EQ(calibration->GetPointCount(), 1);
     EXPECT_NEAR(calibration->GetSignal(0), 1000 + 15, 8);
+}
+
+TEST_F(PointAcquisitionTest, OnlyRadiiInsideTheChannelAreMeasured)
+{
+    RotorTiming timing; // no block: every measurement fails
+    ChannelData channel;
+    PointAcquisition::AcquirePoint(channel, 5.79, &timing);
+    PointAcquisition::AcquirePoint(channel, 7.21, &timing);
+    EXPECT_EQ(channel.GetPointCount(), 0);
+    PointAcquisition::AcquirePoint(channel, 5.8, &timing);
+    EXPECT_EQ(channel.GetPointCount(), 0); // measured, but the timing had nothing
 }
 
 struct TGateCase
@@ -124,7 +136,7 @@ TEST_P(PointGate, TheCellsFlagOfTheSystemDecides)
     cell->DoScanAbsorbance = c.System == 7 && c.Flag;
     cell->DoScanRayleigh = c.System == 3 && c.Flag;
     cell->DoScanTurbidity = c.System == 5 && c.Flag;
-    cell->AcquirePoint(c.System, 6.5);
+    PointAcquisition::AcquirePoint(*cell, c.System, 6.5, TheRotorTiming);
     EXPECT_EQ(cell->GetChannel(0)->GetPointCount(), c.Measures ? 1 : 0);
 }
 
