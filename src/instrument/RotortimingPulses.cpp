@@ -26,7 +26,8 @@ constexpr ptrdiff_t BlockReadAhead = 128 * 1024;
 #if defined(ZEV_WIDE_VECTORS)
 // TakeEveryFourth's first samples, 16 a round in 256-bit registers: each
 // group's 64 bits masked to their low 16, packed twice and put in order. No
-// round reaches the sample after the last. The samples done.
+// round reaches the sample after the last; the window's lines 4 KB ahead are
+// asked for, as the skip through the band does. The samples done.
 [[gnu::target("avx2")]] int TakeEveryFourthWide(const uint16_t *from, int count, uint16_t *to)
 {
     const __m256i low = _mm256_set1_epi64x(0xffff);
@@ -34,6 +35,9 @@ constexpr ptrdiff_t BlockReadAhead = 128 * 1024;
     int j = 0;
     for (; j + 17 <= count; j += 16) {
         const auto *p = reinterpret_cast<const __m256i *>(from + 4 * static_cast<ptrdiff_t>(j));
+        if (j + 16 + 4096 / 8 <= count)
+            for (int line = 0; line < 2; ++line)
+                _mm_prefetch(reinterpret_cast<const char *>(p) + 64 * line + 4096, _MM_HINT_T0);
         const __m256i a = _mm256_and_si256(_mm256_loadu_si256(p), low);
         const __m256i b = _mm256_and_si256(_mm256_loadu_si256(p + 1), low);
         const __m256i c = _mm256_and_si256(_mm256_loadu_si256(p + 2), low);
