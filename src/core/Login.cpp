@@ -11,10 +11,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-TLogin *Login = nullptr;
 
 namespace {
 constexpr int MaxAttempts = 8;
@@ -56,25 +55,21 @@ TLogin::TLogin(QWidget *parent) : QDialog(parent)
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
 }
 
-TLogin::~TLogin()
-{
-    if (Login == this)
-        Login = nullptr;
-}
-
 int TLogin::Execute(bool loginRequired, QWidget *parent, int *userId, bool *cancelled)
 {
-    delete Login;
-    Login = new TLogin(parent);
-    Login->LoginRequired = loginRequired;
-    Login->FillUsers();
-    TPrompt::Current().Exec(Login);
-    const int result = Login->result();
+    // Held by a guard: a parent that goes while the window is open takes it along.
+    QPointer<TLogin> login = new TLogin(parent);
+    login->LoginRequired = loginRequired;
+    login->FillUsers();
+    TPrompt::Current().Exec(login.data());
+    if (!login)
+        return ResultAbort;
+    const int result = login->result();
     if (userId && result == ResultOK)
-        *userId = Login->UserID;
+        *userId = login->UserID;
     if (cancelled)
-        *cancelled = result != ResultOK && Login->Cancelled;
-    delete Login;
+        *cancelled = result != ResultOK && login->Cancelled;
+    delete login;
     return result == ResultOK || result == ResultCancel ? result : ResultAbort;
 }
 

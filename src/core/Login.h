@@ -14,9 +14,8 @@ public:
     enum TResult { ResultOK = 1, ResultCancel = 2, ResultAbort = 3 };
 
     explicit TLogin(QWidget *parent = nullptr);
-    ~TLogin() override;
 
-    // Creates the window as Login, shows it modally through the prompt,
+    // Creates the window, shows it modally through the prompt,
     // deletes it and returns its result; *userId gets the UserID after OK,
     // *cancelled whether the operator left it by Cancel (or Escape, or its
     // close box) rather than by failing to log in.
@@ -45,5 +44,3 @@ private:
     void FillUsers();
     void UpdateOK();
 };
-
-extern TLogin *Login;

@@ -2,6 +2,7 @@
 
 #include "AccountWindowsFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,7 +67,8 @@ TEST_F(LoginTest, RightPasswordMakesTheAccountCurrentAndStampsIt)
     EXPECT_EQ(XLUser->UserName, "Alice");
     EXPECT_EQ(Field(9, "LastLogin").toString(), "2026-01-02 03:04:05");
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
-    EXPECT_EQ(Login, nullptr);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TLogin *>(window), nullptr);
 }
 
 TEST_F(LoginTest, WrongPasswordsAndUnusableAccountsAreRefused)

@@ -2,6 +2,7 @@
 // its paragraph ends (the text, the bullets, a third click, saving and
 // printing), and a scroll bar that spans the lines at any width.
 #include "reports/BulletPane.h"
+#include "support/DarkRuns.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -89,17 +90,8 @@ TEST(BulletPaneTest, ABulletBesideEveryLineOfText)
     pane.AppendLines(lines.join('\n'));
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-    const QImage image = pane.grab().toImage();
     // Dark runs down the margin, a run a bullet.
-    const int x = pane.BulletMargin() / 2 + pane.contentsRect().left() + 2;
-    QList<int> bullets;
-    bool dark = false;
-    for (int y = 0; y < image.height(); ++y) {
-        const bool now = qGray(image.pixel(x, y)) < 128;
-        if (now && !dark)
-            bullets << y;
-        dark = now;
-    }
+    const QList<int> bullets = DarkRunStarts(pane, pane.BulletMargin() / 2 + pane.contentsRect().left() + 2);
     ASSERT_EQ(bullets.size(), 6);
     // The wrapped line takes two lines' height.
     const int step = bullets[1] - bullets[0];

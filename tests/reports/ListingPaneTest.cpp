@@ -6,6 +6,7 @@
 #include "core/RtfWriter.h"
 #include "reports/BulletPane.h"
 #include "reports/LineView.h"
+#include "support/DarkRuns.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,20 +79,6 @@ struct TPanes
         return text;
     }
 };
-
-QList<int> BulletRows(QWidget &widget, int x)
-{
-    const QImage image = widget.grab().toImage();
-    QList<int> bullets;
-    bool dark = false;
-    for (int y = 0; y < image.height(); ++y) {
-        const bool now = qGray(image.pixel(x, y)) < 128;
-        if (now && !dark)
-            bullets << y;
-        dark = now;
-    }
-    return bullets;
-}
 
 } // namespace
 
@@ -261,8 +248,8 @@ TEST(ListingPaneTest, ShownWhereTheEditorShowsThem)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.Listed));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.Editor));
     const int x = panes.Editor.BulletMargin() / 2 + panes.Editor.contentsRect().left() + 2;
-    const QList<int> listed = BulletRows(panes.Listed, x), editor = BulletRows(panes.Editor, x);
-    EXPECT_EQ(BulletRows(panes.Listed, 60), BulletRows(panes.Editor, 60)) << "the text's rows";
+    const QList<int> listed = DarkRunStarts(panes.Listed, x), editor = DarkRunStarts(panes.Editor, x);
+    EXPECT_EQ(DarkRunStarts(panes.Listed, 60), DarkRunStarts(panes.Editor, 60)) << "the text's rows";
     ASSERT_GE(editor.size(), 8);
     EXPECT_EQ(listed.mid(0, editor.size()), editor);
     for (const QPoint at : {QPoint(120, 30), QPoint(200, 65), QPoint(60, 150)}) {
