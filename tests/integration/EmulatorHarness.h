@@ -6,6 +6,8 @@
 #include "core/Clock.h"
 
 #include <QThread>
+#include <pthread.h>
+#include <sched.h>
 #include <functional>
 
 class TFastClock : public TRealClock
@@ -35,6 +37,12 @@ public:
         FContext.moveToThread(&FThread);
         FThread.start();
         Run([this, stepperUnits] {
+            // The instruments answer in their own time whatever the PC does: the
+            // emulator runs ahead of a loaded machine where the system allows it,
+            // so that a split reply's halves stay as close as it sends them.
+            sched_param realTime{};
+            realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
             Emulator = new TInstrumentEmulator(stepperUnits);
             Created = Emulator->Create();
             Emulator->Drive.RampRpmPerSecond = 100000;
