@@ -423,6 +423,19 @@ TEST_F(TimingFixture, PulseSearchInTheBlockAsOnTheChannel)
 // extremes move between the bumps on a hair, wherever they fall among the
 // points the search tests together, and the search still finds the points
 // the yardstick finds.
+namespace {
+// The search on a block whose baseline is 2047 finds the exact search's pulse
+// count and its first ten pulses where it found them.
+void ExpectFirstPulsesAsExact(RotorTiming &timing, uint16_t *x, int n, const PresentTiming::TPulses &p)
+{
+    timing.Baseline = 2047;
+    timing.SamplesPerChannel = n;
+    EXPECT_EQ(timing.FindPulses(x), p.PulseCount);
+    EXPECT_EQ(std::vector<int>(timing.PulsePositions.begin(), timing.PulsePositions.begin() + 10),
+              std::vector<int>(p.Positions.begin(), p.Positions.begin() + 10));
+}
+} // namespace
+
 TEST_F(TimingFixture, PulseSearchFindsExtremesOnAHair)
 {
     const bool wide = RotorTiming::WideVectors;
@@ -456,11 +469,7 @@ TEST_F(TimingFixture, PulseSearchFindsExtremesOnAHair)
                 continue;
             RotorTiming::WideVectors = wideVectors;
             SCOPED_TRACE(::testing::Message() << "block " << block << ", wide " << wideVectors);
-            Timing->Baseline = 2047;
-            Timing->SamplesPerChannel = n;
-            EXPECT_EQ(Timing->FindPulses(x.data()), p.PulseCount);
-            EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 10),
-                      std::vector<int>(p.Positions.begin(), p.Positions.begin() + 10));
+            ExpectFirstPulsesAsExact(*Timing, x.data(), n, p);
         }
     }
     RotorTiming::WideVectors = wide;
@@ -665,11 +674,7 @@ TEST_F(TimingFixture, TiesAndNearTiesOfExtremes)
         EXPECT_EQ(exact.MaxIndex > 2 * gap - width ? 2 : 1, c.taken);
         for (const bool wideVectors : {true, false}) {
             RotorTiming::WideVectors = wideVectors && wide;
-            Timing->Baseline = 2047;
-            Timing->SamplesPerChannel = n;
-            EXPECT_EQ(Timing->FindPulses(x.data()), p.PulseCount);
-            EXPECT_EQ(std::vector<int>(Timing->PulsePositions.begin(), Timing->PulsePositions.begin() + 10),
-                      std::vector<int>(p.Positions.begin(), p.Positions.begin() + 10));
+            ExpectFirstPulsesAsExact(*Timing, x.data(), n, p);
         }
     }
     RotorTiming::WideVectors = wide;
