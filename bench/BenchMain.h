@@ -12,12 +12,18 @@ inline void FiveTimedPasses(benchmark::internal::Benchmark *family)
     family->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 }
 
-inline int RunOffscreenBenchmarks(int argc, char **argv)
+// The machine folder and settings in home from here on.
+inline void UseHome(const QTemporaryDir &home)
 {
-    QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("HOME", home.path().toUtf8());
+}
+
+inline int RunOffscreenBenchmarks(int argc, char **argv)
+{
+    QTemporaryDir home;
+    UseHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

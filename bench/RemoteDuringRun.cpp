@@ -143,9 +143,7 @@ void RemoteDuringRun(benchmark::State &state)
     std::vector<double> latencies[PhaseCount];
     for (auto _ : state) {
         QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("HOME", home.path().toUtf8());
+        UseHome(home);
         QString error;
         if (!PrepareMachine(error)) {
             state.SkipWithError(error.toUtf8().constData());

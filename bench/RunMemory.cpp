@@ -79,9 +79,7 @@ void RunMemory(benchmark::State &state)
     std::vector<double> resident, heap;
     for (auto _ : state) {
         QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("HOME", home.path().toUtf8());
+        UseHome(home);
         TVirtualClockScope clock;
         TScriptedPromptScope prompt;
         prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Accepted); };
