@@ -117,10 +117,18 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"SignalSimulator", [] { return SignalSimulator; }},
         {"Experiment", [] { return Experiment; }},
         {"OpticalSystems", [] { return OpticalSystems; }},
-        {"MonitorForm", [] { return MonitorForm; }},
         {"MagnetAngle", [] { return ProgramMagnetAngle(); }},
     };
     return globals;
+}
+
+// The services that are no globals, by their name: the context holds them.
+std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &context)
+{
+    return {
+        {"MonitorForm", context.MonitorForm},
+        {"DataGraphs", context.DataGraphs},
+    };
 }
 
 TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
@@ -153,9 +161,11 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
-    // Nor are the data graphs: the services' context holds them.
-    ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
-    QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
+    // Nor are the data graphs and the rest that only the services' context holds.
+    for (const auto &[name, service] : ContextServices(Harness->Services->Context)) {
+        ASSERT_NE(service, nullptr) << name.toStdString();
+        QObject::connect(service, &QObject::destroyed, [&freed, name = name] { freed << name; });
+    }
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         if (*it != QLatin1String("BoardLibrary"))
             expected << *it;
