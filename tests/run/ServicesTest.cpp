@@ -104,7 +104,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Steps", [] { return Steps; }},
         {"XLStatusBar", [] { return XLStatusBar; }},
         {"SpeedFactor", [] { return SpeedFactor; }},
-        {"FlashBox", [] { return FlashBox; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
@@ -126,6 +125,7 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &context)
 {
     return {
+        {"FlashBox", context.FlashBox},
         {"MonitorForm", context.MonitorForm},
         {"DataGraphs", context.DataGraphs},
     };
