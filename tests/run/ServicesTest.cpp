@@ -102,7 +102,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
-        {"XLStatusBar", [] { return XLStatusBar; }},
         {"SpeedFactor", [] { return SpeedFactor; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
@@ -161,7 +160,10 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
-    // Nor are the data graphs and the rest that only the services' context holds.
+    // Nor are the status line (the services hold it), the data graphs and
+    // the rest that only the services' context holds.
+    ASSERT_NE(Harness->Services->StatusLine, nullptr);
+    QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
     for (const auto &[name, service] : ContextServices(Harness->Services->Context)) {
         ASSERT_NE(service, nullptr) << name.toStdString();
         QObject::connect(service, &QObject::destroyed, [&freed, name = name] { freed << name; });
