@@ -379,6 +379,6 @@ void TMagnetAngle::AngleFailed()
 
 void TMagnetAngle::Done()
 {
-    if (MagnetAngleDone)
-        MagnetAngleDone();
+    if (DeterminationFailed)
+        DeterminationFailed();
 }

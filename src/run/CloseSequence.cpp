@@ -65,13 +65,13 @@ bool TCloseSequence::Query()
     TExitYesNoFrm confirm(&FForm);
     if (Machine)
         confirm.ShowRotorTurning(Machine->GetActualSpeed());
-    TExitYesNoFrm::UpdateStatusLights = [this] {
+    TExitYesNoFrm::LampTick = [this] {
         if (TFloLaser *laser = RunHelpers::Laser())
             laser->UpdateStatus(Utility::GetSeconds());
         FForm.UpdateStatusLights(MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
     };
     bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
-    TExitYesNoFrm::UpdateStatusLights = {};
+    TExitYesNoFrm::LampTick = {};
     // Only an exit asked for chooses what to keep; Cancel there keeps the program open.
     if (yes && !FForm.Services->Terminating && XLUser && XLUser->AccessID > TXLUser::OperatorAccount)
         yes = ApplyLogPreferences();

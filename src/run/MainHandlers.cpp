@@ -35,7 +35,7 @@
 using RunHelpers::Blank;
 
 namespace {
-void ResetLaserIdleTime()
+void RestartLaserIdleTime()
 {
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
         laser->ResetIdleTime();
@@ -79,8 +79,8 @@ bool TMainForm::RunLogin(bool atStartUp)
 
 void TMainForm::Login1Click()
 {
-    PauseIfRunning();
-    ResetLaserIdleTime();
+    Run->PauseIfRunning();
+    RestartLaserIdleTime();
     RunLogin(false);
 }
 

@@ -42,7 +42,7 @@ void RebuildSimulatedSamples(TMainForm &)
 // The buffered notes committed, for a window that reads them: committed rows
 // are what another connection reads, so the window need not wait for them to
 // be checkpointed into the main file as well (a sync of the disk).
-void WriteNotes(TMainForm &)
+void CommitNotes(TMainForm &)
 {
     if (Notes)
         Notes->WriteDB(false);
@@ -85,16 +85,16 @@ std::vector<TMenuItem> BuildItems()
         {"NotesMenu", "Editsolutionsampleinformation1", "Ed&it solution/sample information...", M, {}, {}, {},
          RebuildSimulatedSamples},
         {"NotesMenu", "Addcellsamplenote1", "E&dit notes for cells...", M},
-        {"NotesMenu", "Addnote1", "&Edit experiment notes...", M, {}, {}, WriteNotes},
+        {"NotesMenu", "Addnote1", "&Edit experiment notes...", M, {}, {}, CommitNotes},
         {"View1", "Vieweditexperimentreport1", "Experiment reports...", S | NoReset,
          {"ReportForm", "&Experiment report...", 1}, {},
          [](F &f) {
-             WriteNotes(f);
+             CommitNotes(f);
              WriteRunLog(f);
          }},
         {"View1", "LogsMenu", "Logs", Sub},
         {"LogsMenu", "Viewerrorlog1", "&Error log...", S, {"ErrorLog", "E&rror log...", 9, true, true}},
-        {"LogsMenu", "Notes1", "All &Notes...", M, {}, {}, WriteNotes},
+        {"LogsMenu", "Notes1", "All &Notes...", M, {}, {}, CommitNotes},
         {"LogsMenu", "Runlog1", "&Run log...", M, {}, {}, WriteRunLog},
         {"LogsMenu", "Cellnotes1", "&Cell/sample notes...", M},
         {"LogsMenu", "Previousexperiments1", "&Previous experiments...", M},
@@ -169,7 +169,7 @@ std::vector<TMenuItem> BuildItems()
         {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, {},
          [](F &f) {
              if (Machine && Machine->GetActualSpeed() > 0 && ProgramMagnetAngle())
-                 f.StartMagnetAngle();
+                 f.Run->StartMagnetAngle();
          }},
         {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, {},
          [](F &f) { f.Forcestepperinitialize1Click(); }},

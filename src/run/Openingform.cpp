@@ -121,11 +121,6 @@ void TMainForm::resizeEvent(QResizeEvent *event)
     QTimer::singleShot(0, this, [this] { TWindowFit::KeepOnScreen(this); });
 }
 
-double TMainForm::Now()
-{
-    return Utility::GetSeconds();
-}
-
 // ---------------------------------------------------------------- start-up
 
 void TMainForm::ShowStartUpLook()

@@ -87,8 +87,6 @@ public:
     void Adjustdichroicmirror1Click();
     void Fluorescencefocusing1Click();
     void Forcestepperinitialize1Click();
-    // Their shared steps.
-    void PauseIfRunning() { Run->PauseIfRunning(); }
     void HideDataGraphs() override;
 
     // Handlers.
@@ -150,13 +148,6 @@ public:
     void ShowRunTime(const QString &text) override;
     void ShowMagnetAngleLamp(const QString &color) override;
 
-    // The run's steps and commands by their names (run control's).
-    void StartMagnetAngle() { Run->StartMagnetAngle(); }
-    void PauseMethod() { Run->PauseMethod(); }
-    void Rotorspeed1Click() { Run->Rotorspeed1Click(); }
-    void Temperature1Click() { Run->Temperature1Click(); }
-    void Runtime1Click() { Run->Runtime1Click(); }
-    void Serviceinterval1Click() { Run->Serviceinterval1Click(); }
     // The buttons of the run's commands and setting changes, by name.
     void ConnectRunControls();
 
@@ -164,7 +155,6 @@ public:
     static inline std::function<void(const QString &)> StatusObserver;
 
     // The remote control's side.
-    TControlState ControlState() const { return Run->ControlState(); }
     QString RunBannerText() override;
 
     // The start-up's window steps.
@@ -190,8 +180,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static double Now();
-
     // Where the undocked data graphs were last, and where they go at first.
     QRect FDataGraphsPlace;
     QRect UndockedDataGraphsPlace() const;
