@@ -141,7 +141,7 @@ std::vector<TMenuItem> BuildItems()
         {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, {},
          [](F &f) {
              if (RunLog)
-                 RunLog->Enabled = f.Menus->MenuAction(QStringLiteral("KeepLog1"))->isChecked();
+                 RunLog->Enabled = f.MenuItems.MenuAction(QStringLiteral("KeepLog1"))->isChecked();
          }},
         // Fluorescence
         {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B,
@@ -176,7 +176,7 @@ std::vector<TMenuItem> BuildItems()
         // Administration
         {"Administration1", "Userloginrequired1", "User login required", NoReset | Check, {},
          [](F &f) {
-             QAction *item = f.Menus->MenuAction(QStringLiteral("Userloginrequired1"));
+             QAction *item = f.MenuItems.MenuAction(QStringLiteral("Userloginrequired1"));
              if (item->isChecked() && !Options->LoginRequired) {
                  const QString refusal = TOptions::LoginRequiredRefusal();
                  if (!refusal.isEmpty()) {
@@ -192,7 +192,7 @@ std::vector<TMenuItem> BuildItems()
         {"Administration1", "Logstatusmessages1", "Log status messages", Check, {},
          [](F &f) {
              if (Machine)
-                 Machine->LogStatus = f.Menus->MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
+                 Machine->LogStatus = f.MenuItems.MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
          }},
         {"Administration1", "Removeexperiments1", "Remove experiments...", M | U},
         {"Administration1", "Purgeerrorlog1", "Purge error log...", S, {"ErrorLog", nullptr, 0, true, true}},
@@ -237,7 +237,7 @@ std::vector<TMenuItem> BuildItems()
         {"Service1", "Testcelldrawing1", "Test cell drawing...", M},
         // A running method is paused first: the sequencer stays off while
         // the window is open and would otherwise leave the run silently stopped.
-        {"Service1", "Rotateimages1", "Rotate images...", P | M | US, {}, {}, [](F &f) { f.HideDataGraphs(); }},
+        {"Service1", "Rotateimages1", "Rotate images...", P | M | US, {}, {}, [](F &f) { f.RunDisplay.HideDataGraphs(); }},
         // Window: its Bring to front lists the rows' shown windows (TMenuItem::Open).
         {"N14", "Bringtofront1", "Bring to front", Sub | NoReset},
         // Help
