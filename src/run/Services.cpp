@@ -114,11 +114,13 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
-    Make("XLStatusBar", {&XLStatusBar}, new TXLStatusBar(owner));
-    XLStatusBar->SetStatusBar(statusLine);
+    Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
+    StatusLine->SetStatusBar(statusLine);
+    XLMTables->SetStatusLine(StatusLine);
     Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
-    Make("FlashBox", {&FlashBox, &Context.FlashBox}, new TFlashBox(owner));
-    FlashBox->hide();
+    Make("FlashBox", {&Context.FlashBox}, new TFlashBox(owner));
+    Context.FlashBox->hide();
+    ProgramTimingEnvironment().SetNoticeBox(Context.FlashBox);
     Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
     Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
     Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
@@ -126,6 +128,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
     Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
+    Server->SetStatusLine(StatusLine);
 }
 
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
@@ -157,6 +160,7 @@ void TServices::DisconnectServices()
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTimingEnvironment::ProgramEnvironment = {};
+    ProgramTimingEnvironment().SetNoticeBox(nullptr);
 }
 
 void TServices::FreeServices()
@@ -262,6 +266,8 @@ void TServices::RunStartUp()
         Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
                            + QStringLiteral(" to: ") + ProgramVersion,
                        TNotes::GeneralNote);
+    if (!TZEVUpdateFrm::StartupRefusal.isEmpty())
+        StatusLine->SetText(TZEVUpdateFrm::StartupRefusal);
     if (stopped())
         return;
 
@@ -273,13 +279,16 @@ void TServices::RunStartUp()
 
     Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
     Make("COMPorts", {&COMPorts, &Context.COMPorts}, new TCOMPorts(owner));
+    COMPorts->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Get stepper settings from DB"));
     SteppingMotors->ReadDB();
 
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
+    TheRotorData->SetStatusLine(StatusLine);
     Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
+    TheSamples->SetStatusLine(StatusLine);
 
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
@@ -289,6 +298,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
     Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner));
+    Experiment->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
@@ -301,7 +311,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Creating the optical systems"));
     // With them the fluorescence system.
-    Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner));
+    Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner, true, StatusLine));
     if (TFluorescenceSystem *scans = Context.FluorescenceSystem()) {
         scans->SetRunRecords(Machine, Experiment);
         connect(scans, &TFluorescenceSystem::PassWritten, Server, &TSimpleZEVSocket::SendNewDataFiles);
@@ -361,6 +371,7 @@ void TServices::RunStartUp()
     Run->Watch->StatusRequestFromNow();
 
     Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    Context.MagnetAngle->SetStatusLine(StatusLine);
     OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
     if (TestingMode()) {

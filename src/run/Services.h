@@ -21,6 +21,7 @@ class TRemoteControls;
 class TRemoteQueries;
 class TRunControl;
 class TSimpleZEVSocket;
+class TXLStatusBar;
 
 // Makes and frees the program's long-lived service objects (the globals of
 // the core, the instrument, the set-up and the run) in their order, and runs
@@ -63,6 +64,9 @@ public:
     TErrorForm *ErrorForm = nullptr;
     // The colour table, which the colour-table selector picks into.
     TColorTable *ColorTable = nullptr;
+    // The window's status line as the layers below the run write it: the
+    // services hand it to each of theirs that tells something there.
+    TXLStatusBar *StatusLine = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

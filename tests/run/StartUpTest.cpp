@@ -81,8 +81,8 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
 {
     TServices &services = *Harness->Services;
     const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, RegFrm,      Options,
-                                   ADBoard,     XLUser,         XLMethod,  Steps,    XLStatusBar, SpeedFactor,
-                                   FlashBox,    DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
+                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, SpeedFactor,
+                                   services.Context.FlashBox, DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created), created);
