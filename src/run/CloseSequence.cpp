@@ -68,7 +68,8 @@ bool TCloseSequence::Query()
     TExitYesNoFrm::LampTick = [this] {
         if (TFloLaser *laser = RunHelpers::Laser())
             laser->UpdateStatus(Utility::GetSeconds());
-        FForm.MachineDisplay.UpdateStatusLights(MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
+        FForm.MachineDisplay.UpdateStatusLights(
+            MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
     };
     bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
     TExitYesNoFrm::LampTick = {};

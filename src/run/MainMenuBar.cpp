@@ -303,7 +303,8 @@ void TMainMenuBar::Service1Click()
     const bool started = Experiment && CurrentRun().ExperimentStarted;
     FForm.MenuItems.SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
     if (started)
-        FForm.MenuItems.MenuAction(QStringLiteral("IntensityCal"))->setToolTip(QStringLiteral("Not while an experiment is in progress."));
+        FForm.MenuItems.MenuAction(QStringLiteral("IntensityCal"))
+            ->setToolTip(QStringLiteral("Not while an experiment is in progress."));
     FForm.MenuItems.SetItemEnabled(QStringLiteral("ForceMagnetAngle1"), spinning);
 }
 

@@ -19,8 +19,7 @@ class TMainStartUpHost : public QObject, public TStartUpHost
 {
     Q_OBJECT
 public:
-    TMainStartUpHost(QMainWindow &window, TMainLayout &widgets, TMainRunDisplay &display,
-                     std::function<bool()> login);
+    TMainStartUpHost(QMainWindow &window, TMainLayout &widgets, TMainRunDisplay &display, std::function<bool()> login);
 
     // The start-up look: the menus, tools and controls off, the start-up
     // panel over the window, its clips running.

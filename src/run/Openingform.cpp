@@ -68,7 +68,8 @@ TMainForm::TMainForm(QWidget *parent)
     connect(Services, &TServices::Status, this, status);
     connect(Watch, &TMachineWatch::Status, this, status);
     // What the start-up's steps ask of the window's handlers and of run control.
-    connect(&StartUpHost, &TMainStartUpHost::GraphsToDock, this, [this] { DataGraphsPlace(QStringLiteral("Docked1")); });
+    connect(&StartUpHost, &TMainStartUpHost::GraphsToDock, this,
+            [this] { DataGraphsPlace(QStringLiteral("Docked1")); });
     connect(&StartUpHost, &TMainStartUpHost::StepDisplayDue, this, [this] { Run->ShowStepDisplay(true); });
     connect(&StartUpHost, &TMainStartUpHost::ControlsDue, Run, &TRunControl::UpdateControls);
     connect(&StartUpHost, &TMainStartUpHost::RunButtonsDue, Run, &TRunControl::UpdateRunButtons);
