@@ -99,7 +99,8 @@ QLabel *WarningLabel(QWidget *parent)
 
 // ------------------------------------------------------------------ the wizard
 
-TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices) : QDialog(owner), FNotices(notices)
+TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices, TCOMPorts *ports)
+    : QDialog(owner), FNotices(notices), FPorts(ports)
 {
     setObjectName(QStringLiteral("AlignMirrorFrm"));
     setWindowTitle(QStringLiteral("Align dichroic mirror"));

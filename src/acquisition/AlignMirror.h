@@ -21,6 +21,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 QT_END_NAMESPACE
+class TCOMPorts;
 class TFlashBox;
 
 class Stepper;
@@ -50,8 +51,9 @@ public:
     static constexpr int PageCount = 7;
 
     // The information box (none in a window tried on its own) is kept
-    // silent while the wizard is open.
-    explicit TAlignMirrorFrm(QWidget *owner = nullptr, TFlashBox *notices = nullptr);
+    // silent while the wizard is open; the ports (none: left as they are)
+    // are opened again after the system box was seen off.
+    explicit TAlignMirrorFrm(QWidget *owner = nullptr, TFlashBox *notices = nullptr, TCOMPorts *ports = nullptr);
     ~TAlignMirrorFrm() override;
 
     QTabWidget *PageControl1 = nullptr;
@@ -175,6 +177,7 @@ private:
     int FShownPage = 0;
     bool FClosed = false;
     QPointer<TFlashBox> FNotices;
+    QPointer<TCOMPorts> FPorts;
     bool FInfoBoxSilenced = false;
     int FPressedPosition = 0;
     // The board's block settings at opening.

@@ -370,8 +370,8 @@ bool TAlignMirrorFrm::CheckPage(int page)
 void TAlignMirrorFrm::ReopenAfterSystemBox()
 {
     bSystemBoxWasOff = false;
-    if (COMPorts)
-        COMPorts->OpenAll();
+    if (FPorts)
+        FPorts->OpenAll();
     if (!FocusAxis || !MoveAxis(FocusAxis, FocusAxis->GetCalibrationPoint()))
         AddError(QStringLiteral("Unable to set fluorescence focus position"));
 }

@@ -8,8 +8,6 @@
 #include "instrument/Machine.h"
 #include "instrument/Steppingmotors.h"
 
-TCOMPorts *COMPorts = nullptr;
-
 TCOMPorts::TCOMPorts(QObject *parent) : QObject(parent) {}
 
 void TCOMPorts::SetStatusLine(TXLStatusBar *line)
@@ -26,8 +24,6 @@ void TCOMPorts::ShowStatus(const QString &text)
 TCOMPorts::~TCOMPorts()
 {
     CloseAll();
-    if (::COMPorts == this)
-        ::COMPorts = nullptr;
 }
 
 void TCOMPorts::ReadPorts()

@@ -43,5 +43,3 @@ private:
 
     QPointer<TXLStatusBar> FStatusLine;
 };
-
-extern TCOMPorts *COMPorts;

@@ -117,9 +117,10 @@ void RegisterMainWindows()
                            return SignalSimulator ? new TSimOpt(parent, SignalSimulator, &TTimingEnvironment::Current())
                                                   : nullptr;
                        }));
-    RegisterMenuWindow(QStringLiteral("Commport1"), [](QWidget *) -> QWidget * {
-        if (COMPorts)
-            COMPorts->ShowCommSettings();
+    // The ports the services made over the main window.
+    RegisterMenuWindow(QStringLiteral("Commport1"), [](QWidget *parent) -> QWidget * {
+        if (TCOMPorts *ports = parent ? parent->findChild<TCOMPorts *>() : nullptr)
+            ports->ShowCommSettings();
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Monitormachineflags1"), [](QWidget *parent) -> QWidget * {

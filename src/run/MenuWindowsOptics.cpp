@@ -11,6 +11,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "core/FlashBox.h"
 #include "core/Prompt.h"
+#include "instrument/COMPorts.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 
@@ -59,9 +60,10 @@ void RegisterOpticsWindows()
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
     // The wizard asks for its access code as it is made; refused, it is never shown. It silences the
-    // program's information box, which the services made over the main window.
+    // program's information box and opens the ports again, which the services made over the main window.
     RegisterMenuWindow(QStringLiteral("Adjustdichroicmirror1"), [](QWidget *parent) -> QWidget * {
-        TAlignMirrorFrm form(parent, parent ? parent->findChild<TFlashBox *>() : nullptr);
+        TAlignMirrorFrm form(parent, parent ? parent->findChild<TFlashBox *>() : nullptr,
+                             parent ? parent->findChild<TCOMPorts *>() : nullptr);
         if (form.bAccessGranted)
             TPrompt::Current().Exec(&form);
         return nullptr;

@@ -3,6 +3,7 @@
 #include "acquisition/AlignMirror.h"
 #include "core/FlashBox.h"
 #include "core/Prompt.h"
+#include "instrument/COMPorts.h"
 #include "run/Restart.h"
 #include "run/ServiceInterval.h"
 #include "run/StopForm.h"
@@ -104,9 +105,11 @@ bool TRunDialogs::ChooseMethod()
 
 bool TRunDialogs::AlignMirror(const std::function<void(bool busy)> &busy)
 {
-    // The wizard asks for its access code as it is made, and silences the
-    // information box that the services made over the window.
-    TAlignMirrorFrm wizard(FParent, FParent ? FParent->findChild<TFlashBox *>() : nullptr);
+    // The wizard asks for its access code as it is made, silences the
+    // information box and opens the ports again, which the services made
+    // over the window.
+    TAlignMirrorFrm wizard(FParent, FParent ? FParent->findChild<TFlashBox *>() : nullptr,
+                           FParent ? FParent->findChild<TCOMPorts *>() : nullptr);
     if (!wizard.bAccessGranted)
         return false;
     busy(true);

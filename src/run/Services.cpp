@@ -278,8 +278,8 @@ void TServices::RunStartUp()
     Machine->Actual->SetSpeed(QStringLiteral("0"));
 
     Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
-    Make("COMPorts", {&COMPorts, &Context.COMPorts}, new TCOMPorts(owner));
-    COMPorts->SetStatusLine(StatusLine);
+    Make("COMPorts", {&Context.COMPorts}, new TCOMPorts(owner));
+    Context.COMPorts->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Get stepper settings from DB"));
     SteppingMotors->ReadDB();
@@ -303,7 +303,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
-    COMPorts->OpenAll();
+    Context.COMPorts->OpenAll();
     if (stopped())
         return;
 

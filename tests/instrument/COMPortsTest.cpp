@@ -27,7 +27,6 @@ protected:
         Motors = std::make_unique<TSteppingMotors>();
         SteppingMotors = Motors.get();
         Ports = std::make_unique<TCOMPorts>();
-        COMPorts = Ports.get();
         Errors.Lines.clear();
     }
     void TearDown() override

@@ -18,6 +18,7 @@
 #include "core/Registryfrm.h"
 #include "acquisition/Cellgraphs.h"
 #include "core/XLUser.h"
+#include "instrument/CommSet.h"
 #include "instrument/Machine.h"
 #include "run/MainMenu.h"
 #include "run/MenuWindows.h"
@@ -284,6 +285,18 @@ TEST_F(MainMenuTest, TheExperimentReportIsTrackedByTheWindowNotByTheReport)
     EXPECT_TRUE(report.isNull());
     EXPECT_FALSE(Form->Menus->IsOpen("ReportForm"));
     EXPECT_EQ(Form->Menus->OpenWindow("ReportForm"), nullptr);
+}
+
+// The communication window opens on the ports the services made.
+TEST_F(MainMenuTest, TheCommunicationWindowOpensOnTheServicesPorts)
+{
+    int shown = 0;
+    Prompt.Prompt.OnExec = [&shown](QDialog *d) {
+        shown += qobject_cast<TCommSet *>(d) != nullptr;
+        return int(QDialog::Rejected);
+    };
+    Item(QStringLiteral("Commport1"))->trigger();
+    EXPECT_EQ(shown, 1);
 }
 
 // The report opened from the menu shows the charts of the window's monitor.

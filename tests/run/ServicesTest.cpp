@@ -107,7 +107,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"RunLog", [] { return RunLog; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
-        {"COMPorts", [] { return COMPorts; }},
         {"TheRotorData", [] { return TheRotorData; }},
         {"TheSamples", [] { return TheSamples; }},
         {"TheRotorTiming", [] { return TheRotorTiming; }},
@@ -125,6 +124,7 @@ std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &co
     return {
         {"SpeedFactor", context.SpeedFactor},
         {"FlashBox", context.FlashBox},
+        {"COMPorts", context.COMPorts},
         {"MonitorForm", context.MonitorForm},
         {"DataGraphs", context.DataGraphs},
     };

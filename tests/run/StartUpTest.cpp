@@ -99,7 +99,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
     EXPECT_EQ(Machine, nullptr);
 
     StartUp();
-    const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
+    const QList<QObject *> deferred{Machine,       SteppingMotors,     services.Context.COMPorts,    TheRotorData,
                                     TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
                                     OpticalSystems, Harness->Services->Context.MagnetAngle};
     for (QObject *service : deferred)
