@@ -279,6 +279,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
+    TheRotorData->SetDetectorAngles(DetectorAngles);
     Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
 
     ShowStep(Blank);

@@ -14,6 +14,7 @@ class QTimer;
 class QWidget;
 class TBoardLibrarySelection;
 class TColorTable;
+class TDetectorAngles;
 class TErrorForm;
 class TGraphUtil;
 class TRemoteControls;
@@ -93,6 +94,8 @@ public:
     TErrorForm *ErrorForm = nullptr;
     // The colour table, which the colour-table selector picks into.
     TColorTable *ColorTable = nullptr;
+    // The detectors' offset angles, which the rotor set-up is handed.
+    TDetectorAngles *DetectorAngles = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

@@ -8,6 +8,7 @@
 #include "core/XLUser.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Xlmethod.h"
 
@@ -43,6 +44,11 @@ RotorData::~RotorData()
 CellData *RotorData::GetCell(int index) const
 {
     return index >= 0 && index < Cells.size() ? Cells[index] : nullptr;
+}
+
+double RotorData::GetDetectorOffset(int detectorType) const
+{
+    return DetectorAngles ? DetectorAngles->GetOffset(detectorType) : 0.0;
 }
 
 void RotorData::ClearScanFiles()
