@@ -104,7 +104,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Steps", [] { return Steps; }},
         {"XLStatusBar", [] { return XLStatusBar; }},
         {"SpeedFactor", [] { return SpeedFactor; }},
-        {"FlashBox", [] { return FlashBox; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
         {"Machine", [] { return Machine; }},
@@ -156,9 +155,11 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     ASSERT_NE(Harness->Services->DetectorAngles, nullptr);
     EXPECT_EQ(TheRotorData->GetDetectorAngles(), Harness->Services->DetectorAngles);
     QObject::connect(Harness->Services->DetectorAngles, &QObject::destroyed, [&freed] { freed << "DetectorAngles"; });
-    // Nor are the data graphs: the services' context holds them.
+    // Nor are the data graphs and the information box: the services' context holds them.
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
+    ASSERT_NE(Harness->Services->Context.FlashBox, nullptr);
+    QObject::connect(Harness->Services->Context.FlashBox, &QObject::destroyed, [&freed] { freed << "FlashBox"; });
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         if (*it != QLatin1String("BoardLibrary"))
             expected << *it;
