@@ -102,7 +102,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
-        {"XLStatusBar", [] { return XLStatusBar; }},
         {"SpeedFactor", [] { return SpeedFactor; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
@@ -155,9 +154,12 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     ASSERT_NE(Harness->Services->DetectorAngles, nullptr);
     EXPECT_EQ(TheRotorData->GetDetectorAngles(), Harness->Services->DetectorAngles);
     QObject::connect(Harness->Services->DetectorAngles, &QObject::destroyed, [&freed] { freed << "DetectorAngles"; });
-    // Nor are the data graphs and the information box: the services' context holds them.
+    // Nor are the status line (the services hold it), the data graphs and
+    // the information box (the services' context holds them).
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
+    ASSERT_NE(Harness->Services->StatusLine, nullptr);
+    QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
     ASSERT_NE(Harness->Services->Context.FlashBox, nullptr);
     QObject::connect(Harness->Services->Context.FlashBox, &QObject::destroyed, [&freed] { freed << "FlashBox"; });
     for (auto it = made.crbegin(); it != made.crend(); ++it)
