@@ -103,7 +103,7 @@ TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent) : QDialog(parent, Qt::Dialog
 
     DisplaySettingsFrm = new TDisplaySettingsFrm(this);
     SpeedDepFrm = new TSpeedDepFrm(this);
-    DetOffsetFrm = new TDetOffsetFrm(this);
+    DetOffsetFrm = new TDetOffsetFrm(TheRotorData ? TheRotorData->GetDetectorAngles() : nullptr, this);
 
     IntensityBuffer.assign(BufferSize, 0.0);
     SpreadBuffer.assign(BufferSize, 0.0);

@@ -18,7 +18,6 @@
 #include "instrument/Stepper.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
-#include "setup/Detectorangles.h"
 #include "setup/Rotordata.h"
 #include "setup/Scandata.h"
 
@@ -278,10 +277,10 @@ void TFloCellSetupFrm::DrawAngleMarkers()
     const double windowEnd = AcquisitionAngle + 2 * DataAngle;
     if (DisplayStart <= AcquisitionAngle && AcquisitionAngle < DisplayStart + DisplayWidth) {
         double reference = CurrentChannelData ? CurrentChannelData->GetCellAngle() : 0.0;
-        if (TheRotorData)
+        if (TheRotorData) {
             reference += TheRotorData->GetMagnetOffset() - TheRotorData->GetCalibrationOffset();
-        if (DetectorAngles)
-            reference += DetectorAngles->GetOffset(DetectorType);
+            reference += TheRotorData->GetDetectorOffset(DetectorType);
+        }
         if (reference > 360.0)
             reference -= 360.0;
         else if (reference < 0.0)

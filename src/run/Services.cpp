@@ -286,6 +286,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
+    TheRotorData->SetDetectorAngles(DetectorAngles);
     TheRotorData->SetStatusLine(StatusLine);
     TheRotorData->SetSpeedFactors(Context.SpeedFactor);
     Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));

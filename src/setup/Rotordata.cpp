@@ -10,6 +10,7 @@
 #include "instrument/SpeedFactor.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Xlmethod.h"
 
@@ -57,6 +58,11 @@ double RotorData::GetSpeedFactor(int detectorType) const
 CellData *RotorData::GetCell(int index) const
 {
     return index >= 0 && index < Cells.size() ? Cells[index] : nullptr;
+}
+
+double RotorData::GetDetectorOffset(int detectorType) const
+{
+    return DetectorAngles ? DetectorAngles->GetOffset(detectorType) : 0.0;
 }
 
 void RotorData::ClearScanFiles()

@@ -420,7 +420,7 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
     // The detector offset window moves the channel's window with the offset.
     Exec("DELETE FROM DetectorOffsets");
     Exec("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (0.5, 2)");
-    DetectorAngles->ReadDB();
+    TheRotorData->GetDetectorAngles()->ReadDB();
     Window->LoadChannelSettings(2);
     const double start = Window->AcquisitionAngle;
     Window->Setdetectoroffset1Click();

@@ -102,7 +102,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
-        {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
         {"Machine", [] { return Machine; }},
@@ -150,8 +149,9 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         ASSERT_NE(object, nullptr) << name.toStdString();
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
-    // The remote server, the picture rotation, the errors' pop-up and the
-    // colour table are no globals: the services hold them.
+    // The remote server, the picture rotation, the errors' pop-up, the
+    // colour table and the detectors' offsets are no globals: the services
+    // hold them.
     ASSERT_NE(Harness->Services->Server, nullptr);
     QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
     ASSERT_NE(Harness->Services->GraphUtil, nullptr);
@@ -160,6 +160,9 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
+    ASSERT_NE(Harness->Services->DetectorAngles, nullptr);
+    EXPECT_EQ(TheRotorData->GetDetectorAngles(), Harness->Services->DetectorAngles);
+    QObject::connect(Harness->Services->DetectorAngles, &QObject::destroyed, [&freed] { freed << "DetectorAngles"; });
     // Nor are the status line (the services hold it), the data graphs and
     // the rest that only the services' context holds.
     ASSERT_NE(Harness->Services->StatusLine, nullptr);

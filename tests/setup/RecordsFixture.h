@@ -10,7 +10,6 @@
 #include "core/Prompt.h"
 #include "core/XLUser.h"
 #include "instrument/SpeedFactor.h"
-#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
@@ -55,7 +54,6 @@ protected:
         Factors.reset();
         XLMethod = nullptr;
         Method.reset();
-        DetectorAngles = nullptr;
         XLUser = nullptr;
         User.reset();
         Options = nullptr;
