@@ -6,12 +6,14 @@
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
 
 int TProgramTimingEnvironment::Averages()
 {
-    return Averaging ? Averaging->NumberOfRevolutions : TTimingEnvironment::Averages();
+    const TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    return averaging ? averaging->NumberOfRevolutions : TTimingEnvironment::Averages();
 }
 
 QList<TSimCell> TProgramTimingEnvironment::SimulatorCells()

@@ -291,7 +291,7 @@ void TServices::RunStartUp()
     TheRotorTiming->SetSampleRate(0);
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
-    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner));
+    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner, Averaging));
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();

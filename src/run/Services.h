@@ -12,6 +12,7 @@
 class QLabel;
 class QTimer;
 class QWidget;
+class TAveraging;
 class TBoardLibrarySelection;
 class TColorTable;
 class TDetectorAngles;
@@ -94,6 +95,8 @@ public:
     TErrorForm *ErrorForm = nullptr;
     // The colour table, which the colour-table selector picks into.
     TColorTable *ColorTable = nullptr;
+    // The revolutions averaged, which the current experiment is handed.
+    TAveraging *Averaging = nullptr;
     // The detectors' offset angles, which the rotor set-up is handed.
     TDetectorAngles *DetectorAngles = nullptr;
 

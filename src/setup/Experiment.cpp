@@ -41,7 +41,7 @@ QString StoredDataPath(const QString &path)
 
 } // namespace
 
-TExperiment::TExperiment(QObject *owner) : QObject(owner)
+TExperiment::TExperiment(QObject *owner, TAveraging *averaging) : QObject(owner), FAveraging(averaging)
 {
     ExperimentDate = Utility::StampText();
     // Never the folder the program was started from: the default data folder
@@ -83,8 +83,8 @@ RadialIncrements *TExperiment::GetRadialIncrement(int32_t detectorType) const
 
 // Only the current experiment (or one made before there is any) hands its
 // method and set-up to the program's objects and reads and writes the
-// program's averaging; a record made for an export must not change what the
-// run in progress uses.
+// averaging it was handed; a record made for an export must not change what
+// the run in progress uses.
 bool TExperiment::IsShared() const
 {
     return Experiment == nullptr || Experiment == this;
@@ -92,7 +92,7 @@ bool TExperiment::IsShared() const
 
 static TAveraging *SharedAveraging(const TExperiment *record)
 {
-    return record->IsShared() ? Averaging : nullptr;
+    return record->IsShared() ? record->GetAveraging() : nullptr;
 }
 
 bool TExperiment::ReadLast()

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class RadialIncrements;
+class TAveraging;
 
 // The record of one experiment (a row of table Experiment): who runs it,
 // its name, the method and rotor set-up it uses (taken from XLMethod and the
@@ -21,7 +22,9 @@ class TExperiment : public QObject
 {
     Q_OBJECT
 public:
-    explicit TExperiment(QObject *owner = nullptr);
+    // averaging: the program's revolutions averaged, which the current
+    // experiment reads and writes (a record made for an export is handed none).
+    explicit TExperiment(QObject *owner = nullptr, TAveraging *averaging = nullptr);
     ~TExperiment() override;
 
     QString ExperimentName = QStringLiteral("Unnamed");
@@ -52,6 +55,8 @@ public:
         return run.ExperimentDone && !run.ExperimentStarted && FinishedExperimentID > 0 ? FinishedExperimentID
                                                                                         : ExperimentNumber;
     }
+    // The revolutions averaged it was handed; nullptr when none.
+    TAveraging *GetAveraging() const { return FAveraging; }
     // The increment object of detector type 1 or 2; nullptr for another type.
     RadialIncrements *GetRadialIncrement(int32_t detectorType) const;
 
@@ -103,10 +108,11 @@ public:
 
     // Whether this is the program's current experiment (or the one being
     // made before there is any): only that one hands its method and set-up to
-    // the program and reads and writes the program's averaging.
+    // the program and reads and writes the averaging it was handed.
     bool IsShared() const;
 
 private:
+    TAveraging *FAveraging = nullptr;
     // Whether a run has used the row (left run-log rows under it).
     bool RunUsed(int32_t number) const;
     int32_t LastExperimentNumber() const;

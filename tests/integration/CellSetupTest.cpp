@@ -217,7 +217,7 @@ TEST_F(CellSetup, EverySavePathWritesWhatItShould)
         Exec("UPDATE FloGains SET Voltage = 1 WHERE ExperimentID = ?", {experiment});
         Exec("UPDATE ExperimentalAveraging SET NumberOfRevolutions = 5");
         Exec("DELETE FROM FloWavelengths WHERE Voltage = 3000");
-        Averaging->NumberOfRevolutions = 5;
+        Experiment->GetAveraging()->NumberOfRevolutions = 5;
         ProgramFluorescenceSystem()->bAllCells = false;
         ChannelData *channel = TheRotorData->GetCell(SampleCell)->GetChannel(0);
         channel->SetTop(6.0);

@@ -94,7 +94,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 {
     static const std::vector<std::pair<QString, TGlobal>> globals = {
         {"Definitions", [] { return Definitions; }},
-        {"Averaging", [] { return Averaging; }},
         {"ErrorLog", [] { return ErrorLog; }},
         {"RegFrm", [] { return RegFrm; }},
         {"Options", [] { return Options; }},
@@ -142,8 +141,8 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
     // The remote server, the picture rotation, the errors' pop-up, the
-    // colour table and the detectors' offsets are no globals: the services
-    // hold them.
+    // colour table, the detectors' offsets and the revolutions averaged are
+    // no globals: the services hold them.
     ASSERT_NE(Harness->Services->Server, nullptr);
     QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
     ASSERT_NE(Harness->Services->GraphUtil, nullptr);
@@ -155,6 +154,9 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     ASSERT_NE(Harness->Services->DetectorAngles, nullptr);
     EXPECT_EQ(TheRotorData->GetDetectorAngles(), Harness->Services->DetectorAngles);
     QObject::connect(Harness->Services->DetectorAngles, &QObject::destroyed, [&freed] { freed << "DetectorAngles"; });
+    ASSERT_NE(Harness->Services->Averaging, nullptr);
+    EXPECT_EQ(Experiment->GetAveraging(), Harness->Services->Averaging);
+    QObject::connect(Harness->Services->Averaging, &QObject::destroyed, [&freed] { freed << "Averaging"; });
     // Nor are the data graphs and the information box: the services' context holds them.
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
