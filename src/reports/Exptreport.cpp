@@ -883,7 +883,7 @@ void TExptReportFrm::CurrentSampleInfo(int cell)
     if (!data)
         return;
     for (int c = 0; c < data->GetNumberOfChannels(); ++c) {
-        if (!TheSamples || !TheSamples->Find(cell, c)) {
+        if (!TheRotorData->GetSamples() || !TheRotorData->GetSamples()->Find(cell, c)) {
             AddError(QStringLiteral("ExptReportFrm::CurrentSampleInfo- NULL sample ") + N(cell) +
                      QStringLiteral(" chan: ") + N(c));
             continue;

@@ -29,12 +29,12 @@ constexpr unsigned M = MenuModal, S = MenuShown, P = MenuPause, U = MenuPoll, US
                    NoReset = MenuNoReset, Check = MenuCheckable, Ticked = MenuChecked, Sub = MenuSubmenu;
 
 // After a change of samples or simulation settings the simulated signals follow.
-void RebuildSimulatedSamples(TMainForm &)
+void RebuildSimulatedSamples(TMainForm &f)
 {
     if (!TestingMode())
         return;
-    if (TheSamples)
-        TheSamples->SetCalibrationSeries();
+    if (Samples *samples = f.Services->Context.TheSamples)
+        samples->SetCalibrationSeries();
     if (SignalSimulator)
         SignalSimulator->Setup();
 }

@@ -282,7 +282,8 @@ void TServices::RunStartUp()
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
     TheRotorData->SetDetectorAngles(DetectorAngles);
-    Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
+    Make("TheSamples", {&Context.TheSamples}, new Samples(owner));
+    TheRotorData->SetSamples(Context.TheSamples);
 
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));

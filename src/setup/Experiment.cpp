@@ -268,8 +268,8 @@ bool TExperiment::AppendNew()
     if (IsShared() && TheRotorData && TheRotorData->Loaded)
         ok = TheRotorData->WriteGains(ExperimentNumber) && ok;
     // And the samples in its cells, which stay there for the next run.
-    if (IsShared() && TheSamples)
-        TheSamples->CarryToCurrentExperiment();
+    if (Samples *samples = IsShared() && TheRotorData ? TheRotorData->GetSamples() : nullptr)
+        samples->CarryToCurrentExperiment();
     return ok;
 }
 

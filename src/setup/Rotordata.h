@@ -1,11 +1,13 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class CellData;
+class Samples;
 class TDetectorAngles;
 
 // The rotor set-up: the rotor type in the centrifuge (holes, top speed,
@@ -32,6 +34,10 @@ public:
     TDetectorAngles *GetDetectorAngles() const { return DetectorAngles; }
     void SetDetectorAngles(TDetectorAngles *angles) { DetectorAngles = angles; }
     double GetDetectorOffset(int detectorType) const;
+    // The samples in the set-up's channels, handed by whoever makes both
+    // (the services); nullptr when none.
+    Samples *GetSamples() const;
+    void SetSamples(Samples *samples);
     int GetSetupID() const { return SetupID; }
     void SetSetupID(int id) { SetupID = id; }
     int GetRotorTypeID() const { return RotorTypeID; }
@@ -97,6 +103,7 @@ private:
 
     QList<CellData *> Cells; // owned
     TDetectorAngles *DetectorAngles = nullptr;
+    QPointer<Samples> ChannelSamples;
 };
 
 extern RotorData *TheRotorData;

@@ -119,5 +119,3 @@ private:
     int32_t FExperimentNumber = 0;  // the experiment the samples were built under
     QList<int> FCellTypes;          // the cell type in each hole then
 };
-
-extern Samples *TheSamples;

@@ -122,7 +122,6 @@ protected:
     {
         OpticalSystems = nullptr;
         Optics.reset();
-        TheSamples = nullptr;
         TheSampleList.reset();
         Experiment = nullptr;
         CurrentExperiment.reset();
@@ -180,20 +179,20 @@ protected:
         Optics = std::make_unique<TOpticalSystems>(nullptr, false);
         OpticalSystems = Optics.get();
         TheSampleList = std::make_unique<Samples>();
-        TheSamples = TheSampleList.get();
-        TheSamples->Build();
+        Rotor->SetSamples(TheSampleList.get());
+        TheSampleList->Build();
         // Entered as the samples window enters them: each component stored.
-        Sample *a = TheSamples->Find(0, 0);
+        Sample *a = TheSampleList->Find(0, 0);
         a->pH = 7;
         a->AddComponent("1", "mg/ml", "0", "BSA");
         a->WriteNotes();
-        Sample *b = TheSamples->Find(0, 1);
+        Sample *b = TheSampleList->Find(0, 1);
         b->pH = 7.5;
         b->AddComponent("20", "mM", "0", "Tris");
         b->AddComponent("10", "nM", "1000", "Dye");
         b->WriteNotes();
         // hole 3 keeps no sample: the report logs it and goes on
-        TheSamples->List.removeOne(TheSamples->Find(3, 0));
+        TheSampleList->List.removeOne(TheSampleList->Find(3, 0));
     }
 
     QTemporaryDir Data;
@@ -539,8 +538,8 @@ TEST_F(ExptReportTest, TheCurrentReportDescribesTheSamplesStoredForIt)
     Note(older, 30, "2024-01-01 10:00:00", "Channel A: 2 mg/ml IgG pH 6 [C] -> signal multiplier 0 relative intensity: 0");
     const int number = AddExperiment("BSA run", Data.path());
     MakeCurrent(number);
-    TheSamples->Find(0, 0)->ReadDB(older);
-    ASSERT_EQ(TheSamples->Find(0, 0)->GetComponentName(0), "IgG");
+    TheSampleList->Find(0, 0)->ReadDB(older);
+    ASSERT_EQ(TheSampleList->Find(0, 0)->GetComponentName(0), "IgG");
     Exec("DELETE FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE 'Channel B:%'", {number});
 
     TExptReportFrm window;

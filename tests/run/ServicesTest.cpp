@@ -109,7 +109,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"COMPorts", [] { return COMPorts; }},
         {"TheRotorData", [] { return TheRotorData; }},
-        {"TheSamples", [] { return TheSamples; }},
         {"TheRotorTiming", [] { return TheRotorTiming; }},
         {"SignalSimulator", [] { return SignalSimulator; }},
         {"Experiment", [] { return Experiment; }},
@@ -157,6 +156,10 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     ASSERT_NE(Harness->Services->Averaging, nullptr);
     EXPECT_EQ(Experiment->GetAveraging(), Harness->Services->Averaging);
     QObject::connect(Harness->Services->Averaging, &QObject::destroyed, [&freed] { freed << "Averaging"; });
+    // The samples are the context's, which the rotor set-up is handed.
+    ASSERT_NE(Harness->Services->Context.TheSamples, nullptr);
+    EXPECT_EQ(TheRotorData->GetSamples(), Harness->Services->Context.TheSamples);
+    QObject::connect(Harness->Services->Context.TheSamples, &QObject::destroyed, [&freed] { freed << "TheSamples"; });
     // Nor are the data graphs and the information box: the services' context holds them.
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });

@@ -100,7 +100,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
 
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
-                                    TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
+                                    services.Context.TheSamples, TheRotorTiming,     SignalSimulator, Experiment,
                                     OpticalSystems, Harness->Services->Context.MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
