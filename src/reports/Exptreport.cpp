@@ -319,8 +319,8 @@ void TExptReportFrm::DBGrid2CellClick(const QModelIndex &index)
 
 void TExptReportFrm::Add1Click()
 {
-    if (RunLog)
-        RunLog->WriteDB();
+    if (TRunLog *log = Experiment ? Experiment->GetRunLog() : nullptr)
+        log->WriteDB();
     Add1->setEnabled(false);
     RichEdit1->moveCursor(QTextCursor::End);
     WriteRunLog();
@@ -817,12 +817,12 @@ bool TExptReportFrm::ScansPerStep(QMap<int, int> &scans)
         }
     Clear(LogTable);
     // The events of the current run not yet written.
-    if (RunLog)
-        for (int i = 0; i < RunLog->PendingCount(); ++i)
-            if (RunLog->ExperimentNumbers.value(i) == ReportedNumber) {
+    if (const TRunLog *log = Experiment ? Experiment->GetRunLog() : nullptr)
+        for (int i = 0; i < log->PendingCount(); ++i)
+            if (log->ExperimentNumbers.value(i) == ReportedNumber) {
                 recorded = true;
-                if (RunLog->EventCodes.value(i) == RunEvent::ScanComplete)
-                    ++scans[RunLog->StepNumbers.value(i)];
+                if (log->EventCodes.value(i) == RunEvent::ScanComplete)
+                    ++scans[log->StepNumbers.value(i)];
             }
     return recorded;
 }

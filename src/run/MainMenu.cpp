@@ -48,10 +48,10 @@ void WriteNotes(TMainForm &)
         Notes->WriteDB(false);
 }
 
-void WriteRunLog(TMainForm &)
+void WriteRunLog(TMainForm &f)
 {
-    if (RunLog)
-        RunLog->WriteDB();
+    if (TRunLog *log = f.Services->Context.RunLog)
+        log->WriteDB();
 }
 
 void PollingBackOn(TMainForm &f)
@@ -140,8 +140,8 @@ std::vector<TMenuItem> BuildItems()
          }},
         {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, {},
          [](F &f) {
-             if (RunLog)
-                 RunLog->Enabled = f.Menus->MenuAction(QStringLiteral("KeepLog1"))->isChecked();
+             if (TRunLog *log = f.Services->Context.RunLog)
+                 log->Enabled = f.Menus->MenuAction(QStringLiteral("KeepLog1"))->isChecked();
          }},
         // Fluorescence
         {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B,

@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -123,7 +124,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
     Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
     Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
-    Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));
+    Make("RunLog", {&Context.RunLog}, new TRunLog(owner));
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
     Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
@@ -132,9 +133,9 @@ void TServices::CreateServices(QLabel *statusLine)
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
 {
     // The drive model tells the run log, the remote clients and the optics.
-    TMachine::RunLogAdd = [](int code) {
-        if (RunLog)
-            RunLog->Add(code);
+    TMachine::RunLogAdd = [log = QPointer<TRunLog>(Context.RunLog)](int code) {
+        if (log)
+            log->Add(code);
     };
     TMachine::PMTOff = [] {
         if (OpticalSystems)
@@ -292,7 +293,7 @@ void TServices::RunStartUp()
     TheRotorTiming->SetSampleRate(0);
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
-    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner, Averaging));
+    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner, Averaging, Context.RunLog));
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();

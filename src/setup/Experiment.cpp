@@ -41,7 +41,8 @@ QString StoredDataPath(const QString &path)
 
 } // namespace
 
-TExperiment::TExperiment(QObject *owner, TAveraging *averaging) : QObject(owner), FAveraging(averaging)
+TExperiment::TExperiment(QObject *owner, TAveraging *averaging, TRunLog *runLog)
+    : QObject(owner), FAveraging(averaging), FRunLog(runLog)
 {
     ExperimentDate = Utility::StampText();
     // Never the folder the program was started from: the default data folder
@@ -191,7 +192,7 @@ bool TExperiment::RunUsed(int32_t number) const
 {
     // A method start, a scan and a speed request each leave a run-log row,
     // in the table or still in the log's buffer.
-    if (RunLog && RunLog->ExperimentNumbers.contains(number))
+    if (FRunLog && FRunLog->ExperimentNumbers.contains(number))
         return true;
     TXLTable *t = XLMTables ? XLMTables->RunLog : nullptr;
     if (!t)

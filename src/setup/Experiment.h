@@ -9,6 +9,7 @@
 
 class RadialIncrements;
 class TAveraging;
+class TRunLog;
 
 // The record of one experiment (a row of table Experiment): who runs it,
 // its name, the method and rotor set-up it uses (taken from XLMethod and the
@@ -23,8 +24,9 @@ class TExperiment : public QObject
     Q_OBJECT
 public:
     // averaging: the program's revolutions averaged, which the current
-    // experiment reads and writes (a record made for an export is handed none).
-    explicit TExperiment(QObject *owner = nullptr, TAveraging *averaging = nullptr);
+    // experiment reads and writes; runLog: the run log, whose buffered events
+    // tell a run that used a row. A record made for an export is handed none.
+    explicit TExperiment(QObject *owner = nullptr, TAveraging *averaging = nullptr, TRunLog *runLog = nullptr);
     ~TExperiment() override;
 
     QString ExperimentName = QStringLiteral("Unnamed");
@@ -57,6 +59,8 @@ public:
     }
     // The revolutions averaged it was handed; nullptr when none.
     TAveraging *GetAveraging() const { return FAveraging; }
+    // The run log it was handed; nullptr when none.
+    TRunLog *GetRunLog() const { return FRunLog; }
     // The increment object of detector type 1 or 2; nullptr for another type.
     RadialIncrements *GetRadialIncrement(int32_t detectorType) const;
 
@@ -113,6 +117,7 @@ public:
 
 private:
     TAveraging *FAveraging = nullptr;
+    TRunLog *FRunLog = nullptr;
     // Whether a run has used the row (left run-log rows under it).
     bool RunUsed(int32_t number) const;
     int32_t LastExperimentNumber() const;

@@ -108,7 +108,7 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
         << TheRotorTiming->Rpm << " " << LastShown();
     // What the run noted and logged: stored within seconds, the rest buffered.
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     QStringList notes;
     QList<int> events;
     QSqlQuery q(Db->Mdb());

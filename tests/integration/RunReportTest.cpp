@@ -114,7 +114,7 @@ TEST_F(RunReport, AResumedStepIsReportedAsItWasWritten)
     EXPECT_GT(shown, 0);
     EXPECT_EQ(wrong, 0);
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
 
     // The scan taken before the pause is kept: step 1 wrote scans 1 to 4.
     EXPECT_EQ(QDir(data).entryList({"*.FI2"}, QDir::Files, QDir::Name),

@@ -88,7 +88,6 @@ protected:
         TheNotes = std::make_unique<TNotes>();
         Notes = TheNotes.get();
         TheRunLog = std::make_unique<TRunLog>();
-        RunLog = TheRunLog.get();
         Method = std::make_unique<TXLMethod>();
         XLMethod = Method.get();
         Rotor = std::make_unique<RotorData>();
@@ -129,7 +128,6 @@ protected:
         Rotor.reset();
         XLMethod = nullptr;
         Method.reset();
-        RunLog = nullptr;
         TheRunLog.reset();
         Notes = nullptr;
         TheNotes.reset();
@@ -173,7 +171,7 @@ protected:
         item->Voltage = 2048;
         item->Gain = 2;
         XLMethod->MethodID = MethodID;
-        CurrentExperiment = std::make_unique<TExperiment>();
+        CurrentExperiment = std::make_unique<TExperiment>(nullptr, nullptr, TheRunLog.get());
         Experiment = CurrentExperiment.get();
         Experiment->ReadExperiment(number);
         Optics = std::make_unique<TOpticalSystems>(nullptr, false);
@@ -470,10 +468,10 @@ TEST_F(ExptReportTest, RunLogSectionOnDemandAfterTheErrorLog)
     Exec("INSERT INTO RunLog (ExperimentNumber, StepNumber, TimeStamp, NotesType) VALUES "
          "(?, 1, '2024-01-02 10:00:00', 27), (?, 2, '2024-01-02 11:00:00', 4)",
          {number, number});
-    RunLog->EventCodes << 28; // a buffered event is written first
-    RunLog->TimeStamps << "2024-01-02 12:00:00";
-    RunLog->StepNumbers << 2;
-    RunLog->ExperimentNumbers << number;
+    TheRunLog->EventCodes << 28; // a buffered event is written first
+    TheRunLog->TimeStamps << "2024-01-02 12:00:00";
+    TheRunLog->StepNumbers << 2;
+    TheRunLog->ExperimentNumbers << number;
 
     TExptReportFrm window;
     window.ShowCurrentClick();

@@ -104,7 +104,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"XLStatusBar", [] { return XLStatusBar; }},
         {"SpeedFactor", [] { return SpeedFactor; }},
         {"Notes", [] { return Notes; }},
-        {"RunLog", [] { return RunLog; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"COMPorts", [] { return COMPorts; }},
@@ -156,6 +155,10 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     ASSERT_NE(Harness->Services->Averaging, nullptr);
     EXPECT_EQ(Experiment->GetAveraging(), Harness->Services->Averaging);
     QObject::connect(Harness->Services->Averaging, &QObject::destroyed, [&freed] { freed << "Averaging"; });
+    // The run log is the context's, which the current experiment is handed.
+    ASSERT_NE(Harness->Services->Context.RunLog, nullptr);
+    EXPECT_EQ(Experiment->GetRunLog(), Harness->Services->Context.RunLog);
+    QObject::connect(Harness->Services->Context.RunLog, &QObject::destroyed, [&freed] { freed << "RunLog"; });
     // The samples are the context's, which the rotor set-up is handed.
     ASSERT_NE(Harness->Services->Context.TheSamples, nullptr);
     EXPECT_EQ(TheRotorData->GetSamples(), Harness->Services->Context.TheSamples);
