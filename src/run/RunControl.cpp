@@ -52,7 +52,8 @@ const TRunContext NoServices;
 TRunControl::TRunControl(QObject *parent) : TRunControl(NoServices, nullptr, nullptr, parent) {}
 
 TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQuestions *questions, QObject *parent)
-    : QObject(parent), FContext(context), FDisplay(display), FQuestions(questions)
+    : QObject(parent), FContext(context), FDisplay(display), FQuestions(questions),
+      FSettingChanges(context, *this, display, questions), FSetupChanges(context, *this, display, questions)
 {
     setObjectName(QStringLiteral("RunControl"));
     ScanTimer = NewTimer(this, "ScanTimer", 300);
@@ -254,22 +255,22 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
         StopBtnClick();
         break;
     case TBtn:
-        ChangeTemperature(value);
+        FSettingChanges.ChangeTemperature(value);
         break;
     case RpmBtn:
-        ChangeSpeed(value ? std::optional<int32_t>(int32_t(*value)) : std::nullopt);
+        FSettingChanges.ChangeSpeed(value ? std::optional<int32_t>(int32_t(*value)) : std::nullopt);
         break;
     case RtrBtn:
         // As the rotor set-up's menu row runs it.
         if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Rotorsetup1"))) {
             if (TFloLaser *laser = FContext.Laser())
                 laser->ResetIdleTime();
-            SetUpRotor([&] { open(FContext.Window); });
+            FSetupChanges.SetUpRotor([&] { open(FContext.Window); });
         }
         break;
     case MetBtn:
         if (FindMenuWindow(QStringLiteral("MetBtn")))
-            ChooseMethod();
+            FSetupChanges.ChooseMethod();
         break;
     case Login1:
         break;
@@ -447,6 +448,40 @@ void TRunControl::SetupExperiment()
     if (!FContext.Services->StartUpPending)
         UpdateControls();
     FDisplay->HideBusyClip();
+}
+
+// ---------------------------------------------------------------- what the setting and set-up changes ask
+
+void TRunControl::OverrideTemperatureWait()
+{
+    State.WaitForTemp = false;
+    State.TempEquilibrated = true;
+    State.TemperatureOverride = true;
+}
+
+void TRunControl::EndForcedWait()
+{
+    if (ForcedWaitTimer->isActive()) {
+        ForcedWaitTimer->stop();
+        State.ForcedWaitActive = false;
+    }
+}
+
+void TRunControl::WhilePollingPaused(const std::function<void()> &step)
+{
+    const TPollingPause pause(*this, TPollingPause::Polling);
+    step();
+}
+
+void TRunControl::WhilePollingAndScanPaused(const std::function<void()> &step)
+{
+    const TPollingPause pause(*this, TPollingPause::PollingAndScan);
+    step();
+}
+
+TMachineWatch *TRunControl::DriveWatch() const
+{
+    return Watch;
 }
 
 // ---------------------------------------------------------------- pauses

@@ -5,6 +5,8 @@
 #include "run/RunContext.h"
 #include "run/MachineWatch.h"
 #include "run/RunView.h"
+#include "run/SettingChanges.h"
+#include "run/SetupChanges.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,13 +30,14 @@ class TRunQuestions;
 // the step sequencer on ScanTimer (Sequencer.cpp), with the forced wait at
 // rest (ForcedWaitTimer) and the single scan outside a method
 // (ManualScanTimer); the run commands (Runcommands.cpp); the operator's
-// setting changes (SettingChanges.cpp); the experiment's set-up and the end
-// of the protocol. It decides from the run state and the records, and has the
+// setting changes (TSettingChanges) and the set-up windows' changes
+// (TSetupChanges), which it owns; the experiment's set-up and the end of the
+// protocol. It decides from the run state and the records, and has the
 // window show what it decides through TRunDisplay; it asks the operator
 // through TRunQuestions, which returns what was chosen. The drive's polling timer
 // is the machine watch's (TMachineWatch); run control pauses it
 // (TPollingPause) while a command or a window runs.
-class TRunControl : public QObject, public TRemoteQueries
+class TRunControl : public QObject, public TRemoteQueries, private TSettingChanges::TRun, private TSetupChanges::TRun
 {
     Q_OBJECT
 public:
@@ -89,39 +92,39 @@ public:
 
     // The experiment's set-up: the last experiment, the method it names, the
     // rotor, cells, samples, speed factors and the simulator.
-    void SetupExperiment();
+    void SetupExperiment() override;
     void LoadLastSettings();
 
     // The banner as the run stands, and shown where it is up (not while the
     // start-up is pending).
     TRunBanner Banner() const;
-    void UpdateBanner();
+    void UpdateBanner() override;
 
     // The run buttons and the controls as the rules decide them now, shown;
     // every control locked.
-    void UpdateRunButtons();
-    void UpdateControls();
-    void LockControls();
+    void UpdateRunButtons() override;
+    void UpdateControls() override;
+    void LockControls() override;
     // The single scan's and the quick start's buttons may be pressed.
     bool SingleScanReady() const;
     bool QuickStartReady() const;
 
     // The drive's speed request shown, and kept as the one the operator sees.
-    void ShowRequestedSpeed();
+    void ShowRequestedSpeed() override;
     // The experiment's and the method's names shown, with the user's; the
     // experiment's data folder.
-    void ShowExperimentNames(bool withUser = true);
+    void ShowExperimentNames(bool withUser = true) override;
     void ShowDataPath();
     // The magnet angle's lamps and the run time, kept as shown (the watch's
     // lamp keeps a failure, its omega squared t counts the run time's way).
-    void ShowMagnetAngleLamp(const QString &color);
+    void ShowMagnetAngleLamp(const QString &color) override;
     QString ShownAngleLamp() const { return FShownAngleLamp; }
-    void ShowRunTime(const QString &text);
+    void ShowRunTime(const QString &text) override;
     QString ShownRunTime() const { return State.ShownRunTime; }
     // The drive's temperature request shown.
-    void ShowRequestedTemperature();
+    void ShowRequestedTemperature() override;
     // The step display; a run that has ended shows the drive's request.
-    void ShowStepDisplay(bool initial);
+    void ShowStepDisplay(bool initial) override;
     // The step's delay and interval as the run waits them out, the scan bar
     // set over the pass's radii, and a pass's progress.
     void ShowDelay();
@@ -183,15 +186,15 @@ public:
     // Why the method can't start (no steps, a step the drive or the rotor
     // can't run); empty when it can.
     QString MethodStartFault() const;
-    void PauseMethod();
+    void PauseMethod() override;
     // A window that changes the run's set-up pauses a running method first.
-    void PauseIfRunning();
+    void PauseIfRunning() override;
     // A window that pauses a running method (window: its menu caption):
     // true when it paused it now, which the status line says; once the
     // window has closed, TellPausedForWindow says that the run stays paused
     // and how it goes on.
-    bool PauseForWindow(const QString &window);
-    void TellPausedForWindow(const QString &window);
+    bool PauseForWindow(const QString &window) override;
+    void TellPausedForWindow(const QString &window) override;
     void ResumeMethod();
     void RestartMethod();
     void StopMethod();
@@ -202,43 +205,14 @@ public:
     bool CheckCanResume();
     void StartSimulatedMachine();
     void StopSimulatedMachine();
-    void CheckRotorLimit();
+    void CheckRotorLimit() override;
     bool CheckRotorSpinning();
 
     // The operator's changes of the drive's speed, temperature and run time,
-    // and the service reminders (SettingChanges.cpp).
-    void Rotorspeed1Click();
-    void Temperature1Click();
-    // The same, with the dialog opened showing the value a client proposed.
-    void ChangeSpeed(std::optional<int32_t> proposed);
-    void ChangeTemperature(std::optional<double> proposed);
-    void Runtime1Click();
-    void TemperatureQuickStartClick();
-    void Serviceinterval1Click();
-
-    // The windows that change the next run's set-up (SetupChanges.cpp): each
-    // runs open (the window the operator chose) and takes on what it changed.
-    void ChangeOptions(const std::function<void()> &open);
-    void UseWizard(const std::function<void()> &open);
-    // The method editor; an accepted method is loaded unless the run is paused.
-    void ChooseMethod();
-    void EditExperiment(const std::function<void()> &open);
-    void SetUpRotor(const std::function<void()> &open);
-    // Only with the rotor spinning.
-    void SetUpCells(const std::function<void()> &open);
-    // The board's acquisition settings come back after the window.
-    void SetUpDetectors(const std::function<void()> &open);
-    void AlignMirror();
-    void FocusOptics(const std::function<void()> &open);
-    void InitializeSteppers();
-    // Their shared steps: the simulator goes while a set-up window is open
-    // (its speed returned) and comes back with the set-up made.
-    int DropSimulator();
-    void RebuildSimulation(int rpm);
-    // The method's names shown and its settings applied.
-    void MethodChanged();
-    void LoadMethod(int methodId);
-    void Refocus();
+    // and the service reminders; the windows that change the next run's
+    // set-up.
+    TSettingChanges &SettingChanges() { return FSettingChanges; }
+    TSetupChanges &SetupChanges() { return FSetupChanges; }
 
 Q_SIGNALS:
     // The run's flags changed (a start, a pause, a resume, the protocol's
@@ -260,8 +234,13 @@ private:
     void ProtocolDone(TRunEnd end);
     // The drive stopped, the optics off and the steppers home.
     void StopDrive();
-    void BeginSettingChange();
-    void EndSettingChange();
+
+    // What the setting and set-up changes ask of the run.
+    void OverrideTemperatureWait() override;
+    void EndForcedWait() override;
+    void WhilePollingPaused(const std::function<void()> &step) override;
+    void WhilePollingAndScanPaused(const std::function<void()> &step) override;
+    TMachineWatch *DriveWatch() const override;
 
     bool FScanningAtClose = false;
     // The temperature request as last shown, which the wait for it names.
@@ -271,6 +250,9 @@ private:
     TRunDisplay *FDisplay = nullptr;
     TRunQuestions *FQuestions = nullptr;
     std::unique_ptr<TCurrentRun> FCurrentRun;
+
+    TSettingChanges FSettingChanges;
+    TSetupChanges FSetupChanges;
 };
 
 // Pauses the drive's polling (U) or the polling and the step sequencer (US)

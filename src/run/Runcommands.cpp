@@ -289,7 +289,7 @@ void TRunControl::ZeroSpeedCheck()
         // Going on at speed with the temperature out of its tolerance: the
         // operator takes the temperature as it is (the manual start).
         if (!inSpec)
-            TemperatureQuickStartClick();
+            FSettingChanges.TemperatureQuickStartClick();
     }
     Note(FContext, note);
     ShowRequestedSpeed();

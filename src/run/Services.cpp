@@ -115,8 +115,9 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
-    Make("XLStatusBar", {&XLStatusBar}, new TXLStatusBar(owner));
-    XLStatusBar->SetStatusBar(statusLine);
+    Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
+    StatusLine->SetStatusBar(statusLine);
+    XLMTables->SetStatusLine(StatusLine);
     Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
     Make("FlashBox", {&Context.FlashBox}, new TFlashBox(owner));
     Context.FlashBox->hide();
@@ -128,6 +129,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
     Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
+    Server->SetStatusLine(StatusLine);
 }
 
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
@@ -265,6 +267,8 @@ void TServices::RunStartUp()
         Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
                            + QStringLiteral(" to: ") + ProgramVersion,
                        TNotes::GeneralNote);
+    if (!TZEVUpdateFrm::StartupRefusal.isEmpty())
+        StatusLine->SetText(TZEVUpdateFrm::StartupRefusal);
     if (stopped())
         return;
 
@@ -276,6 +280,7 @@ void TServices::RunStartUp()
 
     Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
     Make("COMPorts", {&COMPorts, &Context.COMPorts}, new TCOMPorts(owner));
+    COMPorts->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Get stepper settings from DB"));
     SteppingMotors->ReadDB();
@@ -283,7 +288,9 @@ void TServices::RunStartUp()
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
     TheRotorData->SetDetectorAngles(DetectorAngles);
+    TheRotorData->SetStatusLine(StatusLine);
     Make("TheSamples", {&Context.TheSamples}, new Samples(owner));
+    Context.TheSamples->SetStatusLine(StatusLine);
     TheRotorData->SetSamples(Context.TheSamples);
 
     ShowStep(Blank);
@@ -294,6 +301,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
     Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner, Averaging, Context.RunLog));
+    Experiment->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
@@ -306,7 +314,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Creating the optical systems"));
     // With them the fluorescence system.
-    Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner));
+    Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner, true, StatusLine));
     if (TFluorescenceSystem *scans = Context.FluorescenceSystem()) {
         scans->SetRunRecords(Machine, Experiment);
         connect(scans, &TFluorescenceSystem::PassWritten, Server, &TSimpleZEVSocket::SendNewDataFiles);
@@ -366,6 +374,7 @@ void TServices::RunStartUp()
     Run->Watch->StatusRequestFromNow();
 
     Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    Context.MagnetAngle->SetStatusLine(StatusLine);
     OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
     if (TestingMode()) {

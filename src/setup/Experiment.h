@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,6 +11,7 @@
 class RadialIncrements;
 class TAveraging;
 class TRunLog;
+class TXLStatusBar;
 
 // The record of one experiment (a row of table Experiment): who runs it,
 // its name, the method and rotor set-up it uses (taken from XLMethod and the
@@ -28,6 +30,10 @@ public:
     // tell a run that used a row. A record made for an export is handed none.
     explicit TExperiment(QObject *owner = nullptr, TAveraging *averaging = nullptr, TRunLog *runLog = nullptr);
     ~TExperiment() override;
+
+    // The status line that removing a record and reading an exported set-up
+    // are told on (the program's, by its services); none: nothing is told.
+    void SetStatusLine(TXLStatusBar *line);
 
     QString ExperimentName = QStringLiteral("Unnamed");
     QString ExperimentDate;
@@ -126,6 +132,8 @@ private:
     bool WriteSettings();
     bool MakeFolder(const QString &path) const;
     void ReportInvalidPath();
+
+    QPointer<TXLStatusBar> FStatusLine;
 };
 
 extern TExperiment *Experiment;

@@ -9,6 +9,7 @@
 class CellData;
 class Samples;
 class TDetectorAngles;
+class TXLStatusBar;
 
 // The rotor set-up: the rotor type in the centrifuge (holes, top speed,
 // material, cell-centre radius, serial number, magnet offset) and the cell in
@@ -20,6 +21,10 @@ class RotorData : public QObject
 public:
     explicit RotorData(QObject *owner = nullptr);
     ~RotorData() override;
+
+    // The status line that the cells' reads and writes are told on (the
+    // program's set-up, by its services); handed to every cell, present and to come.
+    void SetStatusLine(TXLStatusBar *line);
 
     // nullptr for an index outside the holes.
     CellData *GetCell(int index) const;
@@ -104,6 +109,7 @@ private:
     QList<CellData *> Cells; // owned
     TDetectorAngles *DetectorAngles = nullptr;
     QPointer<Samples> ChannelSamples;
+    QPointer<TXLStatusBar> FStatusLine;
 };
 
 extern RotorData *TheRotorData;

@@ -81,7 +81,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
 {
     TServices &services = *Harness->Services;
     const QList<QObject *> created{Definitions, services.Averaging, services.ErrorForm, ErrorLog, RegFrm,      Options,
-                                   ADBoard,     XLUser,         XLMethod,  Steps,    XLStatusBar, SpeedFactor,
+                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, SpeedFactor,
                                    services.Context.FlashBox, services.DetectorAngles, services.GraphUtil, Notes,    services.Context.RunLog, services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
