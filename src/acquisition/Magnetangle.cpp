@@ -386,6 +386,6 @@ void TMagnetAngle::AngleFailed()
 
 void TMagnetAngle::Done()
 {
-    if (MagnetAngleDone)
-        MagnetAngleDone();
+    if (DeterminationFailed)
+        DeterminationFailed();
 }
