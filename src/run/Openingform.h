@@ -151,7 +151,7 @@ public:
     void ShowMagnetAngleLamp(const QString &color) override;
 
     // The run's steps and commands by their names (run control's).
-    void StartMagnetAngle() { Run->StartMagnetAngle(); }
+    void StartMagnetAngle() { Run->Sequencer().StartMagnetAngle(); }
     void PauseMethod() { Run->PauseMethod(); }
     void Rotorspeed1Click() { Run->Rotorspeed1Click(); }
     void Temperature1Click() { Run->Temperature1Click(); }

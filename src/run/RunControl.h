@@ -4,7 +4,10 @@
 #include "run/RemoteQueries.h"
 #include "run/RunContext.h"
 #include "run/MachineWatch.h"
+#include "run/PollingPause.h"
+#include "run/RunEnd.h"
 #include "run/RunView.h"
+#include "run/Sequencer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,31 +17,22 @@
 
 class QTimer;
 
-// The ways a run ends.
-enum class TRunEnd {
-    Complete,     // its last step done
-    Stopped,      // the operator stopped the method
-    DriveStopped, // the operator stopped the drive
-    Aborted,      // it could not go on (a drift, a failed pass, the drive shut down)
-};
 class TRunDisplay;
 class TRunQuestions;
 
-// Run control: owns the run state and the run's timers, and runs the run:
-// the step sequencer on ScanTimer (Sequencer.cpp), with the forced wait at
-// rest (ForcedWaitTimer) and the single scan outside a method
-// (ManualScanTimer); the run commands (Runcommands.cpp); the operator's
+// Run control: owns the run state and the run's roles, and runs the run:
+// the step sequencer (TSequencer); the run commands (Runcommands.cpp); the operator's
 // setting changes (SettingChanges.cpp); the experiment's set-up and the end
 // of the protocol. It decides from the run state and the records, and has the
 // window show what it decides through TRunDisplay; it asks the operator
 // through TRunQuestions, which returns what was chosen. The drive's polling timer
 // is the machine watch's (TMachineWatch); run control pauses it
 // (TPollingPause) while a command or a window runs.
-class TRunControl : public QObject, public TRemoteQueries
+class TRunControl : public QObject, public TRemoteQueries, private TSequencer::TRun
 {
     Q_OBJECT
 public:
-    // Without services (tests of the pauses) only the state and the timers
+    // Without services (tests of the pauses) only the state and the roles
     // are there.
     explicit TRunControl(QObject *parent = nullptr);
     // Runs on the services of context; what the run decides shows on
@@ -51,20 +45,14 @@ public:
     // by RunStateChanged.
     TRunState State;
 
-    QTimer *ScanTimer = nullptr;
-    QTimer *ManualScanTimer = nullptr;
-    QTimer *ForcedWaitTimer = nullptr;
+    // The step sequencer.
+    TSequencer &Sequencer() { return *FSequencer; }
 
     // The drive's polling, whose timer the watch alone starts and stops.
     QPointer<TMachineWatch> Watch;
     // Listens to what the watch's ticks read, and takes it as the polling
     // when there is none yet (a second watch, a test's, leaves the first).
     void Follow(TMachineWatch *watch);
-
-    void StopTimers();
-    // The sequencer off, and whether it ran; on again.
-    bool StopSequencer();
-    void StartSequencer();
 
     // The close question: the polling and the sequencer rest while it is
     // open; a refused close has them back as they were, an accepted one
@@ -89,86 +77,50 @@ public:
 
     // The experiment's set-up: the last experiment, the method it names, the
     // rotor, cells, samples, speed factors and the simulator.
-    void SetupExperiment();
+    void SetupExperiment() override;
     void LoadLastSettings();
 
     // The banner as the run stands, and shown where it is up (not while the
     // start-up is pending).
-    TRunBanner Banner() const;
-    void UpdateBanner();
+    TRunBanner Banner() const override;
+    void UpdateBanner() override;
 
     // The run buttons and the controls as the rules decide them now, shown;
     // every control locked.
-    void UpdateRunButtons();
-    void UpdateControls();
+    void UpdateRunButtons() override;
+    void UpdateControls() override;
     void LockControls();
     // The single scan's and the quick start's buttons may be pressed.
     bool SingleScanReady() const;
     bool QuickStartReady() const;
 
     // The drive's speed request shown, and kept as the one the operator sees.
-    void ShowRequestedSpeed();
+    void ShowRequestedSpeed() override;
     // The experiment's and the method's names shown, with the user's; the
     // experiment's data folder.
     void ShowExperimentNames(bool withUser = true);
-    void ShowDataPath();
+    void ShowDataPath() override;
     // The magnet angle's lamps and the run time, kept as shown (the watch's
     // lamp keeps a failure, its omega squared t counts the run time's way).
-    void ShowMagnetAngleLamp(const QString &color);
+    void ShowMagnetAngleLamp(const QString &color) override;
     QString ShownAngleLamp() const { return FShownAngleLamp; }
     void ShowRunTime(const QString &text);
     QString ShownRunTime() const { return State.ShownRunTime; }
     // The drive's temperature request shown.
-    void ShowRequestedTemperature();
+    void ShowRequestedTemperature() override;
     // The step display; a run that has ended shows the drive's request.
-    void ShowStepDisplay(bool initial);
+    void ShowStepDisplay(bool initial) override;
     // The step's delay and interval as the run waits them out, the scan bar
     // set over the pass's radii, and a pass's progress.
-    void ShowDelay();
-    void ShowWait();
-    void ResetScanDisplay();
+    void ShowDelay() override;
+    void ShowWait() override;
+    void ResetScanDisplay() override;
     // The polling's refresh of the run buttons, the single scan's and the
     // quick start's buttons, the delay and interval, and otherwise what the
     // run waits on.
     void ShowSettingsAndWaits();
     void ShowWaitStatus();
-    void ShowScanProgress();
-
-    // The step sequencer (Sequencer.cpp).
-    void ScanTimerTimer();
-    void ForcedWaitTimerTimer();
-    void ManualScanTimerTimer();
-    // Sets up the current step; false (noted, the run ended by the caller)
-    // when the step has no speed or temperature. A step set up again on a
-    // resume leaves the method's start (its notes, notice and run-log event)
-    // as the start told it.
-    bool NextMethodStep(bool resumed = false);
-    // The one end of a run, whichever way it ends: the run's timers and the
-    // scanner stop, what ended it is noted, the experiment's flags and the
-    // banner say the run is over, and the end of the protocol follows: the
-    // report, the drive's stop at a method's end, the next experiment record.
-    // An abort notes note (its whole text).
-    void EndRun(TRunEnd end, const QString &note = QString());
-    void SaveExperimentReport();
-    bool CheckStartConditions();
-    bool DelayOver();
-    bool IntervalOver();
-    void TakeScanCycle();
-    bool MagnetAngleNeeded(const QString &requestedSpeed);
-    void StartMagnetAngle();
-    void MagnetAngleDone();
-    // A determination due at rest of the method starts from the polling.
-    void CheckMagnetAngle();
-    // The rotor has come to rest for the zero-speed wait: the wait begins.
-    void ZeroSpeedReached();
-    // Ends a run that cannot go on, with the reason as a note.
-    void AbortRun(const QString &reason);
-    // A pass could not write its scan data files: the method is paused and
-    // the operator told why; the files are kept and go first on Resume.
-    void PauseForUnsavedFiles();
-    // Writes the kept scan data files before a resume or restart; when they
-    // still can't be written the method stays paused and the operator is told why.
-    bool WriteKeptScanFiles();
+    void ShowScanProgress() override;
 
     // The run commands (Runcommands.cpp).
     void StartBtnClick();
@@ -183,7 +135,7 @@ public:
     // Why the method can't start (no steps, a step the drive or the rotor
     // can't run); empty when it can.
     QString MethodStartFault() const;
-    void PauseMethod();
+    void PauseMethod() override;
     // A window that changes the run's set-up pauses a running method first.
     void PauseIfRunning();
     // A window that pauses a running method (window: its menu caption):
@@ -246,8 +198,8 @@ Q_SIGNALS:
     void RunStateChanged();
 
 private:
-    void Connect();
-    void SetRunFlags(const TRunFlags &flags);
+    void SetRunFlags(const TRunFlags &flags) override;
+    TMachineWatch *Polling() const override { return Watch; }
     // A run question (Start, Stop, Restart, the zero-speed wait): its answer,
     // with the drive's displays kept current while it waits.
     template <class TAsk>
@@ -256,10 +208,8 @@ private:
         const TQuestionWait wait(Watch);
         return ask(*FQuestions);
     }
-    // The end of the protocol, the last part of EndRun.
-    void ProtocolDone(TRunEnd end);
     // The drive stopped, the optics off and the steppers home.
-    void StopDrive();
+    void StopDrive() override;
     void BeginSettingChange();
     void EndSettingChange();
 
@@ -271,29 +221,6 @@ private:
     TRunDisplay *FDisplay = nullptr;
     TRunQuestions *FQuestions = nullptr;
     std::unique_ptr<TCurrentRun> FCurrentRun;
-};
-
-// Pauses the drive's polling (U) or the polling and the step sequencer (US)
-// for its lifetime, and restores what was running: the sequencer if it was
-// active, the polling when the last of the pauses ends, unless the start-up
-// is still pending.
-class TPollingPause
-{
-public:
-    enum TScope { Polling, PollingAndScan };
-    TPollingPause(TRunControl &run, TScope scope);
-    ~TPollingPause();
-    TPollingPause(const TPollingPause &) = delete;
-    TPollingPause &operator=(const TPollingPause &) = delete;
-
-    // Whether the sequencer ran when the pause began.
-    bool WasScanning() const { return FScanning; }
-    // Restores the sequencer at the end only when on is true (a command that
-    // ended or started a run decides for itself).
-    void RestoreScan(bool on) { FRestoreScan = on; }
-
-private:
-    TRunControl &FRun;
-    bool FScanning = false;
-    bool FRestoreScan = false;
+    // A child too: its timers are among run control's.
+    std::unique_ptr<TSequencer> FSequencer;
 };

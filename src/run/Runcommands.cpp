@@ -196,7 +196,7 @@ bool TRunControl::PrepareMethodStart()
     State.WaitingBetweenScans = false;
     // The first step that this rotor may run (too fast ones are skipped).
     FContext.Steps->FirstStep();
-    if (!NextMethodStep())
+    if (!FSequencer->NextMethodStep())
         return false;
     ShowDataPath();
     ShowStepDisplay(false); // the new run's step, none of its scans done
@@ -277,7 +277,7 @@ void TRunControl::ZeroSpeedCheck()
         State.StepDelayPending = true;
         FContext.Machine->RequestedSpeed = QStringLiteral("0");
         const int ms = std::max(1000, choice.WaitSeconds * 1000);
-        ForcedWaitTimer->setInterval(ms);
+        FSequencer->SetForcedWait(ms);
         State.ForcedWait = ms / 1000;
         State.ForcedWaitStart = Now();
         note += QStringLiteral("rotor speed set to 0, with wait of: ") + Utility::SecondsToHMS(ms / 1000);
@@ -298,7 +298,7 @@ void TRunControl::ZeroSpeedCheck()
 bool TRunControl::ResumeOrRestart()
 {
     // Scans a pass could not write go first, under their own names.
-    if (!WriteKeptScanFiles()) {
+    if (!FSequencer->WriteKeptScanFiles()) {
         UpdateBanner();
         return false;
     }
@@ -328,8 +328,8 @@ bool TRunControl::ResumeOrRestart()
         ResumeMethod();
     if (FContext.Machine->bRotorSpinning && restart)
         ZeroSpeedCheck();
-    if (!State.WaitingForZeroRpm && !ForcedWaitTimer->isActive()) {
-        if (!NextMethodStep(!restart))
+    if (!State.WaitingForZeroRpm && !FSequencer->ForcedWaitRunning()) {
+        if (!FSequencer->NextMethodStep(!restart))
             return false;
         if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != State.StepSpeed)
             FContext.Machine->SetSpeed(State.StepSpeed);
@@ -344,7 +344,7 @@ bool TRunControl::ResumeOrRestart()
     UpdateControls();
     UpdateRunButtons();
     if (canResume)
-        ScanTimer->start();
+        FSequencer->StartSequencer();
     return true;
 }
 
@@ -357,7 +357,7 @@ bool TRunControl::CheckCanResume()
     TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
                                ResumeRefusal(FContext, State)
                                    + QStringLiteral(" You will have to press 'Start' button and re-start Experiment."));
-    ScanTimer->stop();
+    FSequencer->StopSequencer();
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->Stop();
     FDisplay->HideDelayClip();
@@ -429,7 +429,7 @@ void TRunControl::ResumeMethod()
         FContext.FluorescenceSystem()->Resume();
         FContext.FluorescenceSystem()->Stop();
     }
-    ScanTimer->start();
+    FSequencer->StartSequencer();
 }
 
 void TRunControl::RestartMethod()
@@ -444,7 +444,7 @@ void TRunControl::RestartMethod()
     flags.ExperimentPaused = false;
     flags.ProtocolStarted = false;
     SetRunFlags(flags);
-    ScanTimer->start();
+    FSequencer->StartSequencer();
 }
 
 // ---------------------------------------------------------------- Stop
@@ -480,7 +480,7 @@ void TRunControl::StopBtnClick()
 
 void TRunControl::PauseMethod()
 {
-    ScanTimer->stop();
+    FSequencer->StopSequencer();
     AddEvent(FContext, RunEvent::MethodPaused);
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->Pause();
@@ -498,7 +498,7 @@ void TRunControl::PauseMethod()
 
 void TRunControl::StopMethod()
 {
-    EndRun(TRunEnd::Stopped);
+    FSequencer->EndRun(TRunEnd::Stopped);
 }
 
 // ---------------------------------------------------------------- the machine
@@ -524,12 +524,12 @@ void TRunControl::MachineStopped()
     const bool ending = State.ExperimentStarted || State.ProtocolStarted;
     StopDrive();
     if (ending)
-        EndRun(TRunEnd::DriveStopped);
+        FSequencer->EndRun(TRunEnd::DriveStopped);
 }
 
 void TRunControl::StopDrive()
 {
-    ScanTimer->stop();
+    FSequencer->StopSequencer();
     if (FContext.OpticalSystems) {
         FContext.OpticalSystems->PMTOff();
         FContext.OpticalSystems->LaserOff();
@@ -591,11 +591,11 @@ void TRunControl::OneFScanBtnClick()
 {
     ResetLaserIdleTime(FContext);
     TFluorescenceSystem *fs = FContext.FluorescenceSystem();
-    if (!fs || (fs->bScanning && !ManualScanTimer->isActive()))
+    if (!fs || (fs->bScanning && !FSequencer->SingleScanRunning()))
         return;
     if (State.IsActive())
         PauseMethod();
-    if (!ManualScanTimer->isActive()) {
+    if (!FSequencer->SingleScanRunning()) {
         if (!QDir(FContext.Experiment->GetDataPath()).exists())
             FContext.Experiment->VerifyDataPath(false);
         ShowDataPath();
@@ -606,12 +606,12 @@ void TRunControl::OneFScanBtnClick()
         }
         FDisplay->ShowSingleScan(RunView::SingleScan(true, State.ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
-        ManualScanTimer->start();
+        FSequencer->StartSingleScan();
         UpdateControls();
         UpdateRunButtons();
         return;
     }
-    ManualScanTimer->stop();
+    FSequencer->StopSingleScan();
     FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && State.ExperimentStarted));
     fs->SetupCells();
     fs->Stop();

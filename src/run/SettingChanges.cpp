@@ -178,10 +178,8 @@ void TRunControl::TemperatureQuickStartClick()
     ShowRequestedTemperature();
     FContext.Machine->SendSettings();
     UpdateRunButtons();
-    if (ForcedWaitTimer->isActive()) {
-        ForcedWaitTimer->stop();
-        State.ForcedWaitActive = false;
-    }
+    if (FSequencer->ForcedWaitRunning())
+        FSequencer->EndForcedWait();
     if (outOfTolerance && !(FContext.MagnetAngle && FContext.MagnetAngle->bBusy))
         FDisplay->ShowProgramStatus(note);
 }

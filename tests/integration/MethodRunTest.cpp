@@ -2,6 +2,7 @@
 // testing mode, under the virtual clock: two steps at 3000 rpm, two scans
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
+#include "support/SequencerTimers.h"
 #include "support/Unrtf.h"
 #include "support/ErrorLogWatch.h"
 #include "support/SmallDisk.h"
@@ -67,7 +68,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive()); // the polling goes on
     Notes->WriteDB();
     RunLog->WriteDB();
@@ -224,17 +225,17 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     const qsizetype paused = Display->Calls.size();
     Run->StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(paused));
     Pump.RunFor(60000); // nothing runs meanwhile
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
-    EXPECT_TRUE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(ScanTimer(*Run)->isActive());
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
     Notes->WriteDB();
@@ -284,7 +285,7 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(scanning));
     EXPECT_EQ(ProgramFluorescenceSystem()->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
@@ -298,13 +299,13 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     };
     EXPECT_EQ(warned("Scan data files could not be written in "), 1);
     Pump.RunFor(60000); // the pause holds
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
 
     // Resume with the folder still unwritable: still paused, and told so.
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->StartBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
 
     ASSERT_TRUE(QFile::remove(data));
@@ -449,7 +450,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
     Run->StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentDone);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
     RunLog->WriteDB();
@@ -524,14 +525,14 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     const int scans = scansEnded();
     Run->OneFScanBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
-    EXPECT_TRUE(Run->ManualScanTimer->isActive());
+    EXPECT_TRUE(ManualScanTimer(*Run)->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Stop"));
     EXPECT_FALSE(StartButtonOn());
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return !ManualScanTimer(*Run)->isActive(); }, 600000));
     EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Start"));
-    EXPECT_FALSE(Run->ScanTimer->isActive()); // the method stays paused
+    EXPECT_FALSE(ScanTimer(*Run)->isActive()); // the method stays paused
     EXPECT_TRUE(Run->State.ExperimentPaused);
 }
 
@@ -546,7 +547,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     Notes->WriteDB();
     RunLog->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Rotor speed changed during experiment")));
@@ -651,7 +652,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
         EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + refusal +
                                                       ". Correct the method, or choose another, before starting.");
         Pump.RunFor(5000);
-        EXPECT_FALSE(Run->ScanTimer->isActive());
+        EXPECT_FALSE(ScanTimer(*Run)->isActive());
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0")) << refusal.toStdString();
         EXPECT_EQ(Machine->RequestedTemperature, requestedTemperature) << refusal.toStdString();
     };

@@ -2,6 +2,7 @@
 // it logs in, reads the drive and the experiment, presses Start and follows
 // the run through its notices; an account whose level has no Start is refused.
 #include "MethodRunFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Opticalsystems.h"
 #include "core/XLUser.h"
@@ -119,7 +120,7 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     ReadClient();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_FALSE(Received.contains("<Experiment,Method Step,"));
     EXPECT_FALSE(Received.contains("<Machine,Start Machine>"));
     // The instrument's own Start is untouched by the refusal: run control

@@ -2,6 +2,7 @@
 // start-up is over: their dialogs, questions and refusals, and what the
 // operator is told (read from the recording display).
 #include "../integration/RunFixture.h"
+#include "support/SequencerTimers.h"
 #include "support/ReadOnlyFolder.h"
 
 #include "acquisition/Flolaser.h"
@@ -274,7 +275,7 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
         EXPECT_TRUE(Run->State.WaitingForZeroRpm);
         EXPECT_TRUE(Run->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
-        EXPECT_EQ(Run->ForcedWaitTimer->interval(), c.Ms);
+        EXPECT_EQ(ForcedWaitTimer(*Run)->interval(), c.Ms);
         ASSERT_GT(Notes->PendingCount(), 0);
         EXPECT_TRUE(Notes->PendingText(Notes->PendingCount() - 1).endsWith(QString::fromLatin1(c.Note)))
             << Notes->PendingText(Notes->PendingCount() - 1).toStdString();
@@ -440,7 +441,7 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
     ASSERT_EQ(XLMethod->MethodID, 1);
 
     Display->Calls.clear();
-    Run->EndRun(TRunEnd::Complete);
+    Run->Sequencer().EndRun(TRunEnd::Complete);
     EXPECT_EQ(XLMethod->MethodID, 1);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
     EXPECT_EQ(XLMethod->MethodName, QStringLiteral("Two steps"));
@@ -552,6 +553,6 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
         ASSERT_FALSE(Errors().isEmpty());
         EXPECT_TRUE(Errors().last().contains("can't be written (" + c.Reason + ")")) << Errors().last().toStdString();
-        EXPECT_FALSE(Run->ScanTimer->isActive());
+        EXPECT_FALSE(ScanTimer(*Run)->isActive());
     }
 }
