@@ -99,7 +99,7 @@ QLabel *WarningLabel(QWidget *parent)
 
 // ------------------------------------------------------------------ the wizard
 
-TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner) : QDialog(owner)
+TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices) : QDialog(owner), FNotices(notices)
 {
     setObjectName(QStringLiteral("AlignMirrorFrm"));
     setWindowTitle(QStringLiteral("Align dichroic mirror"));
@@ -138,8 +138,8 @@ TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner) : QDialog(owner)
     bAccessGranted = CheckAccessCode();
     if (bAccessGranted) {
         // The information box stays silent while the wizard is open.
-        if (FlashBox && FlashBox->NoShow) {
-            FlashBox->NoShow->setChecked(true);
+        if (FNotices && FNotices->NoShow) {
+            FNotices->NoShow->setChecked(true);
             FInfoBoxSilenced = true;
         }
         Timer1->start();
@@ -561,8 +561,8 @@ void TAlignMirrorFrm::FormClose()
         SignalSimulator->Voltage = FSimVoltage;
         SignalSimulator->Gain = FSimGain;
     }
-    if (FInfoBoxSilenced && FlashBox && FlashBox->NoShow)
-        FlashBox->NoShow->setChecked(false);
+    if (FInfoBoxSilenced && FNotices && FNotices->NoShow)
+        FNotices->NoShow->setChecked(false);
 }
 
 void TAlignMirrorFrm::done(int result)

@@ -2,6 +2,7 @@
 #include "core/PasswordDlg.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -20,6 +21,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 QT_END_NAMESPACE
+class TFlashBox;
 
 class Stepper;
 
@@ -47,7 +49,9 @@ class TAlignMirrorFrm : public QDialog
 public:
     static constexpr int PageCount = 7;
 
-    explicit TAlignMirrorFrm(QWidget *owner = nullptr);
+    // The information box (none in a window tried on its own) is kept
+    // silent while the wizard is open.
+    explicit TAlignMirrorFrm(QWidget *owner = nullptr, TFlashBox *notices = nullptr);
     ~TAlignMirrorFrm() override;
 
     QTabWidget *PageControl1 = nullptr;
@@ -170,6 +174,7 @@ private:
 
     int FShownPage = 0;
     bool FClosed = false;
+    QPointer<TFlashBox> FNotices;
     bool FInfoBoxSilenced = false;
     int FPressedPosition = 0;
     // The board's block settings at opening.

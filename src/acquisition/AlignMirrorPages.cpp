@@ -8,7 +8,6 @@
 #include "acquisition/Pmt.h"
 #include "core/ChartEditor.h"
 #include "core/ErrorLog.h"
-#include "core/FlashBox.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"

@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TFlashBox *FlashBox = nullptr;
-
 TFlashBox::TFlashBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {

@@ -179,10 +179,15 @@ void TMachineTimingEnvironment::SetRunStartNow()
         Machine->SpeedRequestTime = Utility::GetSeconds();
 }
 
+void TMachineTimingEnvironment::SetNoticeBox(TFlashBox *box)
+{
+    FNoticeBox = box;
+}
+
 void TMachineTimingEnvironment::Notice(const QString &caption, const QString &text)
 {
-    if (FlashBox)
-        FlashBox->Notify(caption, text);
+    if (FNoticeBox)
+        FNoticeBox->Notify(caption, text);
     else
         TTimingEnvironment::Notice(caption, text);
 }

@@ -1,6 +1,10 @@
 #pragma once
 #include "instrument/TimingEnvironment.h"
 
+#include <QPointer>
+
+class TFlashBox;
+
 // The environment as far as the instrument's own layers reach: the options,
 // definitions and tables of the machine database, the settings store, the
 // error log, the information box, the stepper axes and the drive model, each
@@ -9,6 +13,10 @@
 class TMachineTimingEnvironment : public TTimingEnvironment
 {
 public:
+    // The information box that notices go to (by whoever made it; the
+    // program's services for theirs); without one they are kept as the base keeps them.
+    void SetNoticeBox(TFlashBox *box);
+
     TTimingOptions ReadOptions() override;
     void StoreBoardScan(bool testing, int adBoard, bool hasAD, int ctrBoard, bool hasCTR) override;
     QString BoardTypeName(int type) override;
@@ -29,4 +37,7 @@ public:
     void SetRotorSpinning(bool spinning) override;
     void SetRunStartNow() override;
     void Notice(const QString &caption, const QString &text) override;
+
+private:
+    QPointer<TFlashBox> FNoticeBox;
 };

@@ -9,6 +9,7 @@
 #include "acquisition/Focusandalignment.h"
 #include "acquisition/Intensitycalibration.h"
 #include "acquisition/Opticalsystems.h"
+#include "core/FlashBox.h"
 #include "core/Prompt.h"
 #include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
@@ -57,9 +58,10 @@ void RegisterOpticsWindows()
         return nullptr;
     });
     RegisterMenuWindow(QStringLiteral("Detectors1"), OpenDetectorSignals);
-    // The wizard asks for its access code as it is made; refused, it is never shown.
+    // The wizard asks for its access code as it is made; refused, it is never shown. It silences the
+    // program's information box, which the services made over the main window.
     RegisterMenuWindow(QStringLiteral("Adjustdichroicmirror1"), [](QWidget *parent) -> QWidget * {
-        TAlignMirrorFrm form(parent);
+        TAlignMirrorFrm form(parent, parent ? parent->findChild<TFlashBox *>() : nullptr);
         if (form.bAccessGranted)
             TPrompt::Current().Exec(&form);
         return nullptr;

@@ -9,7 +9,6 @@
 #include "core/Definitions.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
-#include "core/FlashBox.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"

@@ -83,7 +83,7 @@ bool TProgramTimingEnvironment::IsLightStable(int system)
     return OpticalSystems ? OpticalSystems->IsLightStable(system) : TTimingEnvironment::IsLightStable(system);
 }
 
-TTimingEnvironment &ProgramTimingEnvironment()
+TProgramTimingEnvironment &ProgramTimingEnvironment()
 {
     static TProgramTimingEnvironment program;
     return program;

@@ -21,7 +21,7 @@ public:
 
 // The running program's environment; the services set it as
 // TTimingEnvironment::ProgramEnvironment while they exist.
-TTimingEnvironment &ProgramTimingEnvironment();
+TProgramTimingEnvironment &ProgramTimingEnvironment();
 
 // What the simulator sees of the rotor set-up: each cell's type name and
 // channels, the detector setting `settings` gives a cell (none when it is

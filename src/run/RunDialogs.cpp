@@ -1,6 +1,7 @@
 #include "run/RunDialogs.h"
 
 #include "acquisition/AlignMirror.h"
+#include "core/FlashBox.h"
 #include "core/Prompt.h"
 #include "run/Restart.h"
 #include "run/ServiceInterval.h"
@@ -103,8 +104,9 @@ bool TRunDialogs::ChooseMethod()
 
 bool TRunDialogs::AlignMirror(const std::function<void(bool busy)> &busy)
 {
-    // The wizard asks for its access code as it is made.
-    TAlignMirrorFrm wizard(FParent);
+    // The wizard asks for its access code as it is made, and silences the
+    // information box that the services made over the window.
+    TAlignMirrorFrm wizard(FParent, FParent ? FParent->findChild<TFlashBox *>() : nullptr);
     if (!wizard.bAccessGranted)
         return false;
     busy(true);

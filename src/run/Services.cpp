@@ -117,8 +117,9 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("XLStatusBar", {&XLStatusBar}, new TXLStatusBar(owner));
     XLStatusBar->SetStatusBar(statusLine);
     Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
-    Make("FlashBox", {&FlashBox, &Context.FlashBox}, new TFlashBox(owner));
-    FlashBox->hide();
+    Make("FlashBox", {&Context.FlashBox}, new TFlashBox(owner));
+    Context.FlashBox->hide();
+    ProgramTimingEnvironment().SetNoticeBox(Context.FlashBox);
     Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
     Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
     Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
@@ -157,6 +158,7 @@ void TServices::DisconnectServices()
     TMachine::PMTOff = {};
     TMachine::LaserOffFor = {};
     TTimingEnvironment::ProgramEnvironment = {};
+    ProgramTimingEnvironment().SetNoticeBox(nullptr);
 }
 
 void TServices::FreeServices()

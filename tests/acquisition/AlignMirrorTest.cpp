@@ -55,7 +55,6 @@ protected:
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
         Info = std::make_unique<TFlashBox>();
-        FlashBox = Info.get();
         // A cheap hash of the code: the stored form is what matters here, not its cost.
         SetSetting(Setting::AlignAccessHash, PasswordHash::Make(Code, 10));
         SetSetting(Setting::ServiceContact, Contact);
@@ -77,7 +76,6 @@ protected:
         Form.reset();
         SetSetting(Setting::AlignAccessHash, QString());
         SetSetting(Setting::ServiceContact, QString());
-        FlashBox = nullptr;
         Info.reset();
         OpticalSystems = nullptr;
         Systems.reset();
@@ -86,7 +84,7 @@ protected:
 
     TAlignMirrorFrm &Open()
     {
-        Form = std::make_unique<TAlignMirrorFrm>();
+        Form = std::make_unique<TAlignMirrorFrm>(nullptr, Info.get());
         EXPECT_TRUE(Form->bAccessGranted);
         Form->show();
         return *Form;
@@ -518,7 +516,7 @@ TEST_P(AlignMirrorExit, EveryWayOutClearsTheOverride)
     ADBoard->SetRange(3);
     ADBoard->SetCurrentCount(4000);
     Open();
-    EXPECT_TRUE(FlashBox->NoShow->isChecked());
+    EXPECT_TRUE(Info->NoShow->isChecked());
     EXPECT_TRUE(Form->Timer1->isActive());
     GoTo(GetParam() == Exit::Finish ? 7 : 4);
     Form->LaserStartBtnClick();
@@ -560,7 +558,7 @@ TEST_P(AlignMirrorExit, EveryWayOutClearsTheOverride)
     EXPECT_EQ(ADBoard->GetPeriod(), 0.25);
     EXPECT_EQ(ADBoard->GetRange(), 3);
     EXPECT_EQ(ADBoard->GetCount(), 4000);
-    EXPECT_FALSE(FlashBox->NoShow->isChecked());
+    EXPECT_FALSE(Info->NoShow->isChecked());
     // The status machine keeps the laser off again without vacuum.
     SetVacuum(false);
     Laser().UpdateStatus(Utility::GetSeconds());

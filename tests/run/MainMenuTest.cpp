@@ -10,6 +10,7 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 #include "core/Errorfrm.h"
+#include "core/FlashBox.h"
 #include "core/MenuRegistry.h"
 #include "core/Options.h"
 #include "core/PasswordHash.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QToolBar>
 #include <QDialog>
 #include <QFile>
@@ -503,19 +505,24 @@ TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)
 }
 
 // The mirror wizard's item asks for the access code, then shows the wizard
-// while the polling tick stands still.
+// while the polling tick stands still and the information box keeps silent.
 TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
 {
     const QString hash = PasswordHash::Make(QStringLiteral("Mirror-7"), 10);
     Settings()->Change(Setting::AlignAccessHash, &hash);
     bool busy = false;
-    Prompt.Prompt.OnExec = [this, &busy](QDialog *dialog) {
+    bool silent = false;
+    const TFlashBox *info = Form->Services->Context.FlashBox;
+    ASSERT_NE(info, nullptr);
+    Prompt.Prompt.OnExec = [this, &busy, &silent, info](QDialog *dialog) {
         if (auto *login = qobject_cast<TAlignPswd *>(dialog)) {
             login->Password->setText(QStringLiteral("Mirror-7"));
             return int(QDialog::Accepted);
         }
-        if (qobject_cast<TAlignMirrorFrm *>(dialog))
+        if (qobject_cast<TAlignMirrorFrm *>(dialog)) {
             busy = Form->Watch->WizardBusy;
+            silent = info->NoShow->isChecked();
+        }
         return int(QDialog::Rejected);
     };
     QAction *item = Item(QStringLiteral("Adjustdichroicmirror1"));
@@ -523,6 +530,8 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
     item->trigger();
     EXPECT_EQ(Prompt.Prompt.Executed, (QStringList{QStringLiteral("AlignPswd"), QStringLiteral("AlignMirrorFrm")}));
     EXPECT_TRUE(busy);
+    EXPECT_TRUE(silent);
+    EXPECT_FALSE(info->NoShow->isChecked());
     EXPECT_FALSE(Form->Watch->WizardBusy);
     EXPECT_FALSE(WidgetAlive(QStringLiteral("AlignMirrorFrm")));
 

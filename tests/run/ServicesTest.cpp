@@ -104,7 +104,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Steps", [] { return Steps; }},
         {"XLStatusBar", [] { return XLStatusBar; }},
         {"SpeedFactor", [] { return SpeedFactor; }},
-        {"FlashBox", [] { return FlashBox; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
@@ -153,9 +152,11 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
-    // Nor are the data graphs: the services' context holds them.
+    // Nor are the data graphs and the information box: the services' context holds them.
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
+    ASSERT_NE(Harness->Services->Context.FlashBox, nullptr);
+    QObject::connect(Harness->Services->Context.FlashBox, &QObject::destroyed, [&freed] { freed << "FlashBox"; });
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         if (*it != QLatin1String("BoardLibrary"))
             expected << *it;
