@@ -88,7 +88,7 @@ public:
     void Fluorescencefocusing1Click();
     void Forcestepperinitialize1Click();
     // Their shared steps.
-    void PauseIfRunning() { Run->PauseIfRunning(); }
+    void PauseIfRunning() { Run->Commands().PauseIfRunning(); }
     void HideDataGraphs() override;
 
     // Handlers.
@@ -152,7 +152,7 @@ public:
 
     // The run's steps and commands by their names (run control's).
     void StartMagnetAngle() { Run->Sequencer().StartMagnetAngle(); }
-    void PauseMethod() { Run->PauseMethod(); }
+    void PauseMethod() { Run->Commands().PauseMethod(); }
     void Rotorspeed1Click() { Run->Rotorspeed1Click(); }
     void Temperature1Click() { Run->Temperature1Click(); }
     void Runtime1Click() { Run->Runtime1Click(); }

@@ -49,6 +49,8 @@ TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQ
     setObjectName(QStringLiteral("RunControl"));
     FSequencer = std::make_unique<TSequencer>(context, State, display, static_cast<TSequencer::TRun &>(*this),
                                               this);
+    FCommands = std::make_unique<TRunCommands>(context, State, display, questions, *FSequencer,
+                                               static_cast<TRunCommands::TRun &>(*this));
     // The start-up sets up the run and hands over to its polling through it.
     if (context.Services && !context.Services->Run)
         context.Services->Run = this;
@@ -67,6 +69,16 @@ void TRunControl::SetRunFlags(const TRunFlags &flags)
         return;
     static_cast<TRunFlags &>(State) = flags;
     Q_EMIT RunStateChanged();
+}
+
+void TRunControl::PauseMethod()
+{
+    FCommands->PauseMethod();
+}
+
+void TRunControl::StopDrive()
+{
+    FCommands->StopDrive();
 }
 
 void TRunControl::Follow(TMachineWatch *watch)
@@ -203,14 +215,19 @@ bool TRunControl::TakesValue(TControl control, double value) const
     }
 }
 
+QString TRunControl::PressRefusal(TControl control) const
+{
+    return control == StartBtn ? FCommands->StartRefusal() : QString();
+}
+
 void TRunControl::PressControl(TControl control, std::optional<double> value)
 {
     switch (control) {
     case StartBtn:
-        StartBtnClick();
+        FCommands->StartBtnClick();
         break;
     case StopBtn:
-        StopBtnClick();
+        FCommands->StopBtnClick();
         break;
     case TBtn:
         ChangeTemperature(value);

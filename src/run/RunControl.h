@@ -7,6 +7,7 @@
 #include "run/PollingPause.h"
 #include "run/RunEnd.h"
 #include "run/RunView.h"
+#include "run/Runcommands.h"
 #include "run/Sequencer.h"
 
 #include <QObject>
@@ -21,14 +22,15 @@ class TRunDisplay;
 class TRunQuestions;
 
 // Run control: owns the run state and the run's roles, and runs the run:
-// the step sequencer (TSequencer); the run commands (Runcommands.cpp); the operator's
+// the step sequencer (TSequencer); the run commands (TRunCommands); the operator's
 // setting changes (SettingChanges.cpp); the experiment's set-up and the end
 // of the protocol. It decides from the run state and the records, and has the
 // window show what it decides through TRunDisplay; it asks the operator
 // through TRunQuestions, which returns what was chosen. The drive's polling timer
 // is the machine watch's (TMachineWatch); run control pauses it
 // (TPollingPause) while a command or a window runs.
-class TRunControl : public QObject, public TRemoteQueries, private TSequencer::TRun
+class TRunControl : public QObject, public TRemoteQueries, private TSequencer::TRun,
+                    private TRunCommands::TRun
 {
     Q_OBJECT
 public:
@@ -45,8 +47,9 @@ public:
     // by RunStateChanged.
     TRunState State;
 
-    // The step sequencer.
+    // Its roles: the step sequencer, the run commands.
     TSequencer &Sequencer() { return *FSequencer; }
+    TRunCommands &Commands() { return *FCommands; }
 
     // The drive's polling, whose timer the watch alone starts and stops.
     QPointer<TMachineWatch> Watch;
@@ -104,7 +107,7 @@ public:
     // lamp keeps a failure, its omega squared t counts the run time's way).
     void ShowMagnetAngleLamp(const QString &color) override;
     QString ShownAngleLamp() const { return FShownAngleLamp; }
-    void ShowRunTime(const QString &text);
+    void ShowRunTime(const QString &text) override;
     QString ShownRunTime() const { return State.ShownRunTime; }
     // The drive's temperature request shown.
     void ShowRequestedTemperature() override;
@@ -122,41 +125,6 @@ public:
     void ShowWaitStatus();
     void ShowScanProgress() override;
 
-    // The run commands (Runcommands.cpp).
-    void StartBtnClick();
-    void StopBtnClick();
-    void OneFScanBtnClick();
-    bool PrepareMethodStart();
-    // After the run's data folder was made anew (a start, a restart).
-    void NewRunFolder();
-    // Whether a fresh start of the method may go on: it has steps and its
-    // data folder (made now) can be written; otherwise the operator is told why.
-    bool MethodCanStart();
-    // Why the method can't start (no steps, a step the drive or the rotor
-    // can't run); empty when it can.
-    QString MethodStartFault() const;
-    void PauseMethod() override;
-    // A window that changes the run's set-up pauses a running method first.
-    void PauseIfRunning();
-    // A window that pauses a running method (window: its menu caption):
-    // true when it paused it now, which the status line says; once the
-    // window has closed, TellPausedForWindow says that the run stays paused
-    // and how it goes on.
-    bool PauseForWindow(const QString &window);
-    void TellPausedForWindow(const QString &window);
-    void ResumeMethod();
-    void RestartMethod();
-    void StopMethod();
-    void MachineStarted();
-    void MachineStopped();
-    void ZeroSpeedCheck();
-    bool ResumeOrRestart();
-    bool CheckCanResume();
-    void StartSimulatedMachine();
-    void StopSimulatedMachine();
-    void CheckRotorLimit();
-    bool CheckRotorSpinning();
-
     // The operator's changes of the drive's speed, temperature and run time,
     // and the service reminders (SettingChanges.cpp).
     void Rotorspeed1Click();
@@ -165,7 +133,7 @@ public:
     void ChangeSpeed(std::optional<int32_t> proposed);
     void ChangeTemperature(std::optional<double> proposed);
     void Runtime1Click();
-    void TemperatureQuickStartClick();
+    void TemperatureQuickStartClick() override;
     void Serviceinterval1Click();
 
     // The windows that change the next run's set-up (SetupChanges.cpp): each
@@ -200,15 +168,8 @@ Q_SIGNALS:
 private:
     void SetRunFlags(const TRunFlags &flags) override;
     TMachineWatch *Polling() const override { return Watch; }
-    // A run question (Start, Stop, Restart, the zero-speed wait): its answer,
-    // with the drive's displays kept current while it waits.
-    template <class TAsk>
-    auto AskRunQuestion(TAsk ask)
-    {
-        const TQuestionWait wait(Watch);
-        return ask(*FQuestions);
-    }
-    // The drive stopped, the optics off and the steppers home.
+    // The sequencer's pause and drive stop are the commands'.
+    void PauseMethod() override;
     void StopDrive() override;
     void BeginSettingChange();
     void EndSettingChange();
@@ -223,4 +184,5 @@ private:
     std::unique_ptr<TCurrentRun> FCurrentRun;
     // A child too: its timers are among run control's.
     std::unique_ptr<TSequencer> FSequencer;
+    std::unique_ptr<TRunCommands> FCommands;
 };

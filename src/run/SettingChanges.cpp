@@ -51,7 +51,7 @@ void TRunControl::BeginSettingChange()
     if (TFloLaser *laser = FluorescenceLaser(FContext))
         laser->ResetIdleTime();
     if (State.IsActive())
-        PauseMethod();
+        FCommands->PauseMethod();
 }
 
 // Also after Cancel: the settings go out and the run buttons follow.

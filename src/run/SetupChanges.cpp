@@ -70,7 +70,7 @@ void TRunControl::LoadMethod(int methodId)
     FDisplay->ShowProgramStatus(QStringLiteral("Get data from method: ") + QString::number(methodId));
     FContext.XLMethod->ReadDB(methodId);
     FContext.Steps->ReadDB(methodId);
-    CheckRotorLimit();
+    FCommands->CheckRotorLimit();
     FDisplay->ShowProgramStatus(Blank);
     FDisplay->HideBusyClip();
     UpdateControls();
@@ -87,7 +87,7 @@ void TRunControl::Refocus()
 void TRunControl::ChangeOptions(const std::function<void()> &open)
 {
     ResetLaserIdleTime(FContext);
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
     UpdateBanner();
     const int systems = FContext.Options->PresentSystemCount;
@@ -124,7 +124,7 @@ void TRunControl::ChangeOptions(const std::function<void()> &open)
 
 void TRunControl::UseWizard(const std::function<void()> &open)
 {
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     FDisplay->HideDataGraphs();
     ResetLaserIdleTime(FContext);
     const int rpm = DropSimulator();
@@ -149,7 +149,7 @@ void TRunControl::ChooseMethod()
     TPollingPause pause(*this, TPollingPause::Polling);
     FDisplay->HideDataGraphs();
     ResetLaserIdleTime(FContext);
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     if (FQuestions->ChooseMethod()) {
         LockControls();
         FDisplay->ShowBusyClip();
@@ -164,7 +164,7 @@ void TRunControl::ChooseMethod()
             // The method belongs to this experiment's row, whichever row is last.
             FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
         }
-        CheckRotorLimit();
+        FCommands->CheckRotorLimit();
         FDisplay->ShowProgramStatus(Blank);
         FDisplay->HideBusyClip();
         UpdateControls();
@@ -175,7 +175,7 @@ void TRunControl::ChooseMethod()
 
 void TRunControl::EditExperiment(const std::function<void()> &open)
 {
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     ResetLaserIdleTime(FContext);
     const int methodId = FContext.XLMethod->MethodID;
     open();
@@ -192,11 +192,11 @@ void TRunControl::SetUpRotor(const std::function<void()> &open)
 {
     ResetLaserIdleTime(FContext);
     FDisplay->HideDataGraphs();
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     const int rpm = DropSimulator();
     open();
     RebuildSimulation(rpm);
-    CheckRotorLimit();
+    FCommands->CheckRotorLimit();
     ResetLaserIdleTime(FContext);
 }
 
@@ -210,7 +210,7 @@ void TRunControl::SetUpCells(const std::function<void()> &open)
         return;
     }
     FDisplay->HideDataGraphs();
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     open();
     if (FContext.OpticalSystems)
         FContext.OpticalSystems->PMTOff();
@@ -220,7 +220,7 @@ void TRunControl::SetUpCells(const std::function<void()> &open)
 void TRunControl::SetUpDetectors(const std::function<void()> &open)
 {
     const QString window = QStringLiteral("View detector signals...");
-    const bool paused = PauseForWindow(window);
+    const bool paused = FCommands->PauseForWindow(window);
     TPollingPause pause(*this, TPollingPause::PollingAndScan);
     UpdateBanner();
     ResetLaserIdleTime(FContext);
@@ -240,7 +240,7 @@ void TRunControl::SetUpDetectors(const std::function<void()> &open)
         FContext.TheRotorTiming->GetRpm();
     UpdateBanner();
     if (paused)
-        TellPausedForWindow(window);
+        FCommands->TellPausedForWindow(window);
 }
 
 void TRunControl::AlignMirror()
@@ -257,7 +257,7 @@ void TRunControl::AlignMirror()
 
 void TRunControl::FocusOptics(const std::function<void()> &open)
 {
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     ResetLaserIdleTime(FContext);
     open();
     Refocus();
@@ -266,7 +266,7 @@ void TRunControl::FocusOptics(const std::function<void()> &open)
 
 void TRunControl::InitializeSteppers()
 {
-    PauseIfRunning();
+    FCommands->PauseIfRunning();
     ResetLaserIdleTime(FContext);
     if (FContext.COMPorts)
         FContext.COMPorts->InitializeSteppers();

@@ -442,7 +442,7 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
     ASSERT_TRUE(shown);
     ScriptPrompt();
 
-    Run->OneFScanBtnClick();
+    Run->Commands().OneFScanBtnClick();
     ASSERT_TRUE(Pump.RunUntil([this] { return !ManualScanTimer(*Run)->isActive(); }, 600000));
     const QDir data(Experiment->GetDataPath());
     const QStringList files = data.entryList({QStringLiteral("*.FI2")}, QDir::Files, QDir::Time);

@@ -158,10 +158,10 @@ TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
 {
     ASSERT_TRUE(StartUp());
     ConnectClient("Operator");
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);
     Machine->TemperatureSystem->bTemperatureOK = false;
     Prompt.Prompt.Executed.clear();
@@ -191,7 +191,7 @@ TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
 TEST_F(RemoteRun, ARemoteAccountSetsNeitherSpeedNorTemperatureDuringARun)
 {
     ASSERT_TRUE(StartUp());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000));
     ConnectClient("Remote");
     Prompt.Prompt.Executed.clear();
@@ -224,7 +224,7 @@ TEST_F(RemoteRun, NoClientPressesTheLogin)
         }
     };
     refusedForEveryAccount("idle");
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000, [this] { ReadClient(); }));
     refusedForEveryAccount("running");
 }

@@ -104,14 +104,14 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
         if (running) {
-            Run->StartBtnClick();
+            Run->Commands().StartBtnClick();
             ASSERT_TRUE(Run->State.IsActive());
         }
         Prompt.Prompt.Messages.clear();
         Display->Calls.clear();
-        EXPECT_EQ(Run->PauseForWindow(window), running);
+        EXPECT_EQ(Run->Commands().PauseForWindow(window), running);
         const QStringList whileOpen = Statuses();
-        Run->TellPausedForWindow(window);
+        Run->Commands().TellPausedForWindow(window);
         QStringList told;
         for (const auto &m : Prompt.Prompt.Messages)
             if (m.title == QLatin1String("Run paused"))
@@ -123,7 +123,7 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
             EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
             EXPECT_EQ(Statuses().last(), QStringLiteral("Run paused: press Start to resume it"));
             EXPECT_TRUE(Run->State.ExperimentPaused);
-            Run->StopMethod();
+            Run->Commands().StopMethod();
         } else {
             EXPECT_TRUE(whileOpen.isEmpty());
             EXPECT_TRUE(told.isEmpty());
@@ -139,10 +139,10 @@ TEST_F(RunCommandsTest, EachChangeOfTheRunsFlagsIsToldOnceAndReadBelow)
     std::vector<TRunFlags> told;
     const QMetaObject::Connection follow =
         QObject::connect(Run, &TRunControl::RunStateChanged, [&] { told.push_back(Run->State); });
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.IsActive());
-    Run->PauseMethod();
-    Run->StopMethod();
+    Run->Commands().PauseMethod();
+    Run->Commands().StopMethod();
     QObject::disconnect(follow);
 
     ASSERT_GE(told.size(), 3u);
@@ -159,7 +159,7 @@ TEST_F(RunCommandsTest, EachChangeOfTheRunsFlagsIsToldOnceAndReadBelow)
 // after the answer.
 TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
 {
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.IsActive());
     Machine->Actual->SetSpeed(QStringLiteral("3000"));
     Machine->bRotorSpinning = true;
@@ -177,7 +177,7 @@ TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
         }
         return int(QDialog::Rejected);
     };
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     EXPECT_TRUE(held);
     EXPECT_TRUE(ticking);
     ASSERT_EQ(seen.size(), 3);
@@ -185,7 +185,7 @@ TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
     EXPECT_LT(seen[0], seen[1]);
     EXPECT_LT(seen[1], seen[2]);
     EXPECT_FALSE(Watch->QuestionTimer->isActive());
-    Run->StopMethod();
+    Run->Commands().StopMethod();
 }
 
 // The wait at rest chosen when a method starts with the rotor turning: the
@@ -209,7 +209,7 @@ TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
     Run->Rotorspeed1Click();
     ASSERT_EQ(Run->State.ShownSpeed, QStringLiteral("9000"));
 
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_TRUE(Machine->bMachineStarted);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000"));
@@ -238,7 +238,7 @@ TEST_F(RunCommandsTest, TheStartDialogShowsTheExperimentsTitleAndTakesANewOne)
         }
         return int(QDialog::Accepted);
     };
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_EQ(shown, QStringLiteral("First run"));
     EXPECT_TRUE(editable);
     EXPECT_TRUE(refused);
@@ -249,7 +249,7 @@ TEST_F(RunCommandsTest, TheStartDialogShowsTheExperimentsTitleAndTakesANewOne)
                            .arg(Experiment->GetExperimentID())));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Second run"));
-    Run->StopMethod();
+    Run->Commands().StopMethod();
 }
 
 TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
@@ -271,7 +271,7 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
             }
             return int(QDialog::Accepted);
         };
-        Run->ZeroSpeedCheck();
+        Run->Commands().ZeroSpeedCheck();
         EXPECT_TRUE(Run->State.WaitingForZeroRpm);
         EXPECT_TRUE(Run->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
@@ -306,7 +306,7 @@ TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
         Machine->UpdateTemperature();
         ASSERT_TRUE(Notes->WriteDB());
         Exec(QStringLiteral("DELETE FROM ExperimentNotes"));
-        Run->ZeroSpeedCheck();
+        Run->Commands().ZeroSpeedCheck();
         EXPECT_FALSE(Run->State.WaitingForZeroRpm);
         EXPECT_EQ(Run->State.TemperatureOverride, c.Override);
         EXPECT_EQ(Run->State.TempEquilibrated, c.Override);
@@ -376,7 +376,7 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
             shownWhenAsked = Display->Calls;
         return int(QMessageBox::Yes);
     };
-    Run->ZeroSpeedCheck();
+    Run->Commands().ZeroSpeedCheck();
     EXPECT_TRUE(shownWhenAsked.contains("UpdateRunBanner Experiment in progress|running"))
         << shownWhenAsked.join(" | ").toStdString();
     Run->State.ExperimentStarted = false;
@@ -414,7 +414,7 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
         OpticalSystems->FluorescenceLaser()->bLightStable = true;
         Prompt.Prompt.Messages.clear();
 
-        EXPECT_FALSE(Run->ResumeOrRestart());
+        EXPECT_FALSE(Run->Commands().ResumeOrRestart());
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
         const TScriptedPrompt::Asked &m = Prompt.Prompt.Messages[0];
         EXPECT_EQ(m.title, QStringLiteral("Cannot start protocol!"));
@@ -514,7 +514,7 @@ TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
     EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
     const int experiment = Experiment->GetExperimentID();
 
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Run->State.ExperimentDone);
     EXPECT_FALSE(Machine->bMachineStarted);
@@ -547,7 +547,7 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         Experiment->UserDataDirectory = c.Folder;
         Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
 
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         EXPECT_FALSE(Run->State.ExperimentStarted);
         EXPECT_FALSE(Machine->bMachineStarted);
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();

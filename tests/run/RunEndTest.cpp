@@ -49,7 +49,7 @@ protected:
     void StartRun()
     {
         Harness->Display.Calls.clear();
-        Harness->Run->StartBtnClick();
+        Harness->Run->Commands().StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000))
             << Harness->Display.Calls.join(" | ").toStdString();
     }
@@ -124,8 +124,8 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
             run.Sequencer().ScanTimerTimer();
             break;
         }
-        case Stop: run.StopMethod(); break;
-        case DriveStop: run.MachineStopped(); break;
+        case Stop: run.Commands().StopMethod(); break;
+        case DriveStop: run.Commands().MachineStopped(); break;
         case Abort: run.Sequencer().AbortRun(QStringLiteral("No cell left")); break;
         }
 

@@ -91,7 +91,7 @@ TEST_F(RunWindowTest, AMenuWindowThatPausesTheRunSaysSoAndHowItGoesOn)
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
         if (running) {
-            Run->StartBtnClick();
+            Run->Commands().StartBtnClick();
             ASSERT_TRUE(Run->State.IsActive());
         }
         Prompt.Prompt.Messages.clear();
@@ -112,7 +112,7 @@ TEST_F(RunWindowTest, AMenuWindowThatPausesTheRunSaysSoAndHowItGoesOn)
             EXPECT_TRUE(told[0].startsWith("The run was paused for \"View detector signals...\" and stays paused."));
             EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
             EXPECT_TRUE(Run->State.ExperimentPaused);
-            Run->StopMethod();
+            Run->Commands().StopMethod();
         } else {
             EXPECT_TRUE(told.isEmpty());
         }
@@ -157,7 +157,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Run->State.TempReachedTime = Utility::GetSeconds();
     Form->Run->ShowWaitStatus();
     ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
-    EXPECT_FALSE(Run->ResumeOrRestart());
+    EXPECT_FALSE(Run->Commands().ResumeOrRestart());
     ASSERT_FALSE(Run->State.ExperimentStarted);
     Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
@@ -200,7 +200,7 @@ TEST_F(RunWindowTest, TheEndBannerLastsUntilTheNextRunHasStarted)
             asked = Form->ExpInProgTxt->text();
         return int(QMessageBox::Yes);
     };
-    Run->ZeroSpeedCheck();
+    Run->Commands().ZeroSpeedCheck();
     EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
     Run->State.ExperimentStarted = false;
 }

@@ -56,7 +56,7 @@ protected:
     {
         ASSERT_TRUE(Pump.RunUntil([this] { return !Services->StartUpPending && !Services->MachineStartPending; },
                                   600000));
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
         ProgramFluorescenceSystem()->Stop();
         ASSERT_TRUE(Run->IsAtSpeed(3000));
@@ -240,7 +240,7 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         if (!started) {
-            Run->StartBtnClick();
+            Run->Commands().StartBtnClick();
             ASSERT_TRUE(Run->State.ExperimentStarted);
         }
         started = false;

@@ -295,7 +295,7 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
     Run->Runtime1Click();
     DriveFrames.clear();
     Display->Calls.clear();
-    Run->MachineStarted();
+    Run->Commands().MachineStarted();
     EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 }

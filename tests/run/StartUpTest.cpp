@@ -279,11 +279,11 @@ TEST_F(StartUpTest, ASingleScanRightAfterTheStartUpRunsOnItsOwnTimer)
     StartUpAndHandOver();
     TRunControl &run = *Harness->Run;
     Harness->Display.Calls.clear();
-    run.OneFScanBtnClick();
+    run.Commands().OneFScanBtnClick();
     EXPECT_TRUE(ManualScanTimer(run)->isActive());
     const QString started = "ShowSingleScan Stop|Single scan in progress|single scan";
     EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), QStringList{started});
-    run.OneFScanBtnClick(); // stopped: no run's display stays beside it
+    run.Commands().OneFScanBtnClick(); // stopped: no run's display stays beside it
     EXPECT_FALSE(ManualScanTimer(run)->isActive());
     EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), (QStringList{started, "ShowSingleScan Start"}));
 }
