@@ -38,15 +38,15 @@ const QString StatusEnabled = QStringLiteral("Fluorescence Laser Power Enabled")
 const QString StatusStable = QStringLiteral("Fluorescence Laser On - Light Level Stable");
 }
 
-TFloLaser::TFloLaser(QObject *owner)
+TFloLaser::TFloLaser(QObject *owner, TXLStatusBar *status)
     : TLightSource(owner, TSystem::Fluorescence), Board(Options ? Options->CTRBoard : 1),
       Port(Definitions ? Definitions->GetPortInt(QStringLiteral("FIRSTPORTA")) : -1),
       AuxPort(Definitions ? Definitions->GetPortInt(QStringLiteral("AUXPORT")) : -1)
 {
     const QString name = Definitions ? Definitions->GetSystemString(System) : QString();
-    if (XLStatusBar) {
-        XLStatusBar->SetText(QStringLiteral("Setting up ") + name + QStringLiteral(" lightsource."));
-        XLStatusBar->SetText(QStringLiteral("Setting up ") + name + QStringLiteral(" source."));
+    if (status) {
+        status->SetText(QStringLiteral("Setting up ") + name + QStringLiteral(" lightsource."));
+        status->SetText(QStringLiteral("Setting up ") + name + QStringLiteral(" source."));
     }
     ReadDB();
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class TXLStatusBar;
+
 // The fluorescence laser: switched through one digital output bit of the
 // counter/timer board and supervised through two digital inputs (light level
 // locked, laser error) and two analog inputs (temperature, power). It runs
@@ -12,7 +14,8 @@ class TFloLaser : public TLightSource
 {
     Q_OBJECT
 public:
-    explicit TFloLaser(QObject *owner);
+    // Tells its set-up on the status line, where there is one.
+    explicit TFloLaser(QObject *owner, TXLStatusBar *status = nullptr);
     ~TFloLaser() override;
 
     void TurnOn() override;

@@ -3,8 +3,8 @@
 #include "acquisition/Flolaser.h"
 #include "acquisition/Lightdetector.h"
 
-TFluorescenceHardware::TFluorescenceHardware(QObject *owner, int system) : QObject(owner)
+TFluorescenceHardware::TFluorescenceHardware(QObject *owner, int system, TXLStatusBar *status) : QObject(owner)
 {
-    Detector = new TLightDetector(this, system);
-    Laser = new TFloLaser(this);
+    Detector = new TLightDetector(this, system, status);
+    Laser = new TFloLaser(this, status);
 }

@@ -39,7 +39,7 @@ baStepper *Controller()
 }
 }
 
-TFluorescenceSystem::TFluorescenceSystem(QObject *owner) : TScanner(owner)
+TFluorescenceSystem::TFluorescenceSystem(QObject *owner, TXLStatusBar *status) : TScanner(owner)
 {
     // A set-up saved in the rotor set-up window (below the optics) reaches
     // the current system through this hook.
@@ -55,7 +55,7 @@ TFluorescenceSystem::TFluorescenceSystem(QObject *owner) : TScanner(owner)
         ScanStepper = axis;
         UnitNumber = axis->GetUnitNumber();
     }
-    Hardware = new TFluorescenceHardware(this, SystemNumber);
+    Hardware = new TFluorescenceHardware(this, SystemNumber, status);
 }
 
 TFluorescenceSystem::~TFluorescenceSystem() = default;

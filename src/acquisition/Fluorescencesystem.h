@@ -13,6 +13,7 @@ class Stepper;
 class TExperiment;
 class TFluorescenceHardware;
 class TMachine;
+class TXLStatusBar;
 
 // The radial fluorescence scans of a run. One scan is one or more passes:
 // the cells whose detector settings (photomultiplier voltage, amplifier gain,
@@ -33,7 +34,8 @@ public:
         NoPositioner, // the radial positioner is not installed
     };
 
-    explicit TFluorescenceSystem(QObject *owner = nullptr);
+    // The hardware tells its set-up on the status line, where there is one.
+    explicit TFluorescenceSystem(QObject *owner = nullptr, TXLStatusBar *status = nullptr);
     ~TFluorescenceSystem() override;
 
     // The drive and the experiment the passes write for: each file's

@@ -34,10 +34,10 @@ void Clear(TXLTable *table)
 // A function missing from the hardware map drives nothing: the D/A channel
 // becomes -1 and the amplifier gets no bits, rather than whatever board 0,
 // channel 0 or bit 0 would be.
-TLightDetector::TLightDetector(QObject *owner, int system) : QObject(owner), System(system)
+TLightDetector::TLightDetector(QObject *owner, int system, TXLStatusBar *status) : QObject(owner), System(system)
 {
-    if (XLStatusBar)
-        XLStatusBar->SetText(QStringLiteral("Setting up ") +
+    if (status)
+        status->SetText(QStringLiteral("Setting up ") +
                              (Definitions ? Definitions->GetSystemString(system) : QString()) +
                              QStringLiteral(" detector."));
 

@@ -32,12 +32,6 @@ constexpr double RadiusTolerance = 0.055; // cm
 constexpr double VerifyTimeout = 20.0;    // s
 constexpr int SearchRevolutions = 10;
 
-void Status(const QString &text)
-{
-    if (XLStatusBar)
-        XLStatusBar->SetText(text);
-}
-
 double Now()
 {
     return Utility::GetSeconds();
@@ -112,6 +106,17 @@ TMagnetAngle::~TMagnetAngle()
 {
     if (FRegFrm && RegFrm == FRegFrm.get())
         RegFrm = nullptr;
+}
+
+void TMagnetAngle::SetStatusLine(TXLStatusBar *line)
+{
+    FStatusLine = line;
+}
+
+void TMagnetAngle::ShowStatus(const QString &text)
+{
+    if (FStatusLine)
+        FStatusLine->SetText(text);
 }
 
 TSynchroFrm::TSynchroFrm(QObject *owner) : TMagnetAngle(owner)
@@ -216,7 +221,7 @@ void TMagnetAngle::DetermineMagnetAngle()
     SetSearchCenter();
     SetupDetector();
     StartRpm = ActualRpm();
-    Status(QStringLiteral("Determining rotor magnet angle"));
+    ShowStatus(QStringLiteral("Determining rotor magnet angle"));
     PositionTimer->start();
 }
 
@@ -263,7 +268,7 @@ void TMagnetAngle::PositionTimerTimer()
     }
     if (Now() - MoveStartTime > VerifyTimeout) {
         AddError(QStringLiteral("Stepper position verification failed in auto angle detection!"));
-        Status(QString());
+        ShowStatus(QString());
         bAngleFailed = true;
         bBusy = false;
         bMoveIssued = false;
@@ -352,7 +357,7 @@ void TMagnetAngle::SearchTimerTimer()
         SearchRadius = GetCalibrationRadius() + 0.01 * RadialStep;
         PositionTimer->start();
     }
-    Status(QStringLiteral("Checking for magnet angle at ") + RadiusText(SearchRadius) + QStringLiteral(" cm"));
+    ShowStatus(QStringLiteral("Checking for magnet angle at ") + RadiusText(SearchRadius) + QStringLiteral(" cm"));
 }
 
 void TMagnetAngle::AngleFound()
@@ -362,7 +367,7 @@ void TMagnetAngle::AngleFound()
     bAngleChanged = true;
     bBusy = false;
     bRadialScan = false;
-    Status(QString());
+    ShowStatus(QString());
 }
 
 void TMagnetAngle::AngleFailed()
@@ -371,7 +376,7 @@ void TMagnetAngle::AngleFailed()
     bBusy = false;
     bAngleChecked = true;
     bAngleChanged = false;
-    Status(QString());
+    ShowStatus(QString());
     RetryCount = 0;
     bAngleFailed = true;
     Done();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 class QTimer;
 class Stepper;
 class TRegFrm;
+class TXLStatusBar;
 
 // Finds the angle of the rotor's timing magnet relative to the cells: the
 // calibration cell (named "Calibration") carries a strip of known angular
@@ -22,6 +24,10 @@ class TMagnetAngle : public QObject
 public:
     explicit TMagnetAngle(QObject *owner = nullptr);
     ~TMagnetAngle() override;
+
+    // The status line that a search tells its steps on (the program's, by
+    // its services); none: nothing is told.
+    void SetStatusLine(TXLStatusBar *line);
 
     void DetermineMagnetAngle();
     void SetupDetector();
@@ -82,11 +88,13 @@ private:
     void AngleFailed();
     void Done();
     TRegFrm &Registry();
+    void ShowStatus(const QString &text);
 
     // The radius of the present attempt in hundredths of a centimetre from
     // the calibration radius, counted whole so the last radius is exact.
     int RadialStep = 0;
     std::unique_ptr<TRegFrm> FRegFrm; // made when the program has none yet
+    QPointer<TXLStatusBar> FStatusLine;
 };
 
 // The engine as a window of its own ("Magnet angle"); it adds nothing.

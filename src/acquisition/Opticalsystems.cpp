@@ -14,10 +14,10 @@
 
 TOpticalSystems *OpticalSystems = nullptr;
 
-TOpticalSystems::TOpticalSystems(QObject *owner, bool withFluorescence) : QObject(owner)
+TOpticalSystems::TOpticalSystems(QObject *owner, bool withFluorescence, TXLStatusBar *status) : QObject(owner)
 {
     if (withFluorescence)
-        FSystem = new TFluorescenceSystem(this);
+        FSystem = new TFluorescenceSystem(this, status);
 }
 
 TOpticalSystems::~TOpticalSystems()

@@ -10,6 +10,7 @@ class TFluorescenceHardware;
 class TFluorescenceSystem;
 class TLightDetector;
 class TMagnetAngle;
+class TXLStatusBar;
 
 // The one door to the optics: switches the photomultiplier and the laser,
 // applies detector settings and answers whether the photomultiplier is on or
@@ -24,8 +25,9 @@ public:
 
     // Makes the fluorescence system, whose hardware stands behind these
     // operations; withFluorescence false builds
-    // none (a machine without the unit).
-    explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true);
+    // none (a machine without the unit). The hardware tells its set-up on
+    // the status line, where there is one.
+    explicit TOpticalSystems(QObject *owner = nullptr, bool withFluorescence = true, TXLStatusBar *status = nullptr);
     ~TOpticalSystems() override;
 
     ADSetting *GetCellSettings(int cell, int system) const;

@@ -617,6 +617,11 @@ void TXLMTables::RetryWritesNow()
     FRetryNow = FWriteFailedAt >= 0.0;
 }
 
+void TXLMTables::SetStatusLine(TXLStatusBar *line)
+{
+    FStatusLine = line;
+}
+
 void TXLMTables::BufferedWriteFailed(const QString &reason)
 {
     FRetryNow = false;
@@ -629,8 +634,8 @@ void TXLMTables::BufferedWriteFailed(const QString &reason)
     const QString text = QStringLiteral("The machine database can't be written (%1): the notes and run-log events are kept "
                                         "in memory and written as soon as it can. Make room on the disk of %2.")
                              .arg(FWriteFailure, QDir::toNativeSeparators(QFileInfo(FFileName).absolutePath()));
-    if (XLStatusBar)
-        XLStatusBar->SetText(text);
+    if (FStatusLine)
+        FStatusLine->SetText(text);
     // Shown in the error window, before the failing state holds back the
     // window for what follows from it; kept for the log when it can't take it.
     AddError(text);
@@ -646,8 +651,8 @@ void TXLMTables::BufferedWriteSucceeded()
     const QString text = QStringLiteral("The machine database is written again since %1; it could not be written from %2 (%3). "
                                         "The notes and run-log events kept meanwhile are written.")
                              .arg(Utility::StampText(), FWritesFailedSince, FWriteFailure);
-    if (XLStatusBar)
-        XLStatusBar->SetText(text);
+    if (FStatusLine)
+        FStatusLine->SetText(text);
     AddError(text);
 }
 

@@ -4,12 +4,15 @@
 #include "core/XLTable.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class TXLStatusBar;
 
 // The program's one data module: the connection to the machine database and
 // every dataset the persistent classes share, with the few operations through
@@ -43,6 +46,9 @@ public:
     // What the last Open() did that the operator is told at the start (an
     // empty file kept aside); empty when there is nothing to tell.
     QString OpenNotice() const { return FOpenNotice; }
+    // The status line that a failed or resumed write is told on (the
+    // program's, by its services); none: only the error log is told.
+    void SetStatusLine(TXLStatusBar *line);
     // Whether the check of the file is still under way.
     bool CheckPending() const { return FCheckPending; }
     // Which check the last Open() started: the full one after an end that
@@ -226,6 +232,7 @@ private:
     TWalCheckpointer FCheckpointer;
     int FCheckpointsWaited = 0;
     QString FOpenNotice;
+    QPointer<TXLStatusBar> FStatusLine;
     QStringList FJournalsFound; // beside the file when the last Open() began
     double FWriteFailedAt = -1.0; // seconds clock of the last failed buffered write
     bool FRetryNow = false;       // the next buffered write is due whatever the period

@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
-TXLStatusBar *XLStatusBar = nullptr;
-
 TXLStatusBar::TXLStatusBar(QObject *owner) : QObject(owner) {}
 
 void TXLStatusBar::SetStatusBar(QWidget *control)

@@ -22,5 +22,3 @@ public:
 private:
     QPointer<QWidget> FControl;
 };
-
-extern TXLStatusBar *XLStatusBar;

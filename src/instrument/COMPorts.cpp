@@ -10,15 +10,18 @@
 
 TCOMPorts *COMPorts = nullptr;
 
-namespace {
-void Status(const QString &text)
+TCOMPorts::TCOMPorts(QObject *parent) : QObject(parent) {}
+
+void TCOMPorts::SetStatusLine(TXLStatusBar *line)
 {
-    if (XLStatusBar)
-        XLStatusBar->SetText(text);
-}
+    FStatusLine = line;
 }
 
-TCOMPorts::TCOMPorts(QObject *parent) : QObject(parent) {}
+void TCOMPorts::ShowStatus(const QString &text)
+{
+    if (FStatusLine)
+        FStatusLine->SetText(text);
+}
 
 TCOMPorts::~TCOMPorts()
 {
@@ -63,11 +66,11 @@ bool TCOMPorts::OpenCentrifuge()
 
 bool TCOMPorts::InitializeSteppers()
 {
-    Status(QStringLiteral("Initialize the stepping motors- takes 6 seconds"));
+    ShowStatus(QStringLiteral("Initialize the stepping motors- takes 6 seconds"));
     bool ok = SteppingMotors && SteppingMotors->Initialize();
     if (!ok)
         ok = ShowCommSettings();
-    Status(QStringLiteral(" "));
+    ShowStatus(QStringLiteral(" "));
     return ok;
 }
 

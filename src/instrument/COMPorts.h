@@ -4,6 +4,7 @@
 #include <QString>
 
 class TCommSet;
+class TXLStatusBar;
 
 // Which serial port belongs to which device: opens both links at start-up,
 // closes them at shut-down, and shows the communication window when a link
@@ -15,6 +16,10 @@ class TCOMPorts : public QObject
 public:
     explicit TCOMPorts(QObject *parent = nullptr);
     ~TCOMPorts() override;
+
+    // The status line that initialising the steppers is told on (the
+    // program's, by its services); none: nothing is told.
+    void SetStatusLine(TXLStatusBar *line);
 
     void ReadPorts();
     void WritePorts();
@@ -32,6 +37,11 @@ public:
 
     // The communication window while it is shown.
     QPointer<TCommSet> CommSet;
+
+private:
+    void ShowStatus(const QString &text);
+
+    QPointer<TXLStatusBar> FStatusLine;
 };
 
 extern TCOMPorts *COMPorts;

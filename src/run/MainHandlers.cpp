@@ -99,59 +99,59 @@ void TMainForm::HideDataGraphs()
 void TMainForm::OptionsMenuClick()
 {
     if (const TMenuOpen open = FindMenuWindow(QStringLiteral("OptionsMenu")))
-        Run->ChangeOptions([&] { open(this); });
+        Run->SetupChanges().ChangeOptions([&] { open(this); });
 }
 
 void TMainForm::WizBtnClick()
 {
     if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Experimentsetupwizard1")))
-        Run->UseWizard([&] { open(this); });
+        Run->SetupChanges().UseWizard([&] { open(this); });
 }
 
 void TMainForm::Showavailablemethods1Click()
 {
     if (FindMenuWindow(QStringLiteral("MetBtn")))
-        Run->ChooseMethod();
+        Run->SetupChanges().ChooseMethod();
 }
 
 void TMainForm::Experimentalsetup1Click()
 {
     if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Experimentalsetup1")))
-        Run->EditExperiment([&] { open(this); });
+        Run->SetupChanges().EditExperiment([&] { open(this); });
 }
 
 void TMainForm::RotorBtnClick()
 {
     if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Rotorsetup1")))
-        Run->SetUpRotor([&] { open(this); });
+        Run->SetupChanges().SetUpRotor([&] { open(this); });
 }
 
 void TMainForm::Setupcells1Click()
 {
     if (const TMenuOpen open = FindMenuWindow(QStringLiteral("CellBtn")))
-        Run->SetUpCells([&] { open(this); });
+        Run->SetupChanges().SetUpCells([&] { open(this); });
 }
 
 void TMainForm::Detectors1Click()
 {
     if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Detectors1")))
-        Run->SetUpDetectors([&] { open(this); });
+        Run->SetupChanges().SetUpDetectors([&] { open(this); });
 }
 
 void TMainForm::Adjustdichroicmirror1Click()
 {
-    Run->AlignMirror();
+    Run->SetupChanges().AlignMirror();
 }
 
 void TMainForm::Fluorescencefocusing1Click()
 {
     if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Fluorescencefocusing1")))
-        Run->FocusOptics([&] { open(this); });
+        Run->SetupChanges().FocusOptics([&] { open(this); });
 }
 
 void TMainForm::Forcestepperinitialize1Click()
 {
-    Run->InitializeSteppers();
+    Run->SetupChanges().InitializeSteppers();
 }
 
 // ---------------------------------------------------------------- the window's own items
@@ -242,18 +242,19 @@ void TMainForm::ConnectRunControls()
     connect(OneFScanBtn, &QToolButton::clicked, Run, [this] { Run->Commands().OneFScanBtnClick(); });
     const struct {
         const char *Name;
-        void (TRunControl::*Handler)();
+        void (TSettingChanges::*Handler)();
         const char *Hint;
-    } controls[] = {{"RpmBtn", &TRunControl::Rotorspeed1Click, "Select the desired rotor speed"},
-                    {"RpmBtn2", &TRunControl::Rotorspeed1Click, "Set desired rotor speed"},
-                    {"TBtn", &TRunControl::Temperature1Click, "Select the desired temperature"},
-                    {"TBtn2", &TRunControl::Temperature1Click, "Set desired temperature"},
-                    {"TimeBtn", &TRunControl::Runtime1Click, "Set desired run time"},
-                    {"TimeBtn2", &TRunControl::Runtime1Click, "Set how long to run the centrifuge"},
-                    {"TemperatureQuickStart", &TRunControl::TemperatureQuickStartClick, nullptr}};
+    } controls[] = {{"RpmBtn", &TSettingChanges::Rotorspeed1Click, "Select the desired rotor speed"},
+                    {"RpmBtn2", &TSettingChanges::Rotorspeed1Click, "Set desired rotor speed"},
+                    {"TBtn", &TSettingChanges::Temperature1Click, "Select the desired temperature"},
+                    {"TBtn2", &TSettingChanges::Temperature1Click, "Set desired temperature"},
+                    {"TimeBtn", &TSettingChanges::Runtime1Click, "Set desired run time"},
+                    {"TimeBtn2", &TSettingChanges::Runtime1Click, "Set how long to run the centrifuge"},
+                    {"TemperatureQuickStart", &TSettingChanges::TemperatureQuickStartClick, nullptr}};
     for (const auto &c : controls) {
         for (QAbstractButton *button : findChildren<QAbstractButton *>(QLatin1String(c.Name))) {
-            connect(button, &QAbstractButton::clicked, Run, c.Handler, Qt::UniqueConnection);
+            connect(button, &QAbstractButton::clicked, Run,
+                    [run = Run, handler = c.Handler] { (run->SettingChanges().*handler)(); });
             if (c.Hint)
                 button->setToolTip(QLatin1String(c.Hint));
         }

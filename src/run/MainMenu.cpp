@@ -163,9 +163,9 @@ std::vector<TMenuItem> BuildItems()
         {"Fluorescence1", "Monitorlaserstatus1", "Monitor laser status...", M},
         // Hardware
         // The drive's settings and the service reminders are run control's.
-        {"Hardware2", "Rotorspeed1", "R&otor speed...", 0, {}, [](F &f) { f.Run->Rotorspeed1Click(); }},
-        {"Hardware2", "Temperature1", "&Temperature...", 0, {}, [](F &f) { f.Run->Temperature1Click(); }},
-        {"Hardware2", "Runtime1", "R&un time...", 0, {}, [](F &f) { f.Run->Runtime1Click(); }},
+        {"Hardware2", "Rotorspeed1", "R&otor speed...", 0, {}, [](F &f) { f.Run->SettingChanges().Rotorspeed1Click(); }},
+        {"Hardware2", "Temperature1", "&Temperature...", 0, {}, [](F &f) { f.Run->SettingChanges().Temperature1Click(); }},
+        {"Hardware2", "Runtime1", "R&un time...", 0, {}, [](F &f) { f.Run->SettingChanges().Runtime1Click(); }},
         {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, {},
          [](F &f) {
              if (Machine && Machine->GetActualSpeed() > 0 && ProgramMagnetAngle())
@@ -219,7 +219,7 @@ std::vector<TMenuItem> BuildItems()
         {"SoftwareMenu", "DASettings1", "D/A Settings...", M},
         {"SoftwareMenu", "Countertimersettings1", "Counter/timer settings...", M},
         {"SoftwareMenu", "DigitalIOsettings1", "Digital I/O settings...", M},
-        {"Service1", "Serviceinterval1", "Service interval...", M, {}, [](F &f) { f.Run->Serviceinterval1Click(); }},
+        {"Service1", "Serviceinterval1", "Service interval...", M, {}, [](F &f) { f.Run->SettingChanges().Serviceinterval1Click(); }},
         {"Service1", "DatabaseMenu", "Database settings", Sub},
         {"DatabaseMenu", "Editsystemdefinitions1", "Edit system definitions...", M},
         {"DatabaseMenu", "Editfunctiondefinitions1", "Edit function definitions...", M},

@@ -16,7 +16,6 @@
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "core/WindowFit.h"
-#include "core/XLStatusBar.h"
 #include "core/XLUser.h"
 #include "instrument/ADSetting.h"
 #include "instrument/Adboard.h"

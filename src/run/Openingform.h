@@ -153,10 +153,10 @@ public:
     // The run's steps and commands by their names (run control's).
     void StartMagnetAngle() { Run->Sequencer().StartMagnetAngle(); }
     void PauseMethod() { Run->Commands().PauseMethod(); }
-    void Rotorspeed1Click() { Run->Rotorspeed1Click(); }
-    void Temperature1Click() { Run->Temperature1Click(); }
-    void Runtime1Click() { Run->Runtime1Click(); }
-    void Serviceinterval1Click() { Run->Serviceinterval1Click(); }
+    void Rotorspeed1Click() { Run->SettingChanges().Rotorspeed1Click(); }
+    void Temperature1Click() { Run->SettingChanges().Temperature1Click(); }
+    void Runtime1Click() { Run->SettingChanges().Runtime1Click(); }
+    void Serviceinterval1Click() { Run->SettingChanges().Serviceinterval1Click(); }
     // The buttons of the run's commands and setting changes, by name.
     void ConnectRunControls();
 

@@ -6,7 +6,6 @@
 #include "core/Datamod.h"
 #include "core/Options.h"
 #include "core/Utility.h"
-#include "core/XLStatusBar.h"
 #include "core/XLUser.h"
 #include "instrument/Fxldata.h"
 #include "instrument/Machine.h"
@@ -133,9 +132,7 @@ void ConnectionList(R r)
 
 void StatusBarText(R r)
 {
-    if (XLStatusBar)
-        XLStatusBar->SetText(
-            TRemoteFraming::CleanText(QString::fromUtf8(r.Message.Argument), TSimpleZEVSocket::MaxStatusText));
+    r.Server.ShowStatus(QString::fromUtf8(r.Message.Argument));
 }
 
 void ZEVStatus(R r)

@@ -44,7 +44,8 @@ const TRunContext NoServices;
 TRunControl::TRunControl(QObject *parent) : TRunControl(NoServices, nullptr, nullptr, parent) {}
 
 TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQuestions *questions, QObject *parent)
-    : QObject(parent), FContext(context), FDisplay(display), FQuestions(questions)
+    : QObject(parent), FContext(context), FDisplay(display), FQuestions(questions),
+      FSettingChanges(context, *this, display, questions), FSetupChanges(context, *this, display, questions)
 {
     setObjectName(QStringLiteral("RunControl"));
     FSequencer = std::make_unique<TSequencer>(context, State, display, static_cast<TSequencer::TRun &>(*this),
@@ -69,16 +70,6 @@ void TRunControl::SetRunFlags(const TRunFlags &flags)
         return;
     static_cast<TRunFlags &>(State) = flags;
     Q_EMIT RunStateChanged();
-}
-
-void TRunControl::PauseMethod()
-{
-    FCommands->PauseMethod();
-}
-
-void TRunControl::StopDrive()
-{
-    FCommands->StopDrive();
 }
 
 void TRunControl::Follow(TMachineWatch *watch)
@@ -230,22 +221,22 @@ void TRunControl::PressControl(TControl control, std::optional<double> value)
         FCommands->StopBtnClick();
         break;
     case TBtn:
-        ChangeTemperature(value);
+        FSettingChanges.ChangeTemperature(value);
         break;
     case RpmBtn:
-        ChangeSpeed(value ? std::optional<int32_t>(int32_t(*value)) : std::nullopt);
+        FSettingChanges.ChangeSpeed(value ? std::optional<int32_t>(int32_t(*value)) : std::nullopt);
         break;
     case RtrBtn:
         // As the rotor set-up's menu row runs it.
         if (const TMenuOpen open = FindMenuWindow(QStringLiteral("Rotorsetup1"))) {
             if (TFloLaser *laser = FContext.Laser())
                 laser->ResetIdleTime();
-            SetUpRotor([&] { open(FContext.Window); });
+            FSetupChanges.SetUpRotor([&] { open(FContext.Window); });
         }
         break;
     case MetBtn:
         if (FindMenuWindow(QStringLiteral("MetBtn")))
-            ChooseMethod();
+            FSetupChanges.ChooseMethod();
         break;
     case Login1:
         break;
@@ -415,4 +406,70 @@ void TRunControl::SetupExperiment()
     if (!FContext.Services->StartUpPending)
         UpdateControls();
     FDisplay->HideBusyClip();
+}
+
+// ---------------------------------------------------------------- what the roles ask of each other
+
+void TRunControl::PauseMethod()
+{
+    FCommands->PauseMethod();
+}
+
+void TRunControl::StopDrive()
+{
+    FCommands->StopDrive();
+}
+
+void TRunControl::PauseIfRunning()
+{
+    FCommands->PauseIfRunning();
+}
+
+bool TRunControl::PauseForWindow(const QString &window)
+{
+    return FCommands->PauseForWindow(window);
+}
+
+void TRunControl::TellPausedForWindow(const QString &window)
+{
+    FCommands->TellPausedForWindow(window);
+}
+
+void TRunControl::CheckRotorLimit()
+{
+    FCommands->CheckRotorLimit();
+}
+
+void TRunControl::TemperatureQuickStartClick()
+{
+    FSettingChanges.TemperatureQuickStartClick();
+}
+
+void TRunControl::OverrideTemperatureWait()
+{
+    State.WaitForTemp = false;
+    State.TempEquilibrated = true;
+    State.TemperatureOverride = true;
+}
+
+void TRunControl::EndForcedWait()
+{
+    FSequencer->EndForcedWait();
+}
+
+void TRunControl::WhilePollingPaused(const std::function<void()> &step)
+{
+    const TPollingPause pause(*this, TPollingPause::Polling);
+    step();
+}
+
+void TRunControl::WhilePollingAndScanPaused(const std::function<void()> &step)
+{
+    const TPollingPause pause(*this, TPollingPause::PollingAndScan);
+    step();
+}
+
+TMachineWatch *TRunControl::DriveWatch() const
+{
+    return Watch;
 }

@@ -9,6 +9,8 @@
 #include "run/RunView.h"
 #include "run/Runcommands.h"
 #include "run/Sequencer.h"
+#include "run/SettingChanges.h"
+#include "run/SetupChanges.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,21 +18,27 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
-
 class TRunDisplay;
 class TRunQuestions;
 
-// Run control: owns the run state and the run's roles, and runs the run:
-// the step sequencer (TSequencer); the run commands (TRunCommands); the operator's
-// setting changes (SettingChanges.cpp); the experiment's set-up and the end
-// of the protocol. It decides from the run state and the records, and has the
-// window show what it decides through TRunDisplay; it asks the operator
-// through TRunQuestions, which returns what was chosen. The drive's polling timer
-// is the machine watch's (TMachineWatch); run control pauses it
-// (TPollingPause) while a command or a window runs.
-class TRunControl : public QObject, public TRemoteQueries, private TSequencer::TRun,
-                    private TRunCommands::TRun
+// Run control: owns the run state and the run's roles, which run the run:
+// the step sequencer (TSequencer), the run commands (TRunCommands), the
+// operator's setting changes (TSettingChanges) and the set-up windows'
+// changes (TSetupChanges); each reaches the rest of run control through its
+// own small interface, which run control implements or hands on to another
+// role. Run control keeps the run state (the run's flags written only here),
+// the displays' updates, the experiment's set-up, the close steps and the
+// remote server's questions and presses. It decides from the run state and
+// the records, and has the window show what it decides through TRunDisplay;
+// it asks the operator through TRunQuestions, which returns what was chosen.
+// The drive's polling timer is the machine watch's (TMachineWatch); run
+// control pauses it (TPollingPause) while a command or a window runs.
+class TRunControl : public QObject,
+                    public TRemoteQueries,
+                    private TSequencer::TRun,
+                    private TRunCommands::TRun,
+                    private TSettingChanges::TRun,
+                    private TSetupChanges::TRun
 {
     Q_OBJECT
 public:
@@ -47,9 +55,13 @@ public:
     // by RunStateChanged.
     TRunState State;
 
-    // Its roles: the step sequencer, the run commands.
+    // The roles: the step sequencer, the run commands, the operator's
+    // changes of the drive's speed, temperature and run time and the
+    // service reminders, the windows that change the next run's set-up.
     TSequencer &Sequencer() { return *FSequencer; }
     TRunCommands &Commands() { return *FCommands; }
+    TSettingChanges &SettingChanges() { return FSettingChanges; }
+    TSetupChanges &SetupChanges() { return FSetupChanges; }
 
     // The drive's polling, whose timer the watch alone starts and stops.
     QPointer<TMachineWatch> Watch;
@@ -92,7 +104,7 @@ public:
     // every control locked.
     void UpdateRunButtons() override;
     void UpdateControls() override;
-    void LockControls();
+    void LockControls() override;
     // The single scan's and the quick start's buttons may be pressed.
     bool SingleScanReady() const;
     bool QuickStartReady() const;
@@ -101,7 +113,7 @@ public:
     void ShowRequestedSpeed() override;
     // The experiment's and the method's names shown, with the user's; the
     // experiment's data folder.
-    void ShowExperimentNames(bool withUser = true);
+    void ShowExperimentNames(bool withUser = true) override;
     void ShowDataPath() override;
     // The magnet angle's lamps and the run time, kept as shown (the watch's
     // lamp keeps a failure, its omega squared t counts the run time's way).
@@ -125,41 +137,6 @@ public:
     void ShowWaitStatus();
     void ShowScanProgress() override;
 
-    // The operator's changes of the drive's speed, temperature and run time,
-    // and the service reminders (SettingChanges.cpp).
-    void Rotorspeed1Click();
-    void Temperature1Click();
-    // The same, with the dialog opened showing the value a client proposed.
-    void ChangeSpeed(std::optional<int32_t> proposed);
-    void ChangeTemperature(std::optional<double> proposed);
-    void Runtime1Click();
-    void TemperatureQuickStartClick() override;
-    void Serviceinterval1Click();
-
-    // The windows that change the next run's set-up (SetupChanges.cpp): each
-    // runs open (the window the operator chose) and takes on what it changed.
-    void ChangeOptions(const std::function<void()> &open);
-    void UseWizard(const std::function<void()> &open);
-    // The method editor; an accepted method is loaded unless the run is paused.
-    void ChooseMethod();
-    void EditExperiment(const std::function<void()> &open);
-    void SetUpRotor(const std::function<void()> &open);
-    // Only with the rotor spinning.
-    void SetUpCells(const std::function<void()> &open);
-    // The board's acquisition settings come back after the window.
-    void SetUpDetectors(const std::function<void()> &open);
-    void AlignMirror();
-    void FocusOptics(const std::function<void()> &open);
-    void InitializeSteppers();
-    // Their shared steps: the simulator goes while a set-up window is open
-    // (its speed returned) and comes back with the set-up made.
-    int DropSimulator();
-    void RebuildSimulation(int rpm);
-    // The method's names shown and its settings applied.
-    void MethodChanged();
-    void LoadMethod(int methodId);
-    void Refocus();
-
 Q_SIGNALS:
     // The run's flags changed (a start, a pause, a resume, the protocol's
     // start, an end); State holds them.
@@ -167,12 +144,25 @@ Q_SIGNALS:
 
 private:
     void SetRunFlags(const TRunFlags &flags) override;
-    TMachineWatch *Polling() const override { return Watch; }
-    // The sequencer's pause and drive stop are the commands'.
+    TMachineWatch *DriveWatch() const override;
+
+    // What the roles ask of each other, handed on: the sequencer's pause and
+    // drive stop are the commands', and so are the pauses and the rotor's
+    // limit the set-up changes ask for; the temperature's manual start is the
+    // setting changes'.
     void PauseMethod() override;
     void StopDrive() override;
-    void BeginSettingChange();
-    void EndSettingChange();
+    void PauseIfRunning() override;
+    bool PauseForWindow(const QString &window) override;
+    void TellPausedForWindow(const QString &window) override;
+    void CheckRotorLimit() override;
+    void TemperatureQuickStartClick() override;
+
+    // What the setting and set-up changes ask of the run.
+    void OverrideTemperatureWait() override;
+    void EndForcedWait() override;
+    void WhilePollingPaused(const std::function<void()> &step) override;
+    void WhilePollingAndScanPaused(const std::function<void()> &step) override;
 
     bool FScanningAtClose = false;
     // The temperature request as last shown, which the wait for it names.
@@ -182,7 +172,10 @@ private:
     TRunDisplay *FDisplay = nullptr;
     TRunQuestions *FQuestions = nullptr;
     std::unique_ptr<TCurrentRun> FCurrentRun;
+
     // A child too: its timers are among run control's.
     std::unique_ptr<TSequencer> FSequencer;
     std::unique_ptr<TRunCommands> FCommands;
+    TSettingChanges FSettingChanges;
+    TSetupChanges FSetupChanges;
 };

@@ -114,7 +114,7 @@ TRunCommands::TRunCommands(const TRunContext &context, TRunState &state, TRunDis
 template <class TAsk>
 auto TRunCommands::AskRunQuestion(TAsk ask)
 {
-    const TQuestionWait wait(FRun.Polling());
+    const TQuestionWait wait(FRun.DriveWatch());
     return ask(*FQuestions);
 }
 
@@ -124,7 +124,7 @@ void TRunCommands::StartBtnClick()
 {
     ResetLaserIdleTime(FContext);
     QString note;
-    TPollingPause pause(FRun.Polling(), FSequencer, TPollingPause::PollingAndScan);
+    TPollingPause pause(FRun.DriveWatch(), FSequencer, TPollingPause::PollingAndScan);
     FRun.UpdateBanner();
 
     bool runSequencer = false;
@@ -133,7 +133,7 @@ void TRunCommands::StartBtnClick()
     if (choice.Accepted) {
         if (!choice.StartRotor) {
             FRun.UpdateBanner();
-            FRun.Polling()->UpdateStatus();
+            FRun.DriveWatch()->UpdateStatus();
             return;
         }
         if (choice.StartExperiment) {
@@ -151,7 +151,7 @@ void TRunCommands::StartBtnClick()
             if (!FState.ExperimentPaused) {
                 // A method that can't run is refused before anything reaches the drive.
                 if (!MethodCanStart()) {
-                    FRun.Polling()->UpdateStatus();
+                    FRun.DriveWatch()->UpdateStatus();
                     FRun.UpdateBanner();
                     return;
                 }
@@ -175,7 +175,7 @@ void TRunCommands::StartBtnClick()
         }
         MachineStarted();
     }
-    FRun.Polling()->UpdateStatus();
+    FRun.DriveWatch()->UpdateStatus();
     if (!note.isEmpty())
         Note(FContext, note);
     // A method that could not start (or a resume that ended the run) leaves
@@ -206,7 +206,7 @@ bool TRunCommands::PrepareMethodStart()
     FRun.SetRunFlags({.ExperimentStarted = true, .ExperimentPaused = false, .ExperimentDone = false, .ProtocolStarted = false});
     FState.MethodStopped = false;
     FState.ProtocolAborted = false;
-    FRun.Polling()->ApplyMethodSettings();
+    FRun.DriveWatch()->ApplyMethodSettings();
     FState.StepDelayPending = true;
     FState.WaitingBetweenScans = false;
     // The first step that this rotor may run (too fast ones are skipped).
@@ -280,10 +280,10 @@ bool TRunCommands::MethodCanStart()
 
 void TRunCommands::ZeroSpeedCheck()
 {
-    TPollingPause pause(FRun.Polling(), FSequencer, TPollingPause::Polling);
+    TPollingPause pause(FRun.DriveWatch(), FSequencer, TPollingPause::Polling);
     // The banner tells the run just started, not the one before it.
     FRun.UpdateBanner();
-    const bool inSpec = FRun.Polling()->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
+    const bool inSpec = FRun.DriveWatch()->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     const TZeroSpeedChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskZeroSpeed(); });
     if (choice.Rest) {
@@ -333,7 +333,7 @@ bool TRunCommands::ResumeOrRestart()
         FRun.UpdateBanner();
         return false;
     }
-    FRun.Polling()->StopPolling();
+    FRun.DriveWatch()->StopPolling();
     const bool restart =
         AskRunQuestion([](TRunQuestions &q) { return q.AskResumeOrRestart(); }) == TResumeChoice::Restart;
     FDisplay->ShowRunBanner(FRun.Banner());
@@ -467,7 +467,7 @@ void TRunCommands::RestartMethod()
 void TRunCommands::StopBtnClick()
 {
     ResetLaserIdleTime(FContext);
-    TPollingPause pause(FRun.Polling(), FSequencer, TPollingPause::PollingAndScan);
+    TPollingPause pause(FRun.DriveWatch(), FSequencer, TPollingPause::PollingAndScan);
     FRun.UpdateBanner();
 
     const TStopChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskStop(); });
@@ -487,7 +487,7 @@ void TRunCommands::StopBtnClick()
             MachineStopped();
     }
     FContext.Machine->SendSettings();
-    FRun.Polling()->UpdateStatus();
+    FRun.DriveWatch()->UpdateStatus();
     // A run that neither stopped nor paused goes on.
     pause.RestoreScan(pause.WasScanning() && FState.IsActive());
     FRun.UpdateBanner();
@@ -575,12 +575,12 @@ void TRunCommands::StartSimulatedMachine()
         return;
     FContext.SignalSimulator->LastRampTime = Now();
     FContext.SignalSimulator->RampEnabled = vs->bVacuumOK;
-    FRun.Polling()->UpdateStatus();
+    FRun.DriveWatch()->UpdateStatus();
     if (!vs->bPumpDown && !vs->bVacuumOK) {
         FContext.Machine->StartPumpDown();
         FRun.ShowRequestedSpeed();
     } else {
-        FRun.Polling()->ShowVacuum();
+        FRun.DriveWatch()->ShowVacuum();
         // The speed the operator sees requested.
         FContext.Machine->RequestedSpeed = FState.ShownSpeed;
         FContext.SignalSimulator->TargetRpm = XLData::TextToInt(FContext.Machine->RequestedSpeed);
@@ -596,8 +596,8 @@ void TRunCommands::StopSimulatedMachine()
     FContext.SignalSimulator->TargetRpm = 0;
     FContext.SignalSimulator->RampEnabled = FContext.Machine->VacuumSystem->bVacuumOK;
     FContext.SignalSimulator->LastRampTime = Now();
-    FRun.Polling()->UpdateStatus();
-    FRun.Polling()->ShowVacuum();
+    FRun.DriveWatch()->UpdateStatus();
+    FRun.DriveWatch()->ShowVacuum();
 }
 
 // ---------------------------------------------------------------- single scan

@@ -24,7 +24,7 @@ public:
     public:
         virtual void SetRunFlags(const TRunFlags &flags) = 0;
         // The drive's polling (none in a run control without services).
-        virtual TMachineWatch *Polling() const = 0;
+        virtual TMachineWatch *DriveWatch() const = 0;
         // The temperature taken as it is (the manual start).
         virtual void TemperatureQuickStartClick() = 0;
         // What the window shows of the run.

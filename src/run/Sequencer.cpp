@@ -288,11 +288,11 @@ bool TSequencer::NextMethodStep(bool resumed)
 {
     // Polling waits while the step is set up; inside a command's pause it
     // waits for that pause.
-    FRun.Polling()->PausePolling();
+    FRun.DriveWatch()->PausePolling();
     FScanTimer->stop();
     const int index = FContext.Steps->Current;
     const int number = index + 1;
-    const auto reenablePolling = [this] { FRun.Polling()->EndPollingPause(); };
+    const auto reenablePolling = [this] { FRun.DriveWatch()->EndPollingPause(); };
 
     // The method's start is told once: a resumed first step only sets
     // itself up again.
@@ -333,8 +333,8 @@ bool TSequencer::NextMethodStep(bool resumed)
         AddEvent(FContext, RunEvent::RotorSpeedChanged);
     FState.StepSpeed = speed;
     if (TestingMode()) {
-        FRun.Polling()->UpdateStatus();
-        FRun.Polling()->ShowVacuum();
+        FRun.DriveWatch()->UpdateStatus();
+        FRun.DriveWatch()->ShowVacuum();
     }
 
     if (FState.TemperatureOverride) {
@@ -561,7 +561,7 @@ void TSequencer::EndRun(TRunEnd end, const QString &note)
 {
     // Polling comes back at the end, after the pause of a command that ended
     // the run, and not ahead of the start-up.
-    TPollingPause pause(FRun.Polling(), *this, TPollingPause::Polling);
+    TPollingPause pause(FRun.DriveWatch(), *this, TPollingPause::Polling);
     FScanTimer->stop();
     FForcedWaitTimer->stop();
     FState.ForcedWaitActive = false;
@@ -628,7 +628,7 @@ void TSequencer::ProtocolDone(TRunEnd end)
     const int32_t finished = FContext.Experiment->GetExperimentID();
     FContext.Experiment->StartForUser();
     FContext.Experiment->FinishedExperimentID = finished;
-    FRun.Polling()->ApplyMethodSettings();
+    FRun.DriveWatch()->ApplyMethodSettings();
     FContext.Steps->ReadCurrentMethod();
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->PassNumber = 1;
@@ -679,8 +679,10 @@ bool TSequencer::ForcedWaitRunning() const
 
 void TSequencer::EndForcedWait()
 {
-    FForcedWaitTimer->stop();
-    FState.ForcedWaitActive = false;
+    if (FForcedWaitTimer->isActive()) {
+        FForcedWaitTimer->stop();
+        FState.ForcedWaitActive = false;
+    }
 }
 
 void TSequencer::ZeroSpeedReached()
@@ -774,7 +776,7 @@ void TSequencer::StartMagnetAngle()
 {
     if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
-    TPollingPause pause(FRun.Polling(), *this, TPollingPause::Polling);
+    TPollingPause pause(FRun.DriveWatch(), *this, TPollingPause::Polling);
     FRun.ShowMagnetAngleLamp(QStringLiteral("yellow"));
     FContext.MagnetAngle->DetermineMagnetAngle();
     FRun.UpdateControls();
@@ -792,9 +794,9 @@ void TSequencer::MagnetAngleDone()
                                 TNotes::GeneralNote);
     }
     FRun.UpdateBanner();
-    FRun.Polling()->UpdateStatus();
+    FRun.DriveWatch()->UpdateStatus();
     FRun.UpdateControls();
-    FRun.Polling()->RestartPolling();
+    FRun.DriveWatch()->RestartPolling();
 }
 
 void TSequencer::CheckMagnetAngle()

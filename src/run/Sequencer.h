@@ -28,7 +28,7 @@ public:
     public:
         virtual void SetRunFlags(const TRunFlags &flags) = 0;
         // The drive's polling (none in a run control without services).
-        virtual TMachineWatch *Polling() const = 0;
+        virtual TMachineWatch *DriveWatch() const = 0;
         virtual bool IsAtSpeed(int rpm) const = 0;
         // A running method paused, the drive stopped (optics off, steppers
         // home), the next experiment set up.
@@ -88,7 +88,7 @@ public:
     bool WriteKeptScanFiles();
 
     // The forced wait at rest: its length, set before the rotor comes to
-    // rest; whether it is counting; its end before its time.
+    // rest; whether it is counting; its end before its time, if it counts.
     void SetForcedWait(int ms);
     bool ForcedWaitRunning() const;
     void EndForcedWait();

@@ -114,8 +114,9 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
-    Make("XLStatusBar", {&XLStatusBar}, new TXLStatusBar(owner));
-    XLStatusBar->SetStatusBar(statusLine);
+    Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
+    StatusLine->SetStatusBar(statusLine);
+    XLMTables->SetStatusLine(StatusLine);
     Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
     Make("FlashBox", {&Context.FlashBox}, new TFlashBox(owner));
     Context.FlashBox->hide();
@@ -127,6 +128,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
     Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
+    Server->SetStatusLine(StatusLine);
 }
 
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
@@ -264,6 +266,8 @@ void TServices::RunStartUp()
         Notes->AddNote(QStringLiteral("Version update from: ") + XLMTables->PreviousSoftwareVersion
                            + QStringLiteral(" to: ") + ProgramVersion,
                        TNotes::GeneralNote);
+    if (!TZEVUpdateFrm::StartupRefusal.isEmpty())
+        StatusLine->SetText(TZEVUpdateFrm::StartupRefusal);
     if (stopped())
         return;
 
@@ -275,13 +279,16 @@ void TServices::RunStartUp()
 
     Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
     Make("COMPorts", {&COMPorts, &Context.COMPorts}, new TCOMPorts(owner));
+    COMPorts->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Get stepper settings from DB"));
     SteppingMotors->ReadDB();
 
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
+    TheRotorData->SetStatusLine(StatusLine);
     Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
+    TheSamples->SetStatusLine(StatusLine);
 
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
@@ -291,6 +298,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
     Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner));
+    Experiment->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Start the AD board"));
     ADBoard->StartADBoard();
@@ -303,7 +311,7 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Creating the optical systems"));
     // With them the fluorescence system.
-    Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner));
+    Make("OpticalSystems", {&OpticalSystems, &Context.OpticalSystems}, new TOpticalSystems(owner, true, StatusLine));
     if (TFluorescenceSystem *scans = Context.FluorescenceSystem()) {
         scans->SetRunRecords(Machine, Experiment);
         connect(scans, &TFluorescenceSystem::PassWritten, Server, &TSimpleZEVSocket::SendNewDataFiles);
@@ -363,6 +371,7 @@ void TServices::RunStartUp()
     Run->Watch->StatusRequestFromNow();
 
     Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    Context.MagnetAngle->SetStatusLine(StatusLine);
     OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
     if (TestingMode()) {

@@ -20,6 +20,7 @@ class TRemoteControls;
 class TRemoteQueries;
 class TRunControl;
 class TSimpleZEVSocket;
+class TXLStatusBar;
 
 // What the deferred start-up and the machine start show on the main window,
 // in the order the start-up calls them. Display only: the run's set-up and
@@ -93,6 +94,9 @@ public:
     TErrorForm *ErrorForm = nullptr;
     // The colour table, which the colour-table selector picks into.
     TColorTable *ColorTable = nullptr;
+    // The window's status line as the layers below the run write it: the
+    // services hand it to each of theirs that tells something there.
+    TXLStatusBar *StatusLine = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

@@ -1,7 +1,7 @@
-// Run control's changes of the drive's requested speed, temperature and run
-// time at the operator's request, the temperature quick start, and the
-// service interval.
-#include "run/RunControl.h"
+// The changes of the drive's requested speed, temperature and run time at
+// the operator's request, the temperature quick start, and the service
+// interval.
+#include "run/SettingChanges.h"
 
 #include "acquisition/Flolaser.h"
 #include "acquisition/Magnetangle.h"
@@ -9,9 +9,11 @@
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/RunEvents.h"
+#include "core/RunState.h"
 #include "core/Utility.h"
 #include "instrument/Machine.h"
 #include "run/MachineWatch.h"
+#include "run/RunContext.h"
 #include "run/RunDisplay.h"
 #include "run/RunQuestions.h"
 #include "run/SettingRules.h"
@@ -20,15 +22,9 @@
 #include "setup/Runlog.h"
 #include "setup/Steps.h"
 
-#include <QTimer>
 #include <cstdlib>
 
 namespace {
-TFloLaser *FluorescenceLaser(const TRunContext &context)
-{
-    return context.OpticalSystems ? context.OpticalSystems->FluorescenceLaser() : nullptr;
-}
-
 bool Ask(const QString &title, const QString &text)
 {
     return TPrompt::Current().Message(TPrompt::Question, title, text, QMessageBox::Yes | QMessageBox::No,
@@ -41,43 +37,46 @@ void AddRunLog(const TRunContext &context, int code)
     if (context.RunLog)
         context.RunLog->Add(code);
 }
+} // namespace
 
-}
+TSettingChanges::TSettingChanges(const TRunContext &context, TRun &run, TRunDisplay *display, TRunQuestions *questions)
+    : FContext(context), FRun(run), FDisplay(display), FQuestions(questions)
+{}
 
 // An operator at work keeps the laser on; a running method is paused first
 // and stays paused (Start resumes it).
-void TRunControl::BeginSettingChange()
+void TSettingChanges::BeginSettingChange()
 {
-    if (TFloLaser *laser = FluorescenceLaser(FContext))
+    if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
-    if (State.IsActive())
-        FCommands->PauseMethod();
+    if (FRun.RunState().IsActive())
+        FRun.PauseMethod();
 }
 
 // Also after Cancel: the settings go out and the run buttons follow.
-void TRunControl::EndSettingChange()
+void TSettingChanges::EndSettingChange()
 {
     FContext.Machine->SendSettings();
-    UpdateRunButtons();
+    FRun.UpdateRunButtons();
 }
 
-void TRunControl::Rotorspeed1Click()
+void TSettingChanges::Rotorspeed1Click()
 {
     ChangeSpeed(std::nullopt);
 }
 
-void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
+void TSettingChanges::ChangeSpeed(std::optional<int32_t> proposed)
 {
     BeginSettingChange();
     if (const std::optional<int32_t> chosen = FQuestions->AskSpeed(proposed)) {
         const int rpm = *chosen;
         if (FContext.MagnetAngle && TSettingRules::AngleNeedsRedo(rpm, FContext.MagnetAngle->StartRpm)) {
-            ShowMagnetAngleLamp(QStringLiteral("white"));
+            FRun.ShowMagnetAngleLamp(QStringLiteral("white"));
             FContext.MagnetAngle->bAngleChecked = false;
         }
         FContext.Machine->RequestedSpeed = QString::number(rpm);
         const int stepSpeed = FContext.Steps->CurrentRotorSpeed();
-        if (State.ExperimentPaused && rpm != stepSpeed
+        if (FRun.RunState().ExperimentPaused && rpm != stepSpeed
             && Ask(QStringLiteral("Change the Method?"),
                    QStringLiteral("Current speed: %1 Method:  %2. Do you want to change the Method to use this speed?")
                        .arg(FContext.Machine->RequestedSpeed)
@@ -91,23 +90,24 @@ void TRunControl::ChangeSpeed(std::optional<int32_t> proposed)
                                         TNotes::MethodNote);
         }
         // Logged against the request the operator saw.
-        if (State.ShownSpeed != FContext.Machine->RequestedSpeed)
+        if (FRun.RunState().ShownSpeed != FContext.Machine->RequestedSpeed)
             AddRunLog(FContext, RunEvent::RotorSpeedChanged);
-        ShowRequestedSpeed();
+        FRun.ShowRequestedSpeed();
         if (TestingMode()) {
-            Watch->UpdateStatus();
-            Watch->ShowVacuum();
+            TMachineWatch *watch = FRun.DriveWatch();
+            watch->UpdateStatus();
+            watch->ShowVacuum();
         }
     }
     EndSettingChange();
 }
 
-void TRunControl::Temperature1Click()
+void TSettingChanges::Temperature1Click()
 {
     ChangeTemperature(std::nullopt);
 }
 
-void TRunControl::ChangeTemperature(std::optional<double> proposed)
+void TSettingChanges::ChangeTemperature(std::optional<double> proposed)
 {
     BeginSettingChange();
     if (const std::optional<TTemperatureChoice> choice = FQuestions->AskTemperature(proposed)) {
@@ -122,7 +122,7 @@ void TRunControl::ChangeTemperature(std::optional<double> proposed)
                     QStringLiteral("Currently = %1 new %2. Do you want to make this change?")
                         .arg(FContext.Machine->RequestedTemperature, chosen))) {
                 FContext.Machine->RequestedTemperature = chosen;
-                if (State.ExperimentPaused
+                if (FRun.RunState().ExperimentPaused
                     && Ask(QStringLiteral("Change the Method?"),
                            QStringLiteral("Do you want to change the Method to use this temperature, too?"))) {
                     if (FContext.Steps->SetTemperature(FContext.Steps->Current, choice->Degrees)) {
@@ -134,13 +134,13 @@ void TRunControl::ChangeTemperature(std::optional<double> proposed)
                     }
                 }
             }
-            ShowRequestedTemperature();
+            FRun.ShowRequestedTemperature();
         }
     }
     EndSettingChange();
 }
 
-void TRunControl::Runtime1Click()
+void TSettingChanges::Runtime1Click()
 {
     BeginSettingChange();
     if (const std::optional<QString> chosen = FQuestions->AskRunTime()) {
@@ -151,42 +151,39 @@ void TRunControl::Runtime1Click()
                                        QStringLiteral("The drive runs for at most 99:59 (hours:minutes). "
                                                       "Choose Hold for a longer run."));
         } else {
-            ShowRunTime(text);
+            FRun.ShowRunTime(text);
             FContext.Machine->Desired->SetRunTime(*drive);
             FContext.Machine->Desired->SendPending = true;
             FContext.Machine->SendSettings(); // the drive takes it now, not at the next change
         }
     }
-    UpdateRunButtons();
+    FRun.UpdateRunButtons();
 }
 
-void TRunControl::TemperatureQuickStartClick()
+void TSettingChanges::TemperatureQuickStartClick()
 {
     TTemperatureSystem *ts = FContext.Machine->TemperatureSystem;
     ts->bTemperatureOK = true;
-    State.WaitForTemp = false;
-    State.TempEquilibrated = true;
+    FRun.OverrideTemperatureWait();
     const bool outOfTolerance = std::abs(ts->GetDifference()) > ts->Tolerance;
     const int temperature = TSettingRules::ManualStartTemperature(FContext.Machine->GetActualTemperature());
     FContext.Machine->RequestedTemperature = QString::number(temperature);
-    State.TemperatureOverride = true;
     const QString note = QStringLiteral("User override of temperature to: ") + FContext.Machine->RequestedTemperature
                          + QLatin1Char(' ') + FContext.Machine->StatusLine();
     FContext.Notes->AddNote(note, TNotes::GeneralNote);
     FContext.Steps->SetTemperature(FContext.Steps->Current, temperature);
     AddRunLog(FContext, RunEvent::TemperatureChanged);
-    ShowRequestedTemperature();
+    FRun.ShowRequestedTemperature();
     FContext.Machine->SendSettings();
-    UpdateRunButtons();
-    if (FSequencer->ForcedWaitRunning())
-        FSequencer->EndForcedWait();
+    FRun.UpdateRunButtons();
+    FRun.EndForcedWait();
     if (outOfTolerance && !(FContext.MagnetAngle && FContext.MagnetAngle->bBusy))
         FDisplay->ShowProgramStatus(note);
 }
 
-void TRunControl::Serviceinterval1Click()
+void TSettingChanges::Serviceinterval1Click()
 {
-    if (TFloLaser *laser = FluorescenceLaser(FContext))
+    if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
     FQuestions->ShowServiceInterval();
 }

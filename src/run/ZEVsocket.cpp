@@ -773,11 +773,16 @@ void TSimpleZEVSocket::MemoLine(const QString &line)
     LogMemo->appendPlainText(line);
 }
 
+void TSimpleZEVSocket::SetStatusLine(TXLStatusBar *line)
+{
+    FStatusLine = line;
+}
+
 void TSimpleZEVSocket::ShowStatus(const QString &text)
 {
     // Names in these texts may come from a client.
-    if (XLStatusBar)
-        XLStatusBar->SetText(TRemoteFraming::CleanText(text, MaxStatusText));
+    if (FStatusLine)
+        FStatusLine->SetText(TRemoteFraming::CleanText(text, MaxStatusText));
 }
 
 void TSimpleZEVSocket::ShowList(const QStringList &list, const QString &caption)

@@ -23,6 +23,7 @@ class QTcpSocket;
 class QTimer;
 class QToolButton;
 class QStatusBar;
+class TXLStatusBar;
 struct TRemoteRequest;
 
 // The remote-control window "Simple ZEV Socket": the TCP server through which
@@ -96,6 +97,10 @@ public:
     // window knows; not owned. Until they are set, presses answer "False".
     void SetQueries(TRemoteQueries *queries) { FQueries = queries; }
     void SetControls(TRemoteControls *controls) { FControls = controls; }
+    // The program's status line, which connections and clients' texts are
+    // told on (cleaned, cut to MaxStatusText); none: nothing is told.
+    void SetStatusLine(TXLStatusBar *line);
+    void ShowStatus(const QString &text);
 
     // Pushes one framed text to every logged-in connection, in list order,
     // while serving; otherwise nothing. Not recorded in the sent list.
@@ -252,7 +257,6 @@ private:
     void ShowList(const QStringList &list, const QString &caption);
     void AddToList(QStringList &list, const QString &text);
     void MemoLine(const QString &line);
-    void ShowStatus(const QString &text);
     // The account of that exact name: its access level, -1 when there is none.
     static int AccountAccessID(const QString &name);
     static quint16 PortNumber(const QString &text);
@@ -260,6 +264,7 @@ private:
     std::vector<TConnection> FConnections;
     TRemoteQueries *FQueries = nullptr;
     TRemoteControls *FControls = nullptr;
+    QPointer<TXLStatusBar> FStatusLine;
     // While a press runs its handler (and its dialogs), no other press starts,
     // as no local click reaches the main window behind a modal dialog.
     bool FPressing = false;

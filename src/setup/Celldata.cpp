@@ -36,23 +36,27 @@ int SystemNumber(const TDetectorSystem &s)
     return n < 0 ? s.Number : n;
 }
 
-void Status(const QString &text)
-{
-    if (XLStatusBar)
-        XLStatusBar->SetText(text);
-}
-
-// Status line and error log.
-void Report(const QString &text)
-{
-    Status(text);
-    AddError(text);
-}
-
 QString N(int v)
 {
     return QString::number(v);
 }
+}
+
+void CellData::SetStatusLine(TXLStatusBar *line)
+{
+    FStatusLine = line;
+}
+
+void CellData::ShowStatus(const QString &text)
+{
+    if (FStatusLine)
+        FStatusLine->SetText(text);
+}
+
+void CellData::Report(const QString &text)
+{
+    ShowStatus(text);
+    AddError(text);
 }
 
 CellData::CellData(QObject *owner) : QObject(owner)
@@ -96,7 +100,7 @@ bool CellData::ReadDB(int setupID, int cellNumber)
         AddError(QStringLiteral("Reading data for cell: ") + N(cellNumber) + where);
         if (cells)
             cells->Close();
-        Status(QStringLiteral(" "));
+        ShowStatus(QStringLiteral(" "));
         return false;
     }
     if (cells->Locate(QStringLiteral("SetupID;CellNumber"), QVariantList{setupID, cellNumber})) {
@@ -104,7 +108,7 @@ bool CellData::ReadDB(int setupID, int cellNumber)
         CellTypeID = cells->FieldByName(DBField::Cells::CellTypeID).AsInteger();
         CellID = cells->FieldByName(DBField::Cells::CellID).AsInteger();
         cells->Close();
-        Status(QStringLiteral("Reading data for cell ") + N(cellNumber + 1) + QStringLiteral(" using Setup: ")
+        ShowStatus(QStringLiteral("Reading data for cell ") + N(cellNumber + 1) + QStringLiteral(" using Setup: ")
                + N(setupID));
         typeRead = ReadCellType(CellTypeID);
         if (!typeRead)
@@ -123,7 +127,7 @@ bool CellData::ReadDB(int setupID, int cellNumber)
     }
     cells->Close();
     LoadScanFlags();
-    Status(QStringLiteral(" "));
+    ShowStatus(QStringLiteral(" "));
     return typeRead && allRead;
 }
 
@@ -163,7 +167,7 @@ bool CellData::WriteDB(int setupID)
         AddError(QStringLiteral("Cell->WriteDB Cell: ") + N(CellNumber) + QStringLiteral(" Setup: ") + N(setupID));
     if (cells)
         cells->Close();
-    Status(QStringLiteral(" "));
+    ShowStatus(QStringLiteral(" "));
     return result;
 }
 
@@ -296,7 +300,7 @@ void CellData::DeleteCellType(int cellTypeID)
 
 bool CellData::ReadDefaultGains(int methodID)
 {
-    Status(QStringLiteral("Reading default gains for cell: ") + N(CellNumber));
+    ShowStatus(QStringLiteral("Reading default gains for cell: ") + N(CellNumber));
     if (!Wavelengths->ReadDB(methodID)) {
         AddError(QStringLiteral("CellData, attempting to read default fluorescence gain settings for Method: ")
                  + N(methodID));
@@ -308,7 +312,7 @@ bool CellData::ReadDefaultGains(int methodID)
 bool CellData::WriteGains(int experimentNumber)
 {
     bool result = true;
-    Status(QStringLiteral("Writing gain data for cell ") + N(CellNumber + 1));
+    ShowStatus(QStringLiteral("Writing gain data for cell ") + N(CellNumber + 1));
     TXLTable *gains = XLMTables ? XLMTables->FloGains : nullptr;
     if (!gains)
         return false;
@@ -336,7 +340,7 @@ bool CellData::WriteGains(int experimentNumber)
         }
     }
     gains->Close();
-    Status(QStringLiteral(" "));
+    ShowStatus(QStringLiteral(" "));
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,7 @@ class ChannelData;
 class DetectorData;
 class QDomNode;
 class TFloWavelength;
+class TXLStatusBar;
 
 // One cell of a rotor set-up: the cell type (centerpiece) in one rotor hole
 // with its channels, its scan flag per optical system and its fluorescence
@@ -24,6 +26,10 @@ public:
 
     explicit CellData(QObject *owner = nullptr);
     ~CellData() override;
+
+    // The status line that reading and writing the cell's rows is told on
+    // (handed on by the rotor set-up); none: nothing is told.
+    void SetStatusLine(TXLStatusBar *line);
 
     int GetNumberOfChannels() const { return static_cast<int>(Channels.size()); }
     // nullptr for an index outside the list.
@@ -112,8 +118,12 @@ public:
 
 private:
     void LoadScanFlags();
+    void ShowStatus(const QString &text);
+    // Status line and error log.
+    void Report(const QString &text);
 
     QList<ChannelData *> Channels;   // owned
     QList<DetectorData *> Detectors; // owned
     TFloWavelength *Wavelengths = nullptr; // owned
+    QPointer<TXLStatusBar> FStatusLine;
 };

@@ -429,10 +429,15 @@ void TExperiment::SelectDataPath()
     UpdateRecord(ExperimentNumber);
 }
 
+void TExperiment::SetStatusLine(TXLStatusBar *line)
+{
+    FStatusLine = line;
+}
+
 bool TExperiment::DeleteRecords(const QString &table, const QString &keyField, int32_t number)
 {
-    if (XLStatusBar)
-        XLStatusBar->SetText(QStringLiteral("Removing experimental records from: ") + table);
+    if (FStatusLine)
+        FStatusLine->SetText(QStringLiteral("Removing experimental records from: ") + table);
     return XLMTables && XLMTables->DeleteWhere(table, keyField, number);
 }
 
@@ -507,6 +512,7 @@ void TExperiment::WriteXML(QStringList &lines)
     lines << Utility::XMLIntElement(QStringLiteral("AbsorbanceRadialIncrement"), increments.value(1));
     {
         RotorData setup;
+        setup.SetStatusLine(FStatusLine);
         setup.ReadSetup(setupId);
         setup.WriteXML(lines);
     }

@@ -3,11 +3,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
 class RadialIncrements;
+class TXLStatusBar;
 
 // The record of one experiment (a row of table Experiment): who runs it,
 // its name, the method and rotor set-up it uses (taken from XLMethod and the
@@ -23,6 +25,10 @@ class TExperiment : public QObject
 public:
     explicit TExperiment(QObject *owner = nullptr);
     ~TExperiment() override;
+
+    // The status line that removing a record and reading an exported set-up
+    // are told on (the program's, by its services); none: nothing is told.
+    void SetStatusLine(TXLStatusBar *line);
 
     QString ExperimentName = QStringLiteral("Unnamed");
     QString ExperimentDate;
@@ -115,6 +121,8 @@ private:
     bool WriteSettings();
     bool MakeFolder(const QString &path) const;
     void ReportInvalidPath();
+
+    QPointer<TXLStatusBar> FStatusLine;
 };
 
 extern TExperiment *Experiment;

@@ -5,6 +5,7 @@
 #include "core/ErrorLog.h"
 #include "core/Options.h"
 #include "core/Utility.h"
+#include "core/XLStatusBar.h"
 #include "core/XLUser.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
@@ -38,6 +39,13 @@ RotorData::~RotorData()
     Cells.clear();
     if (TheRotorData == this)
         TheRotorData = nullptr;
+}
+
+void RotorData::SetStatusLine(TXLStatusBar *line)
+{
+    FStatusLine = line;
+    for (CellData *cell : Cells)
+        cell->SetStatusLine(line);
 }
 
 CellData *RotorData::GetCell(int index) const
@@ -245,6 +253,7 @@ void RotorData::SetNumberOfHoles(int n)
 int RotorData::AddCell()
 {
     auto *cell = new CellData(this);
+    cell->SetStatusLine(FStatusLine);
     const int hole = static_cast<int>(Cells.size());
     cell->SetCellNumber(hole);
     cell->SetCellAngle(CellAngleOf(hole, NumberOfHoles));

@@ -1,11 +1,13 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class CellData;
+class TXLStatusBar;
 
 // The rotor set-up: the rotor type in the centrifuge (holes, top speed,
 // material, cell-centre radius, serial number, magnet offset) and the cell in
@@ -17,6 +19,10 @@ class RotorData : public QObject
 public:
     explicit RotorData(QObject *owner = nullptr);
     ~RotorData() override;
+
+    // The status line that the cells' reads and writes are told on (the
+    // program's set-up, by its services); handed to every cell, present and to come.
+    void SetStatusLine(TXLStatusBar *line);
 
     // nullptr for an index outside the holes.
     CellData *GetCell(int index) const;
@@ -90,6 +96,7 @@ private:
     bool ReadRecords(bool forExport);
 
     QList<CellData *> Cells; // owned
+    QPointer<TXLStatusBar> FStatusLine;
 };
 
 extern RotorData *TheRotorData;

@@ -97,13 +97,16 @@ void Sample::AddTestComponents()
     const QStringList &units = KTestUnits;
     const QStringList &names = KTestNames;
     const QStringList &factors = KTestFactors;
+    // Told on the status line of the samples that own this one.
+    const auto *all = qobject_cast<const Samples *>(parent());
+    TXLStatusBar *status = all ? all->StatusLine() : nullptr;
     for (int k = 0; k < 3; ++k) {
         AddComponent(concentrations[k], units[k], factors[k], names[k]);
-        if (XLStatusBar)
-            XLStatusBar->SetText(QStringLiteral("Adding component %1 to cell %2 channel %3")
-                                     .arg(ComponentCount())
-                                     .arg(CellIndex + 1)
-                                     .arg(ChannelLetter()));
+        if (status)
+            status->SetText(QStringLiteral("Adding component %1 to cell %2 channel %3")
+                                .arg(ComponentCount())
+                                .arg(CellIndex + 1)
+                                .arg(ChannelLetter()));
     }
     // Rebuilding the samples must not pile up copies of the same rows, and
     // before there is an experiment there is nothing to file them under.
@@ -365,6 +368,16 @@ Samples::~Samples()
         TheSamples = nullptr;
 }
 
+void Samples::SetStatusLine(TXLStatusBar *line)
+{
+    FStatusLine = line;
+}
+
+TXLStatusBar *Samples::StatusLine() const
+{
+    return FStatusLine;
+}
+
 void Samples::Clear()
 {
     qDeleteAll(List);
@@ -388,8 +401,8 @@ void Samples::Build()
                 List << new Sample(this, h, c, number);
         }
     }
-    if (XLStatusBar)
-        XLStatusBar->SetText(QStringLiteral(" "));
+    if (FStatusLine)
+        FStatusLine->SetText(QStringLiteral(" "));
 }
 
 void Samples::RemoveTestRowsOfReplacedCells()

@@ -1,9 +1,12 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+
+class TXLStatusBar;
 
 // What one channel of one cell holds: solution components, each with a
 // concentration, its units, a name and a factor that turns the concentration
@@ -86,6 +89,11 @@ public:
     explicit Samples(QObject *owner = nullptr);
     ~Samples() override;
 
+    // The status line that building the samples is told on (the program's,
+    // by its services); its samples reach it here. None: nothing is told.
+    void SetStatusLine(TXLStatusBar *line);
+    TXLStatusBar *StatusLine() const;
+
     int32_t Count() const { return int32_t(List.size()); }
     // One sample per channel of the set-up, each with what is stored for it
     // under the current experiment.
@@ -118,6 +126,7 @@ private:
 
     int32_t FExperimentNumber = 0;  // the experiment the samples were built under
     QList<int> FCellTypes;          // the cell type in each hole then
+    QPointer<TXLStatusBar> FStatusLine;
 };
 
 extern Samples *TheSamples;

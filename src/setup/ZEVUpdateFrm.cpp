@@ -5,7 +5,6 @@
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "core/WindowFit.h"
-#include "core/XLStatusBar.h"
 #include "setup/Celldata.h"
 #include "setup/HardwareMapUpdate.h"
 
@@ -104,8 +103,6 @@ bool TZEVUpdateFrm::StartupUpdate()
     const auto refuse = [&window](const QString &why) {
         StartupRefusal = QStringLiteral("The database update %1 was not applied (%2); it is tried again at the next start.")
                              .arg(window.OpenDialog1FileName, why);
-        if (XLStatusBar)
-            XLStatusBar->SetText(StartupRefusal);
         return false;
     };
     if (!window.LoadUpdateFile())

@@ -438,7 +438,7 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
         Active = nullptr;
         return int(QDialog::Accepted);
     };
-    ASSERT_TRUE(OpenThrough(&TRunControl::SetUpCells, "CellBtn")); // what the button does when it is enabled
+    ASSERT_TRUE(OpenThrough(&TSetupChanges::SetUpCells, "CellBtn")); // what the button does when it is enabled
     ASSERT_TRUE(shown);
     ScriptPrompt();
 

@@ -131,10 +131,10 @@ TEST_F(MethodRun, ACancelledNewMethodLeavesTheOldMethodToRun)
         EXPECT_EQ(Steps->GetRotorSpeed(0), 5000);
     };
     // The method button and "Experimental setup...", as their handlers hand them to run control.
-    Run->ChooseMethod();
+    Run->SetupChanges().ChooseMethod();
     expectOldMethod();
     okInMethodWindow = true;
-    ASSERT_TRUE(OpenThrough(&TRunControl::EditExperiment, "Experimentalsetup1"));
+    ASSERT_TRUE(OpenThrough(&TSetupChanges::EditExperiment, "Experimentalsetup1"));
     expectOldMethod();
 
     ScriptPrompt();

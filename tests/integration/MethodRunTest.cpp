@@ -483,7 +483,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
         return Answers.value(d->objectName(), int(QDialog::Accepted));
     };
     Prompt.Prompt.Answers = {QMessageBox::No}; // the step keeps its speed
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
     ASSERT_TRUE(Run->State.ExperimentPaused);
 
     TTemperatureSystem *ts = Machine->TemperatureSystem;

@@ -161,15 +161,15 @@ protected:
     QWidget *Parent() { return Harness ? &Harness->Window : static_cast<QWidget *>(Form.get()); }
 
     // What the main window's handler does: the menu window named, opened over
-    // the parent and handed to run control's step (Run->SetUpCells, ...). The
-    // openers are registered as the window's menu bar has them.
-    bool OpenThrough(void (TRunControl::*step)(const std::function<void()> &), const char *name)
+    // the parent and handed to the set-up change (Run->SetupChanges().SetUpCells,
+    // ...). The openers are registered as the window's menu bar has them.
+    bool OpenThrough(void (TSetupChanges::*step)(const std::function<void()> &), const char *name)
     {
         RegisterAllMenuWindows();
         const TMenuOpen open = FindMenuWindow(QString::fromLatin1(name));
         if (!open)
             return false;
-        (Run->*step)([&] { open(Parent()); });
+        (Run->SetupChanges().*step)([&] { open(Parent()); });
         return true;
     }
 

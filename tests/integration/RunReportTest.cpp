@@ -205,7 +205,7 @@ TEST_F(RunReport, ACellInTheCalibrationCellsHoleTakesNoneOfItsSamples)
         Exec("INSERT INTO Detectors (CellID, DetectorTypeID, DoScan) VALUES (?, 2, ?)", {hole + 11, hole < 3});
     }
     // The rotor set-up window's OK on the new set-up.
-    Run->SetUpRotor([&] {
+    Run->SetupChanges().SetUpRotor([&] {
         Exec("UPDATE Experiment SET SetupID = 2 WHERE ExperimentNumber = ?", {experiment});
         TheRotorData->SetSetupID(2);
         TheRotorData->GainsSetByUser = false;

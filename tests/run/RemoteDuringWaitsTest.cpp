@@ -79,7 +79,7 @@ TEST_F(RemoteDuringWaitsTest, NotesAndTheStatusLineWaitForTheEndOfTheWait)
     Options->Testing = true;
     QBuffer *client = LoggedIn();
     const auto stored = [&] { return Column("SELECT Note FROM ExperimentNotes WHERE NoteType = 7"); };
-    XLStatusBar->SetText(QStringLiteral("before"));
+    StatusLine.SetText(QStringLiteral("before"));
     QByteArray answeredInWait;
     QStringList storedInWait, storedAtItsEnd;
     int pendingInWait = -1;

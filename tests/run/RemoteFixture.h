@@ -34,9 +34,9 @@ protected:
         XLMTables = Db.get();
         RegFrm = new TRegFrm;
         Options = new TOptions;
-        XLStatusBar = new TXLStatusBar;
-        XLStatusBar->SetStatusBar(&Status);
+        StatusLine.SetStatusBar(&Status);
         Window = std::make_unique<TSimpleZEVSocket>();
+        Window->SetStatusLine(&StatusLine);
         Window->SetQueries(&Controls);
         Window->SetControls(&Controls);
         Window->ServerAddress->setText(QStringLiteral("127.0.0.1"));
@@ -48,8 +48,6 @@ protected:
     {
         Window.reset();
         Clients.clear();
-        delete XLStatusBar;
-        XLStatusBar = nullptr;
         delete Options;
         Options = nullptr;
         delete RegFrm;
@@ -109,6 +107,7 @@ protected:
     TLogCapture Log;
     std::unique_ptr<TXLMTables> Db;
     QLabel Status;
+    TXLStatusBar StatusLine;
     TFakeRemote Controls;
     std::unique_ptr<TSimpleZEVSocket> Window;
     std::vector<std::unique_ptr<QBuffer>> Clients;

@@ -206,7 +206,7 @@ TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
     Machine->VacuumSystem->bPumpDown = false;
     Machine->UpdateVacuum();
     ASSERT_TRUE(Machine->VacuumSystem->bVacuumOK);
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
     ASSERT_EQ(Run->State.ShownSpeed, QStringLiteral("9000"));
 
     Run->Commands().StartBtnClick();
@@ -356,7 +356,7 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
         }
         return int(QDialog::Rejected);
     };
-    ASSERT_TRUE(OpenThrough(&TRunControl::UseWizard, "Experimentsetupwizard1"));
+    ASSERT_TRUE(OpenThrough(&TSetupChanges::UseWizard, "Experimentsetupwizard1"));
     EXPECT_EQ(duringWizard, QStringLiteral("Using experiment wizard"));
     // The names as the wizard's step left them, the user's with them.
     ASSERT_FALSE(namesShown.isEmpty());

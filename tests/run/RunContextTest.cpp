@@ -46,7 +46,7 @@ TEST_F(RunContextTest, RunControlWorksWithTheServicesItsContextHandsIt)
         run.ShowRequestedSpeed();
         EXPECT_EQ(run.State.ShownSpeed, QStringLiteral("4321"));
         EXPECT_TRUE(run.ControlState().RotorSpinning);
-        run.LoadMethod(made.MethodID);
+        run.SetupChanges().LoadMethod(made.MethodID);
         EXPECT_EQ(method.MethodID, made.MethodID);
         EXPECT_EQ(method.MethodName, made.MethodName);
         EXPECT_EQ(steps.RotorSpeed, QList<int32_t>{3000}); // the new method's one step

@@ -66,7 +66,7 @@ TEST_F(RunQuestionsTest, TheSettingsTakeWhatTheirQuestionsReturn)
 {
     const QString speed = Machine->RequestedSpeed;
     Questions.Speed = std::nullopt;
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
     EXPECT_EQ(Machine->RequestedSpeed, speed);
 
     Questions.Speed = 8000;
@@ -79,7 +79,7 @@ TEST_F(RunQuestionsTest, TheSettingsTakeWhatTheirQuestionsReturn)
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("25.0"));
 
     Questions.RunTime = QStringLiteral("0001:30");
-    Run->Runtime1Click();
+    Run->SettingChanges().Runtime1Click();
     EXPECT_EQ(Run->ShownRunTime(), QStringLiteral("0001:30"));
 
     const std::vector<std::optional<double>> proposed{std::nullopt, 7000.0, 22.0};

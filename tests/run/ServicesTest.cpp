@@ -102,7 +102,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
-        {"XLStatusBar", [] { return XLStatusBar; }},
         {"SpeedFactor", [] { return SpeedFactor; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
@@ -152,9 +151,12 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
-    // Nor are the data graphs and the information box: the services' context holds them.
+    // Nor are the status line (the services hold it), the data graphs and
+    // the information box (the services' context holds them).
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
+    ASSERT_NE(Harness->Services->StatusLine, nullptr);
+    QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
     ASSERT_NE(Harness->Services->Context.FlashBox, nullptr);
     QObject::connect(Harness->Services->Context.FlashBox, &QObject::destroyed, [&freed] { freed << "FlashBox"; });
     for (auto it = made.crbegin(); it != made.crend(); ++it)

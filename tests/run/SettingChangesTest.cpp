@@ -118,7 +118,7 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
     DriveFrames.clear();
     const int events = RunLog->PendingCount();
     Display->Calls.clear();
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
 
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("12000"));
     EXPECT_EQ(Machine->Desired->GetSpeed(), QStringLiteral("12000"));
@@ -139,7 +139,7 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
     // The same speed again, now the step's: nothing asked, no event.
     Prompt.Prompt.Messages.clear();
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 12000; });
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{22});
 }
@@ -171,7 +171,7 @@ TEST_F(SettingChangesTest, SpeedChangeCases)
         Prompt.Prompt.Messages.clear();
         Prompt.Prompt.Answers = {c.Answer};
         Answer<TRpmSetFrm>([&c](TRpmSetFrm *f) { f->Rpm = c.Rpm; });
-        Run->Rotorspeed1Click();
+        Run->SettingChanges().Rotorspeed1Click();
         EXPECT_EQ(Questions().contains(QStringLiteral("Change the Method?")), c.Asked);
         EXPECT_EQ(Steps->GetRotorSpeed(0), c.StepSpeed);
         EXPECT_EQ(ProgramMagnetAngle()->bAngleChecked, !c.NewAngle);
@@ -184,7 +184,7 @@ TEST_F(SettingChangesTest, SpeedChangeCases)
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 1000; }, QDialog::Rejected);
     DriveFrames.clear();
     Display->Calls.clear();
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
     EXPECT_TRUE(SentSettings("SS080"));
     EXPECT_TRUE(Display->Of("ShowRequestedSpeed").isEmpty());
     EXPECT_EQ(Run->State.ShownSpeed, QStringLiteral("7000"));
@@ -196,14 +196,14 @@ TEST_F(SettingChangesTest, RefusedStepChangesAreNotNoted)
     Pause();
     Steps->Current = Steps->Count; // past the last step
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 9000; });
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000")); // the drive still takes it
     for (const QString &note : PendingNotes())
         EXPECT_FALSE(note.contains(QStringLiteral("rotor speed changed"))) << note.toStdString();
 
     const int events = RunLog->PendingCount();
     Answer<TTempSetFrm>([](TTempSetFrm *f) { f->TrackBar1->setValue(15); });
-    Run->Temperature1Click();
+    Run->SettingChanges().Temperature1Click();
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("25.0"));
     for (const QString &note : PendingNotes())
         EXPECT_FALSE(note.contains(QStringLiteral("temperature changed"))) << note.toStdString();
@@ -245,7 +245,7 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
         const int chosen = c.Chosen;
         Answer<TTempSetFrm>([chosen](TTempSetFrm *f) { f->TrackBar1->setValue(40 - chosen); });
         Display->Calls.clear();
-        Run->Temperature1Click();
+        Run->SettingChanges().Temperature1Click();
         EXPECT_EQ(Questions(), c.Asked);
         // The request is shown as the drive model holds it after the change.
         EXPECT_EQ(Display->Of("ShowRequestedTemperature").join('|'), QString::fromLatin1(c.Shown));
@@ -265,20 +265,20 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
 {
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0012:30")); });
     DriveFrames.clear();
-    Run->Runtime1Click();
+    Run->SettingChanges().Runtime1Click();
     EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("0012:30"));
     EXPECT_EQ(Machine->Desired->GetRunTime(), QStringLiteral("12:30"));
     EXPECT_TRUE(SentSettings("01230"));
     Pump.RunFor(10000); // polling and a speed change do not undo it
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 4000; });
-    Run->Rotorspeed1Click();
+    Run->SettingChanges().Rotorspeed1Click();
     EXPECT_EQ(Machine->Desired->GetRunTime(), QStringLiteral("12:30"));
     EXPECT_FALSE(SentSettings("HHHHH"));
     EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("0012:30"));
 
     // Longer than the drive's field holds: refused with a message, nothing changed.
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0150:00")); });
-    Run->Runtime1Click();
+    Run->SettingChanges().Runtime1Click();
     ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
     EXPECT_EQ(Prompt.Prompt.Messages[0].kind, TPrompt::Warning);
     EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("0012:30"));
@@ -286,13 +286,13 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
     // Hold: an open-ended run.
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->HoldChk->setChecked(true); });
     DriveFrames.clear();
-    Run->Runtime1Click();
+    Run->SettingChanges().Runtime1Click();
     EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 
     // A method's machine start ends a run time set before.
     Answer<TTimeSetFrm>([](TTimeSetFrm *f) { f->TimeSetTxt->setText(QStringLiteral("0001:00")); });
-    Run->Runtime1Click();
+    Run->SettingChanges().Runtime1Click();
     DriveFrames.clear();
     Display->Calls.clear();
     Run->Commands().MachineStarted();
@@ -315,7 +315,7 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
         ForcedWaitTimer(*Run)->start(60000);
         Machine->Actual->SetTemperature(c.Actual);
         const int events = RunLog->PendingCount();
-        Run->TemperatureQuickStartClick();
+        Run->SettingChanges().TemperatureQuickStartClick();
         const QString requested = QString::fromLatin1(c.Requested);
         EXPECT_EQ(Machine->RequestedTemperature, requested);
         EXPECT_EQ(Steps->GetTemperature(0), requested.toInt());
