@@ -89,7 +89,8 @@ void TRunControl::Follow(TMachineWatch *watch)
     connect(watch, &TMachineWatch::TemperatureRequested, this, &TRunControl::ShowRequestedTemperature);
     connect(watch, &TMachineWatch::StatusDispatched, this, &TRunControl::ShowSettingsAndWaits);
     connect(watch, &TMachineWatch::OpticsChanged, this, &TRunControl::SetupExperiment);
-    connect(watch, &TMachineWatch::DriveShutDown, this, [this](const QString &text) { FSequencer->EndRun(TRunEnd::Aborted, text); });
+    connect(watch, &TMachineWatch::DriveShutDown, this,
+            [this](const QString &text) { FSequencer->EndRun(TRunEnd::Aborted, text); });
     connect(watch, &TMachineWatch::PassUnderWay, this, &TRunControl::ShowScanProgress);
 }
 

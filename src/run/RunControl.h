@@ -100,42 +100,30 @@ public:
     TRunBanner Banner() const override;
     void UpdateBanner() override;
 
-    // The run buttons and the controls as the rules decide them now, shown;
-    // every control locked.
+    // The run buttons and the controls as the rules decide them now, shown.
     void UpdateRunButtons() override;
     void UpdateControls() override;
-    void LockControls() override;
-    // The single scan's and the quick start's buttons may be pressed.
-    bool SingleScanReady() const;
-    bool QuickStartReady() const;
 
     // The drive's speed request shown, and kept as the one the operator sees.
     void ShowRequestedSpeed() override;
-    // The experiment's and the method's names shown, with the user's; the
-    // experiment's data folder.
-    void ShowExperimentNames(bool withUser = true) override;
+    // The experiment's data folder.
     void ShowDataPath() override;
-    // The magnet angle's lamps and the run time, kept as shown (the watch's
-    // lamp keeps a failure, its omega squared t counts the run time's way).
-    void ShowMagnetAngleLamp(const QString &color) override;
+    // The magnet angle's lamps and the run time as shown (the watch's lamp
+    // keeps a failure, its omega squared t counts the run time's way).
     QString ShownAngleLamp() const { return FShownAngleLamp; }
-    void ShowRunTime(const QString &text) override;
     QString ShownRunTime() const { return State.ShownRunTime; }
     // The drive's temperature request shown.
     void ShowRequestedTemperature() override;
     // The step display; a run that has ended shows the drive's request.
     void ShowStepDisplay(bool initial) override;
-    // The step's delay and interval as the run waits them out, the scan bar
-    // set over the pass's radii, and a pass's progress.
-    void ShowDelay() override;
-    void ShowWait() override;
+    // The scan bar set over the pass's radii, and a pass's progress.
     void ResetScanDisplay() override;
+    void ShowScanProgress() override;
     // The polling's refresh of the run buttons, the single scan's and the
     // quick start's buttons, the delay and interval, and otherwise what the
     // run waits on.
     void ShowSettingsAndWaits();
     void ShowWaitStatus();
-    void ShowScanProgress() override;
 
 Q_SIGNALS:
     // The run's flags changed (a start, a pause, a resume, the protocol's
@@ -145,6 +133,20 @@ Q_SIGNALS:
 private:
     void SetRunFlags(const TRunFlags &flags) override;
     TMachineWatch *DriveWatch() const override;
+
+    // Every control locked.
+    void LockControls() override;
+    // The single scan's and the quick start's buttons may be pressed.
+    bool SingleScanReady() const;
+    bool QuickStartReady() const;
+    // The experiment's and the method's names shown, with the user's.
+    void ShowExperimentNames(bool withUser = true) override;
+    // The magnet angle's lamps and the run time, kept as shown.
+    void ShowMagnetAngleLamp(const QString &color) override;
+    void ShowRunTime(const QString &text) override;
+    // The step's delay and interval as the run waits them out.
+    void ShowDelay() override;
+    void ShowWait() override;
 
     // What the roles ask of each other, handed on: the sequencer's pause and
     // drive stop are the commands', and so are the pauses and the rotor's

@@ -203,7 +203,8 @@ bool TRunCommands::PrepareMethodStart()
         FContext.FluorescenceSystem()->SetupCells();
     FState.TakeScans = FContext.Options->HasFluorescence && FContext.FluorescenceSystem()
                       && !FContext.FluorescenceSystem()->bNothingToScan;
-    FRun.SetRunFlags({.ExperimentStarted = true, .ExperimentPaused = false, .ExperimentDone = false, .ProtocolStarted = false});
+    FRun.SetRunFlags(
+        {.ExperimentStarted = true, .ExperimentPaused = false, .ExperimentDone = false, .ProtocolStarted = false});
     FState.MethodStopped = false;
     FState.ProtocolAborted = false;
     FRun.DriveWatch()->ApplyMethodSettings();
@@ -283,7 +284,8 @@ void TRunCommands::ZeroSpeedCheck()
     TPollingPause pause(FRun.DriveWatch(), FSequencer, TPollingPause::Polling);
     // The banner tells the run just started, not the one before it.
     FRun.UpdateBanner();
-    const bool inSpec = FRun.DriveWatch()->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
+    const bool inSpec =
+        FRun.DriveWatch()->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     const TZeroSpeedChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskZeroSpeed(); });
     if (choice.Rest) {
@@ -553,7 +555,8 @@ void TRunCommands::StopDrive()
         FContext.SteppingMotors->HomeAll();
     FState.PowerWasOff = true;
     FContext.Machine->Stop();
-    FRun.SetRunFlags({.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
+    FRun.SetRunFlags(
+        {.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
     FDisplay->EnableRunButtons(true, false);
     if (FContext.MagnetAngle)
         FContext.MagnetAngle->bAngleFailed = false;

@@ -588,7 +588,8 @@ void TSequencer::EndRun(TRunEnd end, const QString &note)
         break;
     }
 
-    FRun.SetRunFlags({.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
+    FRun.SetRunFlags(
+        {.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
     FState.StepDelayPending = false;
     FState.WaitingBetweenScans = false;
     FState.DelayShown = false;
