@@ -145,7 +145,7 @@ TEST_F(RunReport, TheReportOfARunsEndHoldsTheMonitorsCharts)
 {
     MakeRun();
     ASSERT_TRUE(StartUp());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(RunToTheEnd());
     QFile raw(QDir(data).filePath("Report.rtf"));
