@@ -88,7 +88,7 @@ public:
     void Fluorescencefocusing1Click();
     void Forcestepperinitialize1Click();
     // Their shared steps.
-    void PauseIfRunning() { Run->PauseIfRunning(); }
+    void PauseIfRunning() { Run->Commands().PauseIfRunning(); }
     void HideDataGraphs() override;
 
     // Handlers.
@@ -151,8 +151,8 @@ public:
     void ShowMagnetAngleLamp(const QString &color) override;
 
     // The run's steps and commands by their names (run control's).
-    void StartMagnetAngle() { Run->StartMagnetAngle(); }
-    void PauseMethod() { Run->PauseMethod(); }
+    void StartMagnetAngle() { Run->Sequencer().StartMagnetAngle(); }
+    void PauseMethod() { Run->Commands().PauseMethod(); }
     void Rotorspeed1Click() { Run->SettingChanges().Rotorspeed1Click(); }
     void Temperature1Click() { Run->SettingChanges().Temperature1Click(); }
     void Runtime1Click() { Run->SettingChanges().Runtime1Click(); }

@@ -250,7 +250,7 @@ void TServices::RunStartUp()
     if (Run) {
         if (Run->Watch)
             Run->Watch->StopPolling();
-        Run->StopSequencer();
+        Run->Sequencer().StopSequencer();
     }
     FHost->StartUpBegins();
     ReadVersions();

@@ -2,6 +2,7 @@
 // the geometry, every save path, the live display, test scans, the Service
 // menu, and a gain set here reaching the next scan's data file.
 #include "CellSetupFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Dataatposition.h"
 #include "acquisition/DetOffsetFrm.h"
@@ -441,8 +442,8 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
     ASSERT_TRUE(shown);
     ScriptPrompt();
 
-    Run->OneFScanBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
+    Run->Commands().OneFScanBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return !ManualScanTimer(*Run)->isActive(); }, 600000));
     const QDir data(Experiment->GetDataPath());
     const QStringList files = data.entryList({QStringLiteral("*.FI2")}, QDir::Files, QDir::Time);
     ASSERT_FALSE(files.isEmpty()) << data.path().toStdString();
