@@ -384,6 +384,6 @@ void TMagnetAngle::AngleFailed()
 
 void TMagnetAngle::Done()
 {
-    if (MagnetAngleDone)
-        MagnetAngleDone();
+    if (DeterminationFailed)
+        DeterminationFailed();
 }

@@ -134,7 +134,7 @@ TSequencer::TSequencer(const TRunContext &context, TRunState &state, TRunDisplay
 TSequencer::~TSequencer()
 {
     if (FConnected)
-        TMagnetAngle::MagnetAngleDone = {};
+        TMagnetAngle::DeterminationFailed = {};
 }
 
 void TSequencer::Connect()
@@ -142,7 +142,7 @@ void TSequencer::Connect()
     connect(FScanTimer, &QTimer::timeout, this, &TSequencer::ScanTimerTimer);
     connect(FManualScanTimer, &QTimer::timeout, this, &TSequencer::ManualScanTimerTimer);
     connect(FForcedWaitTimer, &QTimer::timeout, this, &TSequencer::ForcedWaitTimerTimer);
-    TMagnetAngle::MagnetAngleDone = [this] { MagnetAngleDone(); };
+    TMagnetAngle::DeterminationFailed = [this] { MagnetAngleDone(); };
     FConnected = true;
 }
 
