@@ -117,7 +117,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
     StatusLine->SetStatusBar(statusLine);
     XLMTables->SetStatusLine(StatusLine);
-    Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
+    Make("SpeedFactor", {&Context.SpeedFactor}, new TSpeedFactor(owner));
     Make("FlashBox", {&Context.FlashBox}, new TFlashBox(owner));
     Context.FlashBox->hide();
     ProgramTimingEnvironment().SetNoticeBox(Context.FlashBox);
@@ -287,6 +287,7 @@ void TServices::RunStartUp()
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
     TheRotorData->SetStatusLine(StatusLine);
+    TheRotorData->SetSpeedFactors(Context.SpeedFactor);
     Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
     TheSamples->SetStatusLine(StatusLine);
 

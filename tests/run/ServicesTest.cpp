@@ -102,7 +102,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
-        {"SpeedFactor", [] { return SpeedFactor; }},
         {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
         {"RunLog", [] { return RunLog; }},
@@ -124,6 +123,7 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &context)
 {
     return {
+        {"SpeedFactor", context.SpeedFactor},
         {"FlashBox", context.FlashBox},
         {"MonitorForm", context.MonitorForm},
         {"DataGraphs", context.DataGraphs},
@@ -164,6 +164,7 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     // the rest that only the services' context holds.
     ASSERT_NE(Harness->Services->StatusLine, nullptr);
     QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
+    EXPECT_EQ(TheRotorData->GetSpeedFactors(), Harness->Services->Context.SpeedFactor);
     for (const auto &[name, service] : ContextServices(Harness->Services->Context)) {
         ASSERT_NE(service, nullptr) << name.toStdString();
         QObject::connect(service, &QObject::destroyed, [&freed, name = name] { freed << name; });

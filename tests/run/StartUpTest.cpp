@@ -82,7 +82,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
 {
     TServices &services = *Harness->Services;
     const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, RegFrm,      Options,
-                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, SpeedFactor,
+                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, services.Context.SpeedFactor,
                                    services.Context.FlashBox, DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
