@@ -96,7 +96,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Definitions", [] { return Definitions; }},
         {"Averaging", [] { return Averaging; }},
         {"ErrorLog", [] { return ErrorLog; }},
-        {"RegFrm", [] { return RegFrm; }},
         {"Options", [] { return Options; }},
         {"ADBoard", [] { return ADBoard; }},
         {"XLUser", [] { return XLUser; }},
@@ -151,10 +150,12 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
-    // Nor are the status line (the services hold it), the data graphs and
-    // the information box (the services' context holds them).
+    // Nor are the status line (the services hold it), the settings store, the
+    // data graphs and the information box (the services' context holds them).
     ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
     QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
+    ASSERT_NE(Harness->Services->Context.Settings, nullptr);
+    QObject::connect(Harness->Services->Context.Settings, &QObject::destroyed, [&freed] { freed << "RegFrm"; });
     ASSERT_NE(Harness->Services->StatusLine, nullptr);
     QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
     ASSERT_NE(Harness->Services->Context.FlashBox, nullptr);
