@@ -27,8 +27,6 @@
 #include <algorithm>
 #include <cmath>
 
-TMonitorForm *MonitorForm = nullptr;
-
 const double TMonitorForm::K = std::log(1.2719298245614035) * 1e13;
 
 namespace {
@@ -342,11 +340,7 @@ TMonitorForm::TMonitorForm(QWidget *parent) : QWidget(parent)
     FormResize();
 }
 
-TMonitorForm::~TMonitorForm()
-{
-    if (MonitorForm == this)
-        MonitorForm = nullptr;
-}
+TMonitorForm::~TMonitorForm() = default;
 
 void TMonitorForm::AddMonitorPoint()
 {

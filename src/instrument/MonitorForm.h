@@ -156,5 +156,3 @@ private:
     void ShowPosition(int index, const QPoint &at);
     int IndexOf(QObject *object) const;
 };
-
-extern TMonitorForm *MonitorForm;

@@ -207,12 +207,13 @@ bool TExptReportFrm::IsCurrent() const
 
 // --- Saving ---
 
-bool TExptReportFrm::SaveExperimentReport(int experimentNumber, QString *savedName)
+bool TExptReportFrm::SaveExperimentReport(int experimentNumber, const TMonitorForm *monitor, QString *savedName)
 {
     try {
         const QString folder = ReportFolder(experimentNumber);
         // A report of its own, never shown: an open report window keeps what it shows.
         TExptReportFrm report;
+        report.SetMonitor(monitor);
         report.ReportExperiment(experimentNumber);
         QString name, error;
         if (!folder.isEmpty()) {
@@ -246,14 +247,14 @@ bool TExptReportFrm::SaveExperimentReport(int experimentNumber, QString *savedNa
     return false;
 }
 
-bool TExptReportFrm::SaveReportIfMissing()
+bool TExptReportFrm::SaveReportIfMissing(const TMonitorForm *monitor)
 {
     if (!Experiment)
         return false;
     const QString path = Experiment->GetDataPath();
     if (!path.isEmpty() && QFileInfo::exists(QDir(path).filePath(ReportFileName)))
         return true;
-    return SaveExperimentReport(Experiment->GetExperimentID());
+    return SaveExperimentReport(Experiment->GetExperimentID(), monitor);
 }
 
 // --- Window ---
@@ -922,7 +923,7 @@ void TExptReportFrm::WriteMachineConditions()
     AddParagraph(QStringLiteral("Machine conditions"), 12, true, false, true, false);
     // The charts are drawn straight into one picture: the operator's
     // clipboard stays as it was.
-    const QImage charts = MonitorForm ? MonitorForm->RenderCharts() : QImage();
+    const QImage charts = FMonitor ? FMonitor->RenderCharts() : QImage();
     AddParagraph(QString(), 10, false, false, false, true);
     RichEdit1->moveCursor(QTextCursor::End);
     if (!RichEditOle->InsertBitmap(charts))

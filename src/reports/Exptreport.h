@@ -15,6 +15,7 @@ class QPushButton;
 class QSqlQueryModel;
 class QTableView;
 class TIRichEditOle;
+class TMonitorForm;
 class TXLTable;
 
 // The experiment report: one experiment described in sentences, composed
@@ -40,11 +41,15 @@ public:
     // that folder can't be made or written it goes beside the machine
     // database as "Report of experiment <n>.rtf" (counted the same way) and
     // the error log says where; it never asks. Never throws; a failure is
-    // logged and gives false. savedName receives the file written.
-    static bool SaveExperimentReport(int experimentNumber, QString *savedName = nullptr);
+    // logged and gives false. The machine conditions show the monitor's
+    // charts (none without a monitor). savedName receives the file written.
+    static bool SaveExperimentReport(int experimentNumber, const TMonitorForm *monitor, QString *savedName = nullptr);
     // At shut-down: the current experiment's report, when its data folder
     // holds no "Report.rtf" yet. True when the file exists afterwards.
-    static bool SaveReportIfMissing();
+    static bool SaveReportIfMissing(const TMonitorForm *monitor);
+
+    // The monitor whose charts the machine conditions show.
+    void SetMonitor(const TMonitorForm *monitor) { FMonitor = monitor; }
 
     // Reports the current experiment (button "&Current").
     void ShowCurrentClick();
@@ -131,6 +136,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    const TMonitorForm *FMonitor = nullptr;
+
     void SelectExperiment();
     // The holes the reported run scans: the current run's cells as set up,
     // an older run's as its set-up stores them.

@@ -19,6 +19,7 @@
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
 #include "instrument/MachineFlagFrm.h"
+#include "instrument/MonitorForm.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/SimOpt.h"
 #include "instrument/StepperSettings.h"
@@ -145,6 +146,8 @@ void RegisterMainWindows()
                        }));
     RegisterMenuWindow(QStringLiteral("Vieweditexperimentreport1"), [](QWidget *parent) -> QWidget * {
         auto *window = new TExptReportFrm(parent);
+        // The monitor the services made in the main window.
+        window->SetMonitor(parent ? parent->findChild<TMonitorForm *>() : nullptr);
         window->setWindowFlag(Qt::Window);
         TPrompt::Current().Show(window);
         return window;

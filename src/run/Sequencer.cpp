@@ -601,7 +601,7 @@ void TRunControl::SaveExperimentReport()
     FContext.RunLog->WriteDB();
     // The report is composed afresh from the records ("Report.rtf", or
     // "1_Report.rtf" ... when taken); an open report window is left as it is.
-    if (!TExptReportFrm::SaveExperimentReport(FContext.Experiment->GetExperimentID()))
+    if (!TExptReportFrm::SaveExperimentReport(FContext.Experiment->GetExperimentID(), FContext.MonitorForm))
         AddError(QStringLiteral("Could not save the experiment report in ") + FContext.Experiment->GetDataPath());
 }
 

@@ -349,10 +349,10 @@ void TServices::RunStartUp()
         scans->SetupCells();
 
     QWidget *monitorArea = FHost->MonitorArea();
-    Make("MonitorForm", {&MonitorForm, &Context.MonitorForm}, new TMonitorForm(monitorArea));
-    monitorArea->layout()->addWidget(MonitorForm);
-    MonitorForm->setVisible(true);
-    MonitorForm->FormResize();
+    TMonitorForm *monitor = Make("MonitorForm", {&Context.MonitorForm}, new TMonitorForm(monitorArea));
+    monitorArea->layout()->addWidget(monitor);
+    monitor->setVisible(true);
+    monitor->FormResize();
 
     ShowStep(QStringLiteral("Creating the graph window."));
     FHost->RepaintWindow();

@@ -140,6 +140,19 @@ TEST_F(RunReport, AResumedStepIsReportedAsItWasWritten)
     EXPECT_EQ(Received.count("<Experiment,Using Method,"), 1);
 }
 
+// The report saved at a run's end shows the run's monitor charts, one picture.
+TEST_F(RunReport, TheReportOfARunsEndHoldsTheMonitorsCharts)
+{
+    MakeRun();
+    ASSERT_TRUE(StartUp());
+    Run->StartBtnClick();
+    const QString data = Experiment->GetDataPath();
+    ASSERT_TRUE(RunToTheEnd());
+    QFile raw(QDir(data).filePath("Report.rtf"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll().count("\\pngblip"), 1);
+}
+
 // A cell unticked in "Select cells to scan": the status panel names only
 // the cells the pass takes, and the report gives it neither gains nor
 // samples. The operator's note of the run is in the report's notes.

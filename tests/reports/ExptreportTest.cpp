@@ -279,11 +279,9 @@ TEST_F(ExptReportTest, EndOfRunReportAndErrorLogReadBack)
          {number});
     ErrorLog->AddError("Drive did not answer");
     TMonitorForm monitor;
-    MonitorForm = &monitor;
 
     QString saved;
-    const bool ok = TExptReportFrm::SaveExperimentReport(number, &saved);
-    MonitorForm = nullptr;
+    const bool ok = TExptReportFrm::SaveExperimentReport(number, &monitor, &saved);
     ASSERT_TRUE(ok);
     EXPECT_EQ(saved, QDir(Data.path()).filePath("Report.rtf"));
     QFile raw(saved);
@@ -359,18 +357,18 @@ TEST_F(ExptReportTest, ExistingReportGetsTheCounterPrefix)
     const int number = AddExperiment("BSA run", Data.path());
     MakeCurrent(number);
     QString first, second, third;
-    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, &first));
-    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, &second));
-    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, &third));
+    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, nullptr, &first));
+    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, nullptr, &second));
+    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, nullptr, &third));
     EXPECT_TRUE(first.endsWith("/Report.rtf"));
     EXPECT_TRUE(second.endsWith("/1_Report.rtf"));
     EXPECT_TRUE(third.endsWith("/2_Report.rtf"));
     // The shut-down saves nothing when the report exists already.
-    EXPECT_TRUE(TExptReportFrm::SaveReportIfMissing());
+    EXPECT_TRUE(TExptReportFrm::SaveReportIfMissing(nullptr));
     EXPECT_FALSE(QFile::exists(QDir(Data.path()).filePath("3_Report.rtf")));
     // Without Report.rtf it is saved (no picture: no monitor is logged, the report still goes out).
     QFile::remove(first);
-    EXPECT_TRUE(TExptReportFrm::SaveReportIfMissing());
+    EXPECT_TRUE(TExptReportFrm::SaveReportIfMissing(nullptr));
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_FALSE(Log.Matching("RichEdit refused to paste object.").isEmpty());
     EXPECT_TRUE(UnrtfLines(first).join('\n').contains("Error log for this experiment"));
@@ -401,8 +399,8 @@ TEST_F(ExptReportTest, AReportThatCantGoInItsFolderGoesBesideTheMachineDatabase)
             MakeCurrent(number);
         const QString fallback = MachineFolder::File(QString("Report of experiment %1.rtf").arg(number));
         QString saved, again;
-        EXPECT_TRUE(TExptReportFrm::SaveExperimentReport(number, &saved));
-        EXPECT_TRUE(TExptReportFrm::SaveExperimentReport(number, &again));
+        EXPECT_TRUE(TExptReportFrm::SaveExperimentReport(number, nullptr, &saved));
+        EXPECT_TRUE(TExptReportFrm::SaveExperimentReport(number, nullptr, &again));
         EXPECT_EQ(saved, fallback);
         EXPECT_EQ(again, MachineFolder::File(QString("1_Report of experiment %1.rtf").arg(number)));
         EXPECT_TRUE(UnrtfLines(saved).join('\n').contains("Experiment BSA run conducted"));
@@ -456,7 +454,7 @@ TEST_F(ExptReportTest, OlderExperimentFromTheListAndTheFreshFile)
 
     // The end-of-run file is the current experiment's, whatever the window shows.
     QString saved;
-    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, &saved));
+    ASSERT_TRUE(TExptReportFrm::SaveExperimentReport(number, nullptr, &saved));
     const QString file = UnrtfLines(saved).join('\n');
     EXPECT_TRUE(file.contains("Experiment Current run conducted")) << file.toStdString();
     EXPECT_FALSE(file.contains("Experiment BSA run conducted"));

@@ -21,6 +21,7 @@
 #include "instrument/Machine.h"
 #include "run/MainMenu.h"
 #include "run/MenuWindows.h"
+#include "reports/Exptreport.h"
 #include "reports/Noteviewfrm.h"
 #include "run/Openingform.h"
 #include "setup/Experiment.h"
@@ -46,6 +47,7 @@
 #include <QStatusBar>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QPushButton>
@@ -282,6 +284,16 @@ TEST_F(MainMenuTest, TheExperimentReportIsTrackedByTheWindowNotByTheReport)
     EXPECT_TRUE(report.isNull());
     EXPECT_FALSE(Form->Menus->IsOpen("ReportForm"));
     EXPECT_EQ(Form->Menus->OpenWindow("ReportForm"), nullptr);
+}
+
+// The report opened from the menu shows the charts of the window's monitor.
+TEST_F(MainMenuTest, TheExperimentReportShowsTheMonitorsCharts)
+{
+    Item(QStringLiteral("Vieweditexperimentreport1"))->trigger();
+    auto *report = qobject_cast<TExptReportFrm *>(Form->Menus->OpenWindow("ReportForm"));
+    ASSERT_NE(report, nullptr);
+    report->ShowCurrentClick();
+    EXPECT_TRUE(report->RichEdit1->document()->toHtml().contains(QLatin1String("<img")));
 }
 
 TEST_F(MainMenuTest, TheDisplayUpdateIntervalIsNeverBelowASecond)

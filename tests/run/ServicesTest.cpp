@@ -114,10 +114,20 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"SignalSimulator", [] { return SignalSimulator; }},
         {"Experiment", [] { return Experiment; }},
         {"OpticalSystems", [] { return OpticalSystems; }},
-        {"MonitorForm", [] { return MonitorForm; }},
         {"MagnetAngle", [] { return ProgramMagnetAngle(); }},
     };
     return globals;
+}
+
+// The services that are no globals, by their name: the context holds them.
+std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &context)
+{
+    return {
+        {"RegFrm", context.Settings},
+        {"FlashBox", context.FlashBox},
+        {"MonitorForm", context.MonitorForm},
+        {"DataGraphs", context.DataGraphs},
+    };
 }
 
 TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
@@ -150,16 +160,14 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
-    // Nor are the status line (the services hold it), the settings store, the
-    // data graphs and the information box (the services' context holds them).
-    ASSERT_NE(Harness->Services->Context.DataGraphs, nullptr);
-    QObject::connect(Harness->Services->Context.DataGraphs, &QObject::destroyed, [&freed] { freed << "DataGraphs"; });
-    ASSERT_NE(Harness->Services->Context.Settings, nullptr);
-    QObject::connect(Harness->Services->Context.Settings, &QObject::destroyed, [&freed] { freed << "RegFrm"; });
+    // Nor are the status line (the services hold it), the data graphs and
+    // the rest that only the services' context holds.
     ASSERT_NE(Harness->Services->StatusLine, nullptr);
     QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
-    ASSERT_NE(Harness->Services->Context.FlashBox, nullptr);
-    QObject::connect(Harness->Services->Context.FlashBox, &QObject::destroyed, [&freed] { freed << "FlashBox"; });
+    for (const auto &[name, service] : ContextServices(Harness->Services->Context)) {
+        ASSERT_NE(service, nullptr) << name.toStdString();
+        QObject::connect(service, &QObject::destroyed, [&freed, name = name] { freed << name; });
+    }
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         if (*it != QLatin1String("BoardLibrary"))
             expected << *it;
