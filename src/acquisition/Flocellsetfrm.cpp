@@ -69,7 +69,8 @@ QString TFloCellSetupFrm::RadiusText(double cm)
 
 // --- Creation ---
 
-TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent, TRegFrm *settings)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), FSettings(settings)
 {
     setObjectName(QStringLiteral("FloCellSetupFrm"));
     setWindowTitle(QStringLiteral("Cell setup"));

@@ -79,7 +79,7 @@ bool TMainForm::RunLogin(bool atStartUp)
 
 void TMainForm::Login1Click()
 {
-    Run->PauseIfRunning();
+    Run->Commands().PauseIfRunning();
     RestartLaserIdleTime();
     RunLogin(false);
 }

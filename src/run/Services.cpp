@@ -100,9 +100,10 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("ErrorForm", {&ErrorForm}, new TErrorForm(owner));
     Make("ErrorLog", {&ErrorLog, &Context.ErrorLog}, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
     ErrorLog->SetForm(ErrorForm);
-    Make("RegFrm", {&RegFrm, &Context.Settings}, new TRegFrm(owner));
-    RegFrm->WriteMissingDefaults();
-    Make("Options", {&Options, &Context.Options}, new TOptions(owner));
+    Make("RegFrm", {&Context.Settings}, new TRegFrm(owner));
+    Context.Settings->WriteMissingDefaults();
+    ProgramTimingEnvironment().SetSettings(Context.Settings);
+    Make("Options", {&Options, &Context.Options}, new TOptions(owner, Context.Settings));
     if (!Options->HasFluorescence) {
         Options->HasFluorescence = true;
         Options->Save();
@@ -111,7 +112,7 @@ void TServices::CreateServices(QLabel *statusLine)
     // scan decides testing mode and stores it in the options.
     Make("BoardLibrary", {&FBoardLibrary}, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
     Make("ADBoard", {&ADBoard, &Context.ADBoard}, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
-    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
+    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner, Context.Settings));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
     Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
@@ -127,7 +128,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
-    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
+    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner, Context.Settings));
     Server->SetStatusLine(StatusLine);
 }
 
@@ -161,6 +162,7 @@ void TServices::DisconnectServices()
     TMachine::LaserOffFor = {};
     TTimingEnvironment::ProgramEnvironment = {};
     ProgramTimingEnvironment().SetNoticeBox(nullptr);
+    ProgramTimingEnvironment().SetSettings(nullptr);
 }
 
 void TServices::FreeServices()
@@ -277,7 +279,7 @@ void TServices::RunStartUp()
     Machine->Desired->SetSpeed(QStringLiteral("0"));
     Machine->Actual->SetSpeed(QStringLiteral("0"));
 
-    Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
+    Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner, Context.Settings));
     Make("COMPorts", {&COMPorts, &Context.COMPorts}, new TCOMPorts(owner));
     COMPorts->SetStatusLine(StatusLine);
 
@@ -371,7 +373,7 @@ void TServices::RunStartUp()
     // The drive's status request is due from now.
     Run->Watch->StatusRequestFromNow();
 
-    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner, Context.Settings));
     Context.MagnetAngle->SetStatusLine(StatusLine);
     OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
@@ -386,7 +388,7 @@ void TServices::RunStartUp()
     // The server listens only after the operator starts it.
     Server->StopServer();
 
-    TServiceIntFrm::CheckServiceDue(FOwner);
+    TServiceIntFrm::CheckServiceDue(FOwner, Context.Settings);
     if (stopped())
         return;
     TellAccountsWithoutPassword();

@@ -408,7 +408,7 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
     typed = QStringLiteral("anything");
     Window->Service1Click();
     EXPECT_FALSE(unlocked());
-    ASSERT_TRUE(RegFrm->SetServiceAccessCode(QStringLiteral("Rotor7")));
+    ASSERT_TRUE(Services->Context.Settings->SetServiceAccessCode(QStringLiteral("Rotor7")));
     typed = QStringLiteral("rotor8");
     Window->Service1Click();
     EXPECT_FALSE(unlocked());

@@ -405,7 +405,7 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
 TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
 {
     ASSERT_TRUE(StartUp());
-    Settings()->WriteNumber(Setting::CalStripThreshold, Setting::CalStripThreshold.Max); // no strip is that bright
+    Services->Context.Settings->WriteNumber(Setting::CalStripThreshold, Setting::CalStripThreshold.Max); // no strip is that bright
     const int experiment = Experiment->GetExperimentID();
     Run->Commands().StartBtnClick();
     const qsizetype started = Display->Calls.size();
@@ -416,7 +416,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     EXPECT_TRUE(NoteTexts(experiment).contains(
         "The magnet angle could not be determined: the method is paused. Resume determines it again; Stop ends the run."));
 
-    Settings()->WriteNumber(Setting::CalStripThreshold, 500);
+    Services->Context.Settings->WriteNumber(Setting::CalStripThreshold, 500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());

@@ -96,7 +96,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"Definitions", [] { return Definitions; }},
         {"Averaging", [] { return Averaging; }},
         {"ErrorLog", [] { return ErrorLog; }},
-        {"RegFrm", [] { return RegFrm; }},
         {"Options", [] { return Options; }},
         {"ADBoard", [] { return ADBoard; }},
         {"XLUser", [] { return XLUser; }},
@@ -124,6 +123,7 @@ std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &co
 {
     return {
         {"SpeedFactor", context.SpeedFactor},
+        {"RegFrm", context.Settings},
         {"FlashBox", context.FlashBox},
         {"MonitorForm", context.MonitorForm},
         {"DataGraphs", context.DataGraphs},

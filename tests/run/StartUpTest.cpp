@@ -81,7 +81,7 @@ TEST_F(StartUpTest, TellsOfAnEmptyDatabaseFileKeptAside)
 TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest)
 {
     TServices &services = *Harness->Services;
-    const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, RegFrm,      Options,
+    const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, services.Context.Settings, Options,
                                    ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, services.Context.SpeedFactor,
                                    services.Context.FlashBox, DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
     for (QObject *service : created)
