@@ -10,7 +10,6 @@
 #include "instrument/ScanRange.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
-#include "setup/Detectorangles.h"
 #include "setup/Rotordata.h"
 #include "setup/Scandata.h"
 #include "setup/UnitElement.h"
@@ -108,7 +107,7 @@ double ChannelData::GetAcquisitionAngle(int system) const
 {
     const int rpm = TheRotorTiming ? TheRotorTiming->Rpm : 0;
     const double d = FactorOf(system) * rpm * 0.001;
-    double a = CellAngle + SectorOffset + (DetectorAngles ? DetectorAngles->GetOffset(system) : 0.0);
+    double a = CellAngle + SectorOffset + (TheRotorData ? TheRotorData->GetDetectorOffset(system) : 0.0);
     if (TheRotorData)
         a += TheRotorData->GetMagnetOffset() - TheRotorData->GetCalibrationOffset();
     a += d - GetDataAngle(system);

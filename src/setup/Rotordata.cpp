@@ -10,6 +10,8 @@
 #include "instrument/SpeedFactor.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
+#include "setup/Samples.h"
 #include "setup/Experiment.h"
 #include "setup/Xlmethod.h"
 
@@ -57,6 +59,21 @@ double RotorData::GetSpeedFactor(int detectorType) const
 CellData *RotorData::GetCell(int index) const
 {
     return index >= 0 && index < Cells.size() ? Cells[index] : nullptr;
+}
+
+double RotorData::GetDetectorOffset(int detectorType) const
+{
+    return DetectorAngles ? DetectorAngles->GetOffset(detectorType) : 0.0;
+}
+
+Samples *RotorData::GetSamples() const
+{
+    return ChannelSamples.data();
+}
+
+void RotorData::SetSamples(Samples *samples)
+{
+    ChannelSamples = samples;
 }
 
 void RotorData::ClearScanFiles()

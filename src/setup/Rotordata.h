@@ -7,6 +7,8 @@
 #include <functional>
 
 class CellData;
+class Samples;
+class TDetectorAngles;
 class TXLStatusBar;
 class TSpeedFactor;
 
@@ -39,6 +41,15 @@ public:
     double GetCalibrationOffset() const { return CalibrationOffset; }
     void SetMagnetAngle(double degrees) { MagnetOffset = degrees; }
     void SetCalibrationOffset(double degrees) { CalibrationOffset = degrees; }
+    // The detectors' offsets, which every channel's acquisition angle takes
+    // in: handed by whoever makes the set-up (the services); none, 0 degrees.
+    TDetectorAngles *GetDetectorAngles() const { return DetectorAngles; }
+    void SetDetectorAngles(TDetectorAngles *angles) { DetectorAngles = angles; }
+    double GetDetectorOffset(int detectorType) const;
+    // The samples in the set-up's channels, handed by whoever makes both
+    // (the services); nullptr when none.
+    Samples *GetSamples() const;
+    void SetSamples(Samples *samples);
     int GetSetupID() const { return SetupID; }
     void SetSetupID(int id) { SetupID = id; }
     int GetRotorTypeID() const { return RotorTypeID; }
@@ -103,6 +114,8 @@ private:
     bool ReadRecords(bool forExport);
 
     QList<CellData *> Cells; // owned
+    TDetectorAngles *DetectorAngles = nullptr;
+    QPointer<Samples> ChannelSamples;
     QPointer<TXLStatusBar> FStatusLine;
     TSpeedFactor *FSpeedFactors = nullptr;
 };

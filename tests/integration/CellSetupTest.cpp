@@ -239,7 +239,7 @@ TEST_F(CellSetup, EverySavePathWritesWhatItShould)
         Exec("UPDATE FloGains SET Voltage = 1 WHERE ExperimentID = ?", {experiment});
         Exec("UPDATE ExperimentalAveraging SET NumberOfRevolutions = 5");
         Exec("DELETE FROM FloWavelengths WHERE Voltage = 3000");
-        Averaging->NumberOfRevolutions = 5;
+        Experiment->GetAveraging()->NumberOfRevolutions = 5;
         ProgramFluorescenceSystem()->bAllCells = false;
         ChannelData *channel = TheRotorData->GetCell(SampleCell)->GetChannel(0);
         channel->SetTop(6.0);
@@ -421,7 +421,7 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
     // The detector offset window moves the channel's window with the offset.
     Exec("DELETE FROM DetectorOffsets");
     Exec("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (0.5, 2)");
-    DetectorAngles->ReadDB();
+    TheRotorData->GetDetectorAngles()->ReadDB();
     Window->LoadChannelSettings(2);
     const double start = Window->AcquisitionAngle;
     Window->Setdetectoroffset1Click();

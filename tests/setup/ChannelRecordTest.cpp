@@ -4,6 +4,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
 #include "setup/Scandata.h"
 #include "support/ParamNames.h"
 
@@ -124,8 +125,8 @@ TEST_F(ChannelRecordTest, TheAngleAddsDetectorRotorAndSpeedOffsets)
 {
     Exec("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (1.25, 2)");
     TDetectorAngles angles;
-    DetectorAngles = &angles;
     RotorData rotor;
+    rotor.SetDetectorAngles(&angles);
     rotor.SetMagnetAngle(30);
     rotor.SetCalibrationOffset(-90);
     TheRotorData = &rotor;
