@@ -1,60 +1,12 @@
 #include "run/Openingform.h"
 
 #include "acquisition/Cellgraphs.h"
-#include "acquisition/Flolaser.h"
-#include "acquisition/Fluorescencesystem.h"
-#include "acquisition/Magnetangle.h"
-#include "acquisition/Opticalsystems.h"
 #include "core/Datamod.h"
-#include "core/Definitions.h"
-#include "core/ErrorLog.h"
-#include "core/Errorfrm.h"
-#include "core/Options.h"
-#include "core/Prompt.h"
-#include "core/Registryfrm.h"
-#include "core/RunEvents.h"
-#include "core/SystemNumbers.h"
-#include "core/Utility.h"
 #include "core/WindowFit.h"
-#include "core/XLUser.h"
-#include "instrument/ADSetting.h"
-#include "instrument/Adboard.h"
-#include "instrument/COMPorts.h"
-#include "instrument/Machine.h"
-#include "instrument/MonitorForm.h"
-#include "instrument/Rotortiming.h"
-#include "instrument/Stepper.h"
-#include "instrument/Steppingmotors.h"
-#include "run/ControlRules.h"
-#include "run/MenuWindows.h"
-#include "run/RunHelpers.h"
-#include "run/ZEVsocket.h"
-#include "setup/Averaging.h"
-#include "setup/Celldata.h"
-#include "setup/Detectorangles.h"
-#include "setup/Experiment.h"
-#include "setup/Rotordata.h"
-#include "setup/Steps.h"
-#include "setup/Xlmethod.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QGroupBox>
-#include <QLabel>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QToolButton>
-#include <cmath>
-
-using RunHelpers::Blank;
-using RunHelpers::Laser;
-using RunHelpers::LaserStable;
+#include <QTimer>
 
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent), Services(new TServices(this, &StartUpHost)),
