@@ -71,7 +71,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive()); // the polling goes on
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
 
     // The report saved at the end holds the run's notes and its user.
     const QString report = QDir(data).filePath(QStringLiteral("Report.rtf"));
@@ -239,7 +239,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
 
     QList<int> codes;
     for (const TEvent &e : Events(experiment))
@@ -405,7 +405,7 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
 TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
 {
     ASSERT_TRUE(StartUp());
-    Settings()->WriteNumber(Setting::CalStripThreshold, Setting::CalStripThreshold.Max); // no strip is that bright
+    Services->Context.Settings->WriteNumber(Setting::CalStripThreshold, Setting::CalStripThreshold.Max); // no strip is that bright
     const int experiment = Experiment->GetExperimentID();
     Run->Commands().StartBtnClick();
     const qsizetype started = Display->Calls.size();
@@ -416,7 +416,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     EXPECT_TRUE(NoteTexts(experiment).contains(
         "The magnet angle could not be determined: the method is paused. Resume determines it again; Stop ends the run."));
 
-    Settings()->WriteNumber(Setting::CalStripThreshold, 500);
+    Services->Context.Settings->WriteNumber(Setting::CalStripThreshold, 500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
@@ -453,7 +453,7 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     const QStringList notes = NoteTexts(experiment);
     EXPECT_EQ(notes.filter(QRegularExpression("^Method restarted\\. Machine: ")).size(), 1);
     EXPECT_EQ(notes.filter(QRegularExpression("^Temperature OK go to rotor speed\\.$")).size(), 1);
@@ -518,7 +518,7 @@ TEST_F(MethodRun, ASingleScanPausesTheMethod)
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
     const auto scansEnded = [&] {
-        RunLog->WriteDB();
+        Services->Context.RunLog->WriteDB();
         const QList<TEvent> events = Events(experiment);
         return int(std::count_if(events.begin(), events.end(), [](const TEvent &e) { return e.Code == 4; }));
     };
@@ -549,7 +549,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
     EXPECT_FALSE(ScanTimer(*Run)->isActive());
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Rotor speed changed during experiment")));
     QList<int> codes;
     for (const TEvent &e : Events(experiment))
@@ -787,7 +787,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     QStringList logged;
     TErrorLogWatch watch(logged);
     const qsizetype shown = Prompt.Prompt.Shown.size();
@@ -834,7 +834,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ASSERT_TRUE(Disk.Free());
     Pump.RunFor(15000); // past the retry wait
     EXPECT_EQ(Notes->PendingCount(), 0);
-    EXPECT_EQ(RunLog->PendingCount(), 0);
+    EXPECT_EQ(Services->Context.RunLog->PendingCount(), 0);
     const QStringList stored = NoteTexts(experiment).filter(QRegularExpression("^Added by Operator: note \\d+$"));
     EXPECT_EQ(stored.size(), notes);
     EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()).size(), notes); // each once

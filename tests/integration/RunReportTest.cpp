@@ -114,7 +114,7 @@ TEST_F(RunReport, AResumedStepIsReportedAsItWasWritten)
     EXPECT_GT(shown, 0);
     EXPECT_EQ(wrong, 0);
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
 
     // The scan taken before the pause is kept: step 1 wrote scans 1 to 4.
     EXPECT_EQ(QDir(data).entryList({"*.FI2"}, QDir::Files, QDir::Name),
@@ -229,7 +229,7 @@ TEST_F(RunReport, ACellInTheCalibrationCellsHoleTakesNoneOfItsSamples)
     ASSERT_EQ(TheRotorData->GetCell(0)->GetNumberOfChannels(), 6);
     const QStringList dye{"1000", "500", "333", "250", "200", "166"};
     for (int c = 0; c < 6; ++c) {
-        const Sample *sample = TheSamples->Find(0, c);
+        const Sample *sample = Services->Context.TheSamples->Find(0, c);
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->GetConcentration(2), dye[c]) << c;
         EXPECT_EQ(SampleRows(experiment, 0, char('A' + c)).size(), 3) << c;
@@ -254,8 +254,8 @@ TEST_F(RunReport, EnteredSamplesGoOnToTheNextRunsAndSurviveARestart)
     MakeRun();
     ASSERT_TRUE(StartUp());
     // Entered as the samples window enters them.
-    TheSamples->Find(0, 1)->ChangeConcentration(2, "90");
-    Sample *entered = TheSamples->Find(1, 0);
+    Services->Context.TheSamples->Find(0, 1)->ChangeConcentration(2, "90");
+    Sample *entered = Services->Context.TheSamples->Find(1, 0);
     ASSERT_NE(entered, nullptr);
     entered->AddComponent("5", "uM", "0", "BSA");
     entered->WriteNote(entered->ComponentCount() - 1);
@@ -294,9 +294,9 @@ TEST_F(RunReport, EnteredSamplesGoOnToTheNextRunsAndSurviveARestart)
     MakeRun();
     ASSERT_TRUE(StartUp());
     ASSERT_EQ(Experiment->GetExperimentID(), next);
-    EXPECT_EQ(TheSamples->Find(0, 1)->GetConcentration(2), "90");
-    EXPECT_EQ(TheSamples->Find(1, 0)->GetComponentName(3), "BSA");
-    EXPECT_EQ(TheSamples->Find(0, 2)->GetConcentration(2), "50"); // nobody entered it: the series
+    EXPECT_EQ(Services->Context.TheSamples->Find(0, 1)->GetConcentration(2), "90");
+    EXPECT_EQ(Services->Context.TheSamples->Find(1, 0)->GetComponentName(3), "BSA");
+    EXPECT_EQ(Services->Context.TheSamples->Find(0, 2)->GetConcentration(2), "50"); // nobody entered it: the series
     EXPECT_EQ(SampleRows(next, 0, 'B'), calibration);
     EXPECT_EQ(SampleRows(next, 1, 'A'), sample);
 }

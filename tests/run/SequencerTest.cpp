@@ -121,13 +121,13 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         Apply(c);
-        const int events = RunLog->PendingCount();
-        const int ended28 = Count28() + int(RunLog->EventCodes.count(28));
+        const int events = Services->Context.RunLog->PendingCount();
+        const int ended28 = Count28() + int(Services->Context.RunLog->EventCodes.count(28));
         Run->Sequencer().ScanTimerTimer();
         EXPECT_EQ(Run->State.ExperimentDone, c.ExpFinishedRun);
         if (c.ExpFinishedRun) {
             EXPECT_FALSE(ScanTimer(*Run)->isActive());
-            RunLog->WriteDB();
+            Services->Context.RunLog->WriteDB();
             EXPECT_EQ(Count28() - ended28, c.ExpLastEvent == 28 ? 1 : 0);
             continue;
         }
@@ -139,7 +139,7 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         if (c.ExpStep != c.Step) {
             EXPECT_TRUE(Run->State.StepDelayPending); // the next step starts with its delay
         }
-        const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
+        const int last = Services->Context.RunLog->PendingCount() > events ? Services->Context.RunLog->EventCodes.last() : 0;
         EXPECT_EQ(last, c.ExpLastEvent);
     }
 }
@@ -161,7 +161,7 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     std::fill(ProgramFluorescenceSystem()->bScanNeeded.begin(), ProgramFluorescenceSystem()->bScanNeeded.end(), 0);
     Run->State.StepDelayPending = false;
     Run->State.WaitingBetweenScans = false;
-    const int passes = int(RunLog->EventCodes.count(3));
+    const int passes = int(Services->Context.RunLog->EventCodes.count(3));
     Run->Sequencer().ScanTimerTimer();
     EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_FALSE(ScanTimer(*Run)->isActive());
@@ -175,7 +175,7 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     q.addBindValue(experiment);
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     q.prepare("SELECT count(*) FROM RunLog WHERE ExperimentNumber = ? AND NotesType = 3");
     q.addBindValue(experiment);
     ASSERT_TRUE(q.exec() && q.next());

@@ -81,9 +81,9 @@ TEST_F(StartUpTest, TellsOfAnEmptyDatabaseFileKeptAside)
 TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest)
 {
     TServices &services = *Harness->Services;
-    const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, RegFrm,      Options,
-                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, SpeedFactor,
-                                   services.Context.FlashBox, DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
+    const QList<QObject *> created{Definitions, services.Averaging, services.ErrorForm, ErrorLog, services.Context.Settings, Options,
+                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, services.Context.SpeedFactor,
+                                   services.Context.FlashBox, services.DetectorAngles, services.GraphUtil, Notes,    services.Context.RunLog, services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created), created);
@@ -101,7 +101,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
 
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
-                                    TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
+                                    services.Context.TheSamples, TheRotorTiming,     SignalSimulator, Experiment,
                                     OpticalSystems, Harness->Services->Context.MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
