@@ -99,7 +99,8 @@ QLabel *WarningLabel(QWidget *parent)
 
 // ------------------------------------------------------------------ the wizard
 
-TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices) : QDialog(owner), FNotices(notices)
+TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices, TRegFrm *settings)
+    : QDialog(owner), FNotices(notices), FSettings(settings)
 {
     setObjectName(QStringLiteral("AlignMirrorFrm"));
     setWindowTitle(QStringLiteral("Align dichroic mirror"));
@@ -157,7 +158,7 @@ TAlignMirrorFrm::~TAlignMirrorFrm()
 
 bool TAlignMirrorFrm::CheckAccessCode()
 {
-    const TSettingsAccess reg;
+    const TSettingsAccess reg(FSettings);
     const QString contact = reg->ReadText(Setting::ServiceContact).trimmed();
     // With no code set there is nothing to type: that is said before any password is asked.
     if (!reg->HasAlignAccessCode()) {

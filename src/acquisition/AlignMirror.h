@@ -22,6 +22,7 @@ class QTimer;
 class QToolButton;
 QT_END_NAMESPACE
 class TFlashBox;
+class TRegFrm;
 
 class Stepper;
 
@@ -50,8 +51,9 @@ public:
     static constexpr int PageCount = 7;
 
     // The information box (none in a window tried on its own) is kept
-    // silent while the wizard is open.
-    explicit TAlignMirrorFrm(QWidget *owner = nullptr, TFlashBox *notices = nullptr);
+    // silent while the wizard is open; the access code is checked against
+    // the settings store handed (the program's), or the file.
+    explicit TAlignMirrorFrm(QWidget *owner = nullptr, TFlashBox *notices = nullptr, TRegFrm *settings = nullptr);
     ~TAlignMirrorFrm() override;
 
     QTabWidget *PageControl1 = nullptr;
@@ -175,6 +177,7 @@ private:
     int FShownPage = 0;
     bool FClosed = false;
     QPointer<TFlashBox> FNotices;
+    TRegFrm *FSettings = nullptr;
     bool FInfoBoxSilenced = false;
     int FPressedPosition = 0;
     // The board's block settings at opening.

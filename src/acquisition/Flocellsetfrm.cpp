@@ -13,7 +13,6 @@
 #include "core/Prompt.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
-#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "setup/Averaging.h"
@@ -70,7 +69,8 @@ QString TFloCellSetupFrm::RadiusText(double cm)
 
 // --- Creation ---
 
-TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent, TRegFrm *settings)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), FSettings(settings)
 {
     setObjectName(QStringLiteral("FloCellSetupFrm"));
     setWindowTitle(QStringLiteral("Cell setup"));
@@ -410,7 +410,7 @@ void TFloCellSetupFrm::LoadChannelSettings(int detectorType)
         HalfWidthBar->setValue(static_cast<int>(std::trunc(DataAngle * 10000)));
     }
     HalfWidthTxt->setText(QString::number(DataWidth, 'f', 4));
-    SpeedFactorValue = SpeedFactor ? SpeedFactor->GetSpeedFactor(detectorType) : 0.0;
+    SpeedFactorValue = TheRotorData ? TheRotorData->GetSpeedFactor(detectorType) : 0.0;
     if (detectorType == TSystem::Fluorescence)
         for (int i = 0; i < NumberOfCells; ++i)
             LoadCellTexts(i);

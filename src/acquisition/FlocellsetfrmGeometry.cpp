@@ -312,9 +312,9 @@ void TFloCellSetupFrm::WriteChannelSettings()
     if (Experiment)
         if (RadialIncrements *inc = Experiment->GetRadialIncrement(DetectorType))
             inc->SetIncrement(RadialIncrement);
-    if (SpeedFactor) {
-        SpeedFactor->WriteDB(DetectorType, SpeedFactorValue);
-        SpeedFactor->ReadDB(); // the next run's acquisition angles use it
+    if (TSpeedFactor *factors = TheRotorData ? TheRotorData->GetSpeedFactors() : nullptr) {
+        factors->WriteDB(DetectorType, SpeedFactorValue);
+        factors->ReadDB(); // the next run's acquisition angles use it
     }
     if (Experiment)
         Experiment->UpdateRecord(experiment);

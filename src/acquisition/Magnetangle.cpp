@@ -63,7 +63,7 @@ ChannelData *CalibrationChannel(int hole)
 }
 }
 
-TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
+TMagnetAngle::TMagnetAngle(QObject *owner, TRegFrm *settings) : QObject(owner), FSettings(settings)
 {
     PositionTimer = new QTimer(this);
     PositionTimer->setObjectName(QStringLiteral("PositionTimer"));
@@ -103,11 +103,7 @@ TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
     }
 }
 
-TMagnetAngle::~TMagnetAngle()
-{
-    if (FRegFrm && RegFrm == FRegFrm.get())
-        RegFrm = nullptr;
-}
+TMagnetAngle::~TMagnetAngle() = default;
 
 void TMagnetAngle::SetStatusLine(TXLStatusBar *line)
 {
@@ -120,18 +116,18 @@ void TMagnetAngle::ShowStatus(const QString &text)
         FStatusLine->SetText(text);
 }
 
-TSynchroFrm::TSynchroFrm(QObject *owner) : TMagnetAngle(owner)
+TSynchroFrm::TSynchroFrm(QObject *owner, TRegFrm *settings) : TMagnetAngle(owner, settings)
 {
     setObjectName(QStringLiteral("SynchroFrm"));
 }
 
 TRegFrm &TMagnetAngle::Registry()
 {
-    if (!RegFrm) {
+    if (FSettings)
+        return *FSettings;
+    if (!FRegFrm)
         FRegFrm = std::make_unique<TRegFrm>();
-        RegFrm = FRegFrm.get();
-    }
-    return *RegFrm;
+    return *FRegFrm;
 }
 
 double TMagnetAngle::GetDiscriminator() { return Registry().ReadNumber(Setting::CalStripThreshold); }

@@ -44,7 +44,7 @@ bool TCloseSequence::Query()
     if (Experiment && !Experiment->GetDataPath().isEmpty() && data.exists()
         && !QFileInfo::exists(data.filePath(QStringLiteral("Report.rtf")))) {
         FForm.RunDisplay.ShowProgramStatus(QStringLiteral("Saving experiment report"));
-        FForm.Run->SaveExperimentReport();
+        FForm.Run->Sequencer().SaveExperimentReport();
     }
 
     FForm.RunDisplay.ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
@@ -131,7 +131,7 @@ void TCloseSequence::Finish()
     FForm.Run->CloseProgram();
     // No timer of the program runs after its close.
     FForm.Services->StopTimers();
-    FForm.Run->StopTimers();
+    FForm.Run->Sequencer().StopTimers();
     // The tool windows go with it, and the program ends once this close has
     // returned (the destruction then frees the services): a window left open
     // does not keep it running.

@@ -169,7 +169,7 @@ std::vector<TMenuItem> BuildItems()
         {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, {},
          [](F &f) {
              if (Machine && Machine->GetActualSpeed() > 0 && ProgramMagnetAngle())
-                 f.Run->StartMagnetAngle();
+                 f.Run->Sequencer().StartMagnetAngle();
          }},
         {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, {},
          [](F &f) { f.Forcestepperinitialize1Click(); }},

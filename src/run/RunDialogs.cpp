@@ -3,6 +3,7 @@
 #include "acquisition/AlignMirror.h"
 #include "core/FlashBox.h"
 #include "core/Prompt.h"
+#include "run/MenuWindows.h"
 #include "run/Restart.h"
 #include "run/ServiceInterval.h"
 #include "run/StopForm.h"
@@ -92,7 +93,7 @@ std::optional<QString> TRunDialogs::AskRunTime()
 
 void TRunDialogs::ShowServiceInterval()
 {
-    TServiceIntFrm dialog(FParent);
+    TServiceIntFrm dialog(FParent, WindowSettings(FParent));
     TPrompt::Current().Exec(&dialog);
 }
 
@@ -106,7 +107,7 @@ bool TRunDialogs::AlignMirror(const std::function<void(bool busy)> &busy)
 {
     // The wizard asks for its access code as it is made, and silences the
     // information box that the services made over the window.
-    TAlignMirrorFrm wizard(FParent, FParent ? FParent->findChild<TFlashBox *>() : nullptr);
+    TAlignMirrorFrm wizard(FParent, FParent ? FParent->findChild<TFlashBox *>() : nullptr, WindowSettings(FParent));
     if (!wizard.bAccessGranted)
         return false;
     busy(true);

@@ -101,9 +101,10 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("ErrorForm", {&ErrorForm}, new TErrorForm(owner));
     Make("ErrorLog", {&ErrorLog, &Context.ErrorLog}, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
     ErrorLog->SetForm(ErrorForm);
-    Make("RegFrm", {&RegFrm, &Context.Settings}, new TRegFrm(owner));
-    RegFrm->WriteMissingDefaults();
-    Make("Options", {&Options, &Context.Options}, new TOptions(owner));
+    Make("RegFrm", {&Context.Settings}, new TRegFrm(owner));
+    Context.Settings->WriteMissingDefaults();
+    ProgramTimingEnvironment().SetSettings(Context.Settings);
+    Make("Options", {&Options, &Context.Options}, new TOptions(owner, Context.Settings));
     if (!Options->HasFluorescence) {
         Options->HasFluorescence = true;
         Options->Save();
@@ -112,13 +113,13 @@ void TServices::CreateServices(QLabel *statusLine)
     // scan decides testing mode and stores it in the options.
     Make("BoardLibrary", {&FBoardLibrary}, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
     Make("ADBoard", {&ADBoard, &Context.ADBoard}, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
-    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
+    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner, Context.Settings));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
     Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
     StatusLine->SetStatusBar(statusLine);
     XLMTables->SetStatusLine(StatusLine);
-    Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
+    Make("SpeedFactor", {&Context.SpeedFactor}, new TSpeedFactor(owner));
     Make("FlashBox", {&Context.FlashBox}, new TFlashBox(owner));
     Context.FlashBox->hide();
     ProgramTimingEnvironment().SetNoticeBox(Context.FlashBox);
@@ -128,7 +129,7 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("RunLog", {&Context.RunLog}, new TRunLog(owner));
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
-    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
+    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner, Context.Settings));
     Server->SetStatusLine(StatusLine);
 }
 
@@ -162,6 +163,7 @@ void TServices::DisconnectServices()
     TMachine::LaserOffFor = {};
     TTimingEnvironment::ProgramEnvironment = {};
     ProgramTimingEnvironment().SetNoticeBox(nullptr);
+    ProgramTimingEnvironment().SetSettings(nullptr);
 }
 
 void TServices::FreeServices()
@@ -251,7 +253,7 @@ void TServices::RunStartUp()
     if (Run) {
         if (Run->Watch)
             Run->Watch->StopPolling();
-        Run->StopSequencer();
+        Run->Sequencer().StopSequencer();
     }
     FHost->StartUpBegins();
     ReadVersions();
@@ -278,7 +280,7 @@ void TServices::RunStartUp()
     Machine->Desired->SetSpeed(QStringLiteral("0"));
     Machine->Actual->SetSpeed(QStringLiteral("0"));
 
-    Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
+    Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner, Context.Settings));
     Make("COMPorts", {&COMPorts, &Context.COMPorts}, new TCOMPorts(owner));
     COMPorts->SetStatusLine(StatusLine);
 
@@ -289,6 +291,7 @@ void TServices::RunStartUp()
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
     TheRotorData->SetDetectorAngles(DetectorAngles);
     TheRotorData->SetStatusLine(StatusLine);
+    TheRotorData->SetSpeedFactors(Context.SpeedFactor);
     Make("TheSamples", {&Context.TheSamples}, new Samples(owner));
     Context.TheSamples->SetStatusLine(StatusLine);
     TheRotorData->SetSamples(Context.TheSamples);
@@ -373,7 +376,7 @@ void TServices::RunStartUp()
     // The drive's status request is due from now.
     Run->Watch->StatusRequestFromNow();
 
-    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner, Context.Settings));
     Context.MagnetAngle->SetStatusLine(StatusLine);
     OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
@@ -388,7 +391,7 @@ void TServices::RunStartUp()
     // The server listens only after the operator starts it.
     Server->StopServer();
 
-    TServiceIntFrm::CheckServiceDue(FOwner);
+    TServiceIntFrm::CheckServiceDue(FOwner, Context.Settings);
     if (stopped())
         return;
     TellAccountsWithoutPassword();

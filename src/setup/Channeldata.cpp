@@ -8,7 +8,6 @@
 #include "core/Utility.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/ScanRange.h"
-#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "setup/Rotordata.h"
@@ -30,7 +29,7 @@ constexpr long long MaxSpanMicrometres = 100000;
 
 double FactorOf(int system)
 {
-    return SpeedFactor ? SpeedFactor->GetSpeedFactor(system) : 0.0;
+    return TheRotorData ? TheRotorData->GetSpeedFactor(system) : 0.0;
 }
 
 int SystemNumber(const QString &name)

@@ -7,6 +7,7 @@
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
+#include "instrument/SpeedFactor.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Detectorangles.h"
@@ -48,6 +49,11 @@ void RotorData::SetStatusLine(TXLStatusBar *line)
     FStatusLine = line;
     for (CellData *cell : Cells)
         cell->SetStatusLine(line);
+}
+
+double RotorData::GetSpeedFactor(int detectorType) const
+{
+    return FSpeedFactors ? FSpeedFactors->GetSpeedFactor(detectorType) : 0.0;
 }
 
 CellData *RotorData::GetCell(int index) const

@@ -10,6 +10,7 @@ class CellData;
 class Samples;
 class TDetectorAngles;
 class TXLStatusBar;
+class TSpeedFactor;
 
 // The rotor set-up: the rotor type in the centrifuge (holes, top speed,
 // material, cell-centre radius, serial number, magnet offset) and the cell in
@@ -25,6 +26,12 @@ public:
     // The status line that the cells' reads and writes are told on (the
     // program's set-up, by its services); handed to every cell, present and to come.
     void SetStatusLine(TXLStatusBar *line);
+
+    // The factors by which every channel's window moves with the rotor's
+    // speed: handed by whoever makes the set-up (the services); none, 0.
+    TSpeedFactor *GetSpeedFactors() const { return FSpeedFactors; }
+    void SetSpeedFactors(TSpeedFactor *factors) { FSpeedFactors = factors; }
+    double GetSpeedFactor(int detectorType) const;
 
     // nullptr for an index outside the holes.
     CellData *GetCell(int index) const;
@@ -110,6 +117,7 @@ private:
     TDetectorAngles *DetectorAngles = nullptr;
     QPointer<Samples> ChannelSamples;
     QPointer<TXLStatusBar> FStatusLine;
+    TSpeedFactor *FSpeedFactors = nullptr;
 };
 
 extern RotorData *TheRotorData;

@@ -100,7 +100,7 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
 {
     ASSERT_TRUE(WaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 30000));
     ASSERT_TRUE(Machine->CommunicationsOK());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Run->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
@@ -206,7 +206,7 @@ TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
     // The fastest drive polling the operator can set (Display updates): each
     // tick is a real-time step of the start.
     Watch->UpdateTimer->setInterval(1000);
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.TakeScans);
     // The run's folder (the record made at the protocol's end starts from the user's).
     const QDir data(Experiment->GetDataPath());

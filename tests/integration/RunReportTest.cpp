@@ -98,16 +98,16 @@ TEST_F(RunReport, AResumedStepIsReportedAsItWasWritten)
                 ++wrong;
         }
     };
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning && ProgramFluorescenceSystem()->ScanNumber == 2; },
                               3600 * 1000, check));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);
     Pump.RunFor(60000);
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.IsActive());
     ASSERT_TRUE(RunToTheEnd(check));
     ReadClient();
@@ -145,7 +145,7 @@ TEST_F(RunReport, TheReportOfARunsEndHoldsTheMonitorsCharts)
 {
     MakeRun();
     ASSERT_TRUE(StartUp());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(RunToTheEnd());
     QFile raw(QDir(data).filePath("Report.rtf"));
@@ -162,7 +162,7 @@ TEST_F(RunReport, AnUntickedCellIsNeitherShownNorReported)
     MakeRun();
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
 
@@ -235,7 +235,7 @@ TEST_F(RunReport, ACellInTheCalibrationCellsHoleTakesNoneOfItsSamples)
         EXPECT_EQ(SampleRows(experiment, 0, char('A' + c)).size(), 3) << c;
     }
 
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(RunToTheEnd());
     const QStringList lines = Matching(ReportLines(QDir(data).filePath("Report.rtf")), "^    Channel [A-F]: pH ");
@@ -264,7 +264,7 @@ TEST_F(RunReport, EnteredSamplesGoOnToTheNextRunsAndSurviveARestart)
     QStringList folders;
     for (int run = 0; run < 2; ++run) {
         runs << Experiment->GetExperimentID();
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         folders << Experiment->GetDataPath();
         ASSERT_TRUE(RunToTheEnd()) << "run " << run;
         Clock.Clock.Advance(2000); // the next run's own time folder

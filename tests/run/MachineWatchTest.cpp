@@ -3,6 +3,7 @@
 // silent drive link, what a drive shut down by an error ends, and the notes
 // and run log its tick writes.
 #include "RunHarnessFixture.h"
+#include "support/SequencerTimers.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
@@ -32,8 +33,10 @@ TEST_F(MachineWatchTest, TheRunsTimersAreOwnedByWhatStartsThem)
     EXPECT_EQ(run->Watch, watch);
     EXPECT_EQ(Harness->Services->Run, run);
     EXPECT_EQ(watch->UpdateTimer->parent(), watch);
-    for (QTimer *timer : {run->ScanTimer, run->ManualScanTimer, run->ForcedWaitTimer})
-        EXPECT_EQ(timer->parent(), run) << timer->objectName().toStdString();
+    // The step sequencer is run control's, and its timers are the sequencer's.
+    EXPECT_EQ(run->Sequencer().parent(), run);
+    for (QTimer *timer : {ScanTimer(*run), ManualScanTimer(*run), ForcedWaitTimer(*run)})
+        EXPECT_EQ(timer->parent(), &run->Sequencer()) << timer->objectName().toStdString();
     EXPECT_EQ(Harness->Services->MachineStart->parent(), Harness->Services);
 }
 

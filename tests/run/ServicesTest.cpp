@@ -95,13 +95,11 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
     static const std::vector<std::pair<QString, TGlobal>> globals = {
         {"Definitions", [] { return Definitions; }},
         {"ErrorLog", [] { return ErrorLog; }},
-        {"RegFrm", [] { return RegFrm; }},
         {"Options", [] { return Options; }},
         {"ADBoard", [] { return ADBoard; }},
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
-        {"SpeedFactor", [] { return SpeedFactor; }},
         {"Notes", [] { return Notes; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
@@ -120,6 +118,8 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &context)
 {
     return {
+        {"SpeedFactor", context.SpeedFactor},
+        {"RegFrm", context.Settings},
         {"FlashBox", context.FlashBox},
         {"MonitorForm", context.MonitorForm},
         {"DataGraphs", context.DataGraphs},
@@ -175,6 +175,7 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     // the rest that only the services' context holds.
     ASSERT_NE(Harness->Services->StatusLine, nullptr);
     QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
+    EXPECT_EQ(TheRotorData->GetSpeedFactors(), Harness->Services->Context.SpeedFactor);
     for (const auto &[name, service] : ContextServices(Harness->Services->Context)) {
         ASSERT_NE(service, nullptr) << name.toStdString();
         QObject::connect(service, &QObject::destroyed, [&freed, name = name] { freed << name; });

@@ -3,6 +3,7 @@
 // reminder at start-up, on run control without the main window: what the
 // operator is shown is read from the recording display.
 #include "../integration/RunFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
@@ -294,7 +295,7 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
     Run->SettingChanges().Runtime1Click();
     DriveFrames.clear();
     Display->Calls.clear();
-    Run->MachineStarted();
+    Run->Commands().MachineStarted();
     EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 }
@@ -311,7 +312,7 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
         Run->State.TempEquilibrated = false;
         Run->State.TemperatureOverride = false;
         Run->State.ForcedWaitActive = true;
-        Run->ForcedWaitTimer->start(60000);
+        ForcedWaitTimer(*Run)->start(60000);
         Machine->Actual->SetTemperature(c.Actual);
         const int events = Services->Context.RunLog->PendingCount();
         Run->SettingChanges().TemperatureQuickStartClick();
@@ -323,7 +324,7 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
         EXPECT_FALSE(Run->State.WaitForTemp);
         EXPECT_TRUE(Run->State.TempEquilibrated);
         EXPECT_TRUE(Run->State.TemperatureOverride);
-        EXPECT_FALSE(Run->ForcedWaitTimer->isActive());
+        EXPECT_FALSE(ForcedWaitTimer(*Run)->isActive());
         EXPECT_FALSE(Run->State.ForcedWaitActive);
         EXPECT_EQ(Services->Context.RunLog->EventCodes.mid(events), QList<int32_t>{24});
         EXPECT_TRUE(LastNote().startsWith(QStringLiteral("User override of temperature to: ") + requested + QLatin1Char(' ')))

@@ -133,7 +133,8 @@ TEST_F(ChannelRecordTest, TheAngleAddsDetectorRotorAndSpeedOffsets)
     RotorTiming timing;
     timing.Rpm = 40000;
     TheRotorTiming = &timing;
-    SpeedFactor->FluorescenceFactor = 0.5;
+    rotor.SetSpeedFactors(Factors.get());
+    Factors->FluorescenceFactor = 0.5;
     ChannelData channel;
     channel.SetCellAngle(90);
     // 90 + 2 + 1.25 + 30 + 90 + 20 - 0.5

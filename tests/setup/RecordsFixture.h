@@ -45,14 +45,12 @@ protected:
         Method = std::make_unique<TXLMethod>();
         XLMethod = Method.get();
         Factors = std::make_unique<TSpeedFactor>();
-        SpeedFactor = Factors.get();
     }
     void TearDown() override
     {
         TheRotorData = nullptr;
         Experiment = nullptr;
         CurrentExperiment.reset();
-        SpeedFactor = nullptr;
         Factors.reset();
         XLMethod = nullptr;
         Method.reset();
