@@ -99,8 +99,8 @@ QLabel *WarningLabel(QWidget *parent)
 
 // ------------------------------------------------------------------ the wizard
 
-TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices, TCOMPorts *ports)
-    : QDialog(owner), FNotices(notices), FPorts(ports)
+TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices, TRegFrm *settings, TCOMPorts *ports)
+    : QDialog(owner), FNotices(notices), FSettings(settings), FPorts(ports)
 {
     setObjectName(QStringLiteral("AlignMirrorFrm"));
     setWindowTitle(QStringLiteral("Align dichroic mirror"));
@@ -158,7 +158,7 @@ TAlignMirrorFrm::~TAlignMirrorFrm()
 
 bool TAlignMirrorFrm::CheckAccessCode()
 {
-    const TSettingsAccess reg;
+    const TSettingsAccess reg(FSettings);
     const QString contact = reg->ReadText(Setting::ServiceContact).trimmed();
     // With no code set there is nothing to type: that is said before any password is asked.
     if (!reg->HasAlignAccessCode()) {

@@ -23,6 +23,7 @@ class QToolButton;
 QT_END_NAMESPACE
 class TCOMPorts;
 class TFlashBox;
+class TRegFrm;
 
 class Stepper;
 
@@ -51,9 +52,12 @@ public:
     static constexpr int PageCount = 7;
 
     // The information box (none in a window tried on its own) is kept
-    // silent while the wizard is open; the ports (none: left as they are)
-    // are opened again after the system box was seen off.
-    explicit TAlignMirrorFrm(QWidget *owner = nullptr, TFlashBox *notices = nullptr, TCOMPorts *ports = nullptr);
+    // silent while the wizard is open; the access code is checked against
+    // the settings store handed (the program's), or the file; the ports
+    // (none: left as they are) are opened again after the system box was
+    // seen off.
+    explicit TAlignMirrorFrm(QWidget *owner = nullptr, TFlashBox *notices = nullptr, TRegFrm *settings = nullptr,
+                             TCOMPorts *ports = nullptr);
     ~TAlignMirrorFrm() override;
 
     QTabWidget *PageControl1 = nullptr;
@@ -177,6 +181,7 @@ private:
     int FShownPage = 0;
     bool FClosed = false;
     QPointer<TFlashBox> FNotices;
+    TRegFrm *FSettings = nullptr;
     QPointer<TCOMPorts> FPorts;
     bool FInfoBoxSilenced = false;
     int FPressedPosition = 0;

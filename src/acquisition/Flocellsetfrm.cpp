@@ -69,7 +69,8 @@ QString TFloCellSetupFrm::RadiusText(double cm)
 
 // --- Creation ---
 
-TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent, TRegFrm *settings)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), FSettings(settings)
 {
     setObjectName(QStringLiteral("FloCellSetupFrm"));
     setWindowTitle(QStringLiteral("Cell setup"));
@@ -133,8 +134,13 @@ TFloCellSetupFrm::~TFloCellSetupFrm()
     for (QTimer *t : {Timer1, ScanTimer, UpdateTimer, SetDisplayTimer})
         t->stop();
     // An unsaved change of the revolutions averaged is dropped.
-    if (Averaging && Experiment)
-        Averaging->ReadDB(Experiment->GetExperimentID());
+    if (TAveraging *averaging = ExperimentAveraging())
+        averaging->ReadDB(Experiment->GetExperimentID());
+}
+
+TAveraging *TFloCellSetupFrm::ExperimentAveraging()
+{
+    return Experiment ? Experiment->GetAveraging() : nullptr;
 }
 
 
@@ -462,10 +468,10 @@ void TFloCellSetupFrm::RefreshCell()
         SetPosTB(axis->GetPosition());
     CurrentRadius = DataAtPosition ? DataAtPosition->GetPosition() : 0.0;
     RestoreCursor();
-    if (Averaging) {
+    if (const TAveraging *averaging = ExperimentAveraging()) {
         const QSignalBlocker block(RotBar);
-        RotBar->setValue(Averaging->NumberOfRevolutions);
-        RoTxt->setText(QString::number(Averaging->NumberOfRevolutions));
+        RotBar->setValue(averaging->NumberOfRevolutions);
+        RoTxt->setText(QString::number(averaging->NumberOfRevolutions));
     }
     ShowCurrentValue();
     bSettingsChanged = false;

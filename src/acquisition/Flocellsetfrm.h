@@ -36,11 +36,13 @@ QT_END_NAMESPACE
 class CellData;
 class ChannelData;
 class Stepper;
+class TAveraging;
 class TDataAtPosition;
 class TDetOffsetFrm;
 class TDisplaySettingsFrm;
 class TFastLines;
 class TNumberEdit;
+class TRegFrm;
 class TSpeedDepFrm;
 
 // "Cell setup": the operator prepares the cells of the current rotor set-up
@@ -68,7 +70,9 @@ public:
     static constexpr int PlotPoints = 3600;
     static constexpr int LineSeriesCount = 11;
 
-    explicit TFloCellSetupFrm(QWidget *parent = nullptr);
+    // The service menu's code is checked against the settings store handed
+    // (the program's); without one it stays locked.
+    explicit TFloCellSetupFrm(QWidget *parent = nullptr, TRegFrm *settings = nullptr);
     ~TFloCellSetupFrm() override;
 
     // --- Pure rules of the live display, used by the tick ---
@@ -334,6 +338,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TRegFrm *FSettings = nullptr;
+    // The current experiment's revolutions averaged; nullptr without one.
+    static TAveraging *ExperimentAveraging();
     // Shows the channel settings of another detector type on the gain node.
     void SelectDetectorType(int system);
     // The panels a tree node shows: the detector's, the included angle's,

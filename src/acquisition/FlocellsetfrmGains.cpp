@@ -265,7 +265,7 @@ void TFloCellSetupFrm::Service1Click()
     // The code is kept as a salted hash of its lower-case form.
     const QString typed = dialog.Password->text();
     dialog.Password->clear();
-    if (RegFrm && RegFrm->CheckServiceAccessCode(typed)) {
+    if (FSettings && FSettings->CheckServiceAccessCode(typed)) {
         bServiceUnlocked = true;
         EnableServiceItems();
     }

@@ -307,8 +307,8 @@ void TFloCellSetupFrm::WriteChannelSettings()
         CurrentChannelData->SetDataAngle(DetectorType, DataAngle);
     }
     const int experiment = Experiment ? Experiment->GetExperimentID() : 0;
-    if (Averaging)
-        Averaging->WriteDB(experiment);
+    if (TAveraging *averaging = ExperimentAveraging())
+        averaging->WriteDB(experiment);
     if (Experiment)
         if (RadialIncrements *inc = Experiment->GetRadialIncrement(DetectorType))
             inc->SetIncrement(RadialIncrement);

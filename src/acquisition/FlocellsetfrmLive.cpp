@@ -415,8 +415,8 @@ void TFloCellSetupFrm::RotBarChange(int position)
     const bool wasOn = Timer1->isActive();
     Timer1->stop();
     RoTxt->setText(QString::number(position));
-    if (Averaging)
-        Averaging->NumberOfRevolutions = position;
+    if (TAveraging *averaging = ExperimentAveraging())
+        averaging->NumberOfRevolutions = position;
     if (TheRotorTiming) {
         TheRotorTiming->SetSampleRate(Machine ? Machine->GetActualSpeed() : 0);
         TheRotorTiming->GetRpm();

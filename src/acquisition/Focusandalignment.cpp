@@ -94,7 +94,7 @@ struct TFocusSys::TDetectorState {
     bool LaserOn = false;
 };
 
-TFocusSys::TFocusSys(QWidget *owner) : QDialog(owner)
+TFocusSys::TFocusSys(QWidget *owner, TRegFrm *settings) : QDialog(owner), FSettings(settings)
 {
     setObjectName(QStringLiteral("FocusSys"));
     setWindowTitle(QStringLiteral("Fluorescence focusing"));
@@ -154,7 +154,7 @@ double TFocusSys::RegistryDiscriminator() const
 {
     if (TMagnetAngle *engine = ProgramMagnetAngle())
         return engine->GetDiscriminator();
-    return Settings()->ReadNumber(Setting::CalStripThreshold);
+    return TSettingsAccess(FSettings)->ReadNumber(Setting::CalStripThreshold);
 }
 
 void TFocusSys::StoreDiscriminator(double level)
@@ -162,14 +162,14 @@ void TFocusSys::StoreDiscriminator(double level)
     if (TMagnetAngle *engine = ProgramMagnetAngle())
         engine->SetDiscriminator(level);
     else
-        Settings()->WriteNumber(Setting::CalStripThreshold, level);
+        TSettingsAccess(FSettings)->WriteNumber(Setting::CalStripThreshold, level);
 }
 
 double TFocusSys::RegistryAngleVoltage() const
 {
     if (TMagnetAngle *engine = ProgramMagnetAngle())
         return engine->GetAngleVoltage();
-    return Settings()->ReadNumber(Setting::FloMagnetAngleVoltage);
+    return TSettingsAccess(FSettings)->ReadNumber(Setting::FloMagnetAngleVoltage);
 }
 
 void TFocusSys::StoreAngleVoltage(double volts)
@@ -177,7 +177,7 @@ void TFocusSys::StoreAngleVoltage(double volts)
     if (TMagnetAngle *engine = ProgramMagnetAngle())
         engine->SetAngleVoltage(volts);
     else
-        Settings()->WriteNumber(Setting::FloMagnetAngleVoltage, volts);
+        TSettingsAccess(FSettings)->WriteNumber(Setting::FloMagnetAngleVoltage, volts);
 }
 
 bool TFocusSys::IsCalibrationCell() const

@@ -29,6 +29,7 @@ class ScanData;
 class Stepper;
 class TAlignHelp;
 class TDataAtPosition;
+class TRegFrm;
 
 // The focusing and calibration tool of the fluorescence optics: the live
 // intensity of one channel against rotor angle, the lens and radial
@@ -54,7 +55,9 @@ public:
     // Points of one auto focus.
     static constexpr int AutoFocusPoints = 10;
 
-    explicit TFocusSys(QWidget *owner = nullptr);
+    // Without the program's magnet angle the strip's limits are kept in the
+    // settings store handed (the program's), or in the file.
+    explicit TFocusSys(QWidget *owner = nullptr, TRegFrm *settings = nullptr);
     ~TFocusSys() override;
 
     // --- Controls (object names as the handlers know them) ---
@@ -266,6 +269,8 @@ protected:
 
 private:
     struct TDetectorState;
+
+    TRegFrm *FSettings = nullptr;
 
     void BuildControls();
     void ResetLaserIdle();

@@ -18,6 +18,7 @@
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Rotordatafrm.h"
 
@@ -62,7 +63,7 @@ ChannelData *CalibrationChannel(int hole)
 }
 }
 
-TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
+TMagnetAngle::TMagnetAngle(QObject *owner, TRegFrm *settings) : QObject(owner), FSettings(settings)
 {
     PositionTimer = new QTimer(this);
     PositionTimer->setObjectName(QStringLiteral("PositionTimer"));
@@ -102,11 +103,7 @@ TMagnetAngle::TMagnetAngle(QObject *owner) : QObject(owner)
     }
 }
 
-TMagnetAngle::~TMagnetAngle()
-{
-    if (FRegFrm && RegFrm == FRegFrm.get())
-        RegFrm = nullptr;
-}
+TMagnetAngle::~TMagnetAngle() = default;
 
 void TMagnetAngle::SetStatusLine(TXLStatusBar *line)
 {
@@ -119,18 +116,18 @@ void TMagnetAngle::ShowStatus(const QString &text)
         FStatusLine->SetText(text);
 }
 
-TSynchroFrm::TSynchroFrm(QObject *owner) : TMagnetAngle(owner)
+TSynchroFrm::TSynchroFrm(QObject *owner, TRegFrm *settings) : TMagnetAngle(owner, settings)
 {
     setObjectName(QStringLiteral("SynchroFrm"));
 }
 
 TRegFrm &TMagnetAngle::Registry()
 {
-    if (!RegFrm) {
+    if (FSettings)
+        return *FSettings;
+    if (!FRegFrm)
         FRegFrm = std::make_unique<TRegFrm>();
-        RegFrm = FRegFrm.get();
-    }
-    return *RegFrm;
+    return *FRegFrm;
 }
 
 double TMagnetAngle::GetDiscriminator() { return Registry().ReadNumber(Setting::CalStripThreshold); }
@@ -283,9 +280,10 @@ bool TMagnetAngle::AcquireWindow()
     RotorTiming *timing = TheRotorTiming;
     if (!timing)
         return false;
-    const int saved = Averaging ? Averaging->NumberOfRevolutions : 0;
-    if (Averaging)
-        Averaging->NumberOfRevolutions = SearchRevolutions;
+    TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    const int saved = averaging ? averaging->NumberOfRevolutions : 0;
+    if (averaging)
+        averaging->NumberOfRevolutions = SearchRevolutions;
     const bool testing = TestingMode();
     if (testing && SignalSimulator)
         SignalSimulator->Simulate(false);
@@ -305,8 +303,8 @@ bool TMagnetAngle::AcquireWindow()
             WindowPoints = ok ? w : 0;
         }
     }
-    if (Averaging)
-        Averaging->NumberOfRevolutions = saved;
+    if (averaging)
+        averaging->NumberOfRevolutions = saved;
     if (testing && SignalSimulator)
         SignalSimulator->Simulate(false);
     timing->SetSampleRate(ActualRpm());

@@ -22,7 +22,9 @@ class TMagnetAngle : public QObject
 {
     Q_OBJECT
 public:
-    explicit TMagnetAngle(QObject *owner = nullptr);
+    // The limits are kept in the settings store handed (the program's, by
+    // its services), or else in a store of the file of its own.
+    explicit TMagnetAngle(QObject *owner = nullptr, TRegFrm *settings = nullptr);
     ~TMagnetAngle() override;
 
     // The status line that a search tells its steps on (the program's, by
@@ -93,7 +95,8 @@ private:
     // The radius of the present attempt in hundredths of a centimetre from
     // the calibration radius, counted whole so the last radius is exact.
     int RadialStep = 0;
-    std::unique_ptr<TRegFrm> FRegFrm; // made when the program has none yet
+    TRegFrm *FSettings = nullptr;
+    std::unique_ptr<TRegFrm> FRegFrm; // made when none was handed
     QPointer<TXLStatusBar> FStatusLine;
 };
 
@@ -102,6 +105,6 @@ class TSynchroFrm : public TMagnetAngle
 {
     Q_OBJECT
 public:
-    explicit TSynchroFrm(QObject *owner = nullptr);
+    explicit TSynchroFrm(QObject *owner = nullptr, TRegFrm *settings = nullptr);
     const QString Caption = QStringLiteral("Magnet angle");
 };

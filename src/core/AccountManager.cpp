@@ -117,14 +117,14 @@ bool HasBlank(const QString &text)
     return false;
 }
 
-QString StoredDefaultPath()
+}
+
+QString TAccountManager::StoredDefaultPath() const
 {
-    return Settings()->ReadText(Setting::DefaultDataPath);
+    return TSettingsAccess(FSettings)->ReadText(Setting::DefaultDataPath);
 }
 
-}
-
-TAccountManager::TAccountManager(QWidget *parent) : QDialog(parent)
+TAccountManager::TAccountManager(QWidget *parent, TRegFrm *settings) : QDialog(parent), FSettings(settings)
 {
     setObjectName(QStringLiteral("AccountManager"));
     setWindowTitle(QStringLiteral("Account Management"));
@@ -203,11 +203,11 @@ TAccountManager::TAccountManager(QWidget *parent) : QDialog(parent)
 
 TAccountManager::~TAccountManager() = default;
 
-bool TAccountManager::Execute(QWidget *parent)
+bool TAccountManager::Execute(QWidget *parent, TRegFrm *settings)
 {
     if (!XLUser || XLUser->AccessID < TXLUser::AdministratorAccount || !XLMTables || !XLMTables->Connected())
         return false;
-    TAccountManager manager(parent);
+    TAccountManager manager(parent, settings);
     TPrompt::Current().Exec(&manager);
     return true;
 }
@@ -470,7 +470,7 @@ void TAccountManager::SetDefaultDataPath()
 {
     const QString path = DefaultPathEdit->text();
     if (path != StoredDefaultPath()) {
-        Settings()->SetDefaultDataPath(path);
+        TSettingsAccess(FSettings)->SetDefaultDataPath(path);
     }
     RefreshTable();
 }

@@ -7,6 +7,7 @@ class QLineEdit;
 class QPushButton;
 class QSqlTableModel;
 class QTableView;
+class TRegFrm;
 
 // "Account Management": the administrator adds, edits and deletes accounts
 // under fixed rules and sets the installation's default data folder.
@@ -15,12 +16,14 @@ class TAccountManager : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TAccountManager(QWidget *parent = nullptr);
+    // The default data path is kept in the settings store handed (the
+    // program's), or in the file.
+    explicit TAccountManager(QWidget *parent = nullptr, TRegFrm *settings = nullptr);
     ~TAccountManager() override;
 
     // Shows the window modally for an administrator (or
     // the service account); false without running it for anyone else.
-    static bool Execute(QWidget *parent = nullptr);
+    static bool Execute(QWidget *parent = nullptr, TRegFrm *settings = nullptr);
 
     bool Inserting = false;
 
@@ -57,6 +60,7 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    QString StoredDefaultPath() const;
     bool RowChanged(int row) const;
     QString CheckSave(int row);
     QString CheckDelete(int row, bool *refused);
@@ -66,4 +70,5 @@ private:
 
     QHash<int, QString> FNewPasswords;
     int FInsertRow = -1;
+    TRegFrm *FSettings = nullptr;
 };

@@ -46,7 +46,7 @@ QSpinBox *IntEdit(QWidget *parent, const char *name, int min, int max)
 
 }
 
-TOptFrm::TOptFrm(QWidget *owner) : QDialog(owner)
+TOptFrm::TOptFrm(QWidget *owner, TRegFrm *settings) : QDialog(owner), FSettings(settings)
 {
     setObjectName(QStringLiteral("OptFrm"));
     setWindowTitle(QStringLiteral("Options"));
@@ -55,7 +55,7 @@ TOptFrm::TOptFrm(QWidget *owner) : QDialog(owner)
 
     FOptions = Options;
     if (!FOptions)
-        FOptions = FOwnOptions = new TOptions(this);
+        FOptions = FOwnOptions = new TOptions(this, settings);
     FOptions->Setup(); // the Has flags shown are the detected ones
     IsXLAOnlyCheck->setChecked(FOptions->IsXLAOnly);
     IsOldAbsorbanceCheck->setChecked(FOptions->IsOldAbsorbance);
@@ -63,7 +63,7 @@ TOptFrm::TOptFrm(QWidget *owner) : QDialog(owner)
     UsePlusEdgeRtpCheck->setChecked(FOptions->UsePlusEdgeRtp);
 
     {
-        const TSettingsAccess reg;
+        const TSettingsAccess reg(FSettings);
         ServiceCodeEdit->setPlaceholderText(reg->HasServiceAccessCode() ? QStringLiteral("set; type to change")
                                                                         : QStringLiteral("not set"));
         AlignCodeEdit->setPlaceholderText(reg->HasAlignAccessCode() ? QStringLiteral("set; type to change")
@@ -282,7 +282,7 @@ void TOptFrm::OKBtnClick()
     }
     bool codesStored = true;
     {
-        const TSettingsAccess reg;
+        const TSettingsAccess reg(FSettings);
         reg->WriteFlag(Setting::IsXLAOnly, IsXLAOnlyCheck->isChecked());
         reg->WriteFlag(Setting::IsOldAbsorbance, IsOldAbsorbanceCheck->isChecked());
         reg->WriteFlag(Setting::UseTTLRtp, UseTTLRtpCheck->isChecked());

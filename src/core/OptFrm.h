@@ -7,6 +7,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class TOptions;
+class TRegFrm;
 class TXLTable;
 
 // The "Options" window: edits the Options row directly (OK posts it, Cancel
@@ -17,7 +18,9 @@ class TOptFrm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TOptFrm(QWidget *owner = nullptr);
+    // The settings flags and access codes go to the store handed (the
+    // program's), or to the file.
+    explicit TOptFrm(QWidget *owner = nullptr, TRegFrm *settings = nullptr);
     ~TOptFrm() override;
 
     // Bound to the Options row.
@@ -67,6 +70,7 @@ private:
     void WriteRow();
 
     TOptions *FOptions = nullptr;
+    TRegFrm *FSettings = nullptr;
     TOptions *FOwnOptions = nullptr;
     TXLTable *FTable = nullptr;
     bool FStoredLoginRequired = false;

@@ -38,7 +38,7 @@ TXLTable *OpenOptions()
 
 }
 
-TOptions::TOptions(QObject *owner) : QObject(owner)
+TOptions::TOptions(QObject *owner, TRegFrm *settings) : QObject(owner), FSettings(settings)
 {
     setObjectName(QStringLiteral("Options"));
     Load();
@@ -59,7 +59,7 @@ void TOptions::CountPresentSystems()
 void TOptions::Load()
 {
     {
-        const TSettingsAccess reg;
+        const TSettingsAccess reg(FSettings);
         IsOldAbsorbance = reg->ReadFlag(Setting::IsOldAbsorbance);
         IsXLAOnly = reg->ReadFlag(Setting::IsXLAOnly);
         UseTTLRtp = reg->ReadFlag(Setting::UseTTLRtp);

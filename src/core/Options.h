@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class TRegFrm;
+
 // The machine's options: the one row of table Options (installed optical
 // systems, board numbers and A/D channels, rotor-timing discriminators,
 // automatic-gain limits, login requirement, testing mode), four flags kept
@@ -13,8 +15,9 @@ class TOptions : public QObject
 {
     Q_OBJECT
 public:
-    // Sets the defaults, then loads.
-    explicit TOptions(QObject *owner = nullptr);
+    // Sets the defaults, then loads. The flags are read from the settings
+    // store handed (the program's, by its services), or from the file.
+    explicit TOptions(QObject *owner = nullptr, TRegFrm *settings = nullptr);
     ~TOptions() override;
 
     // The four settings flags and the Options row into the members.
@@ -73,6 +76,7 @@ public:
 
 private:
     void CountPresentSystems();
+    TRegFrm *FSettings = nullptr;
     // The row's dwell offset, kept while testing mode shows 0.0, so that a
     // Save in testing mode does not wipe the configured offset.
     double FStoredDwellOffset = 0.0;

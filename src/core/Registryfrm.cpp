@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-TRegFrm *RegFrm = nullptr;
 
 namespace {
 
@@ -39,11 +38,7 @@ TRegFrm::TRegFrm(QObject *parent) : QObject(parent), TSettingsFile(FileName())
     Load();
 }
 
-TRegFrm::~TRegFrm()
-{
-    if (RegFrm == this)
-        RegFrm = nullptr;
-}
+TRegFrm::~TRegFrm() = default;
 
 QString TRegFrm::FileName()
 {

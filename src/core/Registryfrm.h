@@ -21,9 +21,10 @@
 // Config.ini.damaged-yyyyMMdd-HHmmss and logged once; what could be read of
 // it is used, the defaults for the rest.
 //
-// The program's store is made by the services: the global RegFrm, and the
-// run context's Settings. Settings() reaches it, or a store of the file read
-// now where the program has none (a window tried on its own).
+// The program's store is made by the services (the run context's Settings),
+// which hand it to each of theirs that reads a setting; a reader made
+// without it (a window tried on its own) reads a store of the file read now
+// (TSettingsAccess).
 class TRegFrm : public QObject, public TSettingsFile
 {
     Q_OBJECT
@@ -79,15 +80,12 @@ private:
     bool FWritable = true;
 };
 
-// The program's settings store (made by the services).
-extern TRegFrm *RegFrm;
-
-// The program's settings store, or where the program has none a store of the
-// file read now, held while this lives: Settings()->ReadNumber(Setting::Name).
+// The store a reader was handed, or where it was handed none a store of the
+// file read now, held while this lives: TSettingsAccess(store)->ReadNumber(Setting::Name).
 class TSettingsAccess
 {
 public:
-    TSettingsAccess() : FStore(RegFrm)
+    explicit TSettingsAccess(TRegFrm *store) : FStore(store)
     {
         if (!FStore) {
             FOwn = std::make_unique<TRegFrm>();
@@ -101,8 +99,3 @@ private:
     std::unique_ptr<TRegFrm> FOwn;
     TRegFrm *FStore;
 };
-
-inline TSettingsAccess Settings()
-{
-    return {};
-}

@@ -34,10 +34,10 @@ bool SameText(const QString &a, const QString &b)
 
 }
 
-TXLUser::TXLUser(QObject *owner) : QObject(owner)
+TXLUser::TXLUser(QObject *owner, TRegFrm *settings) : QObject(owner)
 {
     setObjectName(QStringLiteral("XLUser"));
-    SetDefaultDataPath();
+    SetDefaultDataPath(settings);
 }
 
 TXLUser::~TXLUser()
@@ -46,13 +46,13 @@ TXLUser::~TXLUser()
         XLUser = nullptr;
 }
 
-void TXLUser::SetDefaultDataPath()
+void TXLUser::SetDefaultDataPath(TRegFrm *settings)
 {
     if (!Usable()) {
         AddError(QStringLiteral("Setting Default Data Path"));
         return;
     }
-    const QString path = Settings()->ReadText(Setting::DefaultDataPath);
+    const QString path = TSettingsAccess(settings)->ReadText(Setting::DefaultDataPath);
     TXLTable *users = XLMTables->Users;
     bool ok = XLMTables->SetTableFilter(users, QStringLiteral("AccessID = 1"));
     for (users->First(); ok && !users->Eof(); users->Next()) {

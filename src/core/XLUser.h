@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+class TRegFrm;
+
 // The current user: the account that logged in, or the first administrator
 // when no login is required. Holds that account's row of table User (never
 // its password), looks up user names and ids, checks passwords and stamps
@@ -17,8 +19,9 @@ public:
     enum TAccessLevel { RemoteAccount = 0, OperatorAccount = 1, UserAccount = 2, AdministratorAccount = 3,
                         ServiceAccount = 4 };
 
-    // Gives every operator account the installation's default data folder.
-    explicit TXLUser(QObject *owner = nullptr);
+    // Gives every operator account the installation's default data folder,
+    // as the settings store handed keeps it (the program's), or the file.
+    explicit TXLUser(QObject *owner = nullptr, TRegFrm *settings = nullptr);
     ~TXLUser() override;
 
     QString UserName = QStringLiteral("None");
@@ -30,8 +33,6 @@ public:
     int AccessID = 1;
     int UserID = 1;
 
-    // Every account with AccessID 1 gets the settings' DefaultDataPath.
-    void SetDefaultDataPath();
     // The UserName of the row with that UserID; empty when there is none.
     QString GetUserName(int id);
     // The same for this object's UserID, also kept in UserName.
@@ -67,6 +68,8 @@ public:
 
 private:
     static QString AccessName(int accessId);
+    // Every account with AccessID 1 gets the settings' DefaultDataPath.
+    void SetDefaultDataPath(TRegFrm *settings);
 };
 
 extern TXLUser *XLUser;

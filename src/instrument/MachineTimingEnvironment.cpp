@@ -121,26 +121,26 @@ double TMachineTimingEnvironment::PositionerRadius(int system)
 
 double TMachineTimingEnvironment::GetSimDataOffset()
 {
-    return RegFrm ? RegFrm->ReadNumber(Setting::SimDataOffset) : TTimingEnvironment::GetSimDataOffset();
+    return FSettings ? FSettings->ReadNumber(Setting::SimDataOffset) : TTimingEnvironment::GetSimDataOffset();
 }
 
 void TMachineTimingEnvironment::SetSimDataOffset(double offset)
 {
     TTimingEnvironment::SetSimDataOffset(offset);
-    if (RegFrm)
-        RegFrm->WriteNumber(Setting::SimDataOffset, offset);
+    if (FSettings)
+        FSettings->WriteNumber(Setting::SimDataOffset, offset);
 }
 
 bool TMachineTimingEnvironment::GetUseFullSimulation()
 {
-    return RegFrm ? RegFrm->ReadFlag(Setting::UseFullSimulation) : TTimingEnvironment::GetUseFullSimulation();
+    return FSettings ? FSettings->ReadFlag(Setting::UseFullSimulation) : TTimingEnvironment::GetUseFullSimulation();
 }
 
 void TMachineTimingEnvironment::SetUseFullSimulation(bool full)
 {
     TTimingEnvironment::SetUseFullSimulation(full);
-    if (RegFrm)
-        RegFrm->WriteFlag(Setting::UseFullSimulation, full);
+    if (FSettings)
+        FSettings->WriteFlag(Setting::UseFullSimulation, full);
 }
 
 void TMachineTimingEnvironment::AddError(const QString &text)
@@ -177,6 +177,11 @@ void TMachineTimingEnvironment::SetRunStartNow()
     TTimingEnvironment::SetRunStartNow();
     if (Machine)
         Machine->SpeedRequestTime = Utility::GetSeconds();
+}
+
+void TMachineTimingEnvironment::SetSettings(TRegFrm *store)
+{
+    FSettings = store;
 }
 
 void TMachineTimingEnvironment::SetNoticeBox(TFlashBox *box)

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class TFlashBox;
+class TRegFrm;
 
 // The environment as far as the instrument's own layers reach: the options,
 // definitions and tables of the machine database, the settings store, the
@@ -16,6 +17,9 @@ public:
     // The information box that notices go to (by whoever made it; the
     // program's services for theirs); without one they are kept as the base keeps them.
     void SetNoticeBox(TFlashBox *box);
+    // The settings store that the simulator's settings are kept in (the
+    // program's, by its services); without one they are kept as the base keeps them.
+    void SetSettings(TRegFrm *store);
 
     TTimingOptions ReadOptions() override;
     void StoreBoardScan(bool testing, int adBoard, bool hasAD, int ctrBoard, bool hasCTR) override;
@@ -40,4 +44,5 @@ public:
 
 private:
     QPointer<TFlashBox> FNoticeBox;
+    QPointer<TRegFrm> FSettings;
 };

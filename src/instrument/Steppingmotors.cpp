@@ -4,7 +4,7 @@
 
 TSteppingMotors *SteppingMotors = nullptr;
 
-TSteppingMotors::TSteppingMotors(QObject *parent) : baStepper(parent)
+TSteppingMotors::TSteppingMotors(QObject *parent, TRegFrm *settings) : baStepper(parent, settings)
 {
     for (const QString &name : AxisNames) {
         auto *axis = new Stepper();

@@ -6,7 +6,8 @@ class TSteppingMotors : public baStepper
 {
     Q_OBJECT
 public:
-    explicit TSteppingMotors(QObject *parent = nullptr);
+    // The link's write delays are kept in the settings store handed (the program's), or in the file.
+    explicit TSteppingMotors(QObject *parent = nullptr, TRegFrm *settings = nullptr);
     ~TSteppingMotors() override;
 
     Stepper *FloPositioner() const;

@@ -23,13 +23,13 @@ uint32_t Milliseconds(double value)
 }
 }
 
-baSerialPort::baSerialPort(QObject *parent) : QObject(parent)
+baSerialPort::baSerialPort(QObject *parent, TRegFrm *settings) : QObject(parent), FSettings(settings)
 {
     FFramer.DropOnGap = false;
     FGapTimer.setSingleShot(true);
     FGapTimer.setInterval(int(TStepperFramer::GapMs));
     connect(&FGapTimer, &QTimer::timeout, this, &baSerialPort::GapTimeout);
-    const TSettingsAccess reg;
+    const TSettingsAccess reg(FSettings);
     PreWriteTime = Milliseconds(reg->ReadNumber(Setting::PreWriteTime));
     PreWriteSleep = reg->ReadFlag(Setting::PreWriteSleep);
     PostWriteTime = Milliseconds(reg->ReadNumber(Setting::PostWriteTime));
@@ -197,7 +197,7 @@ bool baSerialPort::EditTiming(QWidget *parent)
         PostWriteTime = Milliseconds(TTThreadBalance::Milliseconds(window->PostEd));
         PreWriteSleep = window->PreCB->isChecked();
         PostWriteSleep = window->PostCB->isChecked();
-        const TSettingsAccess reg;
+        const TSettingsAccess reg(FSettings);
         reg->WriteNumber(Setting::PreWriteTime, PreWriteTime);
         reg->WriteFlag(Setting::PreWriteSleep, PreWriteSleep);
         reg->WriteNumber(Setting::PostWriteTime, PostWriteTime);

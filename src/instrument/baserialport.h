@@ -12,6 +12,7 @@
 
 class Stepper;
 class QWidget;
+class TRegFrm;
 
 // The stepper controller's port: 9600 baud, 8N1, purged at open, with the
 // configurable pre-write and post-write delays. Replies are read on the GUI
@@ -21,7 +22,9 @@ class baSerialPort : public QObject
 {
     Q_OBJECT
 public:
-    explicit baSerialPort(QObject *parent = nullptr);
+    // The write delays are read from the settings store handed (the
+    // program's, by its services), or from the file, and kept there.
+    explicit baSerialPort(QObject *parent = nullptr, TRegFrm *settings = nullptr);
     ~baSerialPort() override;
 
     virtual bool Open();
@@ -61,6 +64,7 @@ protected:
     void DeliverReply(const TStepperReply &reply);
 
 private:
+    TRegFrm *FSettings = nullptr;
     void ReadyRead();
     void GapTimeout();
     void StopReader();

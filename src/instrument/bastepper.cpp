@@ -15,7 +15,7 @@ const QStringList baStepper::AxisNames = {
     QStringLiteral("AbsWavelength"), QStringLiteral("RayleighPositioner"), QStringLiteral("SchlierenBar"),
 };
 
-baStepper::baStepper(QObject *parent) : baSerialPort(parent)
+baStepper::baStepper(QObject *parent, TRegFrm *settings) : baSerialPort(parent, settings)
 {
     Instance = this;
 }

@@ -9,7 +9,7 @@ class baStepper : public baSerialPort
 {
     Q_OBJECT
 public:
-    explicit baStepper(QObject *parent = nullptr);
+    explicit baStepper(QObject *parent = nullptr, TRegFrm *settings = nullptr);
     ~baStepper() override;
 
     static baStepper *Instance;

@@ -1,6 +1,7 @@
 #include "run/MenuWindows.h"
 
 #include "core/Prompt.h"
+#include "core/Registryfrm.h"
 #include "core/WindowFit.h"
 #include "core/WindowStacking.h"
 
@@ -30,6 +31,11 @@ QRect ToolWindowRoom(const QWidget *mainWindow)
     if (const QWidget *client = main ? main->centralWidget() : nullptr)
         room.setTop(std::max(room.top(), client->mapToGlobal(QPoint(0, 0)).y()));
     return room;
+}
+
+TRegFrm *WindowSettings(QWidget *mainWindow)
+{
+    return mainWindow ? mainWindow->findChild<TRegFrm *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 Qt::WindowFlags ToolWindowFlags()

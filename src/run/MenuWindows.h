@@ -5,6 +5,7 @@
 
 class QRect;
 class QWidget;
+class TRegFrm;
 
 // Where a tool window of the main window opens: the screen's free area below
 // the main window's menu and tool bars.
@@ -17,6 +18,10 @@ Qt::WindowFlags ToolWindowFlags();
 // ToolWindowRoom when it is not shown yet; one shown already is brought to
 // the front.
 void ShowToolWindow(QWidget *window, QWidget *mainWindow);
+
+// The program's settings store, which the services made over the main
+// window, for the windows its openers make; none without the services.
+TRegFrm *WindowSettings(QWidget *mainWindow);
 
 // Registers every group once (later calls do nothing).
 void RegisterAllMenuWindows();

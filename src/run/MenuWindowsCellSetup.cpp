@@ -37,7 +37,7 @@ void RegisterCellSetupWindows()
     // Centred on the screen with some air around its frame: at its design
     // height it would fill an 800-pixel screen to the edge.
     RegisterMenuWindow(QStringLiteral("CellBtn"), [](QWidget *parent) -> QWidget * {
-        TFloCellSetupFrm form(parent);
+        TFloCellSetupFrm form(parent, WindowSettings(parent));
         if (const QScreen *screen = form.screen()) {
             constexpr int Air = 8;
             TWindowFit::PlaceInside(&form, screen->availableGeometry().adjusted(Air, Air, -Air, -Air),

@@ -74,8 +74,11 @@ TMenuOpen ErrorLogWindow(bool purge)
 void RegisterMainWindows()
 {
     // Accounts and options.
-    RegisterMenuWindow(QStringLiteral("AccountManagment1"), Modal<TAccountManager>());
-    RegisterMenuWindow(QStringLiteral("OptionsMenu"), Modal<TOptFrm>());
+    RegisterMenuWindow(QStringLiteral("AccountManagment1"), Modal<TAccountManager>([](QWidget *parent) {
+                           return new TAccountManager(parent, WindowSettings(parent));
+                       }));
+    RegisterMenuWindow(QStringLiteral("OptionsMenu"),
+                       Modal<TOptFrm>([](QWidget *parent) { return new TOptFrm(parent, WindowSettings(parent)); }));
     RegisterMenuWindow(QStringLiteral("About1"), Modal<TAboutBox>());
 
     // The error log: viewing, and purging.

@@ -62,7 +62,7 @@ void RegisterOpticsWindows()
     // The wizard asks for its access code as it is made; refused, it is never shown. It silences the
     // program's information box and opens the ports again, which the services made over the main window.
     RegisterMenuWindow(QStringLiteral("Adjustdichroicmirror1"), [](QWidget *parent) -> QWidget * {
-        TAlignMirrorFrm form(parent, parent ? parent->findChild<TFlashBox *>() : nullptr,
+        TAlignMirrorFrm form(parent, parent ? parent->findChild<TFlashBox *>() : nullptr, WindowSettings(parent),
                              parent ? parent->findChild<TCOMPorts *>() : nullptr);
         if (form.bAccessGranted)
             TPrompt::Current().Exec(&form);
@@ -81,7 +81,7 @@ void RegisterOpticsWindows()
     });
     // The focus tool: modal, owned by the main window, deleted when it closes.
     RegisterMenuWindow(QStringLiteral("Fluorescencefocusing1"), [](QWidget *parent) -> QWidget * {
-        TFocusSys form(parent);
+        TFocusSys form(parent, WindowSettings(parent));
         TPrompt::Current().Exec(&form);
         return nullptr;
     });

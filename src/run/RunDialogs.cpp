@@ -4,6 +4,7 @@
 #include "core/FlashBox.h"
 #include "core/Prompt.h"
 #include "instrument/COMPorts.h"
+#include "run/MenuWindows.h"
 #include "run/Restart.h"
 #include "run/ServiceInterval.h"
 #include "run/StopForm.h"
@@ -93,7 +94,7 @@ std::optional<QString> TRunDialogs::AskRunTime()
 
 void TRunDialogs::ShowServiceInterval()
 {
-    TServiceIntFrm dialog(FParent);
+    TServiceIntFrm dialog(FParent, WindowSettings(FParent));
     TPrompt::Current().Exec(&dialog);
 }
 
@@ -108,7 +109,7 @@ bool TRunDialogs::AlignMirror(const std::function<void(bool busy)> &busy)
     // The wizard asks for its access code as it is made, silences the
     // information box and opens the ports again, which the services made
     // over the window.
-    TAlignMirrorFrm wizard(FParent, FParent ? FParent->findChild<TFlashBox *>() : nullptr,
+    TAlignMirrorFrm wizard(FParent, FParent ? FParent->findChild<TFlashBox *>() : nullptr, WindowSettings(FParent),
                            FParent ? FParent->findChild<TCOMPorts *>() : nullptr);
     if (!wizard.bAccessGranted)
         return false;

@@ -56,8 +56,9 @@ QLabel *Overdue(QWidget *parent, const char *name)
 }
 }
 
-TServiceIntFrm::TServiceIntFrm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FNumber(new TNumberEdit(this))
+TServiceIntFrm::TServiceIntFrm(QWidget *parent, TRegFrm *settings)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FSettings(settings),
+      FNumber(new TNumberEdit(this))
 {
     setObjectName(QStringLiteral("ServiceIntFrm"));
     setWindowTitle(QStringLiteral("Sevice interval settings"));
@@ -171,25 +172,25 @@ double TServiceIntFrm::SourceRunTime(int system)
 
 bool TServiceIntFrm::InstrumentDue()
 {
-    const TSettingsAccess reg;
+    const TSettingsAccess reg(FSettings);
     return WholeDays(reg->ReadDate(Setting::LastServiceTime), Now()) >= std::trunc(reg->ReadNumber(Setting::ServiceInterval));
 }
 
 bool TServiceIntFrm::FluorescenceDue()
 {
-    return HoursDue(SourceRunTime(FluorescenceSystem), Settings()->ReadNumber(Setting::FloServiceInterval));
+    return HoursDue(SourceRunTime(FluorescenceSystem), TSettingsAccess(FSettings)->ReadNumber(Setting::FloServiceInterval));
 }
 
 bool TServiceIntFrm::AbsorbanceDue()
 {
-    return HoursDue(SourceRunTime(AbsorbanceSystem), Settings()->ReadNumber(Setting::AbsServiceInterval));
+    return HoursDue(SourceRunTime(AbsorbanceSystem), TSettingsAccess(FSettings)->ReadNumber(Setting::AbsServiceInterval));
 }
 
-void TServiceIntFrm::CheckServiceDue(QWidget *parent)
+void TServiceIntFrm::CheckServiceDue(QWidget *parent, TRegFrm *settings)
 {
-    TServiceIntFrm form(parent);
+    TServiceIntFrm form(parent, settings);
     // Without a contact the reminder ends at "due".
-    const QString contact = Settings()->ReadText(Setting::ServiceContact).trimmed();
+    const QString contact = TSettingsAccess(settings)->ReadText(Setting::ServiceContact).trimmed();
     const QString clause = contact.isEmpty() ? QStringLiteral(".") : QStringLiteral(". Contact ") + contact;
     const struct {
         bool (TServiceIntFrm::*Due)();
@@ -214,7 +215,7 @@ void TServiceIntFrm::showEvent(QShowEvent *event)
 
 void TServiceIntFrm::ShowState()
 {
-    const TSettingsAccess reg;
+    const TSettingsAccess reg(FSettings);
     const QDateTime last = reg->ReadDate(Setting::LastServiceTime);
     LastServTxt->setText(ShortDate(last));
     SinceTxt->setText(QString::number(WholeDays(last, Now())));
@@ -260,7 +261,7 @@ void TServiceIntFrm::EditExit(QLineEdit *edit)
     FNumber->Exit(); // rejected: the text it held when entered
     FActiveEdit = nullptr;
     if (FNumber->IsValid()) {
-        const TSettingsAccess reg;
+        const TSettingsAccess reg(FSettings);
         if (edit == Edit1)
             reg->WriteNumber(Setting::ServiceInterval, FNumber->Value);
         else if (edit == Edit2)
@@ -290,13 +291,13 @@ void TServiceIntFrm::BitBtn1Click()
 
 void TServiceIntFrm::BitBtn2Click()
 {
-    Settings()->WriteDate(Setting::LastServiceTime, Now());
+    TSettingsAccess(FSettings)->WriteDate(Setting::LastServiceTime, Now());
     ShowState();
 }
 
 void TServiceIntFrm::BitBtn3Click()
 {
-    Settings()->WriteDate(Setting::LastFloServiceTime, Now());
+    TSettingsAccess(FSettings)->WriteDate(Setting::LastFloServiceTime, Now());
     if (XLMTables && XLMTables->LightSources) {
         TXLTable *table = XLMTables->LightSources;
         bool ok = XLMTables->SetTableFilter(table, QStringLiteral("System = ") + QString::number(FluorescenceSystem));

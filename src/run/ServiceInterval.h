@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TNumberEdit;
+class TRegFrm;
 
 // "Sevice interval settings": when the instrument was last serviced and
 // after how many days it is due again, and the run time of the fluorescence
@@ -18,14 +19,16 @@ class TServiceIntFrm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TServiceIntFrm(QWidget *parent = nullptr);
+    // The dates and intervals are kept in the settings store handed (the
+    // program's), or in the file.
+    explicit TServiceIntFrm(QWidget *parent = nullptr, TRegFrm *settings = nullptr);
 
     bool InstrumentDue();
     bool FluorescenceDue();
     bool AbsorbanceDue();
 
     // The start-up check: a box (and an error-log entry) for each service due.
-    static void CheckServiceDue(QWidget *parent = nullptr);
+    static void CheckServiceDue(QWidget *parent = nullptr, TRegFrm *settings = nullptr);
     // Seconds of run time of a light source, from its LightSources row.
     static double SourceRunTime(int system);
     // Whole days of wall-clock time from one date to another.
@@ -68,6 +71,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TRegFrm *FSettings = nullptr;
     bool FUpdating = false;
     QLineEdit *FActiveEdit = nullptr;
     TNumberEdit *FNumber = nullptr;

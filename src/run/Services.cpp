@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -100,9 +101,10 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("ErrorForm", {&ErrorForm}, new TErrorForm(owner));
     Make("ErrorLog", {&ErrorLog, &Context.ErrorLog}, new TErrorLog(owner), [](TErrorLog &log) { log.close(); });
     ErrorLog->SetForm(ErrorForm);
-    Make("RegFrm", {&RegFrm, &Context.Settings}, new TRegFrm(owner));
-    RegFrm->WriteMissingDefaults();
-    Make("Options", {&Options, &Context.Options}, new TOptions(owner));
+    Make("RegFrm", {&Context.Settings}, new TRegFrm(owner));
+    Context.Settings->WriteMissingDefaults();
+    ProgramTimingEnvironment().SetSettings(Context.Settings);
+    Make("Options", {&Options, &Context.Options}, new TOptions(owner, Context.Settings));
     if (!Options->HasFluorescence) {
         Options->HasFluorescence = true;
         Options->Save();
@@ -111,7 +113,7 @@ void TServices::CreateServices(QLabel *statusLine)
     // scan decides testing mode and stores it in the options.
     Make("BoardLibrary", {&FBoardLibrary}, new TBoardLibrarySelection(TRegFrm::FileName(), AddError));
     Make("ADBoard", {&ADBoard, &Context.ADBoard}, new TADBoard(owner), [](TADBoard &board) { board.StopADBoard(); });
-    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner));
+    Make("XLUser", {&XLUser, &Context.XLUser}, new TXLUser(owner, Context.Settings));
     Make("XLMethod", {&XLMethod, &Context.XLMethod}, new TXLMethod(owner));
     Make("Steps", {&Steps, &Context.Steps}, new TSteps(owner));
     Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
@@ -124,19 +126,19 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
     Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
     Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
-    Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));
+    Make("RunLog", {&Context.RunLog}, new TRunLog(owner));
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
-    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner));
+    Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner, Context.Settings));
     Server->SetStatusLine(StatusLine);
 }
 
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
 {
     // The drive model tells the run log, the remote clients and the optics.
-    TMachine::RunLogAdd = [](int code) {
-        if (RunLog)
-            RunLog->Add(code);
+    TMachine::RunLogAdd = [log = QPointer<TRunLog>(Context.RunLog)](int code) {
+        if (log)
+            log->Add(code);
     };
     TMachine::PMTOff = [] {
         if (OpticalSystems)
@@ -161,6 +163,7 @@ void TServices::DisconnectServices()
     TMachine::LaserOffFor = {};
     TTimingEnvironment::ProgramEnvironment = {};
     ProgramTimingEnvironment().SetNoticeBox(nullptr);
+    ProgramTimingEnvironment().SetSettings(nullptr);
 }
 
 void TServices::FreeServices()
@@ -250,7 +253,7 @@ void TServices::RunStartUp()
     if (Run) {
         if (Run->Watch)
             Run->Watch->StopPolling();
-        Run->StopSequencer();
+        Run->Sequencer().StopSequencer();
     }
     FHost->StartUpBegins();
     ReadVersions();
@@ -277,7 +280,7 @@ void TServices::RunStartUp()
     Machine->Desired->SetSpeed(QStringLiteral("0"));
     Machine->Actual->SetSpeed(QStringLiteral("0"));
 
-    Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner));
+    Make("SteppingMotors", {&SteppingMotors, &Context.SteppingMotors}, new TSteppingMotors(owner, Context.Settings));
     Make("COMPorts", {&Context.COMPorts}, new TCOMPorts(owner));
     Context.COMPorts->SetStatusLine(StatusLine);
 
@@ -289,8 +292,9 @@ void TServices::RunStartUp()
     TheRotorData->SetDetectorAngles(DetectorAngles);
     TheRotorData->SetStatusLine(StatusLine);
     TheRotorData->SetSpeedFactors(Context.SpeedFactor);
-    Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
-    TheSamples->SetStatusLine(StatusLine);
+    Make("TheSamples", {&Context.TheSamples}, new Samples(owner));
+    Context.TheSamples->SetStatusLine(StatusLine);
+    TheRotorData->SetSamples(Context.TheSamples);
 
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
@@ -299,7 +303,7 @@ void TServices::RunStartUp()
     TheRotorTiming->SetSampleRate(0);
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
-    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner));
+    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner, Averaging, Context.RunLog));
     Experiment->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Start the AD board"));
@@ -372,7 +376,7 @@ void TServices::RunStartUp()
     // The drive's status request is due from now.
     Run->Watch->StatusRequestFromNow();
 
-    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner));
+    Make("MagnetAngle", {&Context.MagnetAngle}, new TSynchroFrm(owner, Context.Settings));
     Context.MagnetAngle->SetStatusLine(StatusLine);
     OpticalSystems->SetMagnetAngle(Context.MagnetAngle);
 
@@ -387,7 +391,7 @@ void TServices::RunStartUp()
     // The server listens only after the operator starts it.
     Server->StopServer();
 
-    TServiceIntFrm::CheckServiceDue(FOwner);
+    TServiceIntFrm::CheckServiceDue(FOwner, Context.Settings);
     if (stopped())
         return;
     TellAccountsWithoutPassword();

@@ -13,6 +13,7 @@
 class QLabel;
 class QTimer;
 class QWidget;
+class TAveraging;
 class TBoardLibrarySelection;
 class TColorTable;
 class TDetectorAngles;
@@ -68,6 +69,8 @@ public:
     // The window's status line as the layers below the run write it: the
     // services hand it to each of theirs that tells something there.
     TXLStatusBar *StatusLine = nullptr;
+    // The revolutions averaged, which the current experiment is handed.
+    TAveraging *Averaging = nullptr;
     // The detectors' offset angles, which the rotor set-up is handed.
     TDetectorAngles *DetectorAngles = nullptr;
 

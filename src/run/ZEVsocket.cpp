@@ -50,7 +50,7 @@ QString AddressText(const QHostAddress &address)
 
 }
 
-TSimpleZEVSocket::TSimpleZEVSocket(QWidget *parent) : QMainWindow(parent)
+TSimpleZEVSocket::TSimpleZEVSocket(QWidget *parent, TRegFrm *settings) : QMainWindow(parent), FSettings(settings)
 {
     setObjectName(QStringLiteral("SimpleZEVSocket"));
     setWindowTitle(QStringLiteral("Simple ZEV Socket"));
@@ -72,8 +72,8 @@ TSimpleZEVSocket::~TSimpleZEVSocket()
 
 void TSimpleZEVSocket::FormCreate()
 {
-    if (!RegFrm)
-        RegFrm = new TRegFrm(this);
+    if (!FSettings)
+        FSettings = new TRegFrm(this);
     // Notices to the clients come to the window (unless something else listens).
     if (!Notices::ClientHook) {
         // A copy of the hook kept elsewhere must not reach a server that is gone.
@@ -187,10 +187,10 @@ void TSimpleZEVSocket::FormCreate()
     connect(ZEVClient, &QTcpSocket::readyRead, this, &TSimpleZEVSocket::ZEVClientRead);
     connect(ZEVClient, &QTcpSocket::errorOccurred, this, &TSimpleZEVSocket::ZEVClientError);
 
-    ServerAddress->setText(RegFrm->ReadText(Setting::ServerSocketAddress));
-    ServerPort->setText(RegFrm->ReadText(Setting::ServerSocketPort));
-    ClientAddress->setText(RegFrm->ReadText(Setting::ClientSocketAddress));
-    ClientPort->setText(RegFrm->ReadText(Setting::ClientSocketPort));
+    ServerAddress->setText(FSettings->ReadText(Setting::ServerSocketAddress));
+    ServerPort->setText(FSettings->ReadText(Setting::ServerSocketPort));
+    ClientAddress->setText(FSettings->ReadText(Setting::ClientSocketAddress));
+    ClientPort->setText(FSettings->ReadText(Setting::ClientSocketPort));
 }
 
 // --- Start and stop ---
@@ -564,9 +564,9 @@ void TSimpleZEVSocket::HandleLogin(int index, const QByteArray &nameBytes)
     ShowStatus(text);
 }
 
-uint32_t TSimpleZEVSocket::IdleLimitMs()
+uint32_t TSimpleZEVSocket::IdleLimitMs() const
 {
-    return uint32_t(std::lround((RegFrm ? RegFrm->ReadNumber(Setting::ServerIdleLimit) : 30.0) * 1000.0));
+    return uint32_t(std::lround(FSettings->ReadNumber(Setting::ServerIdleLimit) * 1000.0));
 }
 
 int TSimpleZEVSocket::LoggedInCount() const
@@ -834,12 +834,12 @@ void TSimpleZEVSocket::ClientMessagesreceived1Click()
 
 void TSimpleZEVSocket::Saveserveraddress1Click()
 {
-    RegFrm->WriteText(Setting::ServerSocketAddress, ServerAddress->text());
+    FSettings->WriteText(Setting::ServerSocketAddress, ServerAddress->text());
 }
 
 void TSimpleZEVSocket::Saveserverport1Click()
 {
-    RegFrm->WriteText(Setting::ServerSocketPort, ServerPort->text());
+    FSettings->WriteText(Setting::ServerSocketPort, ServerPort->text());
 }
 
 void TSimpleZEVSocket::Saveserversettings1Click()
@@ -850,12 +850,12 @@ void TSimpleZEVSocket::Saveserversettings1Click()
 
 void TSimpleZEVSocket::Saveclientaddress1Click()
 {
-    RegFrm->WriteText(Setting::ClientSocketAddress, ClientAddress->text());
+    FSettings->WriteText(Setting::ClientSocketAddress, ClientAddress->text());
 }
 
 void TSimpleZEVSocket::Saveclientport1Click()
 {
-    RegFrm->WriteText(Setting::ClientSocketPort, ClientPort->text());
+    FSettings->WriteText(Setting::ClientSocketPort, ClientPort->text());
 }
 
 void TSimpleZEVSocket::Saveclientsettings1Click()

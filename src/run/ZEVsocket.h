@@ -23,6 +23,7 @@ class QTcpSocket;
 class QTimer;
 class QToolButton;
 class QStatusBar;
+class TRegFrm;
 class TXLStatusBar;
 struct TRemoteRequest;
 
@@ -90,7 +91,9 @@ public:
     // connections cannot hold every place of the connection list.
     static constexpr uint32_t LoginTimeoutMs = 10000;
 
-    explicit TSimpleZEVSocket(QWidget *parent = nullptr);
+    // The addresses, ports and the idle limit are kept in the settings store
+    // handed (the program's), or else in a store of the file of its own.
+    explicit TSimpleZEVSocket(QWidget *parent = nullptr, TRegFrm *settings = nullptr);
     ~TSimpleZEVSocket() override;
 
     // Run control's side of the questions and the presses, and what only the
@@ -235,7 +238,7 @@ private:
     bool MakeRoomForLogin(QIODevice *socket, const QString &name, int access);
     int LoggedInCount() const;
     // The idle limit of logged-in connections, from the settings.
-    static uint32_t IdleLimitMs();
+    uint32_t IdleLimitMs() const;
     // Answers the batch in its order; with a budget, stops once that many
     // milliseconds have passed. Returns how many messages it took.
     size_t Dispatch(QIODevice *socket, const std::vector<TRemoteMessage> &batch, uint32_t budgetMs = 0);
@@ -265,6 +268,7 @@ private:
     TRemoteQueries *FQueries = nullptr;
     TRemoteControls *FControls = nullptr;
     QPointer<TXLStatusBar> FStatusLine;
+    TRegFrm *FSettings = nullptr;
     // While a press runs its handler (and its dialogs), no other press starts,
     // as no local click reaches the main window behind a modal dialog.
     bool FPressing = false;

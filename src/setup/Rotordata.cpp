@@ -11,6 +11,7 @@
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Detectorangles.h"
+#include "setup/Samples.h"
 #include "setup/Experiment.h"
 #include "setup/Xlmethod.h"
 
@@ -63,6 +64,16 @@ CellData *RotorData::GetCell(int index) const
 double RotorData::GetDetectorOffset(int detectorType) const
 {
     return DetectorAngles ? DetectorAngles->GetOffset(detectorType) : 0.0;
+}
+
+Samples *RotorData::GetSamples() const
+{
+    return ChannelSamples.data();
+}
+
+void RotorData::SetSamples(Samples *samples)
+{
+    ChannelSamples = samples;
 }
 
 void RotorData::ClearScanFiles()

@@ -7,6 +7,7 @@
 #include <functional>
 
 class CellData;
+class Samples;
 class TDetectorAngles;
 class TXLStatusBar;
 class TSpeedFactor;
@@ -45,6 +46,10 @@ public:
     TDetectorAngles *GetDetectorAngles() const { return DetectorAngles; }
     void SetDetectorAngles(TDetectorAngles *angles) { DetectorAngles = angles; }
     double GetDetectorOffset(int detectorType) const;
+    // The samples in the set-up's channels, handed by whoever makes both
+    // (the services); nullptr when none.
+    Samples *GetSamples() const;
+    void SetSamples(Samples *samples);
     int GetSetupID() const { return SetupID; }
     void SetSetupID(int id) { SetupID = id; }
     int GetRotorTypeID() const { return RotorTypeID; }
@@ -110,6 +115,7 @@ private:
 
     QList<CellData *> Cells; // owned
     TDetectorAngles *DetectorAngles = nullptr;
+    QPointer<Samples> ChannelSamples;
     QPointer<TXLStatusBar> FStatusLine;
     TSpeedFactor *FSpeedFactors = nullptr;
 };

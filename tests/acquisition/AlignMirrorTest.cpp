@@ -38,7 +38,7 @@ const QString Contact = QStringLiteral("Service desk 555-0100");
 // Stored as it stands (null: removed), as a hand edit would leave it.
 void SetSetting(const TSettingRow &row, const QString &value)
 {
-    Settings()->Change(row, value.isNull() ? nullptr : &value);
+    TSettingsAccess(nullptr)->Change(row, value.isNull() ? nullptr : &value);
 }
 } // namespace
 

@@ -77,7 +77,6 @@ protected:
         OpticsTest::SetUp();
         ASSERT_TRUE(Data.isValid());
         Reg = std::make_unique<TRegFrm>();
-        RegFrm = Reg.get();
         Method = std::make_unique<TXLMethod>();
         XLMethod = Method.get();
         XLMethod->MethodID = 1;
@@ -128,7 +127,7 @@ protected:
         Simulator->Setup();
         Simulator->Restart(3000);
 
-        Server = std::make_unique<TSimpleZEVSocket>();
+        Server = std::make_unique<TSimpleZEVSocket>(nullptr, Reg.get());
         Server->ServerAddress->setText("127.0.0.1");
         Server->ServerPort->setText("0");
         Server->StartButtonClick();
@@ -160,7 +159,6 @@ protected:
         Expt.reset();
         XLMethod = nullptr;
         Method.reset();
-        RegFrm = nullptr;
         Reg.reset();
         OpticsTest::TearDown();
     }

@@ -180,7 +180,6 @@ protected:
     void SetUp() override
     {
         OpticsTest::SetUp();
-        RegFrm = &Reg;
         Reg.WriteNumber(Setting::CalStripThreshold, 500);
         Reg.WriteNumber(Setting::FloMagnetAngleVoltage, 0.3);
         Radial = Motors->FloPositioner();
@@ -222,13 +221,12 @@ protected:
         ADBoard = nullptr;
         TTimingEnvironment::Install(nullptr);
         TheRotorData = nullptr;
-        RegFrm = nullptr;
         OpticsTest::TearDown();
     }
 
     TFocusSys &Open()
     {
-        Form = std::make_unique<TFocusSys>();
+        Form = std::make_unique<TFocusSys>(nullptr, &Reg);
         Form->FormShow();
         return *Form;
     }
@@ -297,7 +295,7 @@ TEST_F(FocusToolTest, OpensOnTheLastCalibrationCell)
             Rotor.GetCell(hole)->CellName = "Cell";
         for (int hole : c.Named)
             Rotor.GetCell(hole)->CellName = "Calibration";
-        TFocusSys form;
+        TFocusSys form(nullptr, &Reg);
         EXPECT_EQ(form.CellIndex, c.Index);
         EXPECT_EQ(form.CellSelector->currentText(), QString::number(c.Index + 1));
         EXPECT_EQ(form.CellSelector->count(), 2);
@@ -345,7 +343,7 @@ TEST_F(FocusToolTest, StoredFocusMovesOnlyWithinTheAxis)
         Errors.Lines.clear();
         Focus->SetCalibrationPoint(c.Stored);
         Focus->SetPosition(1234);
-        TFocusSys form;
+        TFocusSys form(nullptr, &Reg);
         const QList<TFrame> moves = MovesOf(2);
         if (c.Moved) {
             ASSERT_EQ(moves.size(), 1);

@@ -21,7 +21,6 @@ protected:
     void SetUp() override
     {
         OpticsTest::SetUp();
-        RegFrm = &Reg;
         Reg.WriteNumber(Setting::CalStripThreshold, 500);
         Reg.WriteNumber(Setting::CalStripWidthMin, 1);
         Reg.WriteNumber(Setting::CalStripWidthMax, 7);
@@ -37,7 +36,6 @@ protected:
     {
         TMagnetAngle::DeterminationFailed = nullptr;
         TheRotorData = nullptr;
-        RegFrm = nullptr;
         OpticsTest::TearDown();
     }
     // holes cells; the calibration cell in hole cal (none when -1) with one
@@ -96,7 +94,7 @@ TEST_F(MagnetAngleTest, HoleTables)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Holes << " holes, hole " << c.Hole);
         Setup(c.Holes, c.Hole);
-        TMagnetAngle engine;
+        TMagnetAngle engine(nullptr, &Reg);
         engine.SetCalibrationOffset();
         EXPECT_DOUBLE_EQ(engine.GetSearchCenter(), c.Centre);
         EXPECT_DOUBLE_EQ(Rotor.GetCalibrationOffset(), c.Offset);
@@ -105,10 +103,10 @@ TEST_F(MagnetAngleTest, HoleTables)
     // Two cells named so: the first is the calibration cell.
     Setup(8, 2);
     Rotor.GetCell(5)->CellName = "Calibration";
-    EXPECT_EQ(TMagnetAngle().FindCalibrationCell(), 2);
+    EXPECT_EQ(TMagnetAngle(nullptr, &Reg).FindCalibrationCell(), 2);
     // Another hole count: offset 0, centre as it was.
     Setup(6, 1);
-    TMagnetAngle engine;
+    TMagnetAngle engine(nullptr, &Reg);
     engine.SearchCenter = 33.0;
     engine.SetSearchCenter();
     engine.SetCalibrationOffset();
@@ -132,7 +130,7 @@ TEST_F(MagnetAngleTest, SearchWindowFromTheCalibrationChannel)
         Reg.WriteNumber(Setting::CalStripWidthMin, 1);
         Reg.WriteNumber(Setting::CalStripWidthMax, 7);
         Setup(8, c.Cal, c.Width);
-        TMagnetAngle engine;
+        TMagnetAngle engine(nullptr, &Reg);
         engine.SearchCenter = 33.0;
         engine.DetermineMagnetAngle();
         EXPECT_TRUE(engine.bBusy);
@@ -196,7 +194,7 @@ protected:
 
 TEST_F(MagnetAngleSearch, StripFoundAtTheFirstAttempt)
 {
-    TSynchroFrm engine;
+    TSynchroFrm engine(nullptr, &Reg);
     engine.DetermineMagnetAngle();
     TLightDetector *detector = Systems->FluorescenceDetector();
     EXPECT_TRUE(detector->PMT->bOn); // at the search voltage, gain 1
@@ -228,7 +226,7 @@ TEST_F(MagnetAngleSearch, StripFoundAtTheFirstAttempt)
 TEST_F(MagnetAngleSearch, RejectedStripStepsTheRadiusThenFails)
 {
     Reg.WriteNumber(Setting::CalStripThreshold, 5000);
-    TMagnetAngle engine;
+    TMagnetAngle engine(nullptr, &Reg);
     engine.DetermineMagnetAngle();
     int acquisitions = 0;
     const QList<double> radii = Run(engine, &acquisitions);
@@ -259,7 +257,7 @@ TEST_F(MagnetAngleSearch, RejectedStripStepsTheRadiusThenFails)
 // Without a block to measure, the earlier window is not taken for a new one.
 TEST_F(MagnetAngleSearch, NoNewWindowIsARejection)
 {
-    TMagnetAngle engine;
+    TMagnetAngle engine(nullptr, &Reg);
     engine.DetermineMagnetAngle();
     Run(engine);
     ASSERT_TRUE(engine.bAngleChanged);
@@ -277,7 +275,7 @@ TEST_F(MagnetAngleTest, UnverifiedPositionFails)
 {
     Options->Testing = false;
     Setup(8, 2);
-    TMagnetAngle engine;
+    TMagnetAngle engine(nullptr, &Reg);
     engine.DetermineMagnetAngle();
     engine.PositionTimerTimer(); // the move
     ASSERT_TRUE(engine.bMoveIssued);

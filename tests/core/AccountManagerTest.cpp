@@ -21,7 +21,7 @@ protected:
         AccountWindowsTest::SetUp();
         AddAccount(9, "Alice", 2);
         XLUser->ReadDB(1); // the administrator
-        Manager = std::make_unique<TAccountManager>();
+        Manager = std::make_unique<TAccountManager>(nullptr, Store);
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ TEST_F(AccountManagerTest, NewAccountGetsItsDefaultsAndOnlyAHashOfItsPassword)
     ASSERT_TRUE(QDir().mkpath(folder));
     Manager->DefaultPathEdit->setText(folder);
     Manager->SetDefaultDataPath();
-    EXPECT_EQ(RegFrm->ReadText(Setting::DefaultDataPath), folder);
+    EXPECT_EQ(Store->ReadText(Setting::DefaultDataPath), folder);
 
     const int row = NewRow("Bob", 1, "b0b-pass");
     const QSqlRecord fresh = Manager->Model->record(row);

@@ -22,15 +22,15 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         XLMTables = new TXLMTables;
         ASSERT_TRUE(XLMTables->Open(Dir.filePath("MachineDB.sqlite"))) << XLMTables->OpenError().toStdString();
-        RegFrm = new TRegFrm;
-        RegFrm->WriteMissingDefaults();
-        XLUser = new TXLUser;
+        Store = new TRegFrm;
+        Store->WriteMissingDefaults();
+        XLUser = new TXLUser(nullptr, Store);
     }
     void TearDown() override
     {
         delete XLUser;
-        delete RegFrm;
-        RegFrm = nullptr;
+        delete Store;
+        Store = nullptr;
         delete XLMTables;
         XLMTables = nullptr;
     }
@@ -62,4 +62,5 @@ protected:
     TScriptedPromptScope Prompt;
     TLogCapture Log;
     QTemporaryDir Dir;
+    TRegFrm *Store = nullptr; // the program's settings store, as the services hand it
 };

@@ -22,12 +22,12 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         XLMTables = new TXLMTables;
         ASSERT_TRUE(XLMTables->Open(Dir.filePath("MachineDB.sqlite"))) << XLMTables->OpenError().toStdString();
-        RegFrm = new TRegFrm;
-        RegFrm->WriteMissingDefaults();
+        Store = new TRegFrm;
+        Store->WriteMissingDefaults();
     }
     void TearDown() override
     {
-        delete RegFrm;
+        delete Store;
         delete XLMTables;
         XLMTables = nullptr;
     }
@@ -51,6 +51,7 @@ protected:
     TScriptedPromptScope Prompt;
     TLogCapture Log;
     QTemporaryDir Dir;
+    TRegFrm *Store = nullptr; // the program's settings store, as the services hand it
 };
 
 }
@@ -111,11 +112,11 @@ TEST_F(XLUserTest, AdministratorPasswordCountsOnlyWhenUsable)
 
 TEST_F(XLUserTest, StartGivesOnlyOperatorsTheDefaultDataFolder)
 {
-    ASSERT_TRUE(RegFrm->SetDefaultDataPath("/srv/zev data"));
+    ASSERT_TRUE(Store->SetDefaultDataPath("/srv/zev data"));
     QSqlQuery q(XLMTables->Mdb());
     ASSERT_TRUE(q.exec("UPDATE User SET LastDataPath = '/home/own' WHERE UserID = 6"));
     ASSERT_TRUE(q.exec("INSERT INTO User (UserName, AccessID, LastDataPath, ReadOnly) VALUES ('Second op', 1, '/x', 0)"));
-    TXLUser user;
+    TXLUser user(nullptr, Store);
     EXPECT_EQ(Field(3, "LastDataPath").toString(), "/srv/zev data");
     EXPECT_EQ(Field(7, "LastDataPath").toString(), "/srv/zev data");
     EXPECT_EQ(Field(6, "LastDataPath").toString(), "/home/own");

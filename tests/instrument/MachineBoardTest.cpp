@@ -5,6 +5,7 @@
 #include "core/Options.h"
 #include "core/Registryfrm.h"
 #include "instrument/Adboard.h"
+#include "instrument/MachineTimingEnvironment.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/SpeedFactor.h"
 #include "instrument/TimingEnvironment.h"
@@ -22,7 +23,9 @@ protected:
         QFile::remove(TRegFrm::FileName());
         MachineDbTest::SetUp();
         Reg = std::make_unique<TRegFrm>();
-        RegFrm = Reg.get();
+        // The machine's environment, with the settings store as the services hand it.
+        Environment.SetSettings(Reg.get());
+        TTimingEnvironment::Install(&Environment);
     }
     void TearDown() override
     {
@@ -32,7 +35,7 @@ protected:
         Opt.reset();
         Definitions = nullptr;
         Defs.reset();
-        RegFrm = nullptr;
+        TTimingEnvironment::Install(nullptr);
         Reg.reset();
         TBoardLibrary::Install(nullptr);
         MachineDbTest::TearDown();
@@ -41,12 +44,13 @@ protected:
     {
         Defs = std::make_unique<TDefinitions>();
         Definitions = Defs.get();
-        Opt = std::make_unique<TOptions>();
+        Opt = std::make_unique<TOptions>(nullptr, Reg.get());
         Options = Opt.get();
         Board = std::make_unique<TADBoard>();
         ADBoard = Board.get();
     }
     std::unique_ptr<TRegFrm> Reg;
+    TMachineTimingEnvironment Environment;
     std::unique_ptr<TDefinitions> Defs;
     std::unique_ptr<TOptions> Opt;
     std::unique_ptr<TADBoard> Board;
@@ -95,8 +99,8 @@ TEST_F(MachineBoard, SimulatorSettingsLiveInTheSettingsStore)
         EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), TSettingsFile::NumberDefault(Setting::SimDataOffset));
         EXPECT_EQ(Options->XformDiscriminator, 1500);
     }
-    RegFrm->WriteNumber(Setting::SimDataOffset, 3.5);
-    RegFrm->WriteFlag(Setting::UseFullSimulation, false);
+    Reg->WriteNumber(Setting::SimDataOffset, 3.5);
+    Reg->WriteFlag(Setting::UseFullSimulation, false);
     TSignalSimulator simulator;
     simulator.Setup();
     EXPECT_DOUBLE_EQ(simulator.GetDataOffset(), 3.5);

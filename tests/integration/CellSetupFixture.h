@@ -33,7 +33,7 @@ protected:
     }
     TFloCellSetupFrm &Open()
     {
-        Window = std::make_unique<TFloCellSetupFrm>(Parent());
+        Window = std::make_unique<TFloCellSetupFrm>(Parent(), Services->Context.Settings);
         Active = Window.get();
         Window->show();
         return *Window;

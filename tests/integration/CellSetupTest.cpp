@@ -2,6 +2,7 @@
 // the geometry, every save path, the live display, test scans, the Service
 // menu, and a gain set here reaching the next scan's data file.
 #include "CellSetupFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Dataatposition.h"
 #include "acquisition/DetOffsetFrm.h"
@@ -238,7 +239,7 @@ TEST_F(CellSetup, EverySavePathWritesWhatItShould)
         Exec("UPDATE FloGains SET Voltage = 1 WHERE ExperimentID = ?", {experiment});
         Exec("UPDATE ExperimentalAveraging SET NumberOfRevolutions = 5");
         Exec("DELETE FROM FloWavelengths WHERE Voltage = 3000");
-        Averaging->NumberOfRevolutions = 5;
+        Experiment->GetAveraging()->NumberOfRevolutions = 5;
         ProgramFluorescenceSystem()->bAllCells = false;
         ChannelData *channel = TheRotorData->GetCell(SampleCell)->GetChannel(0);
         channel->SetTop(6.0);
@@ -407,7 +408,7 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
     typed = QStringLiteral("anything");
     Window->Service1Click();
     EXPECT_FALSE(unlocked());
-    ASSERT_TRUE(RegFrm->SetServiceAccessCode(QStringLiteral("Rotor7")));
+    ASSERT_TRUE(Services->Context.Settings->SetServiceAccessCode(QStringLiteral("Rotor7")));
     typed = QStringLiteral("rotor8");
     Window->Service1Click();
     EXPECT_FALSE(unlocked());
@@ -462,8 +463,8 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
     ASSERT_TRUE(shown);
     ScriptPrompt();
 
-    Run->OneFScanBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
+    Run->Commands().OneFScanBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return !ManualScanTimer(*Run)->isActive(); }, 600000));
     const QDir data(Experiment->GetDataPath());
     const QStringList files = data.entryList({QStringLiteral("*.FI2")}, QDir::Files, QDir::Time);
     ASSERT_FALSE(files.isEmpty()) << data.path().toStdString();

@@ -534,7 +534,7 @@ TEST_F(MainMenuTest, ToolWindowsStillOpenCloseWithTheMainWindow)
 TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
 {
     const QString hash = PasswordHash::Make(QStringLiteral("Mirror-7"), 10);
-    Settings()->Change(Setting::AlignAccessHash, &hash);
+    Form->Services->Context.Settings->Change(Setting::AlignAccessHash, &hash);
     bool busy = false;
     bool silent = false;
     const TFlashBox *info = Form->Services->Context.FlashBox;
@@ -574,7 +574,7 @@ TEST_F(MainMenuTest, AdjustDichroicMirrorShowsTheWizardWithPollingHeld)
     item->trigger();
     EXPECT_EQ(Prompt.Prompt.Executed, QStringList{QStringLiteral("AlignPswd")});
     EXPECT_FALSE(busy);
-    Settings()->Change(Setting::AlignAccessHash, nullptr);
+    Form->Services->Context.Settings->Change(Setting::AlignAccessHash, nullptr);
 }
 
 } // namespace

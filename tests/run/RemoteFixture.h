@@ -32,10 +32,10 @@ protected:
         Db = std::make_unique<TXLMTables>();
         ASSERT_TRUE(Db->Open(Dir.filePath("MachineDB.sqlite"))) << Db->OpenError().toStdString();
         XLMTables = Db.get();
-        RegFrm = new TRegFrm;
-        Options = new TOptions;
+        Store = new TRegFrm;
+        Options = new TOptions(nullptr, Store);
         StatusLine.SetStatusBar(&Status);
-        Window = std::make_unique<TSimpleZEVSocket>();
+        Window = std::make_unique<TSimpleZEVSocket>(nullptr, Store);
         Window->SetStatusLine(&StatusLine);
         Window->SetQueries(&Controls);
         Window->SetControls(&Controls);
@@ -50,7 +50,8 @@ protected:
         Clients.clear();
         delete Options;
         Options = nullptr;
-        delete RegFrm;
+        delete Store;
+        Store = nullptr;
         XLMTables = nullptr;
         Db.reset();
     }
@@ -108,6 +109,7 @@ protected:
     std::unique_ptr<TXLMTables> Db;
     QLabel Status;
     TXLStatusBar StatusLine;
+    TRegFrm *Store = nullptr; // the program's settings store, as the services hand it
     TFakeRemote Controls;
     std::unique_ptr<TSimpleZEVSocket> Window;
     std::vector<std::unique_ptr<QBuffer>> Clients;

@@ -25,7 +25,7 @@ protected:
 
 TEST_F(RemotePlacesTest, ASilentHolderGivesWayAtTheIdleLimitWhateverItsLevel)
 {
-    RegFrm->WriteNumber(Setting::ServerIdleLimit, 20);
+    Store->WriteNumber(Setting::ServerIdleLimit, 20);
     constexpr uint32_t limit = 20000;
     const struct {
         const char *Name;
@@ -82,7 +82,7 @@ TEST_F(RemotePlacesTest, ASilentHolderGivesWayAtTheIdleLimitWhateverItsLevel)
 TEST_F(RemotePlacesTest, AnIdleLimitOutsideItsRangeIsLoggedAndTheDefaultUsed)
 {
     const QString byHand = QStringLiteral("1e9");
-    RegFrm->Change(Setting::ServerIdleLimit, &byHand);
+    Store->Change(Setting::ServerIdleLimit, &byHand);
     for (int i = 0; i < TSimpleZEVSocket::MaxConnections; ++i)
         LoggedIn("Service");
     EXPECT_EQ(Ask(Connect(), "UserName=Operator"),

@@ -26,7 +26,6 @@ namespace {
 class ServiceIntervalTest : public InstrumentTest
 {
 protected:
-    ServiceIntervalTest() { RegFrm = &Reg; }
     QDateTime Now() { return Clock.Clock.Now(); }
     void SetRunTime(int system, double seconds)
     {
@@ -49,7 +48,7 @@ protected:
 
     TVirtualClockScope Clock;
     TScriptedPromptScope Prompt;
-    TRegFrm Reg; // the program's, while the test lives
+    TRegFrm Reg; // the program's, as the services hand it
 };
 
 TEST_F(ServiceIntervalTest, InstrumentIsDueAfterTheWholeDaysOfItsInterval)
@@ -65,7 +64,7 @@ TEST_F(ServiceIntervalTest, InstrumentIsDueAfterTheWholeDaysOfItsInterval)
                  {"a fraction of a day is cut from the interval", 30, 0, 30.9, true},
                  {"long overdue", 2000, 0, 365, true},
                  {"serviced later than now", -3, 0, 1, false}};
-    TServiceIntFrm form;
+    TServiceIntFrm form(nullptr, &Reg);
     for (const auto &c : cases) {
         Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-c.DaysAgo).addSecs(-3600 * c.HoursAgo));
         Reg.WriteNumber(Setting::ServiceInterval, c.Interval);
@@ -79,7 +78,7 @@ TEST_F(ServiceIntervalTest, SourcesAreDueAfterTheHoursOfTheirInterval)
         double RunTime, Interval;
         bool Due;
     } cases[] = {{3600000, 1000, true}, {3599999, 1000, false}, {0, 10, false}, {36000, 10, true}, {1799, 0.5, false}};
-    TServiceIntFrm form;
+    TServiceIntFrm form(nullptr, &Reg);
     for (const auto &c : cases) {
         SetRunTime(TServiceIntFrm::FluorescenceSystem, c.RunTime);
         SetRunTime(TServiceIntFrm::AbsorbanceSystem, c.RunTime);
@@ -98,7 +97,7 @@ TEST_F(ServiceIntervalTest, SourcesAreDueAfterTheHoursOfTheirInterval)
 TEST_F(ServiceIntervalTest, StartUpCheckRemindsOfEachServiceDue)
 {
     // A fresh installation: every date is now, nothing is due.
-    TServiceIntFrm::CheckServiceDue();
+    TServiceIntFrm::CheckServiceDue(nullptr, &Reg);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_TRUE(Errors.Lines.isEmpty());
 
@@ -106,7 +105,7 @@ TEST_F(ServiceIntervalTest, StartUpCheckRemindsOfEachServiceDue)
     Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-400));
     SetRunTime(TServiceIntFrm::FluorescenceSystem, 3600000);
     SetRunTime(TServiceIntFrm::AbsorbanceSystem, 4000000);
-    TServiceIntFrm::CheckServiceDue();
+    TServiceIntFrm::CheckServiceDue(nullptr, &Reg);
     QStringList boxes;
     for (const auto &m : Prompt.Prompt.Messages) {
         EXPECT_EQ(m.kind, TPrompt::Information);
@@ -126,7 +125,7 @@ TEST_F(ServiceIntervalTest, WithoutAContactTheReminderEndsAtDue)
         Prompt.Prompt.Messages.clear();
         Reg.WriteText(Setting::ServiceContact, contact);
         Reg.WriteDate(Setting::LastServiceTime, Now().addDays(-400));
-        TServiceIntFrm::CheckServiceDue();
+        TServiceIntFrm::CheckServiceDue(nullptr, &Reg);
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
         EXPECT_EQ(Prompt.Prompt.Messages[0].text, "Instrument service due.");
     }
@@ -138,7 +137,7 @@ TEST_F(ServiceIntervalTest, WindowShowsTheStateAndKeepsTheIntervalsInRange)
     Reg.WriteNumber(Setting::ServiceInterval, 365);
     SetRunTime(TServiceIntFrm::FluorescenceSystem, 3600000 + 61);
     SetRunTime(TServiceIntFrm::AbsorbanceSystem, 720000);
-    TServiceIntFrm form;
+    TServiceIntFrm form(nullptr, &Reg);
     form.show();
     QApplication::setActiveWindow(&form);
     QApplication::processEvents();
@@ -199,7 +198,7 @@ TEST_F(ServiceIntervalTest, ResetsRecordAService)
     Reg.WriteDate(Setting::LastFloServiceTime, Now().addDays(-50));
     SetRunTime(TServiceIntFrm::FluorescenceSystem, 4000000);
     Clock.Clock.Advance(3600 * 1000);
-    TServiceIntFrm form;
+    TServiceIntFrm form(nullptr, &Reg);
     form.ShowState();
     ASSERT_TRUE(form.FODTxt->isVisibleTo(&form));
 
@@ -215,7 +214,7 @@ TEST_F(ServiceIntervalTest, ResetsRecordAService)
     EXPECT_FALSE(form.IODTxt->isVisibleTo(&form));
 
     // The next start-up has nothing to remind of.
-    TServiceIntFrm::CheckServiceDue();
+    TServiceIntFrm::CheckServiceDue(nullptr, &Reg);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
 }
 

@@ -94,20 +94,16 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 {
     static const std::vector<std::pair<QString, TGlobal>> globals = {
         {"Definitions", [] { return Definitions; }},
-        {"Averaging", [] { return Averaging; }},
         {"ErrorLog", [] { return ErrorLog; }},
-        {"RegFrm", [] { return RegFrm; }},
         {"Options", [] { return Options; }},
         {"ADBoard", [] { return ADBoard; }},
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
         {"Notes", [] { return Notes; }},
-        {"RunLog", [] { return RunLog; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"TheRotorData", [] { return TheRotorData; }},
-        {"TheSamples", [] { return TheSamples; }},
         {"TheRotorTiming", [] { return TheRotorTiming; }},
         {"SignalSimulator", [] { return SignalSimulator; }},
         {"Experiment", [] { return Experiment; }},
@@ -122,6 +118,7 @@ std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &co
 {
     return {
         {"SpeedFactor", context.SpeedFactor},
+        {"RegFrm", context.Settings},
         {"FlashBox", context.FlashBox},
         {"COMPorts", context.COMPorts},
         {"MonitorForm", context.MonitorForm},
@@ -150,8 +147,8 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
     // The remote server, the picture rotation, the errors' pop-up, the
-    // colour table and the detectors' offsets are no globals: the services
-    // hold them.
+    // colour table, the detectors' offsets and the revolutions averaged are
+    // no globals: the services hold them.
     ASSERT_NE(Harness->Services->Server, nullptr);
     QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
     ASSERT_NE(Harness->Services->GraphUtil, nullptr);
@@ -163,6 +160,17 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     ASSERT_NE(Harness->Services->DetectorAngles, nullptr);
     EXPECT_EQ(TheRotorData->GetDetectorAngles(), Harness->Services->DetectorAngles);
     QObject::connect(Harness->Services->DetectorAngles, &QObject::destroyed, [&freed] { freed << "DetectorAngles"; });
+    ASSERT_NE(Harness->Services->Averaging, nullptr);
+    EXPECT_EQ(Experiment->GetAveraging(), Harness->Services->Averaging);
+    QObject::connect(Harness->Services->Averaging, &QObject::destroyed, [&freed] { freed << "Averaging"; });
+    // The run log is the context's, which the current experiment is handed.
+    ASSERT_NE(Harness->Services->Context.RunLog, nullptr);
+    EXPECT_EQ(Experiment->GetRunLog(), Harness->Services->Context.RunLog);
+    QObject::connect(Harness->Services->Context.RunLog, &QObject::destroyed, [&freed] { freed << "RunLog"; });
+    // The samples are the context's, which the rotor set-up is handed.
+    ASSERT_NE(Harness->Services->Context.TheSamples, nullptr);
+    EXPECT_EQ(TheRotorData->GetSamples(), Harness->Services->Context.TheSamples);
+    QObject::connect(Harness->Services->Context.TheSamples, &QObject::destroyed, [&freed] { freed << "TheSamples"; });
     // Nor are the status line (the services hold it), the data graphs and
     // the rest that only the services' context holds.
     ASSERT_NE(Harness->Services->StatusLine, nullptr);

@@ -317,9 +317,9 @@ TEST_F(RemoteTest, StartsOnTheConfiguredAddressAndAWholeNumberPort)
 
 TEST_F(RemoteTest, SettingsComeFromAndGoToTheSettingsStore)
 {
-    RegFrm->WriteText(Setting::ServerSocketPort, QStringLiteral("10123"));
-    RegFrm->WriteText(Setting::ClientSocketAddress, QStringLiteral("127.0.0.2"));
-    TSimpleZEVSocket other;
+    Store->WriteText(Setting::ServerSocketPort, QStringLiteral("10123"));
+    Store->WriteText(Setting::ClientSocketAddress, QStringLiteral("127.0.0.2"));
+    TSimpleZEVSocket other(nullptr, Store);
     EXPECT_EQ(other.ServerAddress->text(), "127.0.0.1");
     EXPECT_EQ(other.ServerPort->text(), "10123");
     EXPECT_EQ(other.ClientAddress->text(), "127.0.0.2");
@@ -329,8 +329,8 @@ TEST_F(RemoteTest, SettingsComeFromAndGoToTheSettingsStore)
     other.ClientPort->setText(QStringLiteral("10000"));
     other.Saveserversettings1Click();
     other.Saveclientport1Click();
-    EXPECT_EQ(RegFrm->ReadText(Setting::ServerSocketAddress), "0.0.0.0");
-    EXPECT_EQ(RegFrm->ReadText(Setting::ClientSocketPort), "10000");
+    EXPECT_EQ(Store->ReadText(Setting::ServerSocketAddress), "0.0.0.0");
+    EXPECT_EQ(Store->ReadText(Setting::ClientSocketPort), "10000");
 }
 
 // The drive model and the experiment records behind the other commands.

@@ -103,10 +103,10 @@ protected:
         Exec("INSERT INTO Cells (SetupID, CellNumber, CellTypeID) VALUES (?, ?, ?)", {setupID, hole, cellTypeID});
     }
 
-    // A current experiment with that number.
-    void StartExperiment(int number)
+    // A current experiment with that number, handed the averaging.
+    void StartExperiment(int number, TAveraging *averaging = nullptr)
     {
-        CurrentExperiment = std::make_unique<TExperiment>();
+        CurrentExperiment = std::make_unique<TExperiment>(nullptr, averaging);
         Experiment = CurrentExperiment.get();
         Experiment->ExperimentNumber = number;
     }

@@ -31,8 +31,7 @@ protected:
         RecordsTest::SetUp();
         ASSERT_TRUE(Data.isValid());
         Reg = std::make_unique<TRegFrm>();
-        RegFrm = Reg.get();
-        Server = std::make_unique<TSimpleZEVSocket>();
+        Server = std::make_unique<TSimpleZEVSocket>(nullptr, Reg.get());
         Server->ServerAddress->setText("127.0.0.1");
         Server->ServerPort->setText("0");
         Server->StartButtonClick();
@@ -46,7 +45,6 @@ protected:
     {
         Client.abort();
         Server.reset();
-        RegFrm = nullptr;
         Reg.reset();
         RecordsTest::TearDown();
     }
