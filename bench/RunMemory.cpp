@@ -110,8 +110,9 @@ void RunMemory(benchmark::State &state)
             bool ended = true;
             for (int run = 1; run <= WarmUpRuns + runs && ended; ++run) {
                 form.Run->StartBtnClick();
-                ended = pump.RunUntil([&] { return form.RunBannerText() == QLatin1String("** Protocol Complete **"); },
-                                      2 * 3600 * 1000);
+                ended = pump.RunUntil(
+                    [&] { return form.RunDisplay.RunBannerText() == QLatin1String("** Protocol Complete **"); },
+                    2 * 3600 * 1000);
                 clock.Clock.Advance(2000); // the next run's own time folder
                 pump.RunFor(1000);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

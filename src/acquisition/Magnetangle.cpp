@@ -380,6 +380,6 @@ void TMagnetAngle::AngleFailed()
 
 void TMagnetAngle::Done()
 {
-    if (MagnetAngleDone)
-        MagnetAngleDone();
+    if (DeterminationFailed)
+        DeterminationFailed();
 }

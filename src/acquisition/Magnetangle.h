@@ -51,7 +51,7 @@ public:
 
     // Told of a failed determination. A way up to run control, which installs
     // it (the optics sit below the run).
-    static inline std::function<void()> MagnetAngleDone;
+    static inline std::function<void()> DeterminationFailed;
 
     const QString CalibrationName = QStringLiteral("Calibration");
     Stepper *Axis = nullptr;

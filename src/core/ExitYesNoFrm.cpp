@@ -55,8 +55,8 @@ void TExitYesNoFrm::ShowRotorTurning(int rpm)
 
 void TExitYesNoFrm::Timer1Timer()
 {
-    if (UpdateStatusLights)
-        UpdateStatusLights();
+    if (LampTick)
+        LampTick();
 }
 
 void TExitYesNoFrm::showEvent(QShowEvent *event)

@@ -16,7 +16,7 @@ public:
 
     // Called every tick while the dialog is open: a way up, which the main
     // window's close sets to its status-lamp update.
-    static inline std::function<void()> UpdateStatusLights;
+    static inline std::function<void()> LampTick;
 
     // The rotor's speed when it is turning: exiting does not stop the drive.
     void ShowRotorTurning(int rpm);

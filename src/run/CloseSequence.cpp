@@ -43,11 +43,11 @@ bool TCloseSequence::Query()
     const QDir data(Experiment ? Experiment->GetDataPath() : QString());
     if (Experiment && !Experiment->GetDataPath().isEmpty() && data.exists()
         && !QFileInfo::exists(data.filePath(QStringLiteral("Report.rtf")))) {
-        FForm.ShowProgramStatus(QStringLiteral("Saving experiment report"));
+        FForm.RunDisplay.ShowProgramStatus(QStringLiteral("Saving experiment report"));
         FForm.Run->SaveExperimentReport();
     }
 
-    FForm.ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
+    FForm.RunDisplay.ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
     if (FUnasked) {
         // No one is there to answer: everything is kept.
         Notes->WriteDB();
@@ -65,13 +65,14 @@ bool TCloseSequence::Query()
     TExitYesNoFrm confirm(&FForm);
     if (Machine)
         confirm.ShowRotorTurning(Machine->GetActualSpeed());
-    TExitYesNoFrm::UpdateStatusLights = [this] {
+    TExitYesNoFrm::LampTick = [this] {
         if (TFloLaser *laser = RunHelpers::Laser())
             laser->UpdateStatus(Utility::GetSeconds());
-        FForm.UpdateStatusLights(MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
+        FForm.MachineDisplay.UpdateStatusLights(
+            MachineView::LaserLamps(RunHelpers::Laser(), Options && Options->HasFluorescence));
     };
     bool yes = TPrompt::Current().Exec(&confirm) == QDialog::Accepted;
-    TExitYesNoFrm::UpdateStatusLights = {};
+    TExitYesNoFrm::LampTick = {};
     // Only an exit asked for chooses what to keep; Cancel there keeps the program open.
     if (yes && !FForm.Services->Terminating && XLUser && XLUser->AccessID > TXLUser::OperatorAccount)
         yes = ApplyLogPreferences();

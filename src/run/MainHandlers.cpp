@@ -35,7 +35,7 @@
 using RunHelpers::Blank;
 
 namespace {
-void ResetLaserIdleTime()
+void RestartLaserIdleTime()
 {
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr)
         laser->ResetIdleTime();
@@ -79,17 +79,9 @@ bool TMainForm::RunLogin(bool atStartUp)
 
 void TMainForm::Login1Click()
 {
-    PauseIfRunning();
-    ResetLaserIdleTime();
+    Run->PauseIfRunning();
+    RestartLaserIdleTime();
     RunLogin(false);
-}
-
-// ---------------------------------------------------------------- shared steps
-
-void TMainForm::HideDataGraphs()
-{
-    if (Graphs())
-        Graphs()->HideGraphs();
 }
 
 // ---------------------------------------------------------------- handlers
@@ -161,12 +153,12 @@ void TMainForm::ToggleDisplay(const QString &item)
     QWidget *panel = item == QLatin1String("Machinesettings1") ? MachineDisplayPanel
                    : item == QLatin1String("Experiment1")      ? StatusPanel
                                                                : MonitorPanel;
-    panel->setVisible(Menus->MenuAction(item)->isChecked());
+    panel->setVisible(MenuItems.MenuAction(item)->isChecked());
 }
 
 void TMainForm::DataGraphsPlace(const QString &item)
 {
-    Menus->MenuAction(item)->setChecked(true);
+    MenuItems.MenuAction(item)->setChecked(true);
     if (!Graphs())
         return;
     if (Graphs()->isWindow() && Graphs()->isVisible())
@@ -221,7 +213,7 @@ void TMainForm::Errordisplayvisible1Click()
 {
     // Qt has toggled the mark already: ticked means the pop-up shows.
     if (TErrorForm *form = Services ? Services->ErrorForm : nullptr)
-        form->HideBox = !Menus->MenuAction(QStringLiteral("Errordisplayvisible1"))->isChecked();
+        form->HideBox = !MenuItems.MenuAction(QStringLiteral("Errordisplayvisible1"))->isChecked();
 }
 
 void TMainForm::Displayupdates1Click()

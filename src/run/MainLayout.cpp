@@ -496,3 +496,14 @@ QString TMainLayout::LampColor(const QLabel *lamp)
 {
     return lamp->property("lampColor").toString();
 }
+
+void TMainLayout::RunClip(QProgressBar *clip, bool run)
+{
+    clip->setRange(0, run ? 0 : 1);
+}
+
+void TMainLayout::RepaintShown(QWidget *widget)
+{
+    if (widget->isVisible())
+        widget->repaint();
+}

@@ -130,6 +130,9 @@ public:
     QLabel *FScanNumTxt = nullptr;
     QLabel *FScnTxt = nullptr;
     QLabel *CellsBeingScannedTxt = nullptr;
+    // The line of the scan's bar between its two radii, which the scan
+    // display orders by the pass's direction.
+    QHBoxLayout *ScanBarLine() const { return FScanBarLine; }
 
     // Where the system monitor and the docked data graphs go.
     QWidget *MonitorPanel = nullptr;
@@ -147,15 +150,17 @@ public:
     static QString LampColor(const QLabel *lamp);
     // The property of a status-bar value that names its unit's label.
     static constexpr const char *UnitProperty = "unitLabel";
+    // A busy clip running (a bar with no end) or at rest.
+    static void RunClip(QProgressBar *clip, bool run);
+    // Painted at once, where it is shown.
+    static void RepaintShown(QWidget *widget);
 
 protected:
     ~TMainLayout() = default;
     void BuildLayout(QMainWindow *window);
-    // The line of the scan's bar between its two radii, which the scan
-    // display orders by the pass's direction.
-    QHBoxLayout *FScanBarLine = nullptr;
 
 private:
+    QHBoxLayout *FScanBarLine = nullptr;
     void BuildMenuBar(QMainWindow *window);
     void BuildToolBar(QMainWindow *window);
     void BuildExperimentBar(QMainWindow *window);

@@ -42,7 +42,7 @@ void RebuildSimulatedSamples(TMainForm &)
 // The buffered notes committed, for a window that reads them: committed rows
 // are what another connection reads, so the window need not wait for them to
 // be checkpointed into the main file as well (a sync of the disk).
-void WriteNotes(TMainForm &)
+void CommitNotes(TMainForm &)
 {
     if (Notes)
         Notes->WriteDB(false);
@@ -85,16 +85,16 @@ std::vector<TMenuItem> BuildItems()
         {"NotesMenu", "Editsolutionsampleinformation1", "Ed&it solution/sample information...", M, {}, {}, {},
          RebuildSimulatedSamples},
         {"NotesMenu", "Addcellsamplenote1", "E&dit notes for cells...", M},
-        {"NotesMenu", "Addnote1", "&Edit experiment notes...", M, {}, {}, WriteNotes},
+        {"NotesMenu", "Addnote1", "&Edit experiment notes...", M, {}, {}, CommitNotes},
         {"View1", "Vieweditexperimentreport1", "Experiment reports...", S | NoReset,
          {"ReportForm", "&Experiment report...", 1}, {},
          [](F &f) {
-             WriteNotes(f);
+             CommitNotes(f);
              WriteRunLog(f);
          }},
         {"View1", "LogsMenu", "Logs", Sub},
         {"LogsMenu", "Viewerrorlog1", "&Error log...", S, {"ErrorLog", "E&rror log...", 9, true, true}},
-        {"LogsMenu", "Notes1", "All &Notes...", M, {}, {}, WriteNotes},
+        {"LogsMenu", "Notes1", "All &Notes...", M, {}, {}, CommitNotes},
         {"LogsMenu", "Runlog1", "&Run log...", M, {}, {}, WriteRunLog},
         {"LogsMenu", "Cellnotes1", "&Cell/sample notes...", M},
         {"LogsMenu", "Previousexperiments1", "&Previous experiments...", M},
@@ -141,7 +141,7 @@ std::vector<TMenuItem> BuildItems()
         {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, {},
          [](F &f) {
              if (RunLog)
-                 RunLog->Enabled = f.Menus->MenuAction(QStringLiteral("KeepLog1"))->isChecked();
+                 RunLog->Enabled = f.MenuItems.MenuAction(QStringLiteral("KeepLog1"))->isChecked();
          }},
         // Fluorescence
         {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B,
@@ -169,14 +169,14 @@ std::vector<TMenuItem> BuildItems()
         {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, {},
          [](F &f) {
              if (Machine && Machine->GetActualSpeed() > 0 && ProgramMagnetAngle())
-                 f.StartMagnetAngle();
+                 f.Run->StartMagnetAngle();
          }},
         {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, {},
          [](F &f) { f.Forcestepperinitialize1Click(); }},
         // Administration
         {"Administration1", "Userloginrequired1", "User login required", NoReset | Check, {},
          [](F &f) {
-             QAction *item = f.Menus->MenuAction(QStringLiteral("Userloginrequired1"));
+             QAction *item = f.MenuItems.MenuAction(QStringLiteral("Userloginrequired1"));
              if (item->isChecked() && !Options->LoginRequired) {
                  const QString refusal = TOptions::LoginRequiredRefusal();
                  if (!refusal.isEmpty()) {
@@ -192,7 +192,7 @@ std::vector<TMenuItem> BuildItems()
         {"Administration1", "Logstatusmessages1", "Log status messages", Check, {},
          [](F &f) {
              if (Machine)
-                 Machine->LogStatus = f.Menus->MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
+                 Machine->LogStatus = f.MenuItems.MenuAction(QStringLiteral("Logstatusmessages1"))->isChecked();
          }},
         {"Administration1", "Removeexperiments1", "Remove experiments...", M | U},
         {"Administration1", "Purgeerrorlog1", "Purge error log...", S, {"ErrorLog", nullptr, 0, true, true}},
@@ -237,7 +237,7 @@ std::vector<TMenuItem> BuildItems()
         {"Service1", "Testcelldrawing1", "Test cell drawing...", M},
         // A running method is paused first: the sequencer stays off while
         // the window is open and would otherwise leave the run silently stopped.
-        {"Service1", "Rotateimages1", "Rotate images...", P | M | US, {}, {}, [](F &f) { f.HideDataGraphs(); }},
+        {"Service1", "Rotateimages1", "Rotate images...", P | M | US, {}, {}, [](F &f) { f.RunDisplay.HideDataGraphs(); }},
         // Window: its Bring to front lists the rows' shown windows (TMenuItem::Open).
         {"N14", "Bringtofront1", "Bring to front", Sub | NoReset},
         // Help

@@ -39,10 +39,12 @@ void TMainMenuBar::Build()
         menus.insert(m->objectName(), m);
     auto *graphPlaces = new QActionGroup(this);
     for (const TMenuItem &item : MainMenuItems()) {
-        QMenu *in = menus.value(QString::fromLatin1(item.Menu));
-        if (!in)
-            continue;
         const QString name = item.ObjectName();
+        QMenu *in = menus.value(QString::fromLatin1(item.Menu));
+        if (!in) {
+            f.MenuItems.AddItem(name, nullptr, Runs(item));
+            continue;
+        }
         const QString caption = QString::fromLatin1(item.Caption);
         QAction *action = nullptr;
         if (item.Flags & MenuSubmenu) {
@@ -59,9 +61,9 @@ void TMainMenuBar::Build()
         action->setChecked(item.Flags & MenuChecked);
         if (QString::fromLatin1(item.Menu) == QLatin1String("Viewdatagraphs1"))
             graphPlaces->addAction(action);
-        FActions.insert(name, action);
+        f.MenuItems.AddItem(name, action, Runs(item));
         if (!(item.Flags & MenuSubmenu))
-            action->setEnabled(MenuItemAvailable(name));
+            action->setEnabled(Runs(item));
     }
     // Window > Bring to front: an entry for each row of a window with an
     // open flag, in the entries' places, shown while that window is open.
@@ -73,12 +75,12 @@ void TMainMenuBar::Build()
             entry->setVisible(false);
             const char *window = item.Open.Window;
             connect(entry, &QAction::triggered, this, [this, window] { BringToFront(window); });
-            FActions.insert(entry->objectName(), entry);
+            f.MenuItems.AddItem(entry->objectName(), entry, false);
         }
         QAction *none = front->addAction(QStringLiteral("(None available)"));
         none->setObjectName(QStringLiteral("Noneavailable1"));
         none->setEnabled(false);
-        FActions.insert(none->objectName(), none);
+        f.MenuItems.AddItem(none->objectName(), none, false);
         connect(front, &QMenu::aboutToShow, this, &TMainMenuBar::FillBringToFront);
     }
     // A greyed item's tool tip says why it is greyed.
@@ -91,58 +93,38 @@ void TMainMenuBar::Build()
     connect(f.Administration1, &QMenu::aboutToShow, this, &TMainMenuBar::Administration1Click);
     connect(f.Service1, &QMenu::aboutToShow, this, &TMainMenuBar::Service1Click);
 
-    // The tool buttons of rows go through their items' handlers.
+    // The tool buttons of rows go through their items' handlers; the method's
+    // and the cells' buttons run their own, when their windows are there.
     for (const TMenuItem &item : MainMenuItems()) {
         if (!item.Button)
             continue;
+        f.MenuItems.AddButton(QLatin1String(item.Button), Runs(item));
         if (auto *b = f.findChild<QToolButton *>(QLatin1String(item.Button))) {
             const QString name = item.ObjectName();
             connect(b, &QToolButton::clicked, this, [this, name] { RunMenuItem(name); });
         }
     }
+    for (const char *button : {"MetBtn", "CellBtn"})
+        f.MenuItems.AddButton(QLatin1String(button), bool(FindMenuWindow(QLatin1String(button))));
     connect(f.MetBtn, &QToolButton::clicked, &f, &TMainForm::Showavailablemethods1Click);
     connect(f.CellBtn, &QToolButton::clicked, &f, &TMainForm::Setupcells1Click);
 }
 
-QAction *TMainMenuBar::MenuAction(const QString &name) const
+bool TMainMenuBar::Runs(const TMenuItem &item)
 {
-    return FActions.value(name);
-}
-
-bool TMainMenuBar::ButtonAvailable(const QString &button) const
-{
-    // A tool button goes through its row's handler, or its own opener.
-    if (const TMenuItem *item = FindButtonMenuItem(button))
-        return MenuItemAvailable(item->ObjectName());
-    if (button == QLatin1String("MetBtn") || button == QLatin1String("CellBtn"))
-        return bool(FindMenuWindow(button));
-    return true;
-}
-
-bool TMainMenuBar::MenuItemAvailable(const QString &name) const
-{
-    const TMenuItem *item = FindMainMenuItem(name);
-    if (!item)
-        return false;
-    if (item->Flags & MenuSubmenu)
+    if (item.Flags & MenuSubmenu)
         return true;
-    if (item->Window)
-        return bool(FindMenuWindow(QString::fromLatin1(item->Window)));
-    if (item->Action)
+    if (item.Window)
+        return bool(FindMenuWindow(QString::fromLatin1(item.Window)));
+    if (item.Action)
         return true;
-    return bool(FindMenuWindow(name));
-}
-
-void TMainMenuBar::SetItemEnabled(const QString &name, bool on)
-{
-    if (QAction *action = MenuAction(name))
-        action->setEnabled(on && MenuItemAvailable(name));
+    return bool(FindMenuWindow(item.ObjectName()));
 }
 
 void TMainMenuBar::RunMenuItem(const QString &name)
 {
     const TMenuItem *item = FindMainMenuItem(name);
-    if (!item || !MenuItemAvailable(name))
+    if (!item || !Runs(*item))
         return;
     const unsigned flags = item->Flags;
     if (!(flags & MenuNoReset))
@@ -258,10 +240,10 @@ void TMainMenuBar::FillBringToFront()
         // A window hidden (the data graphs closed) is not open.
         QWidget *window = OpenWindow(item.Open.Window);
         const bool open = window && window->isVisible();
-        MenuAction(item.FrontName())->setVisible(open);
+        FForm.MenuItems.MenuAction(item.FrontName())->setVisible(open);
         any = any || open;
     }
-    MenuAction(QStringLiteral("Noneavailable1"))->setVisible(!any);
+    FForm.MenuItems.MenuAction(QStringLiteral("Noneavailable1"))->setVisible(!any);
 }
 
 void TMainMenuBar::CloseOpenWindows()
@@ -283,16 +265,16 @@ void TMainMenuBar::CloseOpenWindows()
 
 void TMainMenuBar::View1Click()
 {
-    MenuAction(QStringLiteral("Machinesettings1"))->setChecked(!FForm.MachineDisplayPanel->isHidden());
-    MenuAction(QStringLiteral("Experiment1"))->setChecked(!FForm.StatusPanel->isHidden());
-    MenuAction(QStringLiteral("Monitor1"))->setChecked(!FForm.MonitorPanel->isHidden());
+    FForm.MenuItems.MenuAction(QStringLiteral("Machinesettings1"))->setChecked(!FForm.MachineDisplayPanel->isHidden());
+    FForm.MenuItems.MenuAction(QStringLiteral("Experiment1"))->setChecked(!FForm.StatusPanel->isHidden());
+    FForm.MenuItems.MenuAction(QStringLiteral("Monitor1"))->setChecked(!FForm.MonitorPanel->isHidden());
 }
 
 void TMainMenuBar::Viewdatagraphs1Click()
 {
     // The graphs closed or hidden elsewhere: the menu says so.
     if (!FForm.Graphs() || !FForm.Graphs()->isVisible()) {
-        MenuAction(QStringLiteral("Hide1"))->setChecked(true);
+        FForm.MenuItems.MenuAction(QStringLiteral("Hide1"))->setChecked(true);
         FForm.NamePanel->show();
     }
 }
@@ -300,28 +282,29 @@ void TMainMenuBar::Viewdatagraphs1Click()
 void TMainMenuBar::Method1Click()
 {
     const bool fluorescence = Options && Options->HasFluorescence;
-    SetItemEnabled(QStringLiteral("FloGains1"), fluorescence);
-    MenuAction(QStringLiteral("FloSelCells1"))->setVisible(fluorescence);
+    FForm.MenuItems.SetItemEnabled(QStringLiteral("FloGains1"), fluorescence);
+    FForm.MenuItems.MenuAction(QStringLiteral("FloSelCells1"))->setVisible(fluorescence);
 }
 
 void TMainMenuBar::Administration1Click()
 {
     if (Options)
-        MenuAction(QStringLiteral("Userloginrequired1"))->setChecked(Options->LoginRequired);
+        FForm.MenuItems.MenuAction(QStringLiteral("Userloginrequired1"))->setChecked(Options->LoginRequired);
 }
 
 void TMainMenuBar::Service1Click()
 {
-    SetItemEnabled(QStringLiteral("Hardware1"), true);
-    SetItemEnabled(QStringLiteral("Detectors1"), true);
-    SetItemEnabled(QStringLiteral("Commport1"), true);
+    FForm.MenuItems.SetItemEnabled(QStringLiteral("Hardware1"), true);
+    FForm.MenuItems.SetItemEnabled(QStringLiteral("Detectors1"), true);
+    FForm.MenuItems.SetItemEnabled(QStringLiteral("Commport1"), true);
     const bool spinning = Machine && Machine->bRotorSpinning;
     const TMagnetAngle *engine = ProgramMagnetAngle();
     const bool angleDone = engine && engine->bAngleChecked;
     const bool started = Experiment && CurrentRun().ExperimentStarted;
-    SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
+    FForm.MenuItems.SetItemEnabled(QStringLiteral("IntensityCal"), spinning && angleDone && !started);
     if (started)
-        MenuAction(QStringLiteral("IntensityCal"))->setToolTip(QStringLiteral("Not while an experiment is in progress."));
-    SetItemEnabled(QStringLiteral("ForceMagnetAngle1"), spinning);
+        FForm.MenuItems.MenuAction(QStringLiteral("IntensityCal"))
+            ->setToolTip(QStringLiteral("Not while an experiment is in progress."));
+    FForm.MenuItems.SetItemEnabled(QStringLiteral("ForceMagnetAngle1"), spinning);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,6 +8,7 @@
 class QAction;
 class QWidget;
 class TMainForm;
+struct TMenuItem;
 
 // The main window's menu items and the tool buttons of their rows, made from
 // the menu table (MainMenu.h) into the menus of the window's layout: an item
@@ -26,13 +26,8 @@ public:
     // Every item of the table into its menu, the Bring to front entries, the
     // menus' opening rules and the tool buttons of rows.
     void Build();
-    // Every item by its objectName.
-    QAction *MenuAction(const QString &name) const;
-    bool MenuItemAvailable(const QString &name) const;
-    // Enables an item that has a handler or an opener; one without stays off.
-    void SetItemEnabled(const QString &name, bool on);
-    // Whether a tool button has a handler to run (its item's window or its own).
-    bool ButtonAvailable(const QString &button) const;
+    // The items and buttons by name go into the window's MenuItems, each
+    // with whether it has a handler or an opener to run.
     void RunMenuItem(const QString &name);
     // Runs the item's registered opener; an S window its row names is
     // listed under Window > Bring to front until it is gone.
@@ -59,8 +54,10 @@ public:
     void Service1Click();
 
 private:
+    // A row has something to run: its handler, or its window's opener.
+    static bool Runs(const TMenuItem &item);
+
     TMainForm &FForm;
-    QHash<QString, QAction *> FActions;
     struct TOpenWindow {
         QByteArray Name;
         QPointer<QWidget> Window;

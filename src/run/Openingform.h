@@ -4,11 +4,13 @@
 #include "run/MachineView.h"
 #include "run/MachineWatch.h"
 #include "run/MainLayout.h"
+#include "run/MainMachineDisplay.h"
 #include "run/MainMenuBar.h"
-#include "run/RemoteControls.h"
+#include "run/MainRunDisplay.h"
+#include "run/MainStartUpHost.h"
+#include "run/MenuItems.h"
 #include "run/RunControl.h"
 #include "run/RunDialogs.h"
-#include "run/RunDisplay.h"
 #include "run/Services.h"
 
 #include <QMainWindow>
@@ -26,29 +28,32 @@ class QLabel;
 // UpdateTimer. The run itself is run control's (TRunControl: the run state,
 // the sequencer and its timers, the run commands, the setting changes); the
 // drive's polling and the run's watches are the machine watch's
-// (TMachineWatch). Both have the window show what they find (TRunDisplay,
-// TMachineDisplay); the window keeps the widgets (TMainLayout) and displays,
-// and handlers that forward a click; its menu items are the menu bar's
-// (TMainMenuBar).
+// (TMachineWatch). Both have the window show what they find through its
+// displays (TMainRunDisplay, TMainMachineDisplay), and the start-up through its
+// start-up host (TMainStartUpHost), each over the window's widgets
+// (TMainLayout); the window keeps the widgets and handlers that forward a
+// click; its menu items are the menu bar's (TMainMenuBar), found by name in
+// MenuItems.
 // Closing the window switches the optics off, parks the steppers and writes
 // what is buffered (TCloseSequence, and run control's close).
 //
 // Handlers keep the names of their controls and events; the run's steps and
 // the timers' handlers are run control's, the watch's and the services' (Run,
-// Watch, Services), and only those that the window's own code calls by name
-// have a one-line forwarder here.
-class TMainForm : public QMainWindow,
-                  public TMainLayout,
-                  public TRemoteControls,
-                  public TStartUpHost,
-                  public TMachineDisplay,
-                  public TRunDisplay
+// Watch, Services), which the window's code calls there.
+class TMainForm : public QMainWindow, public TMainLayout
 {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
+    // The menu items and tool buttons by name, as the menu bar makes them.
+    TMenuItems MenuItems;
+    // What run control and the watch show, and the start-up's steps, on the
+    // window's widgets; the remote server reads the banner from RunDisplay.
+    TMainRunDisplay RunDisplay{*this, *this, MenuItems};
+    TMainMachineDisplay MachineDisplay{*this, RunDisplay};
+    TMainStartUpHost StartUpHost{*this, *this, RunDisplay, [this] { return RunLogin(true); }};
     // Run control's questions to the operator, asked with the window's dialogs.
     TRunDialogs Questions{this};
     // The service objects, the deferred start-up and the machine start.
@@ -87,97 +92,14 @@ public:
     void Adjustdichroicmirror1Click();
     void Fluorescencefocusing1Click();
     void Forcestepperinitialize1Click();
-    // Their shared steps.
-    void PauseIfRunning() { Run->PauseIfRunning(); }
-    void HideDataGraphs() override;
 
     // Handlers.
     void FormActivate();
     // Restored from the task bar: the tool windows come back to the front.
     void RestoreToolWindows();
 
-    // Start-up and shut-down.
-    void ShowStartUpLook();
-    void MachineStartBegun() override;
-    void ShowProgramStatus(const QString &text) override;
-    void UpdateRunBanner(const TRunBanner &banner) override;
-    void HideRunBanner() override;
-    void ShowDataPath(const QString &path) override;
-    void ShowRequestedTemperature(const QString &temperature) override;
-    bool StartUpLogin() override { return RunLogin(true); }
-
-    // The polling chain (the machine watch's) and its displays.
-    void UpdateStatusLights(const TLaserLamps &lamps) override;
-    void UpdateLamps(const QString &fluorescence, const QString &centrifuge, const QString &system) override;
-    void ShowSpeed(const QString &speed, const QString &lamp) override;
-    void ShowTemperature(const QString &temperature, const QString &lamp) override;
-    void ShowVacuumReading(const QString &vacuum) override;
-    void ShowMachineState(const QString &state) override;
-    void ShowOmega2T(const QString &omega2t, const QString &runTimeLabel, const QString &runTime) override;
-    void ShowRequestedSettings(const QString &speed) override;
-    void ShowWaitStatus(const TWaitLines &lines) override;
-    void ShowStepDisplay(const TStepView &step) override;
-    void ClearStepDisplay() override;
-    void ShowScanProgress(const TScanProgress &progress) override;
-
-    // Control states, as run control decides them; the full rules come with
-    // the menus and the tool bar.
-    void ShowRunButtons(const TRunButtons &buttons) override;
-    void ShowControls(const TControlView &controls) override;
-    void ApplyControlStates(const TControlStates &states);
-    void ShowControlReasons(const TControlStates &states, const TControlReasons &reasons);
-    void EnableSpeedControls(bool on);
-    void EnableTemperatureControls(bool on);
-    void EnableRunTimeControls(bool on);
-    void LoadClips();
-    void ShowBusyClip() override;
-    void HideBusyClip() override;
-
-    // The run's displays (MainDisplays.cpp).
-    void ShowRunBanner(const TRunBanner &banner) override;
-    void ShowEndBanner(const TRunBanner &banner) override;
-    void ShowSingleScan(const TSingleScanView &scan) override;
-    void EnableRunButtons(bool start, bool stop) override;
-    void ShowExperimentNames(const TRunNames &names) override;
-    void ShowDelay(const TWaitView &delay) override;
-    void ShowWait(const TWaitView &interval) override;
-    void ShowDelayClip();
-    void HideDelayClip() override;
-    void ShowWaitingToStart(const QString &text) override;
-    void ResetScanDisplay(const TScanBar &bar) override;
-    void ClearScanDisplay() override;
-    void ShowRequestedSpeed(const QString &speed) override;
-    void ShowRunTime(const QString &text) override;
-    void ShowMagnetAngleLamp(const QString &color) override;
-
-    // The run's steps and commands by their names (run control's).
-    void StartMagnetAngle() { Run->StartMagnetAngle(); }
-    void PauseMethod() { Run->PauseMethod(); }
-    void Rotorspeed1Click() { Run->SettingChanges().Rotorspeed1Click(); }
-    void Temperature1Click() { Run->SettingChanges().Temperature1Click(); }
-    void Runtime1Click() { Run->SettingChanges().Runtime1Click(); }
-    void Serviceinterval1Click() { Run->SettingChanges().Serviceinterval1Click(); }
     // The buttons of the run's commands and setting changes, by name.
     void ConnectRunControls();
-
-    // Told every program status as it is shown (tests watch the start-up through it).
-    static inline std::function<void(const QString &)> StatusObserver;
-
-    // The remote control's side.
-    TControlState ControlState() const { return Run->ControlState(); }
-    QString RunBannerText() override;
-
-    // The start-up's window steps.
-    void StartUpBegins() override;
-    void ShowVersions() override;
-    QWidget *MonitorArea() override;
-    QWidget *GraphArea() override;
-    void DockDataGraphs() override;
-    void RepaintWindow() override;
-    void StartUpShown() override;
-    void StartUpEnds() override;
-    void MachineStartHandOver() override;
-    void MachineStartDone() override;
 
 Q_SIGNALS:
     // The close sequence has run and every tool window is closed: the
@@ -190,16 +112,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static double Now();
-
     // Where the undocked data graphs were last, and where they go at first.
     QRect FDataGraphsPlace;
     QRect UndockedDataGraphsPlace() const;
-    QRect StartUpPanelArea() const;
-    // A delay's or an interval's time, its lines and the busy bar.
-    void PutWait(QLabel *time, const TWaitView &wait);
-    // The banner's words and look on its label.
-    void PutBanner(const TRunBanner &banner);
-    // The experiment status display was shown for a single scan alone.
-    bool FStatusShownForSingleScan = false;
 };

@@ -72,7 +72,7 @@ TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQ
 TRunControl::~TRunControl()
 {
     if (FDisplay)
-        TMagnetAngle::MagnetAngleDone = {};
+        TMagnetAngle::DeterminationFailed = {};
 }
 
 void TRunControl::SetRunFlags(const TRunFlags &flags)
@@ -110,7 +110,7 @@ void TRunControl::Connect()
     connect(ManualScanTimer, &QTimer::timeout, this, &TRunControl::ManualScanTimerTimer);
     connect(ForcedWaitTimer, &QTimer::timeout, this, &TRunControl::ForcedWaitTimerTimer);
     // A failed determination pauses the method.
-    TMagnetAngle::MagnetAngleDone = [this] { MagnetAngleDone(); };
+    TMagnetAngle::DeterminationFailed = [this] { MagnetAngleDone(); };
 }
 
 void TRunControl::StopTimers()

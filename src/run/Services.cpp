@@ -210,7 +210,7 @@ void TServices::ReadVersions()
     DatabaseVersion = versions->FieldByName(DBField::Versions::Version).AsString();
     XLMTables->ClearTableFilter(versions);
     ProgramVersion = Utility::GetProductVersion();
-    FHost->ShowVersions();
+    FHost->ShowVersions(ProgramVersion);
 }
 
 void TServices::RunStartUp()

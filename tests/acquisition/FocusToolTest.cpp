@@ -712,7 +712,7 @@ TEST(FocusToolMenu, MainWindowItemRunsTheWindow)
         form.Watch->UpdateTimerTimer();
         // The item itself is enabled by the rotor's state; its window is there.
         ASSERT_NE(form.findChild<QAction *>("Fluorescencefocusing1"), nullptr);
-        ASSERT_TRUE(form.Menus->MenuItemAvailable("Fluorescencefocusing1"));
+        ASSERT_TRUE(form.MenuItems.MenuItemAvailable("Fluorescencefocusing1"));
         form.Fluorescencefocusing1Click();
         EXPECT_TRUE(prompt.Prompt.Executed.contains("FocusSys"));
     }

@@ -30,11 +30,11 @@ protected:
         Axis = SteppingMotors->FloPositioner();
         ASSERT_NE(Axis, nullptr);
         SetUpRadialPositioner(*Axis);
-        TMagnetAngle::MagnetAngleDone = [this] { ++DoneCalls; };
+        TMagnetAngle::DeterminationFailed = [this] { ++DoneCalls; };
     }
     void TearDown() override
     {
-        TMagnetAngle::MagnetAngleDone = nullptr;
+        TMagnetAngle::DeterminationFailed = nullptr;
         TheRotorData = nullptr;
         OpticsTest::TearDown();
     }

@@ -48,7 +48,7 @@ TEST(PasswordDlg, TypedCharactersAreNeverShown)
 TEST(ExitYesNoFrm, AnswersAndTicksWhileOpen)
 {
     int ticks = 0;
-    TExitYesNoFrm::UpdateStatusLights = [&] { ++ticks; };
+    TExitYesNoFrm::LampTick = [&] { ++ticks; };
     TExitYesNoFrm dialog;
     EXPECT_EQ(dialog.windowTitle(), "Exiting AU-ZEV");
     EXPECT_EQ(dialog.Label1->text(), "Are you sure you want to exit?");
@@ -64,6 +64,6 @@ TEST(ExitYesNoFrm, AnswersAndTicksWhileOpen)
     dialog.show();
     QTest::mouseClick(dialog.YesBtn, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    TExitYesNoFrm::UpdateStatusLights = nullptr;
+    TExitYesNoFrm::LampTick = nullptr;
     dialog.Timer1Timer(); // no main window: nothing
 }

@@ -175,7 +175,7 @@ protected:
 
     // The banner over the run's displays as the operator reads it, empty
     // while none is up.
-    QString Banner() { return Form ? Form->RunBannerText() : Harness->RunBannerText(); }
+    QString Banner() { return Form ? Form->RunDisplay.RunBannerText() : Harness->RunBannerText(); }
 
     // The Start button reads "Resume": the run is paused, and the buttons
     // last shown since the display's call number from say so.

@@ -13,14 +13,14 @@ protected:
         MachineFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        TMainForm::StatusObserver = [this](const QString &text) { Statuses << text; };
+        TMainRunDisplay::StatusObserver = [this](const QString &text) { Statuses << text; };
         Form = std::make_unique<TMainForm>();
     }
 
     void TearDown() override
     {
         Form.reset();
-        TMainForm::StatusObserver = {};
+        TMainRunDisplay::StatusObserver = {};
         MachineFolderTest::TearDown();
     }
 

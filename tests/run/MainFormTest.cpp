@@ -217,7 +217,7 @@ TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
 TEST_F(MainFormTest, ACloseSignalDuringTheStartUpStopsItAndCloses)
 {
     QSignalSpy closed(Form.get(), &TMainForm::Closed);
-    TMainForm::StatusObserver = [this](const QString &text) {
+    TMainRunDisplay::StatusObserver = [this](const QString &text) {
         Statuses << text;
         if (text == QLatin1String("Start the AD board"))
             Form->CloseSequence->OnSignal();
@@ -294,16 +294,16 @@ TEST_F(MainFormTest, ASingleScanShowsTheScanDisplayWhileItRuns)
 {
     StartUpAndHandOver();
     ASSERT_TRUE(Form->StatusPanel->isHidden());
-    Form->ShowSingleScan(RunView::SingleScan(true, false));
+    Form->RunDisplay.ShowSingleScan(RunView::SingleScan(true, false));
     EXPECT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("Single scan in progress"));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
-    Form->ShowSingleScan(RunView::SingleScan(false, false)); // stopped
+    Form->RunDisplay.ShowSingleScan(RunView::SingleScan(false, false)); // stopped
     EXPECT_TRUE(Form->StatusPanel->isHidden());
 
-    Form->ShowRunBanner(Form->Run->Banner());
+    Form->RunDisplay.ShowRunBanner(Form->Run->Banner());
     Form->Run->State.ExperimentStarted = true;
-    Form->ShowSingleScan(RunView::SingleScan(true, true));
-    Form->ShowSingleScan(RunView::SingleScan(false, true));
+    Form->RunDisplay.ShowSingleScan(RunView::SingleScan(true, true));
+    Form->RunDisplay.ShowSingleScan(RunView::SingleScan(false, true));
     EXPECT_FALSE(Form->StatusPanel->isHidden());
     Form->Run->State.ExperimentStarted = false;
 }
@@ -414,10 +414,10 @@ TEST_F(StartUpLoginTest, AnOperatorReachesTheLoginAndACancelKeepsTheOperatorUnwa
     ASSERT_EQ(XLUser->AccessID, TXLUser::OperatorAccount);
     Form->Run->UpdateControls();
     EXPECT_TRUE(Form->Method1->menuAction()->isEnabled());
-    EXPECT_TRUE(Form->Menus->MenuAction(QStringLiteral("Login1"))->isEnabled());
+    EXPECT_TRUE(Form->MenuItems.MenuAction(QStringLiteral("Login1"))->isEnabled());
     // The set-up item follows its tool button; the others stay greyed.
-    EXPECT_EQ(Form->Menus->MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled(), Form->RtrBtn->isEnabled());
-    EXPECT_FALSE(Form->Menus->MenuAction(QStringLiteral("Experimentalsetup1"))->isEnabled());
+    EXPECT_EQ(Form->MenuItems.MenuAction(QStringLiteral("Rotorsetup1"))->isEnabled(), Form->RtrBtn->isEnabled());
+    EXPECT_FALSE(Form->MenuItems.MenuAction(QStringLiteral("Experimentalsetup1"))->isEnabled());
 
     const struct {
         const char *Name;
@@ -467,7 +467,7 @@ TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanw
     };
     QList<TSeen> seen;
     bool closeAsked = false;
-    TMainForm::StatusObserver = [&](const QString &text) {
+    TMainRunDisplay::StatusObserver = [&](const QString &text) {
         if (text == QLatin1String(" ") || !Form->StartUpPanel->isVisible())
             return;
         const QRect panel = Form->StartUpPanel->geometry();
@@ -480,7 +480,7 @@ TEST_F(MainFormTest, TheStartUpTellsItsStepsOnTheStatusLineAndRefusesACloseMeanw
         }
     };
     StartUp();
-    TMainForm::StatusObserver = {};
+    TMainRunDisplay::StatusObserver = {};
     ASSERT_GE(seen.size(), 10);
     // The busy bar runs through every step (it moves during the waits too).
     for (const TSeen &s : seen) {
@@ -639,15 +639,15 @@ TEST_F(MainFormTest, TheStatusGroupsStayPutAsLampsAndClipsComeAndGo)
     };
     const QList<QRect> before = places();
     ASSERT_TRUE(Form->RpmLight->isHidden());
-    Form->ShowSpeed(QStringLiteral("5000"), QStringLiteral("red")); // far from the request
+    Form->MachineDisplay.ShowSpeed(QStringLiteral("5000"), QStringLiteral("red")); // far from the request
     ASSERT_FALSE(Form->RpmLight->isHidden());
     EXPECT_EQ(places(), before);
-    Form->ShowDelayClip();
-    Form->ShowBusyClip();
+    Form->RunDisplay.ShowDelayClip();
+    Form->RunDisplay.ShowBusyClip();
     EXPECT_EQ(places(), before);
-    Form->HideDelayClip();
-    Form->HideBusyClip();
-    Form->ShowSpeed(QStringLiteral("0"), QString());
+    Form->RunDisplay.HideDelayClip();
+    Form->RunDisplay.HideBusyClip();
+    Form->MachineDisplay.ShowSpeed(QStringLiteral("0"), QString());
     EXPECT_EQ(places(), before);
 }
 

@@ -111,7 +111,7 @@ TEST_F(MainMenuTest, EveryItemOfTheTableIsOnTheMenuWithItsCaption)
         ASSERT_NE(action, nullptr) << item.ObjectName().toStdString();
         EXPECT_EQ(action->text(), QString::fromLatin1(item.Caption)) << item.ObjectName().toStdString();
         // An item with neither handler nor window cannot be chosen.
-        if (!(item.Flags & MenuSubmenu) && !Form->Menus->MenuItemAvailable(item.ObjectName())) {
+        if (!(item.Flags & MenuSubmenu) && !Form->MenuItems.MenuItemAvailable(item.ObjectName())) {
             EXPECT_FALSE(action->isEnabled()) << item.ObjectName().toStdString();
         }
     }

@@ -39,7 +39,7 @@ TEST_F(RunContextTest, RunControlWorksWithTheServicesItsContextHandsIt)
     own.XLMethod = &method;
     own.Steps = &steps;
 
-    const auto angleDone = TMagnetAngle::MagnetAngleDone;
+    const auto angleDone = TMagnetAngle::DeterminationFailed;
     {
         TRecordingRunDisplay display;
         TRunControl run(own, &display, &Harness->Dialogs);
@@ -51,7 +51,7 @@ TEST_F(RunContextTest, RunControlWorksWithTheServicesItsContextHandsIt)
         EXPECT_EQ(method.MethodName, made.MethodName);
         EXPECT_EQ(steps.RotorSpeed, QList<int32_t>{3000}); // the new method's one step
     }
-    TMagnetAngle::MagnetAngleDone = angleDone;
+    TMagnetAngle::DeterminationFailed = angleDone;
 
     EXPECT_EQ(Machine->RequestedSpeed, programSpeed);
     EXPECT_FALSE(Machine->bRotorSpinning);

@@ -189,7 +189,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
 TEST_F(RunWindowTest, TheEndBannerLastsUntilTheNextRunHasStarted)
 {
     Run->State.ExperimentDone = true;
-    Form->ShowEndBanner(Form->Run->Banner());
+    Form->RunDisplay.ShowEndBanner(Form->Run->Banner());
     ASSERT_EQ(Form->ExpInProgTxt->text(), QStringLiteral("** Protocol Complete **"));
     Run->State.ExperimentDone = false; // the next method has started, the rotor turning
     Run->State.ExperimentStarted = true;
@@ -243,9 +243,9 @@ TEST_F(RunWindowTest, ManualStartIsForUsersWhileTheRunWaits)
 TEST_F(RunWindowTest, TheSettingsMenuItemsAndButtonsOpenTheirWindows)
 {
     // As a started machine has them.
-    Form->EnableSpeedControls(true);
-    Form->EnableTemperatureControls(true);
-    Form->EnableRunTimeControls(true);
+    Form->RunDisplay.EnableSpeedControls(true);
+    Form->RunDisplay.EnableTemperatureControls(true);
+    Form->RunDisplay.EnableRunTimeControls(true);
     Prompt.Prompt.OnExec = [](QDialog *) { return int(QDialog::Rejected); };
     const struct {
         const char *Item, *Window;

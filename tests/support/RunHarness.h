@@ -66,7 +66,7 @@ public:
 
     // The start-up host: its steps recorded, nothing shown.
     void StartUpBegins() override { StartUpSteps << QStringLiteral("StartUpBegins"); }
-    void ShowVersions() override { StartUpSteps << QStringLiteral("ShowVersions"); }
+    void ShowVersions(const QString &) override { StartUpSteps << QStringLiteral("ShowVersions"); }
     QWidget *MonitorArea() override { return &Monitor; }
     QWidget *GraphArea() override { return &Graphs; }
     void DockDataGraphs() override { StartUpSteps << QStringLiteral("DockDataGraphs"); }
