@@ -22,7 +22,6 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "instrument/TimingEnvironment.h"
-#include "setup/Averaging.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
 #include "setup/Experiment.h"
@@ -48,7 +47,6 @@ namespace {
 constexpr int Rpm = TBenchMachine::Rpm;
 
 struct Bench : TBenchMachine {
-    std::unique_ptr<TAveraging> Avg;
     std::unique_ptr<TADBoard> Board;
     std::unique_ptr<RotorTiming> Timing;
     std::unique_ptr<TOpticalSystems> Systems;
@@ -60,8 +58,6 @@ struct Bench : TBenchMachine {
     {
         if (!MachineReady)
             return;
-        Avg = std::make_unique<TAveraging>();
-        Averaging = Avg.get();
         Board = std::make_unique<TADBoard>(nullptr, nullptr, &Env);
         ADBoard = Board.get();
         Timing = std::make_unique<RotorTiming>(nullptr, &TimingEnv);
@@ -100,8 +96,6 @@ struct Bench : TBenchMachine {
         Timing.reset();
         ADBoard = nullptr;
         Board.reset();
-        Averaging = nullptr;
-        Avg.reset();
     }
 };
 

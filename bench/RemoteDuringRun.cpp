@@ -200,7 +200,7 @@ void RemoteDuringRun(benchmark::State &state)
             begins[PumpDown] = Steady::now();
             phases.start();
             // Pressed from the loop, as a click is.
-            QTimer::singleShot(0, form.Run, [&] { form.Run->StartBtnClick(); });
+            QTimer::singleShot(0, form.Run, [&] { form.Run->Commands().StartBtnClick(); });
             RunLoopUntil(
                 [&] {
                     return (begins[PhaseCount].time_since_epoch().count() && Steady::now() > begins[PhaseCount]) ||

@@ -109,7 +109,7 @@ void RunMemory(benchmark::State &state)
             heap.clear();
             bool ended = true;
             for (int run = 1; run <= WarmUpRuns + runs && ended; ++run) {
-                form.Run->StartBtnClick();
+                form.Run->Commands().StartBtnClick();
                 ended = pump.RunUntil(
                     [&] { return form.RunDisplay.RunBannerText() == QLatin1String("** Protocol Complete **"); },
                     2 * 3600 * 1000);

@@ -1,9 +1,9 @@
 #include "acquisition/Dataatposition.h"
 
 #include "instrument/Rotortiming.h"
-#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "setup/Channeldata.h"
+#include "setup/Rotordata.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ bool TDataAtPosition::PrepareReading()
 {
     bAtStart = false;
     bArmed = false;
-    Delay = SpeedFactor ? SpeedFactor->GetSpeedFactor(OpticalSystem) : 0.0;
+    Delay = TheRotorData ? TheRotorData->GetSpeedFactor(OpticalSystem) : 0.0;
     return TheRotorTiming && TheRotorTiming->MeasureSpeed();
 }
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TDetOffsetFrm::TDetOffsetFrm(QWidget *parent) : QDialog(parent)
+TDetOffsetFrm::TDetOffsetFrm(TDetectorAngles *angles, QWidget *parent) : QDialog(parent), FAngles(angles)
 {
     setObjectName(QStringLiteral("DetOffsetFrm"));
     setWindowTitle(QStringLiteral("Set the detector offset angle..."));
@@ -54,7 +54,7 @@ void TDetOffsetFrm::showEvent(QShowEvent *event)
 void TDetOffsetFrm::FormShow()
 {
     FBusy = true;
-    Offset = DetectorAngles ? DetectorAngles->GetOffset(DetectorType) : 0.0;
+    Offset = FAngles ? FAngles->GetOffset(DetectorType) : 0.0;
     DetTypeTxt->setText(Definitions ? Definitions->GetSystemString(DetectorType) : QString());
     AngleTxt->setText(QString::number(Offset));
     const int centre = int(std::lround(Offset * 100.0));
@@ -70,14 +70,14 @@ void TDetOffsetFrm::AngleBarChange(int position)
         return;
     Offset = position * 0.01;
     AngleTxt->setText(QLocale().toString(Offset, 'f', std::fmod(std::abs(position), 10) == 0 ? 1 : 2));
-    if (DetectorAngles)
-        DetectorAngles->SetOffset(DetectorType, Offset);
+    if (FAngles)
+        FAngles->SetOffset(DetectorType, Offset);
     bChanged = true;
 }
 
 void TDetOffsetFrm::BitBtn1Click()
 {
-    if (DetectorAngles && !DetectorAngles->WriteDB()) {
+    if (FAngles && !FAngles->WriteDB()) {
         TPrompt::Current().Message(TPrompt::Critical, windowTitle(), QStringLiteral("The offset could not be stored."));
         return;
     }
@@ -92,8 +92,8 @@ void TDetOffsetFrm::BitBtn2Click()
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return;
-    if (DetectorAngles)
-        DetectorAngles->ReadDB();
+    if (FAngles)
+        FAngles->ReadDB();
     bChanged = false;
     QDialog::reject();
 }

@@ -5,16 +5,18 @@
 class QLabel;
 class QPushButton;
 class QSlider;
+class TDetectorAngles;
 
 // "Set the detector offset angle...": the offset of one detector type moved
 // on a bar of hundredths of a degree, 10 degrees either side of the value
 // shown at opening. A change applies at once in memory; Save stores it,
-// Cancel (after asking) reads the stored offsets back.
+// Cancel (after asking) reads the stored offsets back. Without the offsets
+// (none handed) it shows 0 and stores nothing.
 class TDetOffsetFrm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDetOffsetFrm(QWidget *parent = nullptr);
+    explicit TDetOffsetFrm(TDetectorAngles *angles, QWidget *parent = nullptr);
 
     int32_t DetectorType = 2;
     double Offset = 0.0;
@@ -36,5 +38,6 @@ protected:
     void reject() override;
 
 private:
+    TDetectorAngles *FAngles = nullptr;
     bool FBusy = false;
 };

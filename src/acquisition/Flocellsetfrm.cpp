@@ -13,7 +13,6 @@
 #include "core/Prompt.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
-#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "setup/Averaging.h"
@@ -105,7 +104,7 @@ TFloCellSetupFrm::TFloCellSetupFrm(QWidget *parent, TRegFrm *settings)
 
     DisplaySettingsFrm = new TDisplaySettingsFrm(this);
     SpeedDepFrm = new TSpeedDepFrm(this);
-    DetOffsetFrm = new TDetOffsetFrm(this);
+    DetOffsetFrm = new TDetOffsetFrm(TheRotorData ? TheRotorData->GetDetectorAngles() : nullptr, this);
 
     IntensityBuffer.assign(BufferSize, 0.0);
     SpreadBuffer.assign(BufferSize, 0.0);
@@ -135,8 +134,13 @@ TFloCellSetupFrm::~TFloCellSetupFrm()
     for (QTimer *t : {Timer1, ScanTimer, UpdateTimer, SetDisplayTimer})
         t->stop();
     // An unsaved change of the revolutions averaged is dropped.
-    if (Averaging && Experiment)
-        Averaging->ReadDB(Experiment->GetExperimentID());
+    if (TAveraging *averaging = ExperimentAveraging())
+        averaging->ReadDB(Experiment->GetExperimentID());
+}
+
+TAveraging *TFloCellSetupFrm::ExperimentAveraging()
+{
+    return Experiment ? Experiment->GetAveraging() : nullptr;
 }
 
 
@@ -406,7 +410,7 @@ void TFloCellSetupFrm::LoadChannelSettings(int detectorType)
         HalfWidthBar->setValue(static_cast<int>(std::trunc(DataAngle * 10000)));
     }
     HalfWidthTxt->setText(QString::number(DataWidth, 'f', 4));
-    SpeedFactorValue = SpeedFactor ? SpeedFactor->GetSpeedFactor(detectorType) : 0.0;
+    SpeedFactorValue = TheRotorData ? TheRotorData->GetSpeedFactor(detectorType) : 0.0;
     if (detectorType == TSystem::Fluorescence)
         for (int i = 0; i < NumberOfCells; ++i)
             LoadCellTexts(i);
@@ -464,10 +468,10 @@ void TFloCellSetupFrm::RefreshCell()
         SetPosTB(axis->GetPosition());
     CurrentRadius = DataAtPosition ? DataAtPosition->GetPosition() : 0.0;
     RestoreCursor();
-    if (Averaging) {
+    if (const TAveraging *averaging = ExperimentAveraging()) {
         const QSignalBlocker block(RotBar);
-        RotBar->setValue(Averaging->NumberOfRevolutions);
-        RoTxt->setText(QString::number(Averaging->NumberOfRevolutions));
+        RotBar->setValue(averaging->NumberOfRevolutions);
+        RoTxt->setText(QString::number(averaging->NumberOfRevolutions));
     }
     ShowCurrentValue();
     bSettingsChanged = false;

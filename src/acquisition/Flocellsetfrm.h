@@ -36,6 +36,7 @@ QT_END_NAMESPACE
 class CellData;
 class ChannelData;
 class Stepper;
+class TAveraging;
 class TDataAtPosition;
 class TDetOffsetFrm;
 class TDisplaySettingsFrm;
@@ -338,6 +339,8 @@ protected:
 
 private:
     TRegFrm *FSettings = nullptr;
+    // The current experiment's revolutions averaged; nullptr without one.
+    static TAveraging *ExperimentAveraging();
     // Shows the channel settings of another detector type on the gain node.
     void SelectDetectorType(int system);
     // The panels a tree node shows: the detector's, the included angle's,

@@ -307,14 +307,14 @@ void TFloCellSetupFrm::WriteChannelSettings()
         CurrentChannelData->SetDataAngle(DetectorType, DataAngle);
     }
     const int experiment = Experiment ? Experiment->GetExperimentID() : 0;
-    if (Averaging)
-        Averaging->WriteDB(experiment);
+    if (TAveraging *averaging = ExperimentAveraging())
+        averaging->WriteDB(experiment);
     if (Experiment)
         if (RadialIncrements *inc = Experiment->GetRadialIncrement(DetectorType))
             inc->SetIncrement(RadialIncrement);
-    if (SpeedFactor) {
-        SpeedFactor->WriteDB(DetectorType, SpeedFactorValue);
-        SpeedFactor->ReadDB(); // the next run's acquisition angles use it
+    if (TSpeedFactor *factors = TheRotorData ? TheRotorData->GetSpeedFactors() : nullptr) {
+        factors->WriteDB(DetectorType, SpeedFactorValue);
+        factors->ReadDB(); // the next run's acquisition angles use it
     }
     if (Experiment)
         Experiment->UpdateRecord(experiment);

@@ -18,7 +18,6 @@
 #include "instrument/Stepper.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
-#include "setup/Detectorangles.h"
 #include "setup/Rotordata.h"
 #include "setup/Scandata.h"
 
@@ -278,10 +277,10 @@ void TFloCellSetupFrm::DrawAngleMarkers()
     const double windowEnd = AcquisitionAngle + 2 * DataAngle;
     if (DisplayStart <= AcquisitionAngle && AcquisitionAngle < DisplayStart + DisplayWidth) {
         double reference = CurrentChannelData ? CurrentChannelData->GetCellAngle() : 0.0;
-        if (TheRotorData)
+        if (TheRotorData) {
             reference += TheRotorData->GetMagnetOffset() - TheRotorData->GetCalibrationOffset();
-        if (DetectorAngles)
-            reference += DetectorAngles->GetOffset(DetectorType);
+            reference += TheRotorData->GetDetectorOffset(DetectorType);
+        }
         if (reference > 360.0)
             reference -= 360.0;
         else if (reference < 0.0)
@@ -416,8 +415,8 @@ void TFloCellSetupFrm::RotBarChange(int position)
     const bool wasOn = Timer1->isActive();
     Timer1->stop();
     RoTxt->setText(QString::number(position));
-    if (Averaging)
-        Averaging->NumberOfRevolutions = position;
+    if (TAveraging *averaging = ExperimentAveraging())
+        averaging->NumberOfRevolutions = position;
     if (TheRotorTiming) {
         TheRotorTiming->SetSampleRate(Machine ? Machine->GetActualSpeed() : 0);
         TheRotorTiming->GetRpm();

@@ -18,6 +18,7 @@
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Rotordatafrm.h"
 
@@ -279,9 +280,10 @@ bool TMagnetAngle::AcquireWindow()
     RotorTiming *timing = TheRotorTiming;
     if (!timing)
         return false;
-    const int saved = Averaging ? Averaging->NumberOfRevolutions : 0;
-    if (Averaging)
-        Averaging->NumberOfRevolutions = SearchRevolutions;
+    TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    const int saved = averaging ? averaging->NumberOfRevolutions : 0;
+    if (averaging)
+        averaging->NumberOfRevolutions = SearchRevolutions;
     const bool testing = TestingMode();
     if (testing && SignalSimulator)
         SignalSimulator->Simulate(false);
@@ -301,8 +303,8 @@ bool TMagnetAngle::AcquireWindow()
             WindowPoints = ok ? w : 0;
         }
     }
-    if (Averaging)
-        Averaging->NumberOfRevolutions = saved;
+    if (averaging)
+        averaging->NumberOfRevolutions = saved;
     if (testing && SignalSimulator)
         SignalSimulator->Simulate(false);
     timing->SetSampleRate(ActualRpm());

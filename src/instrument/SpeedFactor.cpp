@@ -4,18 +4,12 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 
-TSpeedFactor *SpeedFactor = nullptr;
-
 TSpeedFactor::TSpeedFactor(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("SpeedFactor"));
 }
 
-TSpeedFactor::~TSpeedFactor()
-{
-    if (SpeedFactor == this)
-        SpeedFactor = nullptr;
-}
+TSpeedFactor::~TSpeedFactor() = default;
 
 double TSpeedFactor::GetSpeedFactor(int detectorType) const
 {

@@ -20,5 +20,3 @@ public:
     double AbsorbanceFactor = 0.0;
     double ReferenceFactor = 0.0;
 };
-
-extern TSpeedFactor *SpeedFactor;

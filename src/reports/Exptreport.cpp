@@ -320,8 +320,8 @@ void TExptReportFrm::DBGrid2CellClick(const QModelIndex &index)
 
 void TExptReportFrm::Add1Click()
 {
-    if (RunLog)
-        RunLog->WriteDB();
+    if (TRunLog *log = Experiment ? Experiment->GetRunLog() : nullptr)
+        log->WriteDB();
     Add1->setEnabled(false);
     RichEdit1->moveCursor(QTextCursor::End);
     WriteRunLog();
@@ -818,12 +818,12 @@ bool TExptReportFrm::ScansPerStep(QMap<int, int> &scans)
         }
     Clear(LogTable);
     // The events of the current run not yet written.
-    if (RunLog)
-        for (int i = 0; i < RunLog->PendingCount(); ++i)
-            if (RunLog->ExperimentNumbers.value(i) == ReportedNumber) {
+    if (const TRunLog *log = Experiment ? Experiment->GetRunLog() : nullptr)
+        for (int i = 0; i < log->PendingCount(); ++i)
+            if (log->ExperimentNumbers.value(i) == ReportedNumber) {
                 recorded = true;
-                if (RunLog->EventCodes.value(i) == RunEvent::ScanComplete)
-                    ++scans[RunLog->StepNumbers.value(i)];
+                if (log->EventCodes.value(i) == RunEvent::ScanComplete)
+                    ++scans[log->StepNumbers.value(i)];
             }
     return recorded;
 }
@@ -884,7 +884,7 @@ void TExptReportFrm::CurrentSampleInfo(int cell)
     if (!data)
         return;
     for (int c = 0; c < data->GetNumberOfChannels(); ++c) {
-        if (!TheSamples || !TheSamples->Find(cell, c)) {
+        if (!TheRotorData->GetSamples() || !TheRotorData->GetSamples()->Find(cell, c)) {
             AddError(QStringLiteral("ExptReportFrm::CurrentSampleInfo- NULL sample ") + N(cell) +
                      QStringLiteral(" chan: ") + N(c));
             continue;

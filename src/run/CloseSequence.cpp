@@ -44,14 +44,14 @@ bool TCloseSequence::Query()
     if (Experiment && !Experiment->GetDataPath().isEmpty() && data.exists()
         && !QFileInfo::exists(data.filePath(QStringLiteral("Report.rtf")))) {
         FForm.RunDisplay.ShowProgramStatus(QStringLiteral("Saving experiment report"));
-        FForm.Run->SaveExperimentReport();
+        FForm.Run->Sequencer().SaveExperimentReport();
     }
 
     FForm.RunDisplay.ShowProgramStatus(QStringLiteral("Checking user preferences for logs"));
     if (FUnasked) {
         // No one is there to answer: everything is kept.
         Notes->WriteDB();
-        RunLog->WriteDB();
+        FForm.Services->Context.RunLog->WriteDB();
         FQuerying = false;
         FForm.Run->CloseAccepted();
         return true;
@@ -59,7 +59,7 @@ bool TCloseSequence::Query()
     // What the run buffered is written first: a No, or a Cancel of the log
     // options, loses nothing, and the options drop it again where asked.
     Notes->WriteDB();
-    RunLog->WriteDB();
+    FForm.Services->Context.RunLog->WriteDB();
 
     // While the question is open its own timer keeps the laser's status update going.
     TExitYesNoFrm confirm(&FForm);
@@ -95,7 +95,7 @@ bool TCloseSequence::ApplyLogPreferences()
     if (!dialog.KeepNotes())
         Notes->DeleteExperimentNotes(number);
     if (!dialog.KeepRunLog())
-        RunLog->DeleteExperiment(number);
+        FForm.Services->Context.RunLog->DeleteExperiment(number);
     if (!dialog.KeepExperiment() && Experiment)
         Experiment->RemoveAllRecords(number);
     return true;
@@ -131,7 +131,7 @@ void TCloseSequence::Finish()
     FForm.Run->CloseProgram();
     // No timer of the program runs after its close.
     FForm.Services->StopTimers();
-    FForm.Run->StopTimers();
+    FForm.Run->Sequencer().StopTimers();
     // The tool windows go with it, and the program ends once this close has
     // returned (the destruction then frees the services): a window left open
     // does not keep it running.

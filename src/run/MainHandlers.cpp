@@ -79,7 +79,7 @@ bool TMainForm::RunLogin(bool atStartUp)
 
 void TMainForm::Login1Click()
 {
-    Run->PauseIfRunning();
+    Run->Commands().PauseIfRunning();
     RestartLaserIdleTime();
     RunLogin(false);
 }
@@ -229,9 +229,9 @@ void TMainForm::Displayupdates1Click()
 
 void TMainForm::ConnectRunControls()
 {
-    connect(StartBtn, &QPushButton::clicked, Run, &TRunControl::StartBtnClick);
-    connect(StopBtn, &QPushButton::clicked, Run, &TRunControl::StopBtnClick);
-    connect(OneFScanBtn, &QToolButton::clicked, Run, &TRunControl::OneFScanBtnClick);
+    connect(StartBtn, &QPushButton::clicked, Run, [this] { Run->Commands().StartBtnClick(); });
+    connect(StopBtn, &QPushButton::clicked, Run, [this] { Run->Commands().StopBtnClick(); });
+    connect(OneFScanBtn, &QToolButton::clicked, Run, [this] { Run->Commands().OneFScanBtnClick(); });
     const struct {
         const char *Name;
         void (TSettingChanges::*Handler)();

@@ -29,12 +29,12 @@ constexpr unsigned M = MenuModal, S = MenuShown, P = MenuPause, U = MenuPoll, US
                    NoReset = MenuNoReset, Check = MenuCheckable, Ticked = MenuChecked, Sub = MenuSubmenu;
 
 // After a change of samples or simulation settings the simulated signals follow.
-void RebuildSimulatedSamples(TMainForm &)
+void RebuildSimulatedSamples(TMainForm &f)
 {
     if (!TestingMode())
         return;
-    if (TheSamples)
-        TheSamples->SetCalibrationSeries();
+    if (Samples *samples = f.Services->Context.TheSamples)
+        samples->SetCalibrationSeries();
     if (SignalSimulator)
         SignalSimulator->Setup();
 }
@@ -48,10 +48,10 @@ void CommitNotes(TMainForm &)
         Notes->WriteDB(false);
 }
 
-void WriteRunLog(TMainForm &)
+void WriteRunLog(TMainForm &f)
 {
-    if (RunLog)
-        RunLog->WriteDB();
+    if (TRunLog *log = f.Services->Context.RunLog)
+        log->WriteDB();
 }
 
 void PollingBackOn(TMainForm &f)
@@ -140,8 +140,8 @@ std::vector<TMenuItem> BuildItems()
          }},
         {"Method1", "KeepLog1", "&Keep detailed experiment log....", Check | Ticked, {},
          [](F &f) {
-             if (RunLog)
-                 RunLog->Enabled = f.MenuItems.MenuAction(QStringLiteral("KeepLog1"))->isChecked();
+             if (TRunLog *log = f.Services->Context.RunLog)
+                 log->Enabled = f.MenuItems.MenuAction(QStringLiteral("KeepLog1"))->isChecked();
          }},
         // Fluorescence
         {"Fluorescence1", "FloSelCells1", "Select &cells to scan and add notes...", P | S | B,
@@ -169,7 +169,7 @@ std::vector<TMenuItem> BuildItems()
         {"Hardware2", "ForceMagnetAngle1", "Force Magnet Angle...", P | B, {},
          [](F &f) {
              if (Machine && Machine->GetActualSpeed() > 0 && ProgramMagnetAngle())
-                 f.Run->StartMagnetAngle();
+                 f.Run->Sequencer().StartMagnetAngle();
          }},
         {"Hardware2", "Forcestepperinitialize1", "Force stepper initialize", 0, {},
          [](F &f) { f.Forcestepperinitialize1Click(); }},

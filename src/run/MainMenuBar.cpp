@@ -137,7 +137,7 @@ void TMainMenuBar::RunMenuItem(const QString &name)
         return;
     }
     const QString caption = QString::fromLatin1(item->Caption).remove(QLatin1Char('&'));
-    bool paused = (flags & MenuPause) && FForm.Run->PauseForWindow(caption);
+    bool paused = (flags & MenuPause) && FForm.Run->Commands().PauseForWindow(caption);
     if (item->Before)
         item->Before(FForm);
     {
@@ -158,7 +158,7 @@ void TMainMenuBar::RunMenuItem(const QString &name)
             QPointer<TRunControl> run = FForm.Run;
             connect(shown, &QObject::destroyed, this, [run, caption] {
                 if (run)
-                    run->TellPausedForWindow(caption);
+                    run->Commands().TellPausedForWindow(caption);
             });
             paused = false;
         }
@@ -170,7 +170,7 @@ void TMainMenuBar::RunMenuItem(const QString &name)
     if (flags & MenuButtons)
         FForm.Run->UpdateRunButtons();
     if (paused)
-        FForm.Run->TellPausedForWindow(caption);
+        FForm.Run->Commands().TellPausedForWindow(caption);
 }
 
 QWidget *TMainMenuBar::OpenMenuWindow(const QString &name, const char *listed)

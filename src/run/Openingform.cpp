@@ -43,7 +43,7 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     Watch->StopPolling();
-    Run->StopTimers();
+    Run->Sequencer().StopTimers();
     // The tool windows still open go first.
     Menus->CloseOpenWindows();
     Services->FreeServices();

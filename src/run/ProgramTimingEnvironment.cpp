@@ -6,12 +6,14 @@
 #include "setup/Averaging.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Samples.h"
 
 int TProgramTimingEnvironment::Averages()
 {
-    return Averaging ? Averaging->NumberOfRevolutions : TTimingEnvironment::Averages();
+    const TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    return averaging ? averaging->NumberOfRevolutions : TTimingEnvironment::Averages();
 }
 
 QList<TSimCell> TProgramTimingEnvironment::SimulatorCells()
@@ -35,6 +37,7 @@ QList<TSimCell> RotorSimulatorCells(const std::function<const ADSetting *(int ce
     if (!TheRotorData)
         return cells;
     const QList<CellData *> &rotorCells = TheRotorData->GetCells();
+    const Samples *samples = TheRotorData->GetSamples();
     for (int c = 0; c < rotorCells.size(); ++c) {
         CellData *cell = rotorCells[c];
         TSimCell sim;
@@ -55,7 +58,7 @@ QList<TSimCell> RotorSimulatorCells(const std::function<const ADSetting *(int ce
                 ch.DataAngle = channel->GetDataAngle(TSystem::Fluorescence);
                 ch.AcquisitionAngle = channel->GetAcquisitionAngle(TSystem::Fluorescence);
             }
-            if (const Sample *sample = TheSamples ? TheSamples->Find(c, k) : nullptr) {
+            if (const Sample *sample = samples ? samples->Find(c, k) : nullptr) {
                 ch.HasSample = true;
                 ch.SampleSignal = sample->TotalSignal();
             }

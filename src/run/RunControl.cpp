@@ -37,14 +37,6 @@
 using RunHelpers::Now;
 
 namespace {
-QTimer *NewTimer(QObject *owner, const char *name, int interval)
-{
-    auto *timer = new QTimer(owner);
-    timer->setObjectName(QString::fromLatin1(name));
-    timer->setInterval(interval);
-    return timer;
-}
-
 // The context of a run control made without services: every service absent.
 const TRunContext NoServices;
 } // namespace
@@ -56,24 +48,21 @@ TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQ
       FSettingChanges(context, *this, display, questions), FSetupChanges(context, *this, display, questions)
 {
     setObjectName(QStringLiteral("RunControl"));
-    ScanTimer = NewTimer(this, "ScanTimer", 300);
-    ManualScanTimer = NewTimer(this, "ManualScanTimer", 300);
-    ForcedWaitTimer = NewTimer(this, "ForcedWaitTimer", 1000);
+    FSequencer = std::make_unique<TSequencer>(context, State, display, static_cast<TSequencer::TRun &>(*this),
+                                              this);
+    FCommands = std::make_unique<TRunCommands>(context, State, display, questions, *FSequencer,
+                                               static_cast<TRunCommands::TRun &>(*this));
     // The start-up sets up the run and hands over to its polling through it.
     if (context.Services && !context.Services->Run)
         context.Services->Run = this;
     if (display) {
         // The layers below read the run state of the program's run control.
         FCurrentRun = std::make_unique<TCurrentRun>(State);
-        Connect();
+        FSequencer->Connect();
     }
 }
 
-TRunControl::~TRunControl()
-{
-    if (FDisplay)
-        TMagnetAngle::DeterminationFailed = {};
-}
+TRunControl::~TRunControl() = default;
 
 void TRunControl::SetRunFlags(const TRunFlags &flags)
 {
@@ -88,7 +77,7 @@ void TRunControl::Follow(TMachineWatch *watch)
     if (!Watch)
         Watch = watch;
     connect(watch, &TMachineWatch::TimingRead, this, [this] {
-        CheckMagnetAngle();
+        FSequencer->CheckMagnetAngle();
         if (const TMagnetAngle *angle = FContext.MagnetAngle)
             ShowMagnetAngleLamp(MachineView::MagnetAngleLamp(angle->bBusy, angle->bAngleChecked, FShownAngleLamp));
     });
@@ -96,47 +85,20 @@ void TRunControl::Follow(TMachineWatch *watch)
         ShowStepDisplay(false);
         UpdateControls();
     });
-    connect(watch, &TMachineWatch::ZeroSpeedReached, this, &TRunControl::ZeroSpeedReached);
+    connect(watch, &TMachineWatch::ZeroSpeedReached, FSequencer.get(), &TSequencer::ZeroSpeedReached);
     connect(watch, &TMachineWatch::TemperatureRequested, this, &TRunControl::ShowRequestedTemperature);
     connect(watch, &TMachineWatch::StatusDispatched, this, &TRunControl::ShowSettingsAndWaits);
     connect(watch, &TMachineWatch::OpticsChanged, this, &TRunControl::SetupExperiment);
-    connect(watch, &TMachineWatch::DriveShutDown, this, [this](const QString &text) { EndRun(TRunEnd::Aborted, text); });
+    connect(watch, &TMachineWatch::DriveShutDown, this,
+            [this](const QString &text) { FSequencer->EndRun(TRunEnd::Aborted, text); });
     connect(watch, &TMachineWatch::PassUnderWay, this, &TRunControl::ShowScanProgress);
-}
-
-void TRunControl::Connect()
-{
-    connect(ScanTimer, &QTimer::timeout, this, &TRunControl::ScanTimerTimer);
-    connect(ManualScanTimer, &QTimer::timeout, this, &TRunControl::ManualScanTimerTimer);
-    connect(ForcedWaitTimer, &QTimer::timeout, this, &TRunControl::ForcedWaitTimerTimer);
-    // A failed determination pauses the method.
-    TMagnetAngle::DeterminationFailed = [this] { MagnetAngleDone(); };
-}
-
-void TRunControl::StopTimers()
-{
-    ScanTimer->stop();
-    ManualScanTimer->stop();
-    ForcedWaitTimer->stop();
-}
-
-bool TRunControl::StopSequencer()
-{
-    const bool running = ScanTimer->isActive();
-    ScanTimer->stop();
-    return running;
-}
-
-void TRunControl::StartSequencer()
-{
-    ScanTimer->start();
 }
 
 void TRunControl::CloseAsked()
 {
     if (Watch)
         Watch->StopPolling();
-    FScanningAtClose = StopSequencer();
+    FScanningAtClose = FSequencer->StopSequencer();
     // The close writes what is buffered, whatever a failed write's retry wait.
     if (FContext.XLMTables)
         FContext.XLMTables->RetryWritesNow();
@@ -149,7 +111,7 @@ void TRunControl::CloseRefused()
     if (Watch)
         Watch->RestartPolling();
     if (FScanningAtClose)
-        StartSequencer();
+        FSequencer->StartSequencer();
 }
 
 void TRunControl::CloseAccepted()
@@ -165,7 +127,7 @@ void TRunControl::CloseProgram()
 {
     if (Watch)
         Watch->StopPolling();
-    StopSequencer();
+    FSequencer->StopSequencer();
     // A paused run's kept scans do not go with the program.
     KeptScans::WriteAtClose();
     if (FContext.OpticalSystems) {
@@ -185,7 +147,7 @@ TControlState TRunControl::ControlState() const
     s.MachineStartPending = FContext.Services && FContext.Services->MachineStartPending;
     s.MagnetAngleBusy = FContext.MagnetAngle && FContext.MagnetAngle->bBusy;
     s.AngleFailed = FContext.MagnetAngle && FContext.MagnetAngle->bAngleFailed;
-    s.ManualScan = ManualScanTimer->isActive();
+    s.ManualScan = FSequencer->SingleScanRunning();
     if (FContext.Machine) {
         s.MachineStarted = FContext.Machine->bMachineStarted;
         s.MachineStopping = FContext.Machine->bStopping;
@@ -245,14 +207,19 @@ bool TRunControl::TakesValue(TControl control, double value) const
     }
 }
 
+QString TRunControl::PressRefusal(TControl control) const
+{
+    return control == StartBtn ? FCommands->StartRefusal() : QString();
+}
+
 void TRunControl::PressControl(TControl control, std::optional<double> value)
 {
     switch (control) {
     case StartBtn:
-        StartBtnClick();
+        FCommands->StartBtnClick();
         break;
     case StopBtn:
-        StopBtnClick();
+        FCommands->StopBtnClick();
         break;
     case TBtn:
         FSettingChanges.ChangeTemperature(value);
@@ -371,14 +338,6 @@ void TRunControl::ShowRequestedSpeed()
     FDisplay->ShowRequestedSpeed(State.ShownSpeed);
 }
 
-void TRunControl::ZeroSpeedReached()
-{
-    FContext.Machine->bRotorSpinning = false;
-    State.WaitingForZeroRpm = false;
-    ForcedWaitTimer->start();
-    State.ForcedWaitStart = Now();
-}
-
 // ---------------------------------------------------------------- the experiment's set-up
 
 void TRunControl::LoadLastSettings()
@@ -450,7 +409,42 @@ void TRunControl::SetupExperiment()
     FDisplay->HideBusyClip();
 }
 
-// ---------------------------------------------------------------- what the setting and set-up changes ask
+// ---------------------------------------------------------------- what the roles ask of each other
+
+void TRunControl::PauseMethod()
+{
+    FCommands->PauseMethod();
+}
+
+void TRunControl::StopDrive()
+{
+    FCommands->StopDrive();
+}
+
+void TRunControl::PauseIfRunning()
+{
+    FCommands->PauseIfRunning();
+}
+
+bool TRunControl::PauseForWindow(const QString &window)
+{
+    return FCommands->PauseForWindow(window);
+}
+
+void TRunControl::TellPausedForWindow(const QString &window)
+{
+    FCommands->TellPausedForWindow(window);
+}
+
+void TRunControl::CheckRotorLimit()
+{
+    FCommands->CheckRotorLimit();
+}
+
+void TRunControl::TemperatureQuickStartClick()
+{
+    FSettingChanges.TemperatureQuickStartClick();
+}
 
 void TRunControl::OverrideTemperatureWait()
 {
@@ -461,10 +455,7 @@ void TRunControl::OverrideTemperatureWait()
 
 void TRunControl::EndForcedWait()
 {
-    if (ForcedWaitTimer->isActive()) {
-        ForcedWaitTimer->stop();
-        State.ForcedWaitActive = false;
-    }
+    FSequencer->EndForcedWait();
 }
 
 void TRunControl::WhilePollingPaused(const std::function<void()> &step)
@@ -482,24 +473,4 @@ void TRunControl::WhilePollingAndScanPaused(const std::function<void()> &step)
 TMachineWatch *TRunControl::DriveWatch() const
 {
     return Watch;
-}
-
-// ---------------------------------------------------------------- pauses
-
-TPollingPause::TPollingPause(TRunControl &run, TScope scope) : FRun(run)
-{
-    if (scope == PollingAndScan) {
-        FScanning = FRun.StopSequencer();
-        FRestoreScan = FScanning;
-    }
-    if (FRun.Watch)
-        FRun.Watch->PausePolling();
-}
-
-TPollingPause::~TPollingPause()
-{
-    if (FRestoreScan)
-        FRun.StartSequencer();
-    if (FRun.Watch)
-        FRun.Watch->EndPollingPause();
 }

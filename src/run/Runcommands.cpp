@@ -1,15 +1,13 @@
-// Run control's commands: Start, Stop/Pause and the single scan, the
-// questions they ask, and the operations behind them.
-#include "run/RunControl.h"
+#include "run/Runcommands.h"
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
-#include "core/FlashBox.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
+#include "core/RunState.h"
 #include "core/RunEvents.h"
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
@@ -18,9 +16,13 @@
 #include "instrument/Signalsimulator.h"
 #include "instrument/Steppingmotors.h"
 #include "run/MachineWatch.h"
+#include "run/PollingPause.h"
+#include "run/RunContext.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
 #include "run/RunQuestions.h"
+#include "run/RunView.h"
+#include "run/Sequencer.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
 #include "setup/Rotordata.h"
@@ -103,22 +105,35 @@ QString ResumeRefusal(const TRunContext &context, const TRunState &state)
 }
 }
 
+TRunCommands::TRunCommands(const TRunContext &context, TRunState &state, TRunDisplay *display,
+                           TRunQuestions *questions, TSequencer &sequencer, TRun &run)
+    : FContext(context), FState(state), FDisplay(display), FQuestions(questions), FSequencer(sequencer), FRun(run)
+{
+}
+
+template <class TAsk>
+auto TRunCommands::AskRunQuestion(TAsk ask)
+{
+    const TQuestionWait wait(FRun.DriveWatch());
+    return ask(*FQuestions);
+}
+
 // ---------------------------------------------------------------- Start
 
-void TRunControl::StartBtnClick()
+void TRunCommands::StartBtnClick()
 {
     ResetLaserIdleTime(FContext);
     QString note;
-    TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    UpdateBanner();
+    TPollingPause pause(FRun.DriveWatch(), FSequencer, TPollingPause::PollingAndScan);
+    FRun.UpdateBanner();
 
     bool runSequencer = false;
     // The polling is held meanwhile; the drive's displays are not.
     const TStartChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskStart(); });
     if (choice.Accepted) {
         if (!choice.StartRotor) {
-            UpdateBanner();
-            Watch->UpdateStatus();
+            FRun.UpdateBanner();
+            FRun.DriveWatch()->UpdateStatus();
             return;
         }
         if (choice.StartExperiment) {
@@ -127,17 +142,17 @@ void TRunControl::StartBtnClick()
                 FContext.Experiment->SetName(title);
                 FContext.Experiment->UpdateRecord(FContext.Experiment->GetExperimentID());
             }
-            if (State.ExperimentDone) {
-                TRunFlags flags = State;
+            if (FState.ExperimentDone) {
+                TRunFlags flags = FState;
                 flags.ExperimentPaused = false;
-                SetRunFlags(flags);
+                FRun.SetRunFlags(flags);
                 FContext.Steps->Current = 0;
             }
-            if (!State.ExperimentPaused) {
+            if (!FState.ExperimentPaused) {
                 // A method that can't run is refused before anything reaches the drive.
                 if (!MethodCanStart()) {
-                    Watch->UpdateStatus();
-                    UpdateBanner();
+                    FRun.DriveWatch()->UpdateStatus();
+                    FRun.UpdateBanner();
                     return;
                 }
                 const bool spinning = FContext.Machine->bRotorSpinning;
@@ -152,33 +167,33 @@ void TRunControl::StartBtnClick()
                 ResumeOrRestart();
             }
             runSequencer = true;
-            if (State.IsActive())
-                FDisplay->ShowRunBanner(Banner());
+            if (FState.IsActive())
+                FDisplay->ShowRunBanner(FRun.Banner());
         } else {
             FContext.Machine->RequestedSpeed =
                 FContext.Machine->bRotorSpinning ? FContext.Machine->Actual->GetSpeed() : QStringLiteral("0");
         }
         MachineStarted();
     }
-    Watch->UpdateStatus();
+    FRun.DriveWatch()->UpdateStatus();
     if (!note.isEmpty())
         Note(FContext, note);
     // A method that could not start (or a resume that ended the run) leaves
     // the sequencer off.
-    pause.RestoreScan(runSequencer ? State.IsActive() && !State.ForcedWaitActive : pause.WasScanning());
-    UpdateBanner();
+    pause.RestoreScan(runSequencer ? FState.IsActive() && !FState.ForcedWaitActive : pause.WasScanning());
+    FRun.UpdateBanner();
 }
 
-void TRunControl::NewRunFolder()
+void TRunCommands::NewRunFolder()
 {
     // The scans counted and drawn are those of the run's own folder.
     if (FContext.TheRotorData)
         FContext.TheRotorData->ClearScanFiles();
     ReloadDataGraphs(FContext.DataGraphs);
-    ShowDataPath();
+    FRun.ShowDataPath();
 }
 
-bool TRunControl::PrepareMethodStart()
+bool TRunCommands::PrepareMethodStart()
 {
     FContext.XLMethod->UpdateLastUsed();
     if (FContext.TheRotorData)
@@ -186,24 +201,25 @@ bool TRunControl::PrepareMethodStart()
     FContext.Machine->bStopping = false;
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->SetupCells();
-    State.TakeScans = FContext.Options->HasFluorescence && FContext.FluorescenceSystem()
+    FState.TakeScans = FContext.Options->HasFluorescence && FContext.FluorescenceSystem()
                       && !FContext.FluorescenceSystem()->bNothingToScan;
-    SetRunFlags({.ExperimentStarted = true, .ExperimentPaused = false, .ExperimentDone = false, .ProtocolStarted = false});
-    State.MethodStopped = false;
-    State.ProtocolAborted = false;
-    Watch->ApplyMethodSettings();
-    State.StepDelayPending = true;
-    State.WaitingBetweenScans = false;
+    FRun.SetRunFlags(
+        {.ExperimentStarted = true, .ExperimentPaused = false, .ExperimentDone = false, .ProtocolStarted = false});
+    FState.MethodStopped = false;
+    FState.ProtocolAborted = false;
+    FRun.DriveWatch()->ApplyMethodSettings();
+    FState.StepDelayPending = true;
+    FState.WaitingBetweenScans = false;
     // The first step that this rotor may run (too fast ones are skipped).
     FContext.Steps->FirstStep();
-    if (!NextMethodStep())
+    if (!FSequencer.NextMethodStep())
         return false;
-    ShowDataPath();
-    ShowStepDisplay(false); // the new run's step, none of its scans done
+    FRun.ShowDataPath();
+    FRun.ShowStepDisplay(false); // the new run's step, none of its scans done
     return true;
 }
 
-QString TRunControl::MethodStartFault() const
+QString TRunCommands::MethodStartFault() const
 {
     if (FContext.Steps->Count <= 0)
         return QStringLiteral("The method \"") + FContext.XLMethod->MethodName
@@ -216,26 +232,26 @@ QString TRunControl::MethodStartFault() const
     return QString();
 }
 
-QString TRunControl::PressRefusal(TControl control) const
+QString TRunCommands::StartRefusal() const
 {
-    if (control != StartBtn || !FContext.Experiment || !FContext.Steps || !FContext.XLMethod || !FContext.Machine)
+    if (!FContext.Experiment || !FContext.Steps || !FContext.XLMethod || !FContext.Machine)
         return QString();
-    if (State.ExperimentPaused && !State.ExperimentDone) {
+    if (FState.ExperimentPaused && !FState.ExperimentDone) {
         // As the resume decides it, before its dialog.
         const TMachine &machine = *FContext.Machine;
-        const bool canResume = State.IsActive()
-                               || (machine.bRotorSpinning && State.ExperimentStarted
+        const bool canResume = FState.IsActive()
+                               || (machine.bRotorSpinning && FState.ExperimentStarted
                                    && machine.VacuumSystem->bVacuumOK && machine.TemperatureSystem->bTemperatureOK
-                                   && !State.WaitingForZeroRpm);
-        if (canResume || State.ProtocolStarted)
+                                   && !FState.WaitingForZeroRpm);
+        if (canResume || FState.ProtocolStarted)
             return QString();
-        const QString reason = ResumeRefusal(FContext, State);
+        const QString reason = ResumeRefusal(FContext, FState);
         return reason.isEmpty() ? QStringLiteral("The method can't be resumed now.") : reason;
     }
     return MethodStartFault();
 }
 
-bool TRunControl::MethodCanStart()
+bool TRunCommands::MethodCanStart()
 {
     static const QString caption = QStringLiteral("Cannot start protocol!");
     if (const QString fault = MethodStartFault(); !fault.isEmpty()) {
@@ -263,138 +279,139 @@ bool TRunControl::MethodCanStart()
     return false;
 }
 
-void TRunControl::ZeroSpeedCheck()
+void TRunCommands::ZeroSpeedCheck()
 {
-    TPollingPause pause(*this, TPollingPause::Polling);
+    TPollingPause pause(FRun.DriveWatch(), FSequencer, TPollingPause::Polling);
     // The banner tells the run just started, not the one before it.
-    UpdateBanner();
-    const bool inSpec = Watch->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
+    FRun.UpdateBanner();
+    const bool inSpec =
+        FRun.DriveWatch()->CheckTemperatureSpec() && FContext.Machine->TemperatureSystem->IsTemperatureOK();
     QString note = inSpec ? QStringLiteral("Temperature OK ") : QStringLiteral("Temperature not OK ");
     const TZeroSpeedChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskZeroSpeed(); });
     if (choice.Rest) {
-        State.ForcedWaitActive = true;
-        State.WaitingForZeroRpm = true;
-        State.StepDelayPending = true;
+        FState.ForcedWaitActive = true;
+        FState.WaitingForZeroRpm = true;
+        FState.StepDelayPending = true;
         FContext.Machine->RequestedSpeed = QStringLiteral("0");
         const int ms = std::max(1000, choice.WaitSeconds * 1000);
-        ForcedWaitTimer->setInterval(ms);
-        State.ForcedWait = ms / 1000;
-        State.ForcedWaitStart = Now();
+        FSequencer.SetForcedWait(ms);
+        FState.ForcedWait = ms / 1000;
+        FState.ForcedWaitStart = Now();
         note += QStringLiteral("rotor speed set to 0, with wait of: ") + Utility::SecondsToHMS(ms / 1000);
     } else {
-        State.WaitingForZeroRpm = false;
-        State.StepDelayPending = true;
+        FState.WaitingForZeroRpm = false;
+        FState.StepDelayPending = true;
         FContext.Machine->RequestedSpeed = QString::number(FContext.Steps->CurrentRotorSpeed());
         note += QStringLiteral("go to rotor speed.");
         // Going on at speed with the temperature out of its tolerance: the
         // operator takes the temperature as it is (the manual start).
         if (!inSpec)
-            FSettingChanges.TemperatureQuickStartClick();
+            FRun.TemperatureQuickStartClick();
     }
     Note(FContext, note);
-    ShowRequestedSpeed();
+    FRun.ShowRequestedSpeed();
 }
 
-bool TRunControl::ResumeOrRestart()
+bool TRunCommands::ResumeOrRestart()
 {
     // Scans a pass could not write go first, under their own names.
-    if (!WriteKeptScanFiles()) {
-        UpdateBanner();
+    if (!FSequencer.WriteKeptScanFiles()) {
+        FRun.UpdateBanner();
         return false;
     }
     TVacuumSystem *vs = FContext.Machine->VacuumSystem;
     const bool canResume =
-        State.IsActive()
-        || (FContext.Machine->bRotorSpinning && State.ExperimentStarted && vs->bVacuumOK
-            && FContext.Machine->TemperatureSystem->bTemperatureOK && !State.WaitingForZeroRpm);
-    if (!canResume && !State.ProtocolStarted) {
+        FState.IsActive()
+        || (FContext.Machine->bRotorSpinning && FState.ExperimentStarted && vs->bVacuumOK
+            && FContext.Machine->TemperatureSystem->bTemperatureOK && !FState.WaitingForZeroRpm);
+    if (!canResume && !FState.ProtocolStarted) {
         // A refusal that leaves the method paused says why, as one that
         // ends it does.
         if (CheckCanResume())
             TPrompt::Current().Message(
                 TPrompt::Information, QStringLiteral("Cannot start protocol!"),
-                ResumeRefusal(FContext, State)
+                ResumeRefusal(FContext, FState)
                     + QStringLiteral(" The method stays paused: press 'Start' again when it can."));
-        UpdateBanner();
+        FRun.UpdateBanner();
         return false;
     }
-    Watch->StopPolling();
+    FRun.DriveWatch()->StopPolling();
     const bool restart =
         AskRunQuestion([](TRunQuestions &q) { return q.AskResumeOrRestart(); }) == TResumeChoice::Restart;
-    FDisplay->ShowRunBanner(Banner());
+    FDisplay->ShowRunBanner(FRun.Banner());
     if (restart)
         RestartMethod();
     else
         ResumeMethod();
     if (FContext.Machine->bRotorSpinning && restart)
         ZeroSpeedCheck();
-    if (!State.WaitingForZeroRpm && !ForcedWaitTimer->isActive()) {
-        if (!NextMethodStep(!restart))
+    if (!FState.WaitingForZeroRpm && !FSequencer.ForcedWaitRunning()) {
+        if (!FSequencer.NextMethodStep(!restart))
             return false;
-        if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != State.StepSpeed)
-            FContext.Machine->SetSpeed(State.StepSpeed);
+        if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != FState.StepSpeed)
+            FContext.Machine->SetSpeed(FState.StepSpeed);
         FContext.Experiment->VerifyDataPath(!restart);
         if (restart)
             NewRunFolder();
         else
-            ShowDataPath();
-        State.StepDelayPending = true;
-        State.WaitingBetweenScans = false;
+            FRun.ShowDataPath();
+        FState.StepDelayPending = true;
+        FState.WaitingBetweenScans = false;
     }
-    UpdateControls();
-    UpdateRunButtons();
+    FRun.UpdateControls();
+    FRun.UpdateRunButtons();
     if (canResume)
-        ScanTimer->start();
+        FSequencer.StartSequencer();
     return true;
 }
 
-bool TRunControl::CheckCanResume()
+bool TRunCommands::CheckCanResume()
 {
     const bool ready = FContext.Machine->TemperatureSystem->bTemperatureOK && FContext.Machine->VacuumSystem->bVacuumOK
                        && FContext.LaserStable();
     if (ready)
         return true;
     TPrompt::Current().Message(TPrompt::Information, QStringLiteral("Cannot start protocol!"),
-                               ResumeRefusal(FContext, State)
+                               ResumeRefusal(FContext, FState)
                                    + QStringLiteral(" You will have to press 'Start' button and re-start Experiment."));
-    ScanTimer->stop();
+    FSequencer.StopSequencer();
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->Stop();
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    UpdateControls();
-    SetRunFlags({.ExperimentStarted = false,
+    FRun.UpdateControls();
+    FRun.SetRunFlags({.ExperimentStarted = false,
                  .ExperimentPaused = false,
-                 .ExperimentDone = State.ExperimentDone,
+                 .ExperimentDone = FState.ExperimentDone,
                  .ProtocolStarted = false});
-    State.DelayShown = false;
-    State.WaitShown = false;
+    FState.DelayShown = false;
+    FState.WaitShown = false;
     // Nothing runs: the temperature's settling is no longer waited for.
-    State.TempEquilibrating = false;
-    State.TempReachedTime = -1.0;
+    FState.TempEquilibrating = false;
+    FState.TempReachedTime = -1.0;
     FDisplay->ClearScanDisplay();
     FDisplay->ShowProgramStatus(QString());
     return false;
 }
 
-void TRunControl::PauseIfRunning()
+void TRunCommands::PauseIfRunning()
 {
-    if (FContext.Experiment && State.IsActive())
+    if (FContext.Experiment && FState.IsActive())
         PauseMethod();
 }
 
-bool TRunControl::PauseForWindow(const QString &window)
+bool TRunCommands::PauseForWindow(const QString &window)
 {
-    if (!FContext.Experiment || !State.IsActive())
+    if (!FContext.Experiment || !FState.IsActive())
         return false;
     PauseMethod();
     FDisplay->ShowProgramStatus(QStringLiteral("Run paused while \"%1\" is open").arg(window));
     return true;
 }
 
-void TRunControl::TellPausedForWindow(const QString &window)
+void TRunCommands::TellPausedForWindow(const QString &window)
 {
-    if (!FContext.Experiment || !State.ExperimentPaused)
+    if (!FContext.Experiment || !FState.ExperimentPaused)
         return;
     FDisplay->ShowProgramStatus(QStringLiteral("Run paused: press Start to resume it"));
     TPrompt::Info(QStringLiteral("The run was paused for \"%1\" and stays paused.\n\n"
@@ -405,7 +422,7 @@ void TRunControl::TellPausedForWindow(const QString &window)
                   QStringLiteral("Run paused"));
 }
 
-void TRunControl::ResumeMethod()
+void TRunCommands::ResumeMethod()
 {
     // A failed magnet angle is tried again before the step's scans.
     if (FContext.MagnetAngle)
@@ -416,10 +433,10 @@ void TRunControl::ResumeMethod()
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->PassNumber = 1;
     FDisplay->ClearScanDisplay();
-    State.ScanDone = true;
-    TRunFlags flags = State;
+    FState.ScanDone = true;
+    TRunFlags flags = FState;
     flags.ExperimentPaused = false;
-    SetRunFlags(flags);
+    FRun.SetRunFlags(flags);
     if (FContext.FluorescenceSystem() && FContext.Machine->TemperatureSystem->bTemperatureOK
         && FContext.Machine->VacuumSystem->bVacuumOK && FContext.LaserStable()) {
         // The step starts again from its delay, and its first scan is started
@@ -429,31 +446,31 @@ void TRunControl::ResumeMethod()
         FContext.FluorescenceSystem()->Resume();
         FContext.FluorescenceSystem()->Stop();
     }
-    ScanTimer->start();
+    FSequencer.StartSequencer();
 }
 
-void TRunControl::RestartMethod()
+void TRunCommands::RestartMethod()
 {
     Note(FContext, QStringLiteral("Method restarted. ") + FContext.Machine->StatusLine());
     FDisplay->ClearScanDisplay();
     if (TestingMode())
         UpdateDataGraphs(FContext.DataGraphs);
     FContext.Steps->FirstStep();
-    State.ScanDone = false;
-    TRunFlags flags = State;
+    FState.ScanDone = false;
+    TRunFlags flags = FState;
     flags.ExperimentPaused = false;
     flags.ProtocolStarted = false;
-    SetRunFlags(flags);
-    ScanTimer->start();
+    FRun.SetRunFlags(flags);
+    FSequencer.StartSequencer();
 }
 
 // ---------------------------------------------------------------- Stop
 
-void TRunControl::StopBtnClick()
+void TRunCommands::StopBtnClick()
 {
     ResetLaserIdleTime(FContext);
-    TPollingPause pause(*this, TPollingPause::PollingAndScan);
-    UpdateBanner();
+    TPollingPause pause(FRun.DriveWatch(), FSequencer, TPollingPause::PollingAndScan);
+    FRun.UpdateBanner();
 
     const TStopChoice choice = AskRunQuestion([](TRunQuestions &q) { return q.AskStop(); });
     if (choice.Accepted) {
@@ -472,158 +489,159 @@ void TRunControl::StopBtnClick()
             MachineStopped();
     }
     FContext.Machine->SendSettings();
-    Watch->UpdateStatus();
+    FRun.DriveWatch()->UpdateStatus();
     // A run that neither stopped nor paused goes on.
-    pause.RestoreScan(pause.WasScanning() && State.IsActive());
-    UpdateBanner();
+    pause.RestoreScan(pause.WasScanning() && FState.IsActive());
+    FRun.UpdateBanner();
 }
 
-void TRunControl::PauseMethod()
+void TRunCommands::PauseMethod()
 {
-    ScanTimer->stop();
+    FSequencer.StopSequencer();
     AddEvent(FContext, RunEvent::MethodPaused);
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->Pause();
-    SetRunFlags({.ExperimentStarted = true,
+    FRun.SetRunFlags({.ExperimentStarted = true,
                  .ExperimentPaused = true,
-                 .ExperimentDone = State.ExperimentDone,
+                 .ExperimentDone = FState.ExperimentDone,
                  .ProtocolStarted = false});
     FDisplay->HideDelayClip();
-    FDisplay->ShowRunBanner(Banner());
+    FDisplay->ShowRunBanner(FRun.Banner());
     Note(FContext, QStringLiteral("Method paused. ") + FContext.Machine->StatusLine());
-    UpdateBanner();
-    UpdateRunButtons();
+    FRun.UpdateBanner();
+    FRun.UpdateRunButtons();
     FDisplay->ClearScanDisplay();
 }
 
-void TRunControl::StopMethod()
+void TRunCommands::StopMethod()
 {
-    EndRun(TRunEnd::Stopped);
+    FSequencer.EndRun(TRunEnd::Stopped);
 }
 
 // ---------------------------------------------------------------- the machine
 
-void TRunControl::MachineStarted()
+void TRunCommands::MachineStarted()
 {
     // A run time set before gives way to Hold, and the drive is told so.
     if (FContext.Machine->Desired->GetRunTimeValue() != 0)
         FContext.Machine->Desired->SendPending = true;
     FContext.Machine->Desired->SetRunTime(QStringLiteral("Hold"));
-    ShowRunTime(QStringLiteral("Hold"));
+    FRun.ShowRunTime(QStringLiteral("Hold"));
     if (FContext.Machine->Start()) {
         Note(FContext, QStringLiteral("Machine started. ") + FContext.Machine->StatusLine());
         if (TestingMode())
             StartSimulatedMachine();
     }
-    UpdateControls();
+    FRun.UpdateControls();
 }
 
-void TRunControl::MachineStopped()
+void TRunCommands::MachineStopped()
 {
     // A run going on or paused ends with the drive's stop.
-    const bool ending = State.ExperimentStarted || State.ProtocolStarted;
+    const bool ending = FState.ExperimentStarted || FState.ProtocolStarted;
     StopDrive();
     if (ending)
-        EndRun(TRunEnd::DriveStopped);
+        FSequencer.EndRun(TRunEnd::DriveStopped);
 }
 
-void TRunControl::StopDrive()
+void TRunCommands::StopDrive()
 {
-    ScanTimer->stop();
+    FSequencer.StopSequencer();
     if (FContext.OpticalSystems) {
         FContext.OpticalSystems->PMTOff();
         FContext.OpticalSystems->LaserOff();
     }
     if (FContext.SteppingMotors)
         FContext.SteppingMotors->HomeAll();
-    State.PowerWasOff = true;
+    FState.PowerWasOff = true;
     FContext.Machine->Stop();
-    SetRunFlags({.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
+    FRun.SetRunFlags(
+        {.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
     FDisplay->EnableRunButtons(true, false);
     if (FContext.MagnetAngle)
         FContext.MagnetAngle->bAngleFailed = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    UpdateControls();
+    FRun.UpdateControls();
     if (TestingMode())
         StopSimulatedMachine();
     AddEvent(FContext, RunEvent::RotorStopped);
     Note(FContext, QStringLiteral("Machine stopped. ") + FContext.Machine->StatusLine());
-    UpdateControls();
-    UpdateRunButtons();
+    FRun.UpdateControls();
+    FRun.UpdateRunButtons();
 }
 
-void TRunControl::StartSimulatedMachine()
+void TRunCommands::StartSimulatedMachine()
 {
     TVacuumSystem *vs = FContext.Machine->VacuumSystem;
     if (!FContext.SignalSimulator)
         return;
     FContext.SignalSimulator->LastRampTime = Now();
     FContext.SignalSimulator->RampEnabled = vs->bVacuumOK;
-    Watch->UpdateStatus();
+    FRun.DriveWatch()->UpdateStatus();
     if (!vs->bPumpDown && !vs->bVacuumOK) {
         FContext.Machine->StartPumpDown();
-        ShowRequestedSpeed();
+        FRun.ShowRequestedSpeed();
     } else {
-        Watch->ShowVacuum();
+        FRun.DriveWatch()->ShowVacuum();
         // The speed the operator sees requested.
-        FContext.Machine->RequestedSpeed = State.ShownSpeed;
+        FContext.Machine->RequestedSpeed = FState.ShownSpeed;
         FContext.SignalSimulator->TargetRpm = XLData::TextToInt(FContext.Machine->RequestedSpeed);
         FContext.SignalSimulator->RampEnabled = vs->bVacuumOK;
         FContext.SignalSimulator->LastRampTime = Now();
     }
 }
 
-void TRunControl::StopSimulatedMachine()
+void TRunCommands::StopSimulatedMachine()
 {
     if (!FContext.SignalSimulator)
         return;
     FContext.SignalSimulator->TargetRpm = 0;
     FContext.SignalSimulator->RampEnabled = FContext.Machine->VacuumSystem->bVacuumOK;
     FContext.SignalSimulator->LastRampTime = Now();
-    Watch->UpdateStatus();
-    Watch->ShowVacuum();
+    FRun.DriveWatch()->UpdateStatus();
+    FRun.DriveWatch()->ShowVacuum();
 }
 
 // ---------------------------------------------------------------- single scan
 
-void TRunControl::OneFScanBtnClick()
+void TRunCommands::OneFScanBtnClick()
 {
     ResetLaserIdleTime(FContext);
     TFluorescenceSystem *fs = FContext.FluorescenceSystem();
-    if (!fs || (fs->bScanning && !ManualScanTimer->isActive()))
+    if (!fs || (fs->bScanning && !FSequencer.SingleScanRunning()))
         return;
-    if (State.IsActive())
+    if (FState.IsActive())
         PauseMethod();
-    if (!ManualScanTimer->isActive()) {
+    if (!FSequencer.SingleScanRunning()) {
         if (!QDir(FContext.Experiment->GetDataPath()).exists())
             FContext.Experiment->VerifyDataPath(false);
-        ShowDataPath();
+        FRun.ShowDataPath();
         fs->SetupCells();
         if (fs->StartScan()) {
-            ResetScanDisplay();
+            FRun.ResetScanDisplay();
             AddEvent(FContext, RunEvent::ScanStarted);
         }
-        FDisplay->ShowSingleScan(RunView::SingleScan(true, State.ExperimentStarted));
+        FDisplay->ShowSingleScan(RunView::SingleScan(true, FState.ExperimentStarted));
         // Running before the buttons are set, which are off while it runs.
-        ManualScanTimer->start();
-        UpdateControls();
-        UpdateRunButtons();
+        FSequencer.StartSingleScan();
+        FRun.UpdateControls();
+        FRun.UpdateRunButtons();
         return;
     }
-    ManualScanTimer->stop();
-    FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && State.ExperimentStarted));
+    FSequencer.StopSingleScan();
+    FDisplay->ShowSingleScan(RunView::SingleScan(false, FContext.Experiment && FState.ExperimentStarted));
     fs->SetupCells();
     fs->Stop();
-    ResetScanDisplay();
-    UpdateBanner();
-    UpdateControls();
-    UpdateRunButtons();
+    FRun.ResetScanDisplay();
+    FRun.UpdateBanner();
+    FRun.UpdateControls();
+    FRun.UpdateRunButtons();
 }
 
 // ---------------------------------------------------------------- checks
 
-void TRunControl::CheckRotorLimit()
+void TRunCommands::CheckRotorLimit()
 {
     int highest = 0;
     for (int i = 0; i < FContext.Steps->Count; ++i)
@@ -635,14 +653,4 @@ void TRunControl::CheckRotorLimit()
             QStringLiteral("The current method uses a rotor speed of ") + QString::number(highest)
                 + QStringLiteral("rpm, which is higher than the rotor's limit of ")
                 + FContext.TheRotorData->GetTopSpeed() + QStringLiteral(" rpm. Steps in the method will be skipped."));
-}
-
-bool TRunControl::CheckRotorSpinning()
-{
-    if (FContext.Machine && FContext.Machine->bRotorSpinning)
-        return true;
-    if (FContext.FlashBox)
-        FContext.FlashBox->Notify(QStringLiteral("Invalid choice"),
-                                  QStringLiteral("Rotor must be spinning to do this"));
-    return false;
 }

@@ -1,7 +1,4 @@
-// Run control's step sequencer: runs the current method step by step on
-// ScanTimer, with the forced wait at rest (ForcedWaitTimer) and the single
-// scan outside a method (ManualScanTimer), and ends the protocol.
-#include "run/RunControl.h"
+#include "run/Sequencer.h"
 
 #include "acquisition/Cellgraphs.h"
 #include "acquisition/Flolaser.h"
@@ -9,6 +6,7 @@
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/ErrorLog.h"
+#include "core/RunState.h"
 #include "core/Notices.h"
 #include "core/Options.h"
 #include "core/Prompt.h"
@@ -23,8 +21,11 @@
 #include "instrument/Steppingmotors.h"
 #include "reports/Exptreport.h"
 #include "run/MachineWatch.h"
+#include "run/PollingPause.h"
+#include "run/RunContext.h"
 #include "run/RunDisplay.h"
 #include "run/RunHelpers.h"
+#include "run/RunView.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
 #include "setup/Notes.h"
@@ -41,6 +42,14 @@ using RunHelpers::Blank;
 using RunHelpers::Now;
 
 namespace {
+QTimer *NewTimer(QObject *owner, const char *name, int interval)
+{
+    auto *timer = new QTimer(owner);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(interval);
+    return timer;
+}
+
 bool LaserIdle(const TRunContext &context)
 {
     const TFloLaser *laser = context.Laser();
@@ -113,62 +122,105 @@ int FirstAllowedStep(const TRunContext &context)
 }
 }
 
+TSequencer::TSequencer(const TRunContext &context, TRunState &state, TRunDisplay *display, TRun &run,
+                       QObject *parent)
+    : QObject(parent), FContext(context), FState(state), FDisplay(display), FRun(run),
+      FScanTimer(NewTimer(this, "ScanTimer", 300)), FManualScanTimer(NewTimer(this, "ManualScanTimer", 300)),
+      FForcedWaitTimer(NewTimer(this, "ForcedWaitTimer", 1000))
+{
+    setObjectName(QStringLiteral("Sequencer"));
+}
+
+TSequencer::~TSequencer()
+{
+    if (FConnected)
+        TMagnetAngle::DeterminationFailed = {};
+}
+
+void TSequencer::Connect()
+{
+    connect(FScanTimer, &QTimer::timeout, this, &TSequencer::ScanTimerTimer);
+    connect(FManualScanTimer, &QTimer::timeout, this, &TSequencer::ManualScanTimerTimer);
+    connect(FForcedWaitTimer, &QTimer::timeout, this, &TSequencer::ForcedWaitTimerTimer);
+    TMagnetAngle::DeterminationFailed = [this] { MagnetAngleDone(); };
+    FConnected = true;
+}
+
+bool TSequencer::StopSequencer()
+{
+    const bool running = FScanTimer->isActive();
+    FScanTimer->stop();
+    return running;
+}
+
+void TSequencer::StartSequencer()
+{
+    FScanTimer->start();
+}
+
+void TSequencer::StopTimers()
+{
+    FScanTimer->stop();
+    FManualScanTimer->stop();
+    FForcedWaitTimer->stop();
+}
+
 // ---------------------------------------------------------------- the tick
 
-void TRunControl::ScanTimerTimer()
+void TSequencer::ScanTimerTimer()
 {
-    ScanTimer->stop();
+    FScanTimer->stop();
     if (!FContext.Experiment || !FContext.Machine || !FContext.Steps)
         return;
     // A command, a failure or the end of the protocol inside this tick stops
     // the sequencer; only a run still going re-arms it.
     const auto rearm = [this] {
-        if (State.IsActive())
-            ScanTimer->start();
+        if (FState.IsActive())
+            FScanTimer->start();
     };
 
-    TRunFlags flags = State;
+    TRunFlags flags = FState;
     flags.ProtocolStarted = CheckStartConditions();
-    SetRunFlags(flags);
-    if (!State.ProtocolStarted) {
+    FRun.SetRunFlags(flags);
+    if (!FState.ProtocolStarted) {
         FDisplay->ShowWaitingToStart(QStringLiteral("Waiting to start protocol"));
         rearm();
         return;
     }
-    if (State.StepDelayPending && !DelayOver()) {
-        ShowDelay();
+    if (FState.StepDelayPending && !DelayOver()) {
+        FRun.ShowDelay();
         rearm();
         return;
     }
-    if (State.WaitingBetweenScans && !IntervalOver()) {
-        ShowWait();
+    if (FState.WaitingBetweenScans && !IntervalOver()) {
+        FRun.ShowWait();
         rearm();
         return;
     }
-    if (!State.IsActive())
+    if (!FState.IsActive())
         return;
 
-    if (State.TakeScans) {
-        if (!FContext.TheRotorTiming || !FContext.TheRotorTiming->NearRpm(State.StepSpeed, 500)) {
+    if (FState.TakeScans) {
+        if (!FContext.TheRotorTiming || !FContext.TheRotorTiming->NearRpm(FState.StepSpeed, 500)) {
             EndRun(TRunEnd::Aborted, QStringLiteral("Rotor speed changed during experiment"));
             return;
         }
         TakeScanCycle();
-        if (!State.IsActive())
+        if (!FState.IsActive())
             return;
     } else {
-        State.StepFinished = true;
-        State.ScanDone = true;
+        FState.StepFinished = true;
+        FState.ScanDone = true;
     }
 
-    if (State.ScanDone && !State.StepFinished) {
-        State.WaitingBetweenScans = true;
-        State.ScanDone = false;
-        ResetScanDisplay();
-        State.ScanStartTime = Now();
+    if (FState.ScanDone && !FState.StepFinished) {
+        FState.WaitingBetweenScans = true;
+        FState.ScanDone = false;
+        FRun.ResetScanDisplay();
+        FState.ScanStartTime = Now();
     }
 
-    if (State.StepFinished) {
+    if (FState.StepFinished) {
         WriteUnsavedScanFiles(FContext);
         if (!FContext.Steps->NextStep()) {
             EndRun(TRunEnd::Complete);
@@ -186,16 +238,16 @@ void TRunControl::ScanTimerTimer()
 
 // ---------------------------------------------------------------- start conditions
 
-bool TRunControl::CheckStartConditions()
+bool TSequencer::CheckStartConditions()
 {
-    if (State.ProtocolStarted)
+    if (FState.ProtocolStarted)
         return true;
     TVacuumSystem *vs = FContext.Machine->VacuumSystem;
-    if (State.WaitingForZeroRpm || State.ForcedWaitActive || (!FContext.LaserStable() && !LaserIdle(FContext)))
+    if (FState.WaitingForZeroRpm || FState.ForcedWaitActive || (!FContext.LaserStable() && !LaserIdle(FContext)))
         return false;
 
     const auto quickStart = [&] {
-        return !vs->bWaitVacuum && vs->GetVacuum() <= 100 && !State.WaitForTemp;
+        return !vs->bWaitVacuum && vs->GetVacuum() <= 100 && !FState.WaitForTemp;
     };
     // Starts a pump-down when one is needed; true then.
     const auto pumpDown = [&] {
@@ -215,15 +267,15 @@ bool TRunControl::CheckStartConditions()
         if (pumpDown())
             return false;
         if (quickStart()) {
-            State.ProtocolStartTime = Now();
+            FState.ProtocolStartTime = Now();
             if (FContext.LaserStable()) {
-                FContext.Machine->SetSpeed(State.StepSpeed);
-                ShowRequestedSpeed();
+                FContext.Machine->SetSpeed(FState.StepSpeed);
+                FRun.ShowRequestedSpeed();
             }
             return true;
         }
         if (FContext.Machine->TemperatureSystem->bTemperatureOK && vs->bVacuumOK && FContext.LaserStable()) {
-            State.ProtocolStartTime = Now();
+            FState.ProtocolStartTime = Now();
             return true;
         }
     }
@@ -232,15 +284,15 @@ bool TRunControl::CheckStartConditions()
 
 // ---------------------------------------------------------------- step set-up
 
-bool TRunControl::NextMethodStep(bool resumed)
+bool TSequencer::NextMethodStep(bool resumed)
 {
     // Polling waits while the step is set up; inside a command's pause it
     // waits for that pause.
-    Watch->PausePolling();
-    ScanTimer->stop();
+    FRun.DriveWatch()->PausePolling();
+    FScanTimer->stop();
     const int index = FContext.Steps->Current;
     const int number = index + 1;
-    const auto reenablePolling = [this] { Watch->EndPollingPause(); };
+    const auto reenablePolling = [this] { FRun.DriveWatch()->EndPollingPause(); };
 
     // The method's start is told once: a resumed first step only sets
     // itself up again.
@@ -279,13 +331,13 @@ bool TRunControl::NextMethodStep(bool resumed)
     }
     if (QString::number(speed) != FContext.Machine->RequestedSpeed)
         AddEvent(FContext, RunEvent::RotorSpeedChanged);
-    State.StepSpeed = speed;
+    FState.StepSpeed = speed;
     if (TestingMode()) {
-        Watch->UpdateStatus();
-        Watch->ShowVacuum();
+        FRun.DriveWatch()->UpdateStatus();
+        FRun.DriveWatch()->ShowVacuum();
     }
 
-    if (State.TemperatureOverride) {
+    if (FState.TemperatureOverride) {
         line += QStringLiteral(" Override Temp: ") + FContext.Machine->RequestedTemperature;
     } else {
         const int temperature = FContext.Steps->CurrentTemperature();
@@ -303,21 +355,21 @@ bool TRunControl::NextMethodStep(bool resumed)
         if (qRound(FContext.Machine->GetActualTemperature()) != temperature) {
             FContext.Machine->UpdateTemperature();
             FContext.Machine->TemperatureSystem->bTemperatureOK = false;
-            State.WaitForTemp = FContext.XLMethod->WaitForTemp;
-            State.TempEquilibrating = false;
-            State.TempEquilibrated = false;
+            FState.WaitForTemp = FContext.XLMethod->WaitForTemp;
+            FState.TempEquilibrating = false;
+            FState.TempEquilibrated = false;
             AddEvent(FContext, RunEvent::TemperatureChanged);
         }
-        ShowRequestedTemperature();
+        FRun.ShowRequestedTemperature();
     }
 
-    State.StepStartTime = Now();
-    State.StepDelayPending = true;
-    State.WaitingBetweenScans = false;
-    State.StepFinished = false;
-    State.ScanDone = false;
-    State.ScanCount = 0;
-    State.FirstScanTime = -1.0; // this step's first scan is still to come
+    FState.StepStartTime = Now();
+    FState.StepDelayPending = true;
+    FState.WaitingBetweenScans = false;
+    FState.StepFinished = false;
+    FState.ScanDone = false;
+    FState.ScanCount = 0;
+    FState.FirstScanTime = -1.0; // this step's first scan is still to come
 
     FContext.Notes->AddNote(line, TNotes::MethodNote);
     Notify(QStringLiteral("<Experiment,Method Step,") + line + QStringLiteral(">"));
@@ -325,29 +377,29 @@ bool TRunControl::NextMethodStep(bool resumed)
 
     const Stepper *positioner = FContext.SteppingMotors ? FContext.SteppingMotors->FloPositioner() : nullptr;
     const int step = positioner ? int(positioner->GetStepSize()) : 0;
-    ScanTimer->setInterval(step > 10 ? step : 20);
-    ScanTimer->start();
+    FScanTimer->setInterval(step > 10 ? step : 20);
+    FScanTimer->start();
     return true;
 }
 
-void TRunControl::AbortRun(const QString &reason)
+void TSequencer::AbortRun(const QString &reason)
 {
     EndRun(TRunEnd::Aborted, reason + QStringLiteral(". Protocol aborted."));
 }
 
 // ---------------------------------------------------------------- delay and interval
 
-bool TRunControl::DelayOver()
+bool TSequencer::DelayOver()
 {
     const auto restart = [this] {
-        State.StepStartTime = Now();
-        State.DelayShown = true;
-        State.StepDelayPending = true;
-        State.WaitingBetweenScans = true;
+        FState.StepStartTime = Now();
+        FState.DelayShown = true;
+        FState.StepDelayPending = true;
+        FState.WaitingBetweenScans = true;
     };
-    if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != State.StepSpeed) {
-        FContext.Machine->SetSpeed(State.StepSpeed);
-        ShowRequestedSpeed();
+    if (XLData::TextToInt(FContext.Machine->RequestedSpeed) != FState.StepSpeed) {
+        FContext.Machine->SetSpeed(FState.StepSpeed);
+        FRun.ShowRequestedSpeed();
         restart();
         return false;
     }
@@ -358,36 +410,36 @@ bool TRunControl::DelayOver()
         restart();
         return false;
     }
-    if (!IsAtSpeed(State.StepSpeed)) {
+    if (!FRun.IsAtSpeed(FState.StepSpeed)) {
         restart();
         return false;
     }
-    const double remaining = std::trunc(FContext.Steps->CurrentDelay() - (Now() - State.StepStartTime));
+    const double remaining = std::trunc(FContext.Steps->CurrentDelay() - (Now() - FState.StepStartTime));
     if (remaining <= WarmupTime(FContext))
         WakeLaser(FContext);
     if (remaining <= 0 && FContext.LaserStable()) {
-        State.StepDelayPending = false;
-        State.DelayShown = false;
-        State.WaitingBetweenScans = true;
+        FState.StepDelayPending = false;
+        FState.DelayShown = false;
+        FState.WaitingBetweenScans = true;
         FDisplay->HideDelayClip();
-        State.ScanStartTime = Now() - FContext.Steps->CurrentInterval() - 1;
+        FState.ScanStartTime = Now() - FContext.Steps->CurrentInterval() - 1;
         return true;
     }
-    State.DelayShown = true;
-    State.StepDelayPending = true;
-    State.WaitingBetweenScans = true;
+    FState.DelayShown = true;
+    FState.StepDelayPending = true;
+    FState.WaitingBetweenScans = true;
     return false;
 }
 
-bool TRunControl::IntervalOver()
+bool TSequencer::IntervalOver()
 {
-    const double remaining = std::trunc(FContext.Steps->CurrentInterval() - (Now() - State.ScanStartTime));
+    const double remaining = std::trunc(FContext.Steps->CurrentInterval() - (Now() - FState.ScanStartTime));
     if (remaining <= WarmupTime(FContext))
         WakeLaser(FContext);
     const auto wait = [this] {
-        State.WaitShown = true;
-        State.WaitingBetweenScans = true;
-        ShowWait();
+        FState.WaitShown = true;
+        FState.WaitingBetweenScans = true;
+        FRun.ShowWait();
         return false;
     };
     if (remaining > 0 || !FContext.LaserStable())
@@ -398,13 +450,13 @@ bool TRunControl::IntervalOver()
             StartMagnetAngle();
         return wait();
     }
-    State.WaitingBetweenScans = false;
-    State.WaitShown = false;
+    FState.WaitingBetweenScans = false;
+    FState.WaitShown = false;
     FDisplay->HideDelayClip();
-    ShowWait();
-    UpdateControls();
+    FRun.ShowWait();
+    FRun.UpdateControls();
     // Without cells to scan the step ends with its delay: no scan, no notice.
-    if (State.TakeScans && FContext.FluorescenceSystem()) {
+    if (FState.TakeScans && FContext.FluorescenceSystem()) {
         if (!FContext.FluorescenceSystem()->StartScan()) {
             const QString reason = FContext.FluorescenceSystem()->PassFailed()
                                        ? FContext.FluorescenceSystem()->PassFailureText()
@@ -412,28 +464,28 @@ bool TRunControl::IntervalOver()
             AbortRun(reason);
             return false;
         }
-        ResetScanDisplay();
+        FRun.ResetScanDisplay();
         AddEvent(FContext, RunEvent::ScanStarted);
         Notify(QStringLiteral("<Experiment,Start Taking Data>"));
     }
-    if (State.ScanCount == 0)
-        State.FirstScanTime = Now();
+    if (FState.ScanCount == 0)
+        FState.FirstScanTime = Now();
     return true;
 }
 
 // ---------------------------------------------------------------- scans
 
-void TRunControl::TakeScanCycle()
+void TSequencer::TakeScanCycle()
 {
     TFluorescenceSystem *fs = FContext.FluorescenceSystem();
-    if (!fs || State.StepFinished || fs->bCarriageReturn)
+    if (!fs || FState.StepFinished || fs->bCarriageReturn)
         return;
     if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
     if (fs->bScanning) {
-        State.StepFinished = false;
-        State.ScanDone = false;
-        ShowScanProgress();
+        FState.StepFinished = false;
+        FState.ScanDone = false;
+        FRun.ShowScanProgress();
         return;
     }
     // Going on would keep every later scan in memory only.
@@ -444,22 +496,22 @@ void TRunControl::TakeScanCycle()
     if (fs->bAllGainsDone) {
         FDisplay->ClearScanDisplay();
         fs->ResetCells();
-        ++State.ScanCount;
+        ++FState.ScanCount;
         AddEvent(FContext, RunEvent::ScanComplete);
-        ShowStepDisplay(false); // the scans completed, as they are
+        FRun.ShowStepDisplay(false); // the scans completed, as they are
         const int repetitions = FContext.Steps->CurrentRepetitions();
         bool finished;
         if (repetitions >= 0) {
-            finished = repetitions <= State.ScanCount;
+            finished = repetitions <= FState.ScanCount;
         } else {
-            finished = -repetitions <= Now() - State.FirstScanTime;
+            finished = -repetitions <= Now() - FState.FirstScanTime;
         }
-        State.ScanDone = true;
-        State.StepFinished = finished;
+        FState.ScanDone = true;
+        FState.StepFinished = finished;
         if (finished) {
-            State.ScanCount = 0;
+            FState.ScanCount = 0;
             if (repetitions < 0)
-                State.FirstScanTime = -1.0;
+                FState.FirstScanTime = -1.0;
         }
         return;
     }
@@ -468,13 +520,13 @@ void TRunControl::TakeScanCycle()
         AbortRun(fs->PassFailed() ? fs->PassFailureText() : QStringLiteral("Fluorescence scan could not go on"));
         return;
     }
-    ResetScanDisplay();
+    FRun.ResetScanDisplay();
     AddEvent(FContext, RunEvent::ScanStarted);
 }
 
-void TRunControl::PauseForUnsavedFiles()
+void TSequencer::PauseForUnsavedFiles()
 {
-    PauseMethod();
+    FRun.PauseMethod();
     // The note is short enough for its field; the message names the files.
     FContext.Notes->AddNote(
         QStringLiteral("Scan data files could not be written (") + FContext.FluorescenceSystem()->UnsavedReason()
@@ -487,7 +539,7 @@ void TRunControl::PauseForUnsavedFiles()
                                                     "press Resume."));
 }
 
-bool TRunControl::WriteKeptScanFiles()
+bool TSequencer::WriteKeptScanFiles()
 {
     if (!FContext.FluorescenceSystem() || FContext.FluorescenceSystem()->WriteUnsavedFiles())
         return true;
@@ -505,52 +557,53 @@ bool TRunControl::WriteKeptScanFiles()
 
 // ---------------------------------------------------------------- end of the protocol
 
-void TRunControl::EndRun(TRunEnd end, const QString &note)
+void TSequencer::EndRun(TRunEnd end, const QString &note)
 {
     // Polling comes back at the end, after the pause of a command that ended
     // the run, and not ahead of the start-up.
-    TPollingPause pause(*this, TPollingPause::Polling);
-    ScanTimer->stop();
-    ForcedWaitTimer->stop();
-    State.ForcedWaitActive = false;
+    TPollingPause pause(FRun.DriveWatch(), *this, TPollingPause::Polling);
+    FScanTimer->stop();
+    FForcedWaitTimer->stop();
+    FState.ForcedWaitActive = false;
     if (end != TRunEnd::Complete && FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->Stop();
 
     // What ended the run is told while its experiment is the current one.
     switch (end) {
     case TRunEnd::Complete:
-        if (!State.ExperimentDone)
+        if (!FState.ExperimentDone)
             AddEvent(FContext, RunEvent::ProtocolComplete);
         break;
     case TRunEnd::Stopped:
         FContext.Notes->AddNote(QStringLiteral("Method stopped. ") + FContext.Machine->StatusLine(),
                                 TNotes::GeneralNote);
-        State.MethodStopped = true;
+        FState.MethodStopped = true;
         break;
     case TRunEnd::DriveStopped: // the drive's stop has noted itself
-        State.MethodStopped = true;
+        FState.MethodStopped = true;
         break;
     case TRunEnd::Aborted:
         FContext.Notes->AddNote(note, TNotes::GeneralNote);
-        State.ProtocolAborted = true;
+        FState.ProtocolAborted = true;
         break;
     }
 
-    SetRunFlags({.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
-    State.StepDelayPending = false;
-    State.WaitingBetweenScans = false;
-    State.DelayShown = false;
-    State.WaitShown = false;
+    FRun.SetRunFlags(
+        {.ExperimentStarted = false, .ExperimentPaused = false, .ExperimentDone = true, .ProtocolStarted = false});
+    FState.StepDelayPending = false;
+    FState.WaitingBetweenScans = false;
+    FState.DelayShown = false;
+    FState.WaitShown = false;
     FDisplay->HideDelayClip();
     FDisplay->HideRunBanner();
-    UpdateControls();
+    FRun.UpdateControls();
     FDisplay->ClearScanDisplay();
     FDisplay->ShowProgramStatus(QString());
     FDisplay->EnableRunButtons(true, true);
     ProtocolDone(end);
 }
 
-void TRunControl::ProtocolDone(TRunEnd end)
+void TSequencer::ProtocolDone(TRunEnd end)
 {
     if (FContext.OpticalSystems)
         FContext.OpticalSystems->PMTOff();
@@ -562,7 +615,7 @@ void TRunControl::ProtocolDone(TRunEnd end)
     // polling from happening: a failed save is logged and the end goes on.
     SaveExperimentReport();
     if (FContext.XLMethod->ShutDownAtEnd && end != TRunEnd::DriveStopped)
-        StopDrive();
+        FRun.StopDrive();
     FContext.Notes->AddNote(QStringLiteral("Protocol done ") + FContext.Machine->StatusLine(), TNotes::GeneralNote);
     FDisplay->ClearScanDisplay();
     FContext.Machine->SendSettings();
@@ -576,25 +629,25 @@ void TRunControl::ProtocolDone(TRunEnd end)
     const int32_t finished = FContext.Experiment->GetExperimentID();
     FContext.Experiment->StartForUser();
     FContext.Experiment->FinishedExperimentID = finished;
-    Watch->ApplyMethodSettings();
+    FRun.DriveWatch()->ApplyMethodSettings();
     FContext.Steps->ReadCurrentMethod();
     if (FContext.FluorescenceSystem())
         FContext.FluorescenceSystem()->PassNumber = 1;
     FDisplay->ShowProgramStatus(QString());
     FDisplay->ShowProgramStatus(QStringLiteral("Set up the new experiment"));
-    SetupExperiment();
+    FRun.SetupExperiment();
     FDisplay->ShowProgramStatus(Blank);
 
-    FDisplay->ShowEndBanner(Banner());
-    UpdateRunButtons();
+    FDisplay->ShowEndBanner(FRun.Banner());
+    FRun.UpdateRunButtons();
 }
 
-void TRunControl::SaveExperimentReport()
+void TSequencer::SaveExperimentReport()
 {
     if (!FContext.Experiment)
         return;
     FContext.Experiment->CheckDataPath();
-    ShowDataPath();
+    FRun.ShowDataPath();
     // The report is composed from the records: what the run buffered goes
     // there first, or its notes would miss the report.
     FContext.Notes->WriteDB();
@@ -607,43 +660,84 @@ void TRunControl::SaveExperimentReport()
 
 // ---------------------------------------------------------------- forced wait and single scan
 
-void TRunControl::ForcedWaitTimerTimer()
+void TSequencer::ForcedWaitTimerTimer()
 {
-    State.ForcedWaitActive = false;
-    ForcedWaitTimer->stop();
+    FState.ForcedWaitActive = false;
+    FForcedWaitTimer->stop();
     if (NextMethodStep())
-        ScanTimer->start();
+        FScanTimer->start();
 }
 
-void TRunControl::ManualScanTimerTimer()
+void TSequencer::SetForcedWait(int ms)
 {
-    ManualScanTimer->stop();
+    FForcedWaitTimer->setInterval(ms);
+}
+
+bool TSequencer::ForcedWaitRunning() const
+{
+    return FForcedWaitTimer->isActive();
+}
+
+void TSequencer::EndForcedWait()
+{
+    if (FForcedWaitTimer->isActive()) {
+        FForcedWaitTimer->stop();
+        FState.ForcedWaitActive = false;
+    }
+}
+
+void TSequencer::ZeroSpeedReached()
+{
+    FContext.Machine->bRotorSpinning = false;
+    FState.WaitingForZeroRpm = false;
+    FForcedWaitTimer->start();
+    FState.ForcedWaitStart = Now();
+}
+
+void TSequencer::StartSingleScan()
+{
+    FManualScanTimer->start();
+}
+
+void TSequencer::StopSingleScan()
+{
+    FManualScanTimer->stop();
+}
+
+bool TSequencer::SingleScanRunning() const
+{
+    return FManualScanTimer->isActive();
+}
+
+void TSequencer::ManualScanTimerTimer()
+{
+    FManualScanTimer->stop();
     TFluorescenceSystem *fs = FContext.FluorescenceSystem();
     if (!fs)
         return;
     if (fs->bCarriageReturn) {
-        ManualScanTimer->start();
+        FManualScanTimer->start();
         return;
     }
     if (fs->bScanning) {
-        State.StepFinished = false;
-        State.ScanDone = false;
-        ShowScanProgress();
-        ManualScanTimer->start();
+        FState.StepFinished = false;
+        FState.ScanDone = false;
+        FRun.ShowScanProgress();
+        FManualScanTimer->start();
         return;
     }
     if (fs->bAllGainsDone) {
         FDisplay->ShowSingleScan(
-            RunView::SingleScan(false, FContext.Experiment && State.ExperimentStarted));
+            RunView::SingleScan(false, FContext.Experiment && FState.ExperimentStarted));
         FDisplay->ClearScanDisplay();
         fs->ResetCells();
-        ++State.ScanCount;
+        ++FState.ScanCount;
         AddEvent(FContext, RunEvent::ScanComplete);
-        State.ScanDone = true;
-        ResetScanDisplay();
+        FState.ScanDone = true;
+        FRun.ResetScanDisplay();
         FDisplay->HideRunBanner();
-        UpdateControls();
-        UpdateRunButtons();
+        FRun.UpdateControls();
+        FRun.UpdateRunButtons();
         return;
     }
     if (!fs->BeginScan()) {
@@ -652,21 +746,21 @@ void TRunControl::ManualScanTimerTimer()
                                                  : QStringLiteral("Fluorescence scan could not go on"),
                                 TNotes::GeneralNote);
         FDisplay->ShowSingleScan(
-            RunView::SingleScan(false, FContext.Experiment && State.ExperimentStarted));
+            RunView::SingleScan(false, FContext.Experiment && FState.ExperimentStarted));
         FDisplay->ClearScanDisplay();
         FDisplay->HideRunBanner();
-        UpdateControls();
-        UpdateRunButtons();
+        FRun.UpdateControls();
+        FRun.UpdateRunButtons();
         return;
     }
-    ResetScanDisplay();
+    FRun.ResetScanDisplay();
     AddEvent(FContext, RunEvent::ScanStarted);
-    ManualScanTimer->start();
+    FManualScanTimer->start();
 }
 
 // ---------------------------------------------------------------- magnet angle
 
-bool TRunControl::MagnetAngleNeeded(const QString &requestedSpeed)
+bool TSequencer::MagnetAngleNeeded(const QString &requestedSpeed)
 {
     if (!FContext.MagnetAngle || !FContext.Machine || !FContext.TheRotorTiming)
         return false;
@@ -679,44 +773,44 @@ bool TRunControl::MagnetAngleNeeded(const QString &requestedSpeed)
            && requestedSpeed != QLatin1String("0");
 }
 
-void TRunControl::StartMagnetAngle()
+void TSequencer::StartMagnetAngle()
 {
     if (TFloLaser *laser = FContext.Laser())
         laser->ResetIdleTime();
-    TPollingPause pause(*this, TPollingPause::Polling);
-    ShowMagnetAngleLamp(QStringLiteral("yellow"));
+    TPollingPause pause(FRun.DriveWatch(), *this, TPollingPause::Polling);
+    FRun.ShowMagnetAngleLamp(QStringLiteral("yellow"));
     FContext.MagnetAngle->DetermineMagnetAngle();
-    UpdateControls();
+    FRun.UpdateControls();
 }
 
-void TRunControl::MagnetAngleDone()
+void TSequencer::MagnetAngleDone()
 {
-    ShowMagnetAngleLamp(QStringLiteral("red"));
+    FRun.ShowMagnetAngleLamp(QStringLiteral("red"));
     if (FContext.MagnetAngle)
         FContext.MagnetAngle->bAngleChecked = false;
-    if (FContext.Experiment && State.IsActive()) {
-        PauseMethod();
+    if (FContext.Experiment && FState.IsActive()) {
+        FRun.PauseMethod();
         FContext.Notes->AddNote(QStringLiteral("The magnet angle could not be determined: the method is paused. Resume "
                                                "determines it again; Stop ends the run."),
                                 TNotes::GeneralNote);
     }
-    UpdateBanner();
-    Watch->UpdateStatus();
-    UpdateControls();
-    Watch->RestartPolling();
+    FRun.UpdateBanner();
+    FRun.DriveWatch()->UpdateStatus();
+    FRun.UpdateControls();
+    FRun.DriveWatch()->RestartPolling();
 }
 
-void TRunControl::CheckMagnetAngle()
+void TSequencer::CheckMagnetAngle()
 {
     if (!FContext.MagnetAngle || !FContext.Experiment || !FContext.Machine)
         return;
-    const bool running = State.ExperimentStarted && !State.ExperimentPaused;
+    const bool running = FState.ExperimentStarted && !FState.ExperimentPaused;
     if (!running && FContext.Machine->bPowerOn && FContext.Machine->bRotorSpinning && FContext.LaserStable()
         && FContext.MagnetAngle->FindCalibrationCell() >= 0 && !FContext.MagnetAngle->bBusy) {
         if (MagnetAngleNeeded(FContext.Machine->RequestedSpeed)) {
             StartMagnetAngle();
         } else if (FContext.MagnetAngle->bAngleChanged) {
-            UpdateControls();
+            FRun.UpdateControls();
             FContext.MagnetAngle->bAngleChanged = false;
         }
     }

@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -118,14 +119,14 @@ void TServices::CreateServices(QLabel *statusLine)
     Make("XLStatusBar", {&StatusLine}, new TXLStatusBar(owner));
     StatusLine->SetStatusBar(statusLine);
     XLMTables->SetStatusLine(StatusLine);
-    Make("SpeedFactor", {&SpeedFactor, &Context.SpeedFactor}, new TSpeedFactor(owner));
+    Make("SpeedFactor", {&Context.SpeedFactor}, new TSpeedFactor(owner));
     Make("FlashBox", {&Context.FlashBox}, new TFlashBox(owner));
     Context.FlashBox->hide();
     ProgramTimingEnvironment().SetNoticeBox(Context.FlashBox);
     Make("DetectorAngles", {&DetectorAngles}, new TDetectorAngles(owner));
     Make("GraphUtil", {&GraphUtil}, new TGraphUtil(owner));
     Make("Notes", {&Notes, &Context.Notes}, new TNotes(owner));
-    Make("RunLog", {&RunLog, &Context.RunLog}, new TRunLog(owner));
+    Make("RunLog", {&Context.RunLog}, new TRunLog(owner));
     Make("ColorTable", {&ColorTable}, new TColorTable(owner));
     ColorTable->LoadGrayLinear();
     Make("SimpleZEVSocket", {&Server}, new TSimpleZEVSocket(owner, Context.Settings));
@@ -135,9 +136,9 @@ void TServices::CreateServices(QLabel *statusLine)
 void TServices::ConnectServices(TRemoteControls *controls, TRemoteQueries *queries)
 {
     // The drive model tells the run log, the remote clients and the optics.
-    TMachine::RunLogAdd = [](int code) {
-        if (RunLog)
-            RunLog->Add(code);
+    TMachine::RunLogAdd = [log = QPointer<TRunLog>(Context.RunLog)](int code) {
+        if (log)
+            log->Add(code);
     };
     TMachine::PMTOff = [] {
         if (OpticalSystems)
@@ -252,7 +253,7 @@ void TServices::RunStartUp()
     if (Run) {
         if (Run->Watch)
             Run->Watch->StopPolling();
-        Run->StopSequencer();
+        Run->Sequencer().StopSequencer();
     }
     FHost->StartUpBegins();
     ReadVersions();
@@ -288,9 +289,12 @@ void TServices::RunStartUp()
 
     ShowStep(QStringLiteral("Get rotor, cell and centerpiece settings"));
     Make("TheRotorData", {&TheRotorData, &Context.TheRotorData}, new RotorData(owner));
+    TheRotorData->SetDetectorAngles(DetectorAngles);
     TheRotorData->SetStatusLine(StatusLine);
-    Make("TheSamples", {&TheSamples, &Context.TheSamples}, new Samples(owner));
-    TheSamples->SetStatusLine(StatusLine);
+    TheRotorData->SetSpeedFactors(Context.SpeedFactor);
+    Make("TheSamples", {&Context.TheSamples}, new Samples(owner));
+    Context.TheSamples->SetStatusLine(StatusLine);
+    TheRotorData->SetSamples(Context.TheSamples);
 
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
@@ -299,7 +303,7 @@ void TServices::RunStartUp()
     TheRotorTiming->SetSampleRate(0);
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));
-    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner));
+    Make("Experiment", {&Experiment, &Context.Experiment}, new TExperiment(owner, Averaging, Context.RunLog));
     Experiment->SetStatusLine(StatusLine);
 
     ShowStep(QStringLiteral("Start the AD board"));

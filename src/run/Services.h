@@ -13,8 +13,10 @@
 class QLabel;
 class QTimer;
 class QWidget;
+class TAveraging;
 class TBoardLibrarySelection;
 class TColorTable;
+class TDetectorAngles;
 class TErrorForm;
 class TGraphUtil;
 class TRemoteControls;
@@ -67,6 +69,10 @@ public:
     // The window's status line as the layers below the run write it: the
     // services hand it to each of theirs that tells something there.
     TXLStatusBar *StatusLine = nullptr;
+    // The revolutions averaged, which the current experiment is handed.
+    TAveraging *Averaging = nullptr;
+    // The detectors' offset angles, which the rotor set-up is handed.
+    TDetectorAngles *DetectorAngles = nullptr;
 
     // The services that need no instrument, made when the window is; the
     // status bar service writes on statusLine. The program's timing

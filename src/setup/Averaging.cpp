@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-TAveraging *Averaging = nullptr;
-
 namespace {
 
 const QString KRevolutions = QStringLiteral("NumberOfRevolutions");
@@ -16,11 +14,7 @@ const QString KRevolutions = QStringLiteral("NumberOfRevolutions");
 
 TAveraging::TAveraging(QObject *owner) : QObject(owner) {}
 
-TAveraging::~TAveraging()
-{
-    if (Averaging == this)
-        Averaging = nullptr;
-}
+TAveraging::~TAveraging() = default;
 
 TAveraging::TFind TAveraging::Find(TXLTable *table, const QString &keyField, int32_t key)
 {

@@ -32,5 +32,3 @@ private:
     TFind Find(TXLTable *table, const QString &keyField, int32_t key);
     bool Write(bool method, int32_t key);
 };
-
-extern TAveraging *Averaging;

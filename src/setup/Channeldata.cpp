@@ -8,10 +8,8 @@
 #include "core/Utility.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/ScanRange.h"
-#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
-#include "setup/Detectorangles.h"
 #include "setup/Rotordata.h"
 #include "setup/Scandata.h"
 #include "setup/UnitElement.h"
@@ -31,7 +29,7 @@ constexpr long long MaxSpanMicrometres = 100000;
 
 double FactorOf(int system)
 {
-    return SpeedFactor ? SpeedFactor->GetSpeedFactor(system) : 0.0;
+    return TheRotorData ? TheRotorData->GetSpeedFactor(system) : 0.0;
 }
 
 int SystemNumber(const QString &name)
@@ -109,7 +107,7 @@ double ChannelData::GetAcquisitionAngle(int system) const
 {
     const int rpm = TheRotorTiming ? TheRotorTiming->Rpm : 0;
     const double d = FactorOf(system) * rpm * 0.001;
-    double a = CellAngle + SectorOffset + (DetectorAngles ? DetectorAngles->GetOffset(system) : 0.0);
+    double a = CellAngle + SectorOffset + (TheRotorData ? TheRotorData->GetDetectorOffset(system) : 0.0);
     if (TheRotorData)
         a += TheRotorData->GetMagnetOffset() - TheRotorData->GetCalibrationOffset();
     a += d - GetDataAngle(system);

@@ -4,8 +4,6 @@
 #include "core/Datamod.h"
 #include "core/ErrorLog.h"
 
-TDetectorAngles *DetectorAngles = nullptr;
-
 TDetectorAngles::TDetectorAngles(QObject *owner) : QObject(owner)
 {
     ReadDB();

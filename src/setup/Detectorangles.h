@@ -29,5 +29,3 @@ private:
     std::array<double, MaxEntries> Offsets{};
     std::array<int, MaxEntries> Types{};
 };
-
-extern TDetectorAngles *DetectorAngles;

@@ -190,8 +190,8 @@ bool TExpWizard::RunStep(int step)
         rotor.ViewOnly = true;
         confirmed = TPrompt::Current().Exec(&rotor) == QDialog::Accepted;
         // The cells step describes the channels of the set-up chosen here.
-        if (TheSamples)
-            TheSamples->FollowSetup();
+        if (Samples *samples = TheRotorData ? TheRotorData->GetSamples() : nullptr)
+            samples->FollowSetup();
         raise();
         break;
     }
@@ -255,8 +255,8 @@ bool RunExperimentWizard(QWidget *parent)
     TExpWizard wizard(parent);
     const bool ok = TPrompt::Current().Exec(&wizard) == QDialog::Accepted;
     // The set-up may have changed: one sample per channel of the new one.
-    if (TheSamples)
-        TheSamples->FollowSetup();
+    if (Samples *samples = TheRotorData ? TheRotorData->GetSamples() : nullptr)
+        samples->FollowSetup();
     if (Experiment)
         Experiment->UpdateRecord(Experiment->GetExperimentID());
     return ok;

@@ -41,7 +41,8 @@ QString StoredDataPath(const QString &path)
 
 } // namespace
 
-TExperiment::TExperiment(QObject *owner) : QObject(owner)
+TExperiment::TExperiment(QObject *owner, TAveraging *averaging, TRunLog *runLog)
+    : QObject(owner), FAveraging(averaging), FRunLog(runLog)
 {
     ExperimentDate = Utility::StampText();
     // Never the folder the program was started from: the default data folder
@@ -83,8 +84,8 @@ RadialIncrements *TExperiment::GetRadialIncrement(int32_t detectorType) const
 
 // Only the current experiment (or one made before there is any) hands its
 // method and set-up to the program's objects and reads and writes the
-// program's averaging; a record made for an export must not change what the
-// run in progress uses.
+// averaging it was handed; a record made for an export must not change what
+// the run in progress uses.
 bool TExperiment::IsShared() const
 {
     return Experiment == nullptr || Experiment == this;
@@ -92,7 +93,7 @@ bool TExperiment::IsShared() const
 
 static TAveraging *SharedAveraging(const TExperiment *record)
 {
-    return record->IsShared() ? Averaging : nullptr;
+    return record->IsShared() ? record->GetAveraging() : nullptr;
 }
 
 bool TExperiment::ReadLast()
@@ -191,7 +192,7 @@ bool TExperiment::RunUsed(int32_t number) const
 {
     // A method start, a scan and a speed request each leave a run-log row,
     // in the table or still in the log's buffer.
-    if (RunLog && RunLog->ExperimentNumbers.contains(number))
+    if (FRunLog && FRunLog->ExperimentNumbers.contains(number))
         return true;
     TXLTable *t = XLMTables ? XLMTables->RunLog : nullptr;
     if (!t)
@@ -268,8 +269,8 @@ bool TExperiment::AppendNew()
     if (IsShared() && TheRotorData && TheRotorData->Loaded)
         ok = TheRotorData->WriteGains(ExperimentNumber) && ok;
     // And the samples in its cells, which stay there for the next run.
-    if (IsShared() && TheSamples)
-        TheSamples->CarryToCurrentExperiment();
+    if (Samples *samples = IsShared() && TheRotorData ? TheRotorData->GetSamples() : nullptr)
+        samples->CarryToCurrentExperiment();
     return ok;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class RadialIncrements;
+class TAveraging;
+class TRunLog;
 class TXLStatusBar;
 
 // The record of one experiment (a row of table Experiment): who runs it,
@@ -23,7 +25,10 @@ class TExperiment : public QObject
 {
     Q_OBJECT
 public:
-    explicit TExperiment(QObject *owner = nullptr);
+    // averaging: the program's revolutions averaged, which the current
+    // experiment reads and writes; runLog: the run log, whose buffered events
+    // tell a run that used a row. A record made for an export is handed none.
+    explicit TExperiment(QObject *owner = nullptr, TAveraging *averaging = nullptr, TRunLog *runLog = nullptr);
     ~TExperiment() override;
 
     // The status line that removing a record and reading an exported set-up
@@ -58,6 +63,10 @@ public:
         return run.ExperimentDone && !run.ExperimentStarted && FinishedExperimentID > 0 ? FinishedExperimentID
                                                                                         : ExperimentNumber;
     }
+    // The revolutions averaged it was handed; nullptr when none.
+    TAveraging *GetAveraging() const { return FAveraging; }
+    // The run log it was handed; nullptr when none.
+    TRunLog *GetRunLog() const { return FRunLog; }
     // The increment object of detector type 1 or 2; nullptr for another type.
     RadialIncrements *GetRadialIncrement(int32_t detectorType) const;
 
@@ -109,10 +118,12 @@ public:
 
     // Whether this is the program's current experiment (or the one being
     // made before there is any): only that one hands its method and set-up to
-    // the program and reads and writes the program's averaging.
+    // the program and reads and writes the averaging it was handed.
     bool IsShared() const;
 
 private:
+    TAveraging *FAveraging = nullptr;
+    TRunLog *FRunLog = nullptr;
     // Whether a run has used the row (left run-log rows under it).
     bool RunUsed(int32_t number) const;
     int32_t LastExperimentNumber() const;

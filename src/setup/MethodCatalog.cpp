@@ -84,7 +84,7 @@ bool TMethodCatalog::CopyMethod(int32_t sourceId)
             AddError(QStringLiteral("Copy method. Writing fluorescence wavelength data for Method: %1").arg(copy));
     }
     TAveraging localAveraging;
-    TAveraging *averaging = Averaging ? Averaging : &localAveraging;
+    TAveraging *averaging = Experiment && Experiment->GetAveraging() ? Experiment->GetAveraging() : &localAveraging;
     if (ok) {
         averaging->ReadDefaultDB(sourceId);
         ok = averaging->WriteDefaultDB(copy);
@@ -206,9 +206,9 @@ bool TMethodCatalog::CopyDefaultsToExperiment(int32_t methodId)
         return true;
     const int32_t number = Experiment->GetExperimentID();
     bool ok = true;
-    if (Averaging) {
-        Averaging->ReadDefaultDB(methodId);
-        ok = Averaging->WriteDB(number);
+    if (TAveraging *averaging = Experiment->GetAveraging()) {
+        averaging->ReadDefaultDB(methodId);
+        ok = averaging->WriteDB(number);
     }
     for (int32_t type : KDetectors)
         if (RadialIncrements *r = Experiment->GetRadialIncrement(type)) {
@@ -231,7 +231,8 @@ TMethodCatalog::TChoice TMethodCatalog::CurrentChoice()
 {
     TChoice choice;
     choice.MethodID = XLMethod ? XLMethod->MethodID : 0;
-    choice.Revolutions = Averaging ? Averaging->NumberOfRevolutions : 0;
+    const TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    choice.Revolutions = averaging ? averaging->NumberOfRevolutions : 0;
     for (int i = 0; i < 2; ++i)
         if (const RadialIncrements *r = Experiment ? Experiment->GetRadialIncrement(KDetectors[i]) : nullptr)
             choice.Increments[i] = r->GetIncrement();
@@ -242,9 +243,10 @@ bool TMethodCatalog::RestoreChoice(const TChoice &choice)
 {
     if (Experiment) {
         const int32_t number = Experiment->GetExperimentID();
-        if (Averaging && choice.Revolutions > 0 && Averaging->NumberOfRevolutions != choice.Revolutions) {
-            Averaging->NumberOfRevolutions = choice.Revolutions;
-            Averaging->WriteDB(number);
+        TAveraging *averaging = Experiment->GetAveraging();
+        if (averaging && choice.Revolutions > 0 && averaging->NumberOfRevolutions != choice.Revolutions) {
+            averaging->NumberOfRevolutions = choice.Revolutions;
+            averaging->WriteDB(number);
         }
         for (int i = 0; i < 2; ++i) {
             RadialIncrements *r = Experiment->GetRadialIncrement(KDetectors[i]);

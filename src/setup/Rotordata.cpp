@@ -7,8 +7,11 @@
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
 #include "core/XLUser.h"
+#include "instrument/SpeedFactor.h"
 #include "setup/Celldata.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
+#include "setup/Samples.h"
 #include "setup/Experiment.h"
 #include "setup/Xlmethod.h"
 
@@ -48,9 +51,29 @@ void RotorData::SetStatusLine(TXLStatusBar *line)
         cell->SetStatusLine(line);
 }
 
+double RotorData::GetSpeedFactor(int detectorType) const
+{
+    return FSpeedFactors ? FSpeedFactors->GetSpeedFactor(detectorType) : 0.0;
+}
+
 CellData *RotorData::GetCell(int index) const
 {
     return index >= 0 && index < Cells.size() ? Cells[index] : nullptr;
+}
+
+double RotorData::GetDetectorOffset(int detectorType) const
+{
+    return DetectorAngles ? DetectorAngles->GetOffset(detectorType) : 0.0;
+}
+
+Samples *RotorData::GetSamples() const
+{
+    return ChannelSamples.data();
+}
+
+void RotorData::SetSamples(Samples *samples)
+{
+    ChannelSamples = samples;
 }
 
 void RotorData::ClearScanFiles()

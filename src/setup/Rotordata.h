@@ -7,7 +7,10 @@
 #include <functional>
 
 class CellData;
+class Samples;
+class TDetectorAngles;
 class TXLStatusBar;
+class TSpeedFactor;
 
 // The rotor set-up: the rotor type in the centrifuge (holes, top speed,
 // material, cell-centre radius, serial number, magnet offset) and the cell in
@@ -24,6 +27,12 @@ public:
     // program's set-up, by its services); handed to every cell, present and to come.
     void SetStatusLine(TXLStatusBar *line);
 
+    // The factors by which every channel's window moves with the rotor's
+    // speed: handed by whoever makes the set-up (the services); none, 0.
+    TSpeedFactor *GetSpeedFactors() const { return FSpeedFactors; }
+    void SetSpeedFactors(TSpeedFactor *factors) { FSpeedFactors = factors; }
+    double GetSpeedFactor(int detectorType) const;
+
     // nullptr for an index outside the holes.
     CellData *GetCell(int index) const;
     int GetNumberOfCells() const { return NumberOfHoles; }
@@ -32,6 +41,15 @@ public:
     double GetCalibrationOffset() const { return CalibrationOffset; }
     void SetMagnetAngle(double degrees) { MagnetOffset = degrees; }
     void SetCalibrationOffset(double degrees) { CalibrationOffset = degrees; }
+    // The detectors' offsets, which every channel's acquisition angle takes
+    // in: handed by whoever makes the set-up (the services); none, 0 degrees.
+    TDetectorAngles *GetDetectorAngles() const { return DetectorAngles; }
+    void SetDetectorAngles(TDetectorAngles *angles) { DetectorAngles = angles; }
+    double GetDetectorOffset(int detectorType) const;
+    // The samples in the set-up's channels, handed by whoever makes both
+    // (the services); nullptr when none.
+    Samples *GetSamples() const;
+    void SetSamples(Samples *samples);
     int GetSetupID() const { return SetupID; }
     void SetSetupID(int id) { SetupID = id; }
     int GetRotorTypeID() const { return RotorTypeID; }
@@ -96,7 +114,10 @@ private:
     bool ReadRecords(bool forExport);
 
     QList<CellData *> Cells; // owned
+    TDetectorAngles *DetectorAngles = nullptr;
+    QPointer<Samples> ChannelSamples;
     QPointer<TXLStatusBar> FStatusLine;
+    TSpeedFactor *FSpeedFactors = nullptr;
 };
 
 extern RotorData *TheRotorData;

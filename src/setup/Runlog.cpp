@@ -10,15 +10,9 @@
 
 #include <algorithm>
 
-TRunLog *RunLog = nullptr;
-
 TRunLog::TRunLog(QObject *owner) : QObject(owner) {}
 
-TRunLog::~TRunLog()
-{
-    if (RunLog == this)
-        RunLog = nullptr;
-}
+TRunLog::~TRunLog() = default;
 
 void TRunLog::Add(int32_t code)
 {

@@ -46,5 +46,3 @@ public:
     bool Enabled = true;
     double LastWriteTime = 0.0; // seconds clock of the last write; 0 until then
 };
-
-extern TRunLog *RunLog;

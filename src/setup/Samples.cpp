@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <utility>
 
-Samples *TheSamples = nullptr;
-
 namespace {
 
 // Blanks inside a unit ("% by volume") are written as no-break spaces, so
@@ -364,8 +362,6 @@ Samples::Samples(QObject *owner) : QObject(owner)
 Samples::~Samples()
 {
     Clear();
-    if (TheSamples == this)
-        TheSamples = nullptr;
 }
 
 void Samples::SetStatusLine(TXLStatusBar *line)

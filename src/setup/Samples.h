@@ -128,5 +128,3 @@ private:
     QList<int> FCellTypes;          // the cell type in each hole then
     QPointer<TXLStatusBar> FStatusLine;
 };
-
-extern Samples *TheSamples;

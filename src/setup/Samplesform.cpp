@@ -224,8 +224,8 @@ void TSamplesFrm::showEvent(QShowEvent *event)
     FShown = true;
     // Every channel of the set-up shown can be described, also when the
     // set-up was chosen anew since the samples were built (the wizard).
-    if (TheSamples)
-        TheSamples->FollowSetup();
+    if (Samples *samples = SetupSamples())
+        samples->FollowSetup();
     Updating = true;
     CellNum->setValue(1);
     Updating = false;
@@ -236,9 +236,14 @@ void TSamplesFrm::showEvent(QShowEvent *event)
     RefreshEntry();
 }
 
+Samples *TSamplesFrm::SetupSamples()
+{
+    return TheRotorData ? TheRotorData->GetSamples() : nullptr;
+}
+
 Sample *TSamplesFrm::Find(int32_t cell, int32_t channel, const char *where)
 {
-    Sample *s = TheSamples ? TheSamples->Find(cell, channel) : nullptr;
+    Sample *s = SetupSamples() ? SetupSamples()->Find(cell, channel) : nullptr;
     // An empty hole, or a cell without that channel, has no sample to show:
     // the window's empty state, not an error.
     const CellData *data = TheRotorData ? TheRotorData->GetCell(cell) : nullptr;
@@ -496,8 +501,8 @@ void TSamplesFrm::DBGrid2Click(int row)
         return;
     AskSave();
     ShownExperiment = item->text().toInt();
-    if (TheSamples)
-        for (Sample *s : TheSamples->List)
+    if (Samples *samples = SetupSamples())
+        for (Sample *s : samples->List)
             s->ReadDB(ShownExperiment);
     RefreshGrid();
     Editing = false;
@@ -565,7 +570,7 @@ void TSamplesFrm::CopyBtnClick()
         for (int channel = 0; channel < c->GetNumberOfChannels(); ++channel) {
             if (cell == CellIndex && channel == ChannelIndex)
                 continue;
-            Sample *target = TheSamples ? TheSamples->Find(cell, channel) : nullptr;
+            Sample *target = SetupSamples() ? SetupSamples()->Find(cell, channel) : nullptr;
             if (!target) {
                 AddError(QStringLiteral("SamplesFrm::CopyBtnClick- NULL sample %1 chan: %2").arg(cell).arg(channel));
                 continue;

@@ -11,6 +11,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class Sample;
+class Samples;
 class TNumberEdit;
 
 // "Edit/view sample information": the solution components of each channel
@@ -82,6 +83,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The samples of the current set-up's channels; nullptr when none.
+    static Samples *SetupSamples();
     void SetStrip(bool editing);
     void SetReadOnlyLook();
     void FillExperiments();

@@ -219,7 +219,7 @@ bool TXLMethod::CreateNewMethod()
         ok = TheRotorData->GetCell(0)->GetWavelengths()->WriteDB(MethodID);
 
     TAveraging localAveraging;
-    TAveraging *averaging = Averaging ? Averaging : &localAveraging;
+    TAveraging *averaging = Experiment && Experiment->GetAveraging() ? Experiment->GetAveraging() : &localAveraging;
     if (ok) {
         averaging->NumberOfRevolutions = NewMethodRevolutions;
         ok = averaging->WriteDefaultDB(MethodID);

@@ -39,7 +39,7 @@ protected:
         SetUpTwoHoles(Rotor);
         TheRotorData = &Rotor;
         Factors.FluorescenceFactor = 2.0; // degrees per 1,000 rpm
-        SpeedFactor = &Factors;
+        Rotor.SetSpeedFactors(&Factors);
 
         Env.SpinAt(3000);
         TTimingEnvironment::Install(&Env);
@@ -63,7 +63,6 @@ protected:
         ADBoard = nullptr;
         Board.reset();
         TTimingEnvironment::Install(nullptr);
-        SpeedFactor = nullptr;
         TheRotorData = nullptr;
         OpticsTest::TearDown();
     }

@@ -25,11 +25,9 @@ protected:
         QSqlQuery(QStringLiteral("DELETE FROM DetectorOffsets"), Db->Mdb());
         QSqlQuery(QStringLiteral("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (5.0, 2)"), Db->Mdb());
         Angles = std::make_unique<TDetectorAngles>();
-        DetectorAngles = Angles.get();
     }
     void TearDown() override
     {
-        DetectorAngles = nullptr;
         Angles.reset();
         XLMTables = nullptr;
         Db.reset();
@@ -47,13 +45,13 @@ protected:
 
 TEST_F(DetOffsetFrm, TheBarSpansTenDegreesEitherSideAndCancelRestores)
 {
-    TDetOffsetFrm d;
+    TDetOffsetFrm d(Angles.get());
     d.show();
     EXPECT_EQ(d.AngleBar->minimum(), -500);
     EXPECT_EQ(d.AngleBar->maximum(), 1500);
     EXPECT_EQ(d.AngleBar->value(), 500);
     d.AngleBar->setValue(d.AngleBar->maximum());
-    EXPECT_DOUBLE_EQ(DetectorAngles->GetOffset(2), 15.0);
+    EXPECT_DOUBLE_EQ(Angles->GetOffset(2), 15.0);
     EXPECT_EQ(d.AngleTxt->text(), QStringLiteral("15.0"));
     d.AngleBar->setValue(755);
     EXPECT_EQ(d.AngleTxt->text(), QStringLiteral("7.55"));
@@ -67,26 +65,26 @@ TEST_F(DetOffsetFrm, TheBarSpansTenDegreesEitherSideAndCancelRestores)
     d.BitBtn2Click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(Prompt.Prompt.Messages.last().text, QStringLiteral("Values won't be saved in database"));
-    EXPECT_DOUBLE_EQ(DetectorAngles->GetOffset(2), 5.0);
+    EXPECT_DOUBLE_EQ(Angles->GetOffset(2), 5.0);
     EXPECT_DOUBLE_EQ(Stored(), 5.0);
 }
 
 TEST_F(DetOffsetFrm, SaveStoresTheOffsetAndAnUnknownTypeStaysAtZero)
 {
     {
-        TDetOffsetFrm d;
+        TDetOffsetFrm d(Angles.get());
         d.show();
         d.AngleBar->setValue(450);
         d.BitBtn1Click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
     EXPECT_DOUBLE_EQ(Stored(), 4.5);
-    TDetOffsetFrm other;
+    TDetOffsetFrm other(Angles.get());
     other.DetectorType = 1;
     other.show();
     EXPECT_EQ(other.AngleBar->value(), 0);
     other.AngleBar->setValue(300);
-    EXPECT_DOUBLE_EQ(DetectorAngles->GetOffset(1), 0.0);
+    EXPECT_DOUBLE_EQ(Angles->GetOffset(1), 0.0);
     other.BitBtn2Click(); // asks, and the default answer is yes
     EXPECT_TRUE(Prompt.Prompt.Messages.size() == 1);
 }
@@ -98,8 +96,8 @@ TEST_F(DetOffsetFrm, OffsetsAreWrittenByDetectorType)
     QSqlQuery(QStringLiteral("DELETE FROM DetectorOffsets"), Db->Mdb());
     QSqlQuery(QStringLiteral("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (1.0, 1)"), Db->Mdb());
     QSqlQuery(QStringLiteral("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (5.0, 2)"), Db->Mdb());
-    DetectorAngles->SetOffset(2, 6.25);
-    ASSERT_TRUE(DetectorAngles->WriteDB());
+    Angles->SetOffset(2, 6.25);
+    ASSERT_TRUE(Angles->WriteDB());
     QSqlQuery q(QStringLiteral("SELECT DetectorType, Offset FROM DetectorOffsets ORDER BY DetectorType"), Db->Mdb());
     QList<QPair<int, double>> rows;
     while (q.next())

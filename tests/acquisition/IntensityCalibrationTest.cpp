@@ -766,7 +766,7 @@ TEST_F(IntensityCalTest, TheShippedCalibrationCellReadsItsDilutionSeries)
     Options = &options;
     Samples samples;
     Options = kept;
-    TheSamples = &samples;
+    Rotor->SetSamples(&samples);
     samples.SetCalibrationSeries();
     const int count = 2000;
     cal->GetGainSettings(2)->Voltage = count;
@@ -790,5 +790,5 @@ TEST_F(IntensityCalTest, TheShippedCalibrationCellReadsItsDilutionSeries)
             }
         }
     }
-    TheSamples = nullptr;
+    Rotor->SetSamples(nullptr);
 }

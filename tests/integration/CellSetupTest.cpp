@@ -2,6 +2,7 @@
 // the geometry, every save path, the live display, test scans, the Service
 // menu, and a gain set here reaching the next scan's data file.
 #include "CellSetupFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Dataatposition.h"
 #include "acquisition/DetOffsetFrm.h"
@@ -10,6 +11,7 @@
 #include "acquisition/SaveSettings.h"
 #include "core/PasswordDlg.h"
 #include "core/Registryfrm.h"
+#include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "run/MenuWindows.h"
 #include "setup/Averaging.h"
@@ -163,6 +165,26 @@ TEST_F(CellSetup, SavingFromAGainNodeKeepsTheChannelsRadii)
     EXPECT_DOUBLE_EQ(TheRotorData->GetCell(SampleCell)->GetChannel(0)->GetBottom(), 6.4);
 }
 
+// The speed dependence shown is the stored factor of the detector; a save
+// stores the one set, which the channels' windows move by from then on.
+TEST_F(CellSetup, TheSpeedDependenceIsReadFromAndSavedToTheStoredFactors)
+{
+    Exec("INSERT INTO SpeedFactors (DetectorTypeID, SpeedFactor) VALUES (2, 0.5)");
+    ASSERT_NE(TheRotorData->GetSpeedFactors(), nullptr);
+    ASSERT_TRUE(TheRotorData->GetSpeedFactors()->ReadDB());
+    Open();
+    Window->CellDownBtnClick(Window->CellUpBtn);
+    Choose(Node("A", "Top & bottom"));
+    EXPECT_DOUBLE_EQ(Window->SpeedFactorValue, 0.5);
+
+    Window->SpeedFactorValue = 1.5;
+    Window->Currentcell1Click();
+    QSqlQuery q(Db->Mdb());
+    ASSERT_TRUE(q.exec("SELECT SpeedFactor FROM SpeedFactors WHERE DetectorTypeID = 2") && q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(TheRotorData->GetSpeedFactor(2), 1.5);
+}
+
 // What each save path writes: channel radii in memory, the averaging row,
 // the cells' FloGains rows, the all-cells mode and the method's defaults.
 TEST_F(CellSetup, EverySavePathWritesWhatItShould)
@@ -217,7 +239,7 @@ TEST_F(CellSetup, EverySavePathWritesWhatItShould)
         Exec("UPDATE FloGains SET Voltage = 1 WHERE ExperimentID = ?", {experiment});
         Exec("UPDATE ExperimentalAveraging SET NumberOfRevolutions = 5");
         Exec("DELETE FROM FloWavelengths WHERE Voltage = 3000");
-        Averaging->NumberOfRevolutions = 5;
+        Experiment->GetAveraging()->NumberOfRevolutions = 5;
         ProgramFluorescenceSystem()->bAllCells = false;
         ChannelData *channel = TheRotorData->GetCell(SampleCell)->GetChannel(0);
         channel->SetTop(6.0);
@@ -399,7 +421,7 @@ TEST_F(CellSetup, TheServiceMenuOpensWithTheCodeInAnyCaseAndStaysOpen)
     // The detector offset window moves the channel's window with the offset.
     Exec("DELETE FROM DetectorOffsets");
     Exec("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (0.5, 2)");
-    DetectorAngles->ReadDB();
+    TheRotorData->GetDetectorAngles()->ReadDB();
     Window->LoadChannelSettings(2);
     const double start = Window->AcquisitionAngle;
     Window->Setdetectoroffset1Click();
@@ -441,8 +463,8 @@ TEST_F(CellSetup, AGainSetInTheWindowReachesTheNextScanFile)
     ASSERT_TRUE(shown);
     ScriptPrompt();
 
-    Run->OneFScanBtnClick();
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
+    Run->Commands().OneFScanBtnClick();
+    ASSERT_TRUE(Pump.RunUntil([this] { return !ManualScanTimer(*Run)->isActive(); }, 600000));
     const QDir data(Experiment->GetDataPath());
     const QStringList files = data.entryList({QStringLiteral("*.FI2")}, QDir::Files, QDir::Time);
     ASSERT_FALSE(files.isEmpty()) << data.path().toStdString();

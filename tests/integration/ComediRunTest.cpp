@@ -81,7 +81,7 @@ TEST_F(ComediRun, AMethodRunsToTheEndOnTheBoardsAsTheirDriversLayThemOut)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; },
                                 30000));
     Watch->UpdateTimer->setInterval(1000);
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.TakeScans);
     const QDir data(Experiment->GetDataPath());
     // While it scans, the rotor timing reads the drive's speed: the rate the

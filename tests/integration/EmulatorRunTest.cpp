@@ -100,7 +100,7 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
 {
     ASSERT_TRUE(WaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 30000));
     ASSERT_TRUE(Machine->CommunicationsOK());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Run->State.TakeScans);
     ASSERT_TRUE(WaitFor([] { return Steps->Current == 1; }, 60000))
@@ -108,7 +108,7 @@ TEST_F(EmulatorRun, TheFirstStepRunsToItsEnd)
         << TheRotorTiming->Rpm << " " << LastShown();
     // What the run noted and logged: stored within seconds, the rest buffered.
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     QStringList notes;
     QList<int> events;
     QSqlQuery q(Db->Mdb());
@@ -199,14 +199,14 @@ TEST_F(EmulatorPass, APassRecordsTheChannelsProfile)
 {
     ASSERT_TRUE(WaitFor([this] { return !Services->StartUpPending && !Services->MachineStartPending; }, 30000));
     // The operator's description of hole 2's sample: a dye the model lights.
-    ASSERT_NE(TheSamples, nullptr);
-    Sample *described = TheSamples->Find(1, 0);
+    ASSERT_NE(Services->Context.TheSamples, nullptr);
+    Sample *described = Services->Context.TheSamples->Find(1, 0);
     ASSERT_NE(described, nullptr);
     described->AddComponent(QStringLiteral("500"), QStringLiteral("nM"), QStringLiteral("1000"), QStringLiteral("Dye"));
     // The fastest drive polling the operator can set (Display updates): each
     // tick is a real-time step of the start.
     Watch->UpdateTimer->setInterval(1000);
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.TakeScans);
     // The run's folder (the record made at the protocol's end starts from the user's).
     const QDir data(Experiment->GetDataPath());

@@ -64,7 +64,7 @@ TEST_F(MethodRun, AMethodMadeInTheEditorRunsToItsEnd)
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(0).toInt(), XLMethod->MethodID);
 
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); }, 2 * 3600 * 1000));
@@ -139,7 +139,7 @@ TEST_F(MethodRun, ACancelledNewMethodLeavesTheOldMethodToRun)
 
     ScriptPrompt();
     DriveFrames.clear();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     // The speed field of the drive's settings frames.
     QList<QByteArray> speeds;

@@ -2,6 +2,7 @@
 // testing mode, under the virtual clock: two steps at 3000 rpm, two scans
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
+#include "support/SequencerTimers.h"
 #include "support/Unrtf.h"
 #include "support/ErrorLogWatch.h"
 #include "support/SmallDisk.h"
@@ -33,7 +34,7 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     ASSERT_TRUE(StartUp());
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment in progress"));
     const QString data = Experiment->GetDataPath();
@@ -67,10 +68,10 @@ TEST_F(MethodRun, RunsBothStepsToTheEndOfTheProtocol)
     EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_GT(Experiment->GetExperimentID(), experiment); // the next run's record
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive()); // the polling goes on
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
 
     // The report saved at the end holds the run's notes and its user.
     const QString report = QDir(data).filePath(QStringLiteral("Report.rtf"));
@@ -189,7 +190,7 @@ TEST_F(MethodRun, TheGraphsAndTheClientFollowEveryPass)
             if (graphs->ScanCount != int(data.entryList({"A*.FI1"}, QDir::Files).size()))
                 ++graphsBehind;
         });
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000, [this] { ReadClient(); }));
     QObject::disconnect(written);
@@ -213,7 +214,7 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
     // Hole 3 at twice the gain: every scan takes two passes.
     TheRotorData->GetCell(2)->GetWavelengths()->GetCurrent()->Gain = 2;
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     // Into the second pass of the first scan, after the first pass wrote its files.
     ASSERT_TRUE(Pump.RunUntil(
@@ -222,23 +223,23 @@ TEST_F(MethodRun, PauseAndResumeThroughTheRunDialogs)
 
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
     const qsizetype paused = Display->Calls.size();
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(paused));
     Pump.RunFor(60000); // nothing runs meanwhile
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
-    EXPECT_TRUE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(ScanTimer(*Run)->isActive());
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                               2 * 3600 * 1000));
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
 
     QList<int> codes;
     for (const TEvent &e : Events(experiment))
@@ -277,14 +278,14 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     const QString away = data + QStringLiteral(".away");
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     const qsizetype scanning = Display->Calls.size();
     ASSERT_TRUE(BlockFolder(data, away));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Experiment paused"));
     EXPECT_TRUE(StartButtonResumes(scanning));
     EXPECT_EQ(ProgramFluorescenceSystem()->UnsavedFiles().size(), 6); // the calibration cell's four channels, two sample cells
@@ -298,18 +299,18 @@ TEST_F(MethodRun, AnUnwritableDataFolderPausesTheRunAndResumeWritesTheKeptScans)
     };
     EXPECT_EQ(warned("Scan data files could not be written in "), 1);
     Pump.RunFor(60000); // the pause holds
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
 
     // Resume with the folder still unwritable: still paused, and told so.
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_EQ(warned("Scan data files still can't be written in "), 1);
 
     ASSERT_TRUE(QFile::remove(data));
     ASSERT_TRUE(QDir().rename(away, data));
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
     EXPECT_TRUE(ProgramFluorescenceSystem()->UnsavedFiles().isEmpty());
     EXPECT_EQ(QDir(data).entryList({"*.FI*"}, QDir::Files).size(), 6); // before any new pass
@@ -344,7 +345,7 @@ TEST_F(MethodRun, ACloseWritesTheKeptScansWhereTheyCanBeWritten)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
@@ -383,14 +384,14 @@ TEST_F(MethodRun, AStopWithUnsavedScansNamesThem)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(BlockFolder(data, data + QStringLiteral(".away")));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentDone);
     Notes->WriteDB();
     const QStringList unsaved = NoteTexts(experiment).filter(QRegularExpression("^Scan data files not saved in "));
@@ -406,7 +407,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
     ASSERT_TRUE(StartUp());
     Services->Context.Settings->WriteNumber(Setting::CalStripThreshold, Setting::CalStripThreshold.Max); // no strip is that bright
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const qsizetype started = Display->Calls.size();
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentPaused; }, 3600 * 1000));
     EXPECT_TRUE(StartButtonOn());
@@ -417,7 +418,7 @@ TEST_F(MethodRun, AFailedMagnetAngleLeavesTheRunResumable)
 
     Services->Context.Settings->WriteNumber(Setting::CalStripThreshold, 500);
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([&] { return QFileInfo::exists(QDir(data).filePath("A00001.FI2")); }, 3600 * 1000));
@@ -429,17 +430,17 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString first = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return Steps->Current == 1 && ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);
 
     Clock.Clock.Advance(2000); // a new time folder
     Answers["Restart"] = QMessageBox::Retry; // Restart
     Answers["ZeroSpeed"] = QMessageBox::No;  // the method sets the speed
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
     EXPECT_EQ(Steps->Current, 0);
     EXPECT_NE(Experiment->GetDataPath(), first);
@@ -447,12 +448,12 @@ TEST_F(MethodRun, RestartFromAPauseThenStop)
     EXPECT_EQ(Steps->Current, 0);
 
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentDone);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Method stopped")); // as the note and the run log say
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     const QStringList notes = NoteTexts(experiment);
     EXPECT_EQ(notes.filter(QRegularExpression("^Method restarted\\. Machine: ")).size(), 1);
     EXPECT_EQ(notes.filter(QRegularExpression("^Temperature OK go to rotor speed\\.$")).size(), 1);
@@ -473,7 +474,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 {
     Exec("UPDATE Method SET WaitForTemp = 1");
     ASSERT_TRUE(StartUp());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Prompt.Prompt.OnExec = [this](QDialog *d) {
@@ -499,7 +500,7 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 
     Answers["Restart"] = QMessageBox::Yes; // Resume
     Prompt.Prompt.Messages.clear();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.IsActive());
     for (const TScriptedPrompt::Asked &m : Prompt.Prompt.Messages)
         EXPECT_NE(m.title, QStringLiteral("Cannot start protocol!")) << m.text.toStdString();
@@ -510,28 +511,28 @@ TEST_F(MethodRun, AfterASpeedChangeThePausedMethodResumesOnceTheTemperatureIsBac
 TEST_F(MethodRun, ASingleScanPausesTheMethod)
 {
     ASSERT_TRUE(StartUp());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([] { return !ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.WaitingBetweenScans; }, 60000));
     const int experiment = Experiment->GetExperimentID();
     // Scans ended, logged or still buffered.
     const auto scansEnded = [&] {
-        RunLog->WriteDB();
+        Services->Context.RunLog->WriteDB();
         const QList<TEvent> events = Events(experiment);
         return int(std::count_if(events.begin(), events.end(), [](const TEvent &e) { return e.Code == 4; }));
     };
     const int scans = scansEnded();
-    Run->OneFScanBtnClick();
+    Run->Commands().OneFScanBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
-    EXPECT_TRUE(Run->ManualScanTimer->isActive());
+    EXPECT_TRUE(ManualScanTimer(*Run)->isActive());
     EXPECT_EQ(Banner(), QStringLiteral("Single scan in progress"));
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Stop"));
     EXPECT_FALSE(StartButtonOn());
-    ASSERT_TRUE(Pump.RunUntil([this] { return !Run->ManualScanTimer->isActive(); }, 600000));
+    ASSERT_TRUE(Pump.RunUntil([this] { return !ManualScanTimer(*Run)->isActive(); }, 600000));
     EXPECT_EQ(scansEnded(), scans + 1);
     EXPECT_EQ(SingleScanButton(), QStringLiteral("Start"));
-    EXPECT_FALSE(Run->ScanTimer->isActive()); // the method stays paused
+    EXPECT_FALSE(ScanTimer(*Run)->isActive()); // the method stays paused
     EXPECT_TRUE(Run->State.ExperimentPaused);
 }
 
@@ -541,14 +542,14 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     SignalSimulator->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     EXPECT_TRUE(NoteTexts(experiment).contains(QStringLiteral("Rotor speed changed during experiment")));
     QList<int> codes;
     for (const TEvent &e : Events(experiment))
@@ -571,7 +572,7 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
     QStringList folders;
     for (int run = 0; run < 2; ++run) {
         runs << Experiment->GetExperimentID();
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         ASSERT_TRUE(Run->State.ExperimentStarted);
         folders << Experiment->GetDataPath();
         ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
@@ -579,10 +580,10 @@ TEST_F(MethodRun, EveryRunsRecordPassesTheDatabaseCheck)
         Clock.Clock.Advance(2000); // the next run's own time folder
     }
     runs << Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
     Answers["StopOrPause"] = QMessageBox::Abort; // Stop
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentDone);
     runs << Experiment->GetExperimentID(); // the next run's record, made at the stop
     ASSERT_EQ(QSet<int>(runs.begin(), runs.end()).size(), 4);
@@ -644,14 +645,14 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
         Steps->ReadDB(1);
         Prompt.Prompt.Messages.clear();
         DriveFrames.clear();
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         EXPECT_FALSE(Run->State.ExperimentStarted) << refusal.toStdString();
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1) << refusal.toStdString();
         EXPECT_EQ(Prompt.Prompt.Messages[0].title, QStringLiteral("Cannot start protocol!"));
         EXPECT_EQ(Prompt.Prompt.Messages[0].text, "The method \"Two steps\" can't run: " + refusal +
                                                       ". Correct the method, or choose another, before starting.");
         Pump.RunFor(5000);
-        EXPECT_FALSE(Run->ScanTimer->isActive());
+        EXPECT_FALSE(ScanTimer(*Run)->isActive());
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0")) << refusal.toStdString();
         EXPECT_EQ(Machine->RequestedTemperature, requestedTemperature) << refusal.toStdString();
     };
@@ -706,7 +707,7 @@ TEST_F(MethodRun, AStepOutsideTheLimitsIsRefusedBeforeTheRunStarts)
     Exec("UPDATE Steps SET RotorSpeed = 3000 WHERE RotorSpeed = 52000");
     Steps->ReadDB(1);
     Prompt.Prompt.Messages.clear();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_TRUE(Run->State.ExperimentStarted);
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
     EXPECT_EQ(Steps->Current, 1);
@@ -719,7 +720,7 @@ TEST_F(MethodRun, AStepAtFaultWhenItComesUpEndsTheRun)
 {
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     Steps->RotorSpeed[1] = -3000;
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 2 * 3600 * 1000));
@@ -783,10 +784,10 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ASSERT_TRUE(StartUp());
     ConnectClient();
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     QStringList logged;
     TErrorLogWatch watch(logged);
     const qsizetype shown = Prompt.Prompt.Shown.size();
@@ -833,7 +834,7 @@ TEST_F(MethodRunOnSmallDisk, AFullDiskIsToldOnceAndNothingIsLost)
     ASSERT_TRUE(Disk.Free());
     Pump.RunFor(15000); // past the retry wait
     EXPECT_EQ(Notes->PendingCount(), 0);
-    EXPECT_EQ(RunLog->PendingCount(), 0);
+    EXPECT_EQ(Services->Context.RunLog->PendingCount(), 0);
     const QStringList stored = NoteTexts(experiment).filter(QRegularExpression("^Added by Operator: note \\d+$"));
     EXPECT_EQ(stored.size(), notes);
     EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()).size(), notes); // each once

@@ -100,7 +100,7 @@ TEST_F(RemoteDuringRun, EveryPhaseAnswersWithinThreeIntervalsWhileTheDiskIsSlow)
     bool complete = false;
     InLoop([&] {
         begins[PumpDown] = Steady::now();
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         complete = Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },
                                  2 * 3600 * 1000, follow);
         served();

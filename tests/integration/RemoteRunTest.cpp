@@ -2,6 +2,7 @@
 // it logs in, reads the drive and the experiment, presses Start and follows
 // the run through its notices; an account whose level has no Start is refused.
 #include "MethodRunFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Opticalsystems.h"
 #include "core/XLUser.h"
@@ -119,7 +120,7 @@ TEST_F(RemoteRun, ARemoteAccountCannotStartOrStop)
     ReadClient();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_FALSE(Received.contains("<Experiment,Method Step,"));
     EXPECT_FALSE(Received.contains("<Machine,Start Machine>"));
     // The instrument's own Start is untouched by the refusal: run control
@@ -157,10 +158,10 @@ TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
 {
     ASSERT_TRUE(StartUp());
     ConnectClient("Operator");
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000, [this] { ReadClient(); }));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);
     Machine->TemperatureSystem->bTemperatureOK = false;
     Prompt.Prompt.Executed.clear();
@@ -190,7 +191,7 @@ TEST_F(RemoteRun, AResumeThatTheRunRefusesIsAnsweredFalseWithTheReason)
 TEST_F(RemoteRun, ARemoteAccountSetsNeitherSpeedNorTemperatureDuringARun)
 {
     ASSERT_TRUE(StartUp());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000));
     ConnectClient("Remote");
     Prompt.Prompt.Executed.clear();
@@ -223,7 +224,7 @@ TEST_F(RemoteRun, NoClientPressesTheLogin)
         }
     };
     refusedForEveryAccount("idle");
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return Machine->bRotorSpinning; }, 600000, [this] { ReadClient(); }));
     refusedForEveryAccount("running");
 }

@@ -32,7 +32,7 @@ TEST_F(MethodRun, ScanCountsAreTheRunsOwn)
 {
     ASSERT_TRUE(StartUp());
     for (int run = 0; run < 2; ++run) {
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         ASSERT_TRUE(Run->State.ExperimentStarted);
         const QDir data(Experiment->GetDataPath());
         int overCounted = 0, mostGraphed = 0, mostCompleted = 0;
@@ -128,7 +128,7 @@ TEST_F(FreshMachine, AfterOneCompleteRunTheCheckFindsNothing)
     ASSERT_TRUE(Experiment->UpdateRecord(Experiment->GetExperimentID()));
 
     const int run = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.ExperimentStarted);
     const QString folder = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); },

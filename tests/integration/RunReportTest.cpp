@@ -98,23 +98,23 @@ TEST_F(RunReport, AResumedStepIsReportedAsItWasWritten)
                 ++wrong;
         }
     };
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning && ProgramFluorescenceSystem()->ScanNumber == 2; },
                               3600 * 1000, check));
     Answers["StopOrPause"] = QMessageBox::Retry; // Pause
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     ASSERT_TRUE(Run->State.ExperimentPaused);
     Pump.RunFor(60000);
     Answers["Restart"] = QMessageBox::Yes; // Resume
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.IsActive());
     ASSERT_TRUE(RunToTheEnd(check));
     ReadClient();
     EXPECT_GT(shown, 0);
     EXPECT_EQ(wrong, 0);
     Notes->WriteDB();
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
 
     // The scan taken before the pause is kept: step 1 wrote scans 1 to 4.
     EXPECT_EQ(QDir(data).entryList({"*.FI2"}, QDir::Files, QDir::Name),
@@ -145,7 +145,7 @@ TEST_F(RunReport, TheReportOfARunsEndHoldsTheMonitorsCharts)
 {
     MakeRun();
     ASSERT_TRUE(StartUp());
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(RunToTheEnd());
     QFile raw(QDir(data).filePath("Report.rtf"));
@@ -162,7 +162,7 @@ TEST_F(RunReport, AnUntickedCellIsNeitherShownNorReported)
     MakeRun();
     ASSERT_TRUE(StartUp());
     const int experiment = Experiment->GetExperimentID();
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
 
@@ -229,13 +229,13 @@ TEST_F(RunReport, ACellInTheCalibrationCellsHoleTakesNoneOfItsSamples)
     ASSERT_EQ(TheRotorData->GetCell(0)->GetNumberOfChannels(), 6);
     const QStringList dye{"1000", "500", "333", "250", "200", "166"};
     for (int c = 0; c < 6; ++c) {
-        const Sample *sample = TheSamples->Find(0, c);
+        const Sample *sample = Services->Context.TheSamples->Find(0, c);
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->GetConcentration(2), dye[c]) << c;
         EXPECT_EQ(SampleRows(experiment, 0, char('A' + c)).size(), 3) << c;
     }
 
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     const QString data = Experiment->GetDataPath();
     ASSERT_TRUE(RunToTheEnd());
     const QStringList lines = Matching(ReportLines(QDir(data).filePath("Report.rtf")), "^    Channel [A-F]: pH ");
@@ -254,8 +254,8 @@ TEST_F(RunReport, EnteredSamplesGoOnToTheNextRunsAndSurviveARestart)
     MakeRun();
     ASSERT_TRUE(StartUp());
     // Entered as the samples window enters them.
-    TheSamples->Find(0, 1)->ChangeConcentration(2, "90");
-    Sample *entered = TheSamples->Find(1, 0);
+    Services->Context.TheSamples->Find(0, 1)->ChangeConcentration(2, "90");
+    Sample *entered = Services->Context.TheSamples->Find(1, 0);
     ASSERT_NE(entered, nullptr);
     entered->AddComponent("5", "uM", "0", "BSA");
     entered->WriteNote(entered->ComponentCount() - 1);
@@ -264,7 +264,7 @@ TEST_F(RunReport, EnteredSamplesGoOnToTheNextRunsAndSurviveARestart)
     QStringList folders;
     for (int run = 0; run < 2; ++run) {
         runs << Experiment->GetExperimentID();
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         folders << Experiment->GetDataPath();
         ASSERT_TRUE(RunToTheEnd()) << "run " << run;
         Clock.Clock.Advance(2000); // the next run's own time folder
@@ -294,9 +294,9 @@ TEST_F(RunReport, EnteredSamplesGoOnToTheNextRunsAndSurviveARestart)
     MakeRun();
     ASSERT_TRUE(StartUp());
     ASSERT_EQ(Experiment->GetExperimentID(), next);
-    EXPECT_EQ(TheSamples->Find(0, 1)->GetConcentration(2), "90");
-    EXPECT_EQ(TheSamples->Find(1, 0)->GetComponentName(3), "BSA");
-    EXPECT_EQ(TheSamples->Find(0, 2)->GetConcentration(2), "50"); // nobody entered it: the series
+    EXPECT_EQ(Services->Context.TheSamples->Find(0, 1)->GetConcentration(2), "90");
+    EXPECT_EQ(Services->Context.TheSamples->Find(1, 0)->GetComponentName(3), "BSA");
+    EXPECT_EQ(Services->Context.TheSamples->Find(0, 2)->GetConcentration(2), "50"); // nobody entered it: the series
     EXPECT_EQ(SampleRows(next, 0, 'B'), calibration);
     EXPECT_EQ(SampleRows(next, 1, 'A'), sample);
 }

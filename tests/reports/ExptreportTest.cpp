@@ -88,7 +88,6 @@ protected:
         TheNotes = std::make_unique<TNotes>();
         Notes = TheNotes.get();
         TheRunLog = std::make_unique<TRunLog>();
-        RunLog = TheRunLog.get();
         Method = std::make_unique<TXLMethod>();
         XLMethod = Method.get();
         Rotor = std::make_unique<RotorData>();
@@ -122,7 +121,6 @@ protected:
     {
         OpticalSystems = nullptr;
         Optics.reset();
-        TheSamples = nullptr;
         TheSampleList.reset();
         Experiment = nullptr;
         CurrentExperiment.reset();
@@ -130,7 +128,6 @@ protected:
         Rotor.reset();
         XLMethod = nullptr;
         Method.reset();
-        RunLog = nullptr;
         TheRunLog.reset();
         Notes = nullptr;
         TheNotes.reset();
@@ -174,26 +171,26 @@ protected:
         item->Voltage = 2048;
         item->Gain = 2;
         XLMethod->MethodID = MethodID;
-        CurrentExperiment = std::make_unique<TExperiment>();
+        CurrentExperiment = std::make_unique<TExperiment>(nullptr, nullptr, TheRunLog.get());
         Experiment = CurrentExperiment.get();
         Experiment->ReadExperiment(number);
         Optics = std::make_unique<TOpticalSystems>(nullptr, false);
         OpticalSystems = Optics.get();
         TheSampleList = std::make_unique<Samples>();
-        TheSamples = TheSampleList.get();
-        TheSamples->Build();
+        Rotor->SetSamples(TheSampleList.get());
+        TheSampleList->Build();
         // Entered as the samples window enters them: each component stored.
-        Sample *a = TheSamples->Find(0, 0);
+        Sample *a = TheSampleList->Find(0, 0);
         a->pH = 7;
         a->AddComponent("1", "mg/ml", "0", "BSA");
         a->WriteNotes();
-        Sample *b = TheSamples->Find(0, 1);
+        Sample *b = TheSampleList->Find(0, 1);
         b->pH = 7.5;
         b->AddComponent("20", "mM", "0", "Tris");
         b->AddComponent("10", "nM", "1000", "Dye");
         b->WriteNotes();
         // hole 3 keeps no sample: the report logs it and goes on
-        TheSamples->List.removeOne(TheSamples->Find(3, 0));
+        TheSampleList->List.removeOne(TheSampleList->Find(3, 0));
     }
 
     QTemporaryDir Data;
@@ -469,10 +466,10 @@ TEST_F(ExptReportTest, RunLogSectionOnDemandAfterTheErrorLog)
     Exec("INSERT INTO RunLog (ExperimentNumber, StepNumber, TimeStamp, NotesType) VALUES "
          "(?, 1, '2024-01-02 10:00:00', 27), (?, 2, '2024-01-02 11:00:00', 4)",
          {number, number});
-    RunLog->EventCodes << 28; // a buffered event is written first
-    RunLog->TimeStamps << "2024-01-02 12:00:00";
-    RunLog->StepNumbers << 2;
-    RunLog->ExperimentNumbers << number;
+    TheRunLog->EventCodes << 28; // a buffered event is written first
+    TheRunLog->TimeStamps << "2024-01-02 12:00:00";
+    TheRunLog->StepNumbers << 2;
+    TheRunLog->ExperimentNumbers << number;
 
     TExptReportFrm window;
     window.ShowCurrentClick();
@@ -537,8 +534,8 @@ TEST_F(ExptReportTest, TheCurrentReportDescribesTheSamplesStoredForIt)
     Note(older, 30, "2024-01-01 10:00:00", "Channel A: 2 mg/ml IgG pH 6 [C] -> signal multiplier 0 relative intensity: 0");
     const int number = AddExperiment("BSA run", Data.path());
     MakeCurrent(number);
-    TheSamples->Find(0, 0)->ReadDB(older);
-    ASSERT_EQ(TheSamples->Find(0, 0)->GetComponentName(0), "IgG");
+    TheSampleList->Find(0, 0)->ReadDB(older);
+    ASSERT_EQ(TheSampleList->Find(0, 0)->GetComponentName(0), "IgG");
     Exec("DELETE FROM ExperimentNotes WHERE ExperimentNumber = ? AND Note LIKE 'Channel B:%'", {number});
 
     TExptReportFrm window;

@@ -3,6 +3,7 @@
 // silent drive link, what a drive shut down by an error ends, and the notes
 // and run log its tick writes.
 #include "RunHarnessFixture.h"
+#include "support/SequencerTimers.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
@@ -32,8 +33,10 @@ TEST_F(MachineWatchTest, TheRunsTimersAreOwnedByWhatStartsThem)
     EXPECT_EQ(run->Watch, watch);
     EXPECT_EQ(Harness->Services->Run, run);
     EXPECT_EQ(watch->UpdateTimer->parent(), watch);
-    for (QTimer *timer : {run->ScanTimer, run->ManualScanTimer, run->ForcedWaitTimer})
-        EXPECT_EQ(timer->parent(), run) << timer->objectName().toStdString();
+    // The step sequencer is run control's, and its timers are the sequencer's.
+    EXPECT_EQ(run->Sequencer().parent(), run);
+    for (QTimer *timer : {ScanTimer(*run), ManualScanTimer(*run), ForcedWaitTimer(*run)})
+        EXPECT_EQ(timer->parent(), &run->Sequencer()) << timer->objectName().toStdString();
     EXPECT_EQ(Harness->Services->MachineStart->parent(), Harness->Services);
 }
 
@@ -156,7 +159,7 @@ TEST_F(MachineWatchTest, SettingsAreSentAgainWhenTheRotorIsOffItsRequest)
 TEST_F(MachineWatchTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIsNotedOnce)
 {
     StartUpAndHandOver();
-    RunLog->WriteDB();
+    Harness->Services->Context.RunLog->WriteDB();
     Harness->Run->State.ProtocolStarted = true;
     // What was noted and logged, buffered or already stored.
     auto noted = [this](const QString &text) {
@@ -166,7 +169,7 @@ TEST_F(MachineWatchTest, TemperatureLeavingAndReturningAfterTheProtocolStartedIs
                          .arg(TNotes::TemperatureNote));
     };
     auto events = [this](int code) {
-        RunLog->WriteDB();
+        Harness->Services->Context.RunLog->WriteDB();
         return Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE NotesType = %1").arg(code));
     };
     const QString out = QStringLiteral("Temperature out of spec after protocol started");
@@ -202,7 +205,7 @@ TEST_F(MachineWatchTest, TheRotorAtRestZeroesTheRevolutionsCounted)
     Harness->Watch->CheckRotorTiming();
     EXPECT_EQ(TheRotorTiming->PulseCount, 0);
     EXPECT_FALSE(Machine->bRotorSpinning);
-    EXPECT_EQ(RunLog->EventCodes.count(23), 1);
+    EXPECT_EQ(Harness->Services->Context.RunLog->EventCodes.count(23), 1);
     TheRotorTiming->Busy = false;
 }
 
@@ -291,7 +294,7 @@ TEST_F(MachineWatchTest, NotesAndRunLogReachTheDatabaseWithinAFewSeconds)
     // seconds later, so a crash loses no more than that.
     for (int tick = 1; tick <= 12; ++tick) {
         Notes->AddNote(QStringLiteral("tick"), TNotes::GeneralNote);
-        RunLog->Add(24);
+        Harness->Services->Context.RunLog->Add(24);
         for (int i = 0; i < 3; ++i) {
             Clock.Clock.Advance(2500);
             Harness->Watch->UpdateTimerTimer();
@@ -306,19 +309,19 @@ TEST_F(MachineWatchTest, NotesAndRunLogReachTheDatabaseWithinAFewSeconds)
 TEST_F(MachineWatchTest, RunLogEventsKeepTheExperimentTheyHappenedIn)
 {
     StartUpAndHandOver();
-    RunLog->WriteDB();
+    Harness->Services->Context.RunLog->WriteDB();
     const int first = Experiment->GetExperimentID();
     Steps->Current = 1;
-    RunLog->Add(29);
+    Harness->Services->Context.RunLog->Add(29);
     Experiment->StartForUser(); // the next experiment record, before the write
     const int second = Experiment->GetExperimentID();
     ASSERT_NE(first, second);
-    RunLog->Add(30);
-    RunLog->Enabled = false;
-    RunLog->Add(31); // not recorded
-    ASSERT_TRUE(RunLog->WriteDB());
-    EXPECT_EQ(RunLog->PendingCount(), 0);
-    RunLog->Enabled = true;
+    Harness->Services->Context.RunLog->Add(30);
+    Harness->Services->Context.RunLog->Enabled = false;
+    Harness->Services->Context.RunLog->Add(31); // not recorded
+    ASSERT_TRUE(Harness->Services->Context.RunLog->WriteDB());
+    EXPECT_EQ(Harness->Services->Context.RunLog->PendingCount(), 0);
+    Harness->Services->Context.RunLog->Enabled = true;
 
     QSqlQuery q(Db->Mdb());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT ExperimentNumber, NotesType, StepNumber, TimeStamp FROM RunLog "
@@ -330,7 +333,7 @@ TEST_F(MachineWatchTest, RunLogEventsKeepTheExperimentTheyHappenedIn)
     }
     EXPECT_EQ(rows, (QList<QList<int>>{{first, 29, 2}, {second, 30, 2}}));
 
-    EXPECT_TRUE(RunLog->DeleteExperiment(first));
+    EXPECT_TRUE(Harness->Services->Context.RunLog->DeleteExperiment(first));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(first)), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM RunLog WHERE ExperimentNumber = %1").arg(second)), 1);
 }

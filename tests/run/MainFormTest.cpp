@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -106,7 +107,7 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
     ASSERT_NE(laser, nullptr);
     laser->bOn = true;
     OpticalSystems->FluorescenceDetector()->PMT->bOn = true;
-    RunLog->Add(27);
+    Form->Services->Context.RunLog->Add(27);
     ErrorLog->AddError(QStringLiteral("MainFormTest: an error of this experiment"));
     const QString folder = Experiment->GetDataPath();
     ASSERT_TRUE(QDir().mkpath(folder)); // the experiment's folder, as a run makes it
@@ -122,7 +123,7 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
         if (atPark.taken || frame.size() != 6 || frame[0] != 0 || frame[1] != 0)
             return;
         atPark = {true, laser->bOn, OpticalSystems->IsPMTOn(2), Notes->PendingCount(),
-                  RunLog->PendingCount(), {}};
+                  Form->Services->Context.RunLog->PendingCount(), {}};
         atPark.prompts = Prompt.Prompt.Executed;
     };
     Statuses.clear();
@@ -144,10 +145,11 @@ TEST_F(MainFormTest, ClosingSwitchesTheOpticsOffParksTheSteppersAfterWritingTheL
               1);
 
     // Destruction saves the experiment's error log beside its data and clears the globals.
+    const QPointer<TRunLog> runLog = Form->Services->Context.RunLog;
     Form.reset();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/ErrorLog.RTF"))) << folder.toStdString();
     for (QObject *global : {static_cast<QObject *>(Machine), static_cast<QObject *>(Experiment),
-                            static_cast<QObject *>(Options), static_cast<QObject *>(RunLog),
+                            static_cast<QObject *>(Options), static_cast<QObject *>(runLog.data()),
                             static_cast<QObject *>(ErrorLog)})
         EXPECT_EQ(global, nullptr);
 }
@@ -199,7 +201,7 @@ TEST_F(MainFormTest, ACloseSignalClosesWithoutAQuestionAndKeepsWhatWasBuffered)
     TFloLaser *laser = OpticalSystems->FluorescenceLaser();
     laser->bOn = true;
     Notes->AddNote(QStringLiteral("last words"), TNotes::GeneralNote);
-    RunLog->Add(27);
+    Form->Services->Context.RunLog->Add(27);
     ASSERT_EQ(::raise(SIGTERM), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !laser->bOn; }, 5000));
 

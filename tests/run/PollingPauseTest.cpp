@@ -3,6 +3,7 @@
 #include "run/MachineWatch.h"
 #include "run/RunControl.h"
 #include "run/Services.h"
+#include "support/SequencerTimers.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -33,16 +34,16 @@ TEST_P(PollingPause, RestoresWhatRan)
     QTimer &update = *watch.UpdateTimer;
     update.start(1000);
     if (c.Scanning)
-        run.ScanTimer->start();
+        ScanTimer(run)->start();
     {
         TPollingPause pause(run, c.Scope);
         EXPECT_FALSE(update.isActive());
         if (c.Scope == TPollingPause::PollingAndScan) {
-            EXPECT_FALSE(run.ScanTimer->isActive());
+            EXPECT_FALSE(ScanTimer(run)->isActive());
         }
         EXPECT_EQ(pause.WasScanning(), c.Scope == TPollingPause::PollingAndScan && c.Scanning);
     }
-    EXPECT_EQ(run.ScanTimer->isActive(), c.ScanAfter);
+    EXPECT_EQ(ScanTimer(run)->isActive(), c.ScanAfter);
     EXPECT_EQ(update.isActive(), c.PollingAfter);
 }
 
@@ -66,13 +67,13 @@ TEST(PollingPauseOverride, ACommandDecidesTheSequencer)
         TPollingPause pause(run, TPollingPause::PollingAndScan);
         pause.RestoreScan(true); // a run the command started
     }
-    EXPECT_TRUE(run.ScanTimer->isActive());
-    run.ScanTimer->start();
+    EXPECT_TRUE(ScanTimer(run)->isActive());
+    ScanTimer(run)->start();
     {
         TPollingPause pause(run, TPollingPause::PollingAndScan);
         pause.RestoreScan(false); // a run the command ended
     }
-    EXPECT_FALSE(run.ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(run)->isActive());
     EXPECT_TRUE(update.isActive());
 }
 

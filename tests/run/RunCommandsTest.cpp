@@ -2,6 +2,7 @@
 // start-up is over: their dialogs, questions and refusals, and what the
 // operator is told (read from the recording display).
 #include "../integration/RunFixture.h"
+#include "support/SequencerTimers.h"
 #include "support/ReadOnlyFolder.h"
 
 #include "acquisition/Flolaser.h"
@@ -103,14 +104,14 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
         if (running) {
-            Run->StartBtnClick();
+            Run->Commands().StartBtnClick();
             ASSERT_TRUE(Run->State.IsActive());
         }
         Prompt.Prompt.Messages.clear();
         Display->Calls.clear();
-        EXPECT_EQ(Run->PauseForWindow(window), running);
+        EXPECT_EQ(Run->Commands().PauseForWindow(window), running);
         const QStringList whileOpen = Statuses();
-        Run->TellPausedForWindow(window);
+        Run->Commands().TellPausedForWindow(window);
         QStringList told;
         for (const auto &m : Prompt.Prompt.Messages)
             if (m.title == QLatin1String("Run paused"))
@@ -122,7 +123,7 @@ TEST_F(RunCommandsTest, AWindowThatPausesTheRunSaysSoAndHowItGoesOn)
             EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
             EXPECT_EQ(Statuses().last(), QStringLiteral("Run paused: press Start to resume it"));
             EXPECT_TRUE(Run->State.ExperimentPaused);
-            Run->StopMethod();
+            Run->Commands().StopMethod();
         } else {
             EXPECT_TRUE(whileOpen.isEmpty());
             EXPECT_TRUE(told.isEmpty());
@@ -138,10 +139,10 @@ TEST_F(RunCommandsTest, EachChangeOfTheRunsFlagsIsToldOnceAndReadBelow)
     std::vector<TRunFlags> told;
     const QMetaObject::Connection follow =
         QObject::connect(Run, &TRunControl::RunStateChanged, [&] { told.push_back(Run->State); });
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.IsActive());
-    Run->PauseMethod();
-    Run->StopMethod();
+    Run->Commands().PauseMethod();
+    Run->Commands().StopMethod();
     QObject::disconnect(follow);
 
     ASSERT_GE(told.size(), 3u);
@@ -158,7 +159,7 @@ TEST_F(RunCommandsTest, EachChangeOfTheRunsFlagsIsToldOnceAndReadBelow)
 // after the answer.
 TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
 {
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.IsActive());
     Machine->Actual->SetSpeed(QStringLiteral("3000"));
     Machine->bRotorSpinning = true;
@@ -176,7 +177,7 @@ TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
         }
         return int(QDialog::Rejected);
     };
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     EXPECT_TRUE(held);
     EXPECT_TRUE(ticking);
     ASSERT_EQ(seen.size(), 3);
@@ -184,7 +185,7 @@ TEST_F(RunCommandsTest, TheDrivesDisplaysGoOnWhileARunQuestionWaits)
     EXPECT_LT(seen[0], seen[1]);
     EXPECT_LT(seen[1], seen[2]);
     EXPECT_FALSE(Watch->QuestionTimer->isActive());
-    Run->StopMethod();
+    Run->Commands().StopMethod();
 }
 
 // The wait at rest chosen when a method starts with the rotor turning: the
@@ -208,7 +209,7 @@ TEST_F(RunCommandsTest, ARotorOnlyStartAsksTheSimulatedDriveForTheShownRequest)
     Run->SettingChanges().Rotorspeed1Click();
     ASSERT_EQ(Run->State.ShownSpeed, QStringLiteral("9000"));
 
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_TRUE(Machine->bMachineStarted);
     EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("9000"));
@@ -237,7 +238,7 @@ TEST_F(RunCommandsTest, TheStartDialogShowsTheExperimentsTitleAndTakesANewOne)
         }
         return int(QDialog::Accepted);
     };
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_EQ(shown, QStringLiteral("First run"));
     EXPECT_TRUE(editable);
     EXPECT_TRUE(refused);
@@ -248,7 +249,7 @@ TEST_F(RunCommandsTest, TheStartDialogShowsTheExperimentsTitleAndTakesANewOne)
                            .arg(Experiment->GetExperimentID())));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Second run"));
-    Run->StopMethod();
+    Run->Commands().StopMethod();
 }
 
 TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
@@ -270,11 +271,11 @@ TEST_F(RunCommandsTest, TheZeroSpeedWaitIsTheChosenTimeAtLeastOneSecond)
             }
             return int(QDialog::Accepted);
         };
-        Run->ZeroSpeedCheck();
+        Run->Commands().ZeroSpeedCheck();
         EXPECT_TRUE(Run->State.WaitingForZeroRpm);
         EXPECT_TRUE(Run->State.ForcedWaitActive);
         EXPECT_EQ(Machine->RequestedSpeed, QStringLiteral("0"));
-        EXPECT_EQ(Run->ForcedWaitTimer->interval(), c.Ms);
+        EXPECT_EQ(ForcedWaitTimer(*Run)->interval(), c.Ms);
         ASSERT_GT(Notes->PendingCount(), 0);
         EXPECT_TRUE(Notes->PendingText(Notes->PendingCount() - 1).endsWith(QString::fromLatin1(c.Note)))
             << Notes->PendingText(Notes->PendingCount() - 1).toStdString();
@@ -305,7 +306,7 @@ TEST_F(RunCommandsTest, NoToZeroSpeedOverridesATemperatureOutOfTolerance)
         Machine->UpdateTemperature();
         ASSERT_TRUE(Notes->WriteDB());
         Exec(QStringLiteral("DELETE FROM ExperimentNotes"));
-        Run->ZeroSpeedCheck();
+        Run->Commands().ZeroSpeedCheck();
         EXPECT_FALSE(Run->State.WaitingForZeroRpm);
         EXPECT_EQ(Run->State.TemperatureOverride, c.Override);
         EXPECT_EQ(Run->State.TempEquilibrated, c.Override);
@@ -375,7 +376,7 @@ TEST_F(RunCommandsTest, StatusTextsLastAsLongAsWhatTheyTell)
             shownWhenAsked = Display->Calls;
         return int(QMessageBox::Yes);
     };
-    Run->ZeroSpeedCheck();
+    Run->Commands().ZeroSpeedCheck();
     EXPECT_TRUE(shownWhenAsked.contains("UpdateRunBanner Experiment in progress|running"))
         << shownWhenAsked.join(" | ").toStdString();
     Run->State.ExperimentStarted = false;
@@ -413,7 +414,7 @@ TEST_F(RunCommandsTest, ARefusedResumeSaysWhy)
         OpticalSystems->FluorescenceLaser()->bLightStable = true;
         Prompt.Prompt.Messages.clear();
 
-        EXPECT_FALSE(Run->ResumeOrRestart());
+        EXPECT_FALSE(Run->Commands().ResumeOrRestart());
         ASSERT_EQ(Prompt.Prompt.Messages.size(), 1);
         const TScriptedPrompt::Asked &m = Prompt.Prompt.Messages[0];
         EXPECT_EQ(m.title, QStringLiteral("Cannot start protocol!"));
@@ -440,7 +441,7 @@ TEST_F(RunCommandsTest, TheNextRunUsesTheMethodItsExperimentNames)
     ASSERT_EQ(XLMethod->MethodID, 1);
 
     Display->Calls.clear();
-    Run->EndRun(TRunEnd::Complete);
+    Run->Sequencer().EndRun(TRunEnd::Complete);
     EXPECT_EQ(XLMethod->MethodID, 1);
     EXPECT_EQ(Experiment->ReadMethodIndex(Experiment->GetExperimentID()), 1);
     EXPECT_EQ(XLMethod->MethodName, QStringLiteral("Two steps"));
@@ -513,7 +514,7 @@ TEST_F(NoStepsTest, StartIsRefusedAndNothingReachesTheDrive)
     EXPECT_NE(Machine->RequestedTemperature, QStringLiteral("-1"));
     const int experiment = Experiment->GetExperimentID();
 
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Run->State.ExperimentDone);
     EXPECT_FALSE(Machine->bMachineStarted);
@@ -546,12 +547,12 @@ TEST_F(UnwritableFolderTest, StartIsRefusedWhenTheDataFolderCannotBeMade)
         Experiment->UserDataDirectory = c.Folder;
         Prompt.Prompt.FileAnswers.clear(); // the folder choice is cancelled
 
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         EXPECT_FALSE(Run->State.ExperimentStarted);
         EXPECT_FALSE(Machine->bMachineStarted);
         EXPECT_TRUE(DriveFrames.isEmpty()) << DriveFrames.join(' ').toStdString();
         ASSERT_FALSE(Errors().isEmpty());
         EXPECT_TRUE(Errors().last().contains("can't be written (" + c.Reason + ")")) << Errors().last().toStdString();
-        EXPECT_FALSE(Run->ScanTimer->isActive());
+        EXPECT_FALSE(ScanTimer(*Run)->isActive());
     }
 }

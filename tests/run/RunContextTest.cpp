@@ -76,7 +76,7 @@ TEST_F(RunContextTest, PointsAtTheServicesMadeAndLetsGoOfThemFreed)
     ASSERT_NE(context.FluorescenceSystem(), nullptr);
 
     Harness->Watch->StopPolling();
-    Harness->Run->StopTimers();
+    Harness->Run->Sequencer().StopTimers();
     Harness->Services->FreeServices();
     const void *const held[] = {
         context.XLMTables,      context.ErrorLog,       context.Options,         context.FlashBox,

@@ -1,6 +1,7 @@
 // The ends of a run, on run control as the program makes it but without the
 // main window: what run control shows goes to a recording display.
 #include "../integration/RunFixture.h"
+#include "support/SequencerTimers.h"
 #include "support/RunHarness.h"
 
 #include "acquisition/Fluorescencesystem.h"
@@ -48,7 +49,7 @@ protected:
     void StartRun()
     {
         Harness->Display.Calls.clear();
-        Harness->Run->StartBtnClick();
+        Harness->Run->Commands().StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000))
             << Harness->Display.Calls.join(" | ").toStdString();
     }
@@ -96,7 +97,7 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
         const int experiment = Experiment->GetExperimentID();
         const QString folder = Experiment->GetDataPath();
         QFile::remove(QDir(folder).filePath("Report.rtf"));
-        run.ForcedWaitTimer->start(60000);
+        ForcedWaitTimer(run)->start(60000);
         DriveFrames.clear();
         Harness->Display.Calls.clear();
         switch (c.Way) {
@@ -119,19 +120,19 @@ TEST_F(RunEndTest, EveryWayARunEndsLeavesTheSameEnd)
             ProgramFluorescenceSystem()->bScanning = false;
             ProgramFluorescenceSystem()->bAllGainsDone = true;
             ProgramFluorescenceSystem()->bCarriageReturn = false;
-            run.ScanTimer->start();
-            run.ScanTimerTimer();
+            ScanTimer(run)->start();
+            run.Sequencer().ScanTimerTimer();
             break;
         }
-        case Stop: run.StopMethod(); break;
-        case DriveStop: run.MachineStopped(); break;
-        case Abort: run.AbortRun(QStringLiteral("No cell left")); break;
+        case Stop: run.Commands().StopMethod(); break;
+        case DriveStop: run.Commands().MachineStopped(); break;
+        case Abort: run.Sequencer().AbortRun(QStringLiteral("No cell left")); break;
         }
 
         EXPECT_TRUE(run.State.ExperimentDone);
         EXPECT_FALSE(run.State.ExperimentStarted || run.State.ProtocolStarted || run.State.ExperimentPaused);
-        EXPECT_FALSE(run.ScanTimer->isActive());
-        EXPECT_FALSE(run.ForcedWaitTimer->isActive());
+        EXPECT_FALSE(ScanTimer(run)->isActive());
+        EXPECT_FALSE(ForcedWaitTimer(run)->isActive());
         EXPECT_FALSE(ProgramFluorescenceSystem()->bScanning);
         EXPECT_TRUE(Harness->Watch->UpdateTimer->isActive());
         EXPECT_EQ(run.State.MethodStopped, c.Stopped);

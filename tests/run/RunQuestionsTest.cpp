@@ -34,22 +34,22 @@ protected:
 TEST_F(RunQuestionsTest, TheRunsQuestionsAreAnsweredInCode)
 {
     Questions.Start = {};
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Machine->bMachineStarted);
 
     Questions.Start = {true, true, true, QStringLiteral("Answered in code")};
-    Run->StartBtnClick();
+    Run->Commands().StartBtnClick();
     ASSERT_TRUE(Run->State.IsActive());
     EXPECT_EQ(Experiment->GetName(), QStringLiteral("Answered in code"));
 
     Questions.StopOrPause = TStopAnswer::Pause;
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     EXPECT_TRUE(Run->State.ExperimentPaused);
     EXPECT_TRUE(Machine->bMachineStarted);
 
     Questions.StopOrPause = TStopAnswer::Stop;
-    Run->StopBtnClick();
+    Run->Commands().StopBtnClick();
     EXPECT_FALSE(Run->State.ExperimentStarted);
     EXPECT_FALSE(Run->State.ExperimentPaused);
 

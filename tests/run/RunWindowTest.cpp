@@ -4,6 +4,7 @@
 // waits, and the settings' menu items and buttons. The run itself is tested
 // without the window (RunCommandsTest, SettingChangesTest, SequencerTest).
 #include "../integration/RunFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
@@ -69,9 +70,9 @@ TEST_F(RunWindowTest, StartAndStopButtonsFollowTheRunState)
         Machine->bRotorSpinning = c.Spinning;
         ProgramMagnetAngle()->bAngleFailed = c.AngleFailed;
         if (c.Manual)
-            Run->ManualScanTimer->start();
+            ManualScanTimer(*Run)->start();
         else
-            Run->ManualScanTimer->stop();
+            ManualScanTimer(*Run)->stop();
         Form->StopBtn->setText(QStringLiteral("Stop"));
         Form->Run->UpdateRunButtons();
         EXPECT_EQ(Form->StartBtn->isEnabled(), c.StartOn);
@@ -79,7 +80,7 @@ TEST_F(RunWindowTest, StartAndStopButtonsFollowTheRunState)
         EXPECT_EQ(Form->StopBtn->isEnabled(), c.StopOn);
         EXPECT_EQ(Form->StopBtn->text(), QString::fromLatin1(c.StopText));
     }
-    Run->ManualScanTimer->stop();
+    ManualScanTimer(*Run)->stop();
 }
 
 // A menu window that pauses a running method says so on the status line
@@ -90,7 +91,7 @@ TEST_F(RunWindowTest, AMenuWindowThatPausesTheRunSaysSoAndHowItGoesOn)
     for (bool running : {true, false}) {
         SCOPED_TRACE(running);
         if (running) {
-            Run->StartBtnClick();
+            Run->Commands().StartBtnClick();
             ASSERT_TRUE(Run->State.IsActive());
         }
         Prompt.Prompt.Messages.clear();
@@ -111,7 +112,7 @@ TEST_F(RunWindowTest, AMenuWindowThatPausesTheRunSaysSoAndHowItGoesOn)
             EXPECT_TRUE(told[0].startsWith("The run was paused for \"View detector signals...\" and stays paused."));
             EXPECT_TRUE(told[0].contains("press Start")) << told[0].toStdString();
             EXPECT_TRUE(Run->State.ExperimentPaused);
-            Run->StopMethod();
+            Run->Commands().StopMethod();
         } else {
             EXPECT_TRUE(told.isEmpty());
         }
@@ -156,7 +157,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
     Run->State.TempReachedTime = Utility::GetSeconds();
     Form->Run->ShowWaitStatus();
     ASSERT_TRUE(Form->SysInfTxt2->text().startsWith("Time remaining: ")) << Form->SysInfTxt2->text().toStdString();
-    EXPECT_FALSE(Run->ResumeOrRestart());
+    EXPECT_FALSE(Run->Commands().ResumeOrRestart());
     ASSERT_FALSE(Run->State.ExperimentStarted);
     Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt2->text().startsWith("Time remaining")) << Form->SysInfTxt2->text().toStdString();
@@ -177,7 +178,7 @@ TEST_F(RunWindowTest, TheTemperatureWaitsAreShownWhileARunWaits)
 
     // A run's end leaves no temperature wait up.
     Run->State.ExperimentStarted = true;
-    Run->EndRun(TRunEnd::Complete);
+    Run->Sequencer().EndRun(TRunEnd::Complete);
     Machine->TemperatureSystem->bTemperatureOK = false;
     Form->Run->ShowWaitStatus();
     EXPECT_FALSE(Form->SysInfTxt1->text().startsWith("Waiting to reach")) << Form->SysInfTxt1->text().toStdString();
@@ -199,7 +200,7 @@ TEST_F(RunWindowTest, TheEndBannerLastsUntilTheNextRunHasStarted)
             asked = Form->ExpInProgTxt->text();
         return int(QMessageBox::Yes);
     };
-    Run->ZeroSpeedCheck();
+    Run->Commands().ZeroSpeedCheck();
     EXPECT_EQ(asked, QStringLiteral("Experiment in progress"));
     Run->State.ExperimentStarted = false;
 }

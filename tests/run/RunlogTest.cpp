@@ -11,16 +11,6 @@ namespace {
 class RunlogTest : public MachineDbTest
 {
 protected:
-    void SetUp() override
-    {
-        MachineDbTest::SetUp();
-        RunLog = &Log;
-    }
-    void TearDown() override
-    {
-        RunLog = nullptr;
-        MachineDbTest::TearDown();
-    }
     int Stored() { return Value("SELECT COUNT(*) FROM RunLog").toInt(); }
 
     TVirtualClockScope Clock;

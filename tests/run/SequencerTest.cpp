@@ -3,6 +3,7 @@
 // magnet angle known) is put into each state by its flags, ticked once, and
 // the state it moves to is checked.
 #include "../integration/RunFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Opticalsystems.h"
@@ -55,7 +56,7 @@ protected:
     {
         ASSERT_TRUE(Pump.RunUntil([this] { return !Services->StartUpPending && !Services->MachineStartPending; },
                                   600000));
-        Run->StartBtnClick();
+        Run->Commands().StartBtnClick();
         ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
         ProgramFluorescenceSystem()->Stop();
         ASSERT_TRUE(Run->IsAtSpeed(3000));
@@ -92,7 +93,7 @@ protected:
         ProgramFluorescenceSystem()->bScanning = c.Scanning;
         ProgramFluorescenceSystem()->bAllGainsDone = c.ScanComplete;
         ProgramFluorescenceSystem()->bCarriageReturn = false;
-        Run->ScanTimer->start();
+        ScanTimer(*Run)->start();
     }
 };
 
@@ -120,17 +121,17 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         Apply(c);
-        const int events = RunLog->PendingCount();
-        const int ended28 = Count28() + int(RunLog->EventCodes.count(28));
-        Run->ScanTimerTimer();
+        const int events = Services->Context.RunLog->PendingCount();
+        const int ended28 = Count28() + int(Services->Context.RunLog->EventCodes.count(28));
+        Run->Sequencer().ScanTimerTimer();
         EXPECT_EQ(Run->State.ExperimentDone, c.ExpFinishedRun);
         if (c.ExpFinishedRun) {
-            EXPECT_FALSE(Run->ScanTimer->isActive());
-            RunLog->WriteDB();
+            EXPECT_FALSE(ScanTimer(*Run)->isActive());
+            Services->Context.RunLog->WriteDB();
             EXPECT_EQ(Count28() - ended28, c.ExpLastEvent == 28 ? 1 : 0);
             continue;
         }
-        EXPECT_TRUE(Run->ScanTimer->isActive());
+        EXPECT_TRUE(ScanTimer(*Run)->isActive());
         EXPECT_EQ(Run->State.StepDelayPending, c.ExpDelayPending);
         EXPECT_EQ(Run->State.WaitingBetweenScans, c.ExpWaiting);
         EXPECT_EQ(Run->State.ScanCount, c.ExpScanCount);
@@ -138,7 +139,7 @@ TEST_F(SequencerTest, EachStateMovesOnAsTheTickDecides)
         if (c.ExpStep != c.Step) {
             EXPECT_TRUE(Run->State.StepDelayPending); // the next step starts with its delay
         }
-        const int last = RunLog->PendingCount() > events ? RunLog->EventCodes.last() : 0;
+        const int last = Services->Context.RunLog->PendingCount() > events ? Services->Context.RunLog->EventCodes.last() : 0;
         EXPECT_EQ(last, c.ExpLastEvent);
     }
 }
@@ -160,12 +161,12 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     std::fill(ProgramFluorescenceSystem()->bScanNeeded.begin(), ProgramFluorescenceSystem()->bScanNeeded.end(), 0);
     Run->State.StepDelayPending = false;
     Run->State.WaitingBetweenScans = false;
-    const int passes = int(RunLog->EventCodes.count(3));
-    Run->ScanTimerTimer();
+    const int passes = int(Services->Context.RunLog->EventCodes.count(3));
+    Run->Sequencer().ScanTimerTimer();
     EXPECT_TRUE(Run->State.ExperimentDone);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     Pump.RunFor(30000);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
@@ -174,7 +175,7 @@ TEST_F(SequencerTest, AFailedNextPassEndsTheRunWithANote)
     q.addBindValue(experiment);
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
-    RunLog->WriteDB();
+    Services->Context.RunLog->WriteDB();
     q.prepare("SELECT count(*) FROM RunLog WHERE ExperimentNumber = ? AND NotesType = 3");
     q.addBindValue(experiment);
     ASSERT_TRUE(q.exec() && q.next());
@@ -186,9 +187,9 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
     BringToRunning();
     const int experiment = Experiment->GetExperimentID();
     Steps->Current = 7;
-    EXPECT_FALSE(Run->NextMethodStep());
+    EXPECT_FALSE(Run->Sequencer().NextMethodStep());
     EXPECT_TRUE(Run->State.ExperimentDone);
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
     Notes->WriteDB();
     QSqlQuery q(Db->Mdb());
@@ -205,13 +206,13 @@ TEST_F(SequencerTest, AStepOutsideTheMethodEndsTheRunWithANote)
 TEST_F(SequencerTest, ARefusedCloseLeavesTheRunGoing)
 {
     BringToRunning();
-    ASSERT_TRUE(Run->ScanTimer->isActive());
+    ASSERT_TRUE(ScanTimer(*Run)->isActive());
     Run->CloseAsked();
-    EXPECT_FALSE(Run->ScanTimer->isActive());
+    EXPECT_FALSE(ScanTimer(*Run)->isActive());
     EXPECT_FALSE(Watch->UpdateTimer->isActive());
     Run->CloseRefused();
     EXPECT_TRUE(Run->State.IsActive());
-    EXPECT_TRUE(Run->ScanTimer->isActive());
+    EXPECT_TRUE(ScanTimer(*Run)->isActive());
     EXPECT_TRUE(Watch->UpdateTimer->isActive());
 }
 
@@ -239,7 +240,7 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         if (!started) {
-            Run->StartBtnClick();
+            Run->Commands().StartBtnClick();
             ASSERT_TRUE(Run->State.ExperimentStarted);
         }
         started = false;
@@ -257,12 +258,12 @@ TEST_F(SequencerTest, ARunThatCannotGoOnEndsAborted)
         Apply(state);
         Display->Calls.clear();
         if (c.End == PassFailed) {
-            Run->AbortRun(QStringLiteral("Fluorescence scan could not start"));
+            Run->Sequencer().AbortRun(QStringLiteral("Fluorescence scan could not start"));
         } else if (c.End == DriveShutDown) {
             Machine->Shutdown = true;
             Watch->UpdateStatus();
         } else {
-            Run->ScanTimerTimer();
+            Run->Sequencer().ScanTimerTimer();
         }
         ASSERT_TRUE(Run->State.ExperimentDone);
         const QString banner = QString::fromLatin1(c.Banner);
@@ -285,7 +286,7 @@ TEST_F(SequencerTest, AnUnwritableDataFolderDoesNotStopTheEnd)
     Prompt.Prompt.FileAnswers.clear();
     XLMethod->ShutDownAtEnd = true;
     Display->Calls.clear();
-    Run->EndRun(TRunEnd::Complete);
+    Run->Sequencer().EndRun(TRunEnd::Complete);
     EXPECT_TRUE(Run->State.ExperimentDone);
     EXPECT_GT(Experiment->GetExperimentID(), experiment);
     EXPECT_TRUE(Watch->UpdateTimer->isActive());

@@ -94,22 +94,17 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 {
     static const std::vector<std::pair<QString, TGlobal>> globals = {
         {"Definitions", [] { return Definitions; }},
-        {"Averaging", [] { return Averaging; }},
         {"ErrorLog", [] { return ErrorLog; }},
         {"Options", [] { return Options; }},
         {"ADBoard", [] { return ADBoard; }},
         {"XLUser", [] { return XLUser; }},
         {"XLMethod", [] { return XLMethod; }},
         {"Steps", [] { return Steps; }},
-        {"SpeedFactor", [] { return SpeedFactor; }},
-        {"DetectorAngles", [] { return DetectorAngles; }},
         {"Notes", [] { return Notes; }},
-        {"RunLog", [] { return RunLog; }},
         {"Machine", [] { return Machine; }},
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"COMPorts", [] { return COMPorts; }},
         {"TheRotorData", [] { return TheRotorData; }},
-        {"TheSamples", [] { return TheSamples; }},
         {"TheRotorTiming", [] { return TheRotorTiming; }},
         {"SignalSimulator", [] { return SignalSimulator; }},
         {"Experiment", [] { return Experiment; }},
@@ -123,6 +118,7 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
 std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &context)
 {
     return {
+        {"SpeedFactor", context.SpeedFactor},
         {"RegFrm", context.Settings},
         {"FlashBox", context.FlashBox},
         {"MonitorForm", context.MonitorForm},
@@ -150,8 +146,9 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
         ASSERT_NE(object, nullptr) << name.toStdString();
         QObject::connect(object, &QObject::destroyed, [&freed, name = name] { freed << name; });
     }
-    // The remote server, the picture rotation, the errors' pop-up and the
-    // colour table are no globals: the services hold them.
+    // The remote server, the picture rotation, the errors' pop-up, the
+    // colour table, the detectors' offsets and the revolutions averaged are
+    // no globals: the services hold them.
     ASSERT_NE(Harness->Services->Server, nullptr);
     QObject::connect(Harness->Services->Server, &QObject::destroyed, [&freed] { freed << "SimpleZEVSocket"; });
     ASSERT_NE(Harness->Services->GraphUtil, nullptr);
@@ -160,10 +157,25 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     QObject::connect(Harness->Services->ErrorForm, &QObject::destroyed, [&freed] { freed << "ErrorForm"; });
     ASSERT_NE(Harness->Services->ColorTable, nullptr);
     QObject::connect(Harness->Services->ColorTable, &QObject::destroyed, [&freed] { freed << "ColorTable"; });
+    ASSERT_NE(Harness->Services->DetectorAngles, nullptr);
+    EXPECT_EQ(TheRotorData->GetDetectorAngles(), Harness->Services->DetectorAngles);
+    QObject::connect(Harness->Services->DetectorAngles, &QObject::destroyed, [&freed] { freed << "DetectorAngles"; });
+    ASSERT_NE(Harness->Services->Averaging, nullptr);
+    EXPECT_EQ(Experiment->GetAveraging(), Harness->Services->Averaging);
+    QObject::connect(Harness->Services->Averaging, &QObject::destroyed, [&freed] { freed << "Averaging"; });
+    // The run log is the context's, which the current experiment is handed.
+    ASSERT_NE(Harness->Services->Context.RunLog, nullptr);
+    EXPECT_EQ(Experiment->GetRunLog(), Harness->Services->Context.RunLog);
+    QObject::connect(Harness->Services->Context.RunLog, &QObject::destroyed, [&freed] { freed << "RunLog"; });
+    // The samples are the context's, which the rotor set-up is handed.
+    ASSERT_NE(Harness->Services->Context.TheSamples, nullptr);
+    EXPECT_EQ(TheRotorData->GetSamples(), Harness->Services->Context.TheSamples);
+    QObject::connect(Harness->Services->Context.TheSamples, &QObject::destroyed, [&freed] { freed << "TheSamples"; });
     // Nor are the status line (the services hold it), the data graphs and
     // the rest that only the services' context holds.
     ASSERT_NE(Harness->Services->StatusLine, nullptr);
     QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
+    EXPECT_EQ(TheRotorData->GetSpeedFactors(), Harness->Services->Context.SpeedFactor);
     for (const auto &[name, service] : ContextServices(Harness->Services->Context)) {
         ASSERT_NE(service, nullptr) << name.toStdString();
         QObject::connect(service, &QObject::destroyed, [&freed, name = name] { freed << name; });

@@ -3,6 +3,7 @@
 // reminder at start-up, on run control without the main window: what the
 // operator is shown is read from the recording display.
 #include "../integration/RunFixture.h"
+#include "support/SequencerTimers.h"
 
 #include "acquisition/Flolaser.h"
 #include "acquisition/Fluorescencesystem.h"
@@ -115,7 +116,7 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
     ProgramMagnetAngle()->bAngleChecked = true;
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 12000; });
     DriveFrames.clear();
-    const int events = RunLog->PendingCount();
+    const int events = Services->Context.RunLog->PendingCount();
     Display->Calls.clear();
     Run->SettingChanges().Rotorspeed1Click();
 
@@ -130,7 +131,7 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
               QStringLiteral("Current speed: 12000 Method:  3000. Do you want to change the Method to use this speed?"));
     EXPECT_EQ(Steps->GetRotorSpeed(0), 12000);
     EXPECT_TRUE(PendingNotes().contains(QStringLiteral("Step 1 rotor speed changed from 3000 to 12000")));
-    EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{22});
+    EXPECT_EQ(Services->Context.RunLog->EventCodes.mid(events), QList<int32_t>{22});
     // 9000 rpm from the angle's speed: a new determination.
     EXPECT_EQ(LastShown("ShowMagnetAngleLamp"), QStringLiteral("white"));
     EXPECT_FALSE(ProgramMagnetAngle()->bAngleChecked);
@@ -140,7 +141,7 @@ TEST_F(SettingChangesTest, SpeedChangeReachesTheDriveWithItsNoteAndEvent)
     Answer<TRpmSetFrm>([](TRpmSetFrm *f) { f->Rpm = 12000; });
     Run->SettingChanges().Rotorspeed1Click();
     EXPECT_TRUE(Prompt.Prompt.Messages.isEmpty());
-    EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{22});
+    EXPECT_EQ(Services->Context.RunLog->EventCodes.mid(events), QList<int32_t>{22});
 }
 
 TEST_F(SettingChangesTest, SpeedChangeCases)
@@ -200,13 +201,13 @@ TEST_F(SettingChangesTest, RefusedStepChangesAreNotNoted)
     for (const QString &note : PendingNotes())
         EXPECT_FALSE(note.contains(QStringLiteral("rotor speed changed"))) << note.toStdString();
 
-    const int events = RunLog->PendingCount();
+    const int events = Services->Context.RunLog->PendingCount();
     Answer<TTempSetFrm>([](TTempSetFrm *f) { f->TrackBar1->setValue(15); });
     Run->SettingChanges().Temperature1Click();
     EXPECT_EQ(Machine->RequestedTemperature, QStringLiteral("25.0"));
     for (const QString &note : PendingNotes())
         EXPECT_FALSE(note.contains(QStringLiteral("temperature changed"))) << note.toStdString();
-    EXPECT_FALSE(RunLog->EventCodes.mid(events).contains(24));
+    EXPECT_FALSE(Services->Context.RunLog->EventCodes.mid(events).contains(24));
 }
 
 TEST_F(SettingChangesTest, TemperatureChangeCases)
@@ -240,7 +241,7 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
         Machine->RequestedTemperature = QString::fromLatin1(c.Requested);
         Prompt.Prompt.Messages.clear();
         Prompt.Prompt.Answers = c.Answers;
-        const int events = RunLog->PendingCount();
+        const int events = Services->Context.RunLog->PendingCount();
         const int chosen = c.Chosen;
         Answer<TTempSetFrm>([chosen](TTempSetFrm *f) { f->TrackBar1->setValue(40 - chosen); });
         Display->Calls.clear();
@@ -250,7 +251,7 @@ TEST_F(SettingChangesTest, TemperatureChangeCases)
         EXPECT_EQ(Display->Of("ShowRequestedTemperature").join('|'), QString::fromLatin1(c.Shown));
         EXPECT_EQ(Machine->RequestedTemperature, QString::fromLatin1(c.NewRequest));
         EXPECT_EQ(Steps->GetTemperature(0), c.StepTemperature);
-        EXPECT_EQ(RunLog->EventCodes.mid(events).contains(24), c.Event24);
+        EXPECT_EQ(Services->Context.RunLog->EventCodes.mid(events).contains(24), c.Event24);
         if (c.Event24) {
             EXPECT_TRUE(PendingNotes().contains(QStringLiteral("Step 0 temperature changed from 20.0 to 25.0")))
                 << PendingNotes().join('|').toStdString();
@@ -294,7 +295,7 @@ TEST_F(SettingChangesTest, RunTimeReachesTheDriveAndStays)
     Run->SettingChanges().Runtime1Click();
     DriveFrames.clear();
     Display->Calls.clear();
-    Run->MachineStarted();
+    Run->Commands().MachineStarted();
     EXPECT_EQ(LastShown("ShowRunTime"), QStringLiteral("Hold"));
     EXPECT_TRUE(SentSettings("HHHHH"));
 }
@@ -311,9 +312,9 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
         Run->State.TempEquilibrated = false;
         Run->State.TemperatureOverride = false;
         Run->State.ForcedWaitActive = true;
-        Run->ForcedWaitTimer->start(60000);
+        ForcedWaitTimer(*Run)->start(60000);
         Machine->Actual->SetTemperature(c.Actual);
-        const int events = RunLog->PendingCount();
+        const int events = Services->Context.RunLog->PendingCount();
         Run->SettingChanges().TemperatureQuickStartClick();
         const QString requested = QString::fromLatin1(c.Requested);
         EXPECT_EQ(Machine->RequestedTemperature, requested);
@@ -323,9 +324,9 @@ TEST_F(SettingChangesTest, ManualStartAcceptsTheTemperatureReached)
         EXPECT_FALSE(Run->State.WaitForTemp);
         EXPECT_TRUE(Run->State.TempEquilibrated);
         EXPECT_TRUE(Run->State.TemperatureOverride);
-        EXPECT_FALSE(Run->ForcedWaitTimer->isActive());
+        EXPECT_FALSE(ForcedWaitTimer(*Run)->isActive());
         EXPECT_FALSE(Run->State.ForcedWaitActive);
-        EXPECT_EQ(RunLog->EventCodes.mid(events), QList<int32_t>{24});
+        EXPECT_EQ(Services->Context.RunLog->EventCodes.mid(events), QList<int32_t>{24});
         EXPECT_TRUE(LastNote().startsWith(QStringLiteral("User override of temperature to: ") + requested + QLatin1Char(' ')))
             << LastNote().toStdString();
     }

@@ -2,6 +2,7 @@
 // the deferred start-up's steps, the wait for the drive's first answer and
 // the polling that follows it, and what the first start tells.
 #include "RunHarnessFixture.h"
+#include "support/SequencerTimers.h"
 #include "acquisition/Fluorescencesystem.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
@@ -80,16 +81,16 @@ TEST_F(StartUpTest, TellsOfAnEmptyDatabaseFileKeptAside)
 TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest)
 {
     TServices &services = *Harness->Services;
-    const QList<QObject *> created{Definitions, Averaging,      services.ErrorForm, ErrorLog, services.Context.Settings, Options,
-                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, SpeedFactor,
-                                   services.Context.FlashBox, DetectorAngles, services.GraphUtil, Notes,    RunLog,      services.Server};
+    const QList<QObject *> created{Definitions, services.Averaging, services.ErrorForm, ErrorLog, services.Context.Settings, Options,
+                                   ADBoard,     XLUser,         XLMethod,  Steps,    services.StatusLine, services.Context.SpeedFactor,
+                                   services.Context.FlashBox, services.DetectorAngles, services.GraphUtil, Notes,    services.Context.RunLog, services.Server};
     for (QObject *service : created)
         ASSERT_NE(service, nullptr);
     EXPECT_EQ(ServicesInOrder(created), created);
     EXPECT_TRUE(Options->HasFluorescence);
     EXPECT_TRUE(Options->Testing); // no board on this machine
-    for (QTimer *timer : {Harness->Watch->UpdateTimer, Harness->Run->ScanTimer, Harness->Run->ManualScanTimer,
-                          Harness->Run->ForcedWaitTimer, services.MachineStart})
+    for (QTimer *timer : {Harness->Watch->UpdateTimer, ScanTimer(*Harness->Run), ManualScanTimer(*Harness->Run),
+                          ForcedWaitTimer(*Harness->Run), services.MachineStart})
         EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
     EXPECT_TRUE(services.StartUpPending);
     EXPECT_TRUE(Harness->StartUpSteps.isEmpty());
@@ -100,7 +101,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
 
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     COMPorts,    TheRotorData,
-                                    TheSamples,    TheRotorTiming,     SignalSimulator, Experiment,
+                                    services.Context.TheSamples, TheRotorTiming,     SignalSimulator, Experiment,
                                     OpticalSystems, Harness->Services->Context.MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);
@@ -278,12 +279,12 @@ TEST_F(StartUpTest, ASingleScanRightAfterTheStartUpRunsOnItsOwnTimer)
     StartUpAndHandOver();
     TRunControl &run = *Harness->Run;
     Harness->Display.Calls.clear();
-    run.OneFScanBtnClick();
-    EXPECT_TRUE(run.ManualScanTimer->isActive());
+    run.Commands().OneFScanBtnClick();
+    EXPECT_TRUE(ManualScanTimer(run)->isActive());
     const QString started = "ShowSingleScan Stop|Single scan in progress|single scan";
     EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), QStringList{started});
-    run.OneFScanBtnClick(); // stopped: no run's display stays beside it
-    EXPECT_FALSE(run.ManualScanTimer->isActive());
+    run.Commands().OneFScanBtnClick(); // stopped: no run's display stays beside it
+    EXPECT_FALSE(ManualScanTimer(run)->isActive());
     EXPECT_EQ(Harness->Display.Of("ShowSingleScan"), (QStringList{started, "ShowSingleScan Start"}));
 }
 

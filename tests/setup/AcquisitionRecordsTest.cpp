@@ -1,6 +1,7 @@
 #include "RecordsFixture.h"
 
 #include "instrument/ADSetting.h"
+#include "setup/Detectorangles.h"
 #include "setup/Detectordata.h"
 #include "setup/Flowavelength.h"
 #include "setup/Scandata.h"

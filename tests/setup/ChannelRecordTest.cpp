@@ -4,6 +4,7 @@
 #include "instrument/Stepper.h"
 #include "instrument/Steppingmotors.h"
 #include "setup/Channeldata.h"
+#include "setup/Detectorangles.h"
 #include "setup/Scandata.h"
 #include "support/ParamNames.h"
 
@@ -124,15 +125,16 @@ TEST_F(ChannelRecordTest, TheAngleAddsDetectorRotorAndSpeedOffsets)
 {
     Exec("INSERT INTO DetectorOffsets (Offset, DetectorType) VALUES (1.25, 2)");
     TDetectorAngles angles;
-    DetectorAngles = &angles;
     RotorData rotor;
+    rotor.SetDetectorAngles(&angles);
     rotor.SetMagnetAngle(30);
     rotor.SetCalibrationOffset(-90);
     TheRotorData = &rotor;
     RotorTiming timing;
     timing.Rpm = 40000;
     TheRotorTiming = &timing;
-    SpeedFactor->FluorescenceFactor = 0.5;
+    rotor.SetSpeedFactors(Factors.get());
+    Factors->FluorescenceFactor = 0.5;
     ChannelData channel;
     channel.SetCellAngle(90);
     // 90 + 2 + 1.25 + 30 + 90 + 20 - 0.5

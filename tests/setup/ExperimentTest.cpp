@@ -52,6 +52,8 @@ protected:
     std::unique_ptr<TXLUser> User;
     std::unique_ptr<TXLMethod> Method;
     std::unique_ptr<TAveraging> TheAveraging;
+    // The program's averaging, which each experiment of the test is handed.
+    TAveraging *Averaging = nullptr;
 };
 
 } // namespace
@@ -60,7 +62,7 @@ TEST_F(ExperimentTest, TheFirstExperimentTakesTheErrorsLoggedBeforeIt)
 {
     TErrorLog log;
     ErrorLog = &log;
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     AddError("Board scan: no board found");
     e.StartForUser();
@@ -76,7 +78,7 @@ TEST_F(ExperimentTest, TheFirstExperimentTakesTheErrorsLoggedBeforeIt)
 
 TEST_F(ExperimentTest, FirstStartAppendsARowFromTheDefaults)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     EXPECT_EQ(e.GetExperimentID(), 0);
     EXPECT_EQ(e.GetName(), "Unnamed");
@@ -117,14 +119,14 @@ TEST_F(ExperimentTest, ARowsEmptyOrRelativeFolderIsUnderTheDefaultOne)
         Exec("INSERT INTO Experiment (ExperimentName, DataPath, MethodIndex, SetupID, UserID, ExperimentDate) "
              "VALUES ('Run', ?, 1, 1, 1, '2026-01-01 10:00:00')",
              {QString::fromLatin1(c.Stored)});
-        TExperiment e;
+        TExperiment e(nullptr, Averaging);
         EXPECT_EQ(e.GetDataPath(), c.Read);
     }
 }
 
 TEST_F(ExperimentTest, ANewRunInheritsTheUsersLastExperiment)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.SetUserID(7);
     e.SetName("Ann's & <run>");
@@ -148,14 +150,14 @@ TEST_F(ExperimentTest, ANewRunInheritsTheUsersLastExperiment)
     EXPECT_EQ(Averaging->NumberOfRevolutions, 8);
     EXPECT_EQ(Value("SELECT RadialIncrement FROM ExperimentalRadialIncrement WHERE ExperimentIndex = ? AND DetectorType = 2", {third}).toInt(), 35);
 
-    TExperiment last; // reads the last row
+    TExperiment last(nullptr, Averaging); // reads the last row
     EXPECT_EQ(last.GetExperimentID(), third);
     EXPECT_EQ(Rotor->GetSetupID(), 4);
 }
 
 TEST_F(ExperimentTest, EachMethodStartGetsADatedFolderMadeWithItsParents)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.StartForUser();
     e.SetUserDataDirectory();
@@ -187,7 +189,7 @@ TEST_F(ExperimentTest, AFolderThatCannotBeMadeAsksForAnother)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     User->LastDataPath = Dir.filePath("file");
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.StartForUser();
     e.SetUserDataDirectory();
@@ -211,7 +213,7 @@ TEST_F(ExperimentTest, AFolderThatCannotBeMadeAsksForAnother)
 
 TEST_F(ExperimentTest, TheOutputPathDialogStartsInTheDataFolder)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     TScriptedPromptScope prompt;
     // A user without a folder of his own: the default data folder, made when first needed.
@@ -236,7 +238,7 @@ TEST_F(ExperimentTest, TheOutputPathDialogStartsInTheDataFolder)
 // again rather than followed by another, and a used one's folder stays its run's.
 TEST_F(ExperimentTest, TheNextRunTakesTheUsersLastRowOrOneNoRunUsed)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.SetUserID(7);
     e.SetCurrentUser();
@@ -272,7 +274,7 @@ TEST_F(ExperimentTest, TheNextRunTakesTheUsersLastRowOrOneNoRunUsed)
 TEST_F(ExperimentTest, TheNextRunBelongsToTheUserNowLoggedIn)
 {
     // A fresh machine: no row yet, so nothing gives the experiment a user.
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     User->UserID = 3;
     e.SetCurrentUser();
@@ -292,7 +294,7 @@ TEST_F(ExperimentTest, TheNextRunBelongsToTheUserNowLoggedIn)
 TEST_F(ExperimentTest, AUserWithoutAFolderGetsTheDefaultOne)
 {
     User->LastDataPath = " ";
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     e.SetUserDataDirectory();
     e.SetDateFolder();
     e.SetTimeFolder();
@@ -303,7 +305,7 @@ TEST_F(ExperimentTest, AUserWithoutAFolderGetsTheDefaultOne)
 
 TEST_F(ExperimentTest, RemovingAnExperimentKeepsItsNotesAndLogs)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.StartForUser();
     const int n = e.GetExperimentID();
@@ -322,7 +324,7 @@ TEST_F(ExperimentTest, RemovingAnExperimentKeepsItsNotesAndLogs)
 
 TEST_F(ExperimentTest, TheDatabaseModuleDeletesEveryRowOfAnExperiment)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.StartForUser();
     const int old = e.GetExperimentID();
@@ -345,7 +347,7 @@ TEST_F(ExperimentTest, XmlOfAnOlderExperimentHoldsItsOwnValuesAndWritesNothing)
     Exec("UPDATE User SET UserName = ? WHERE UserID = 1", {QString("Ann & \"Bo\"")});
     Method->MethodName = "M<1> & \"two\"";
     ASSERT_TRUE(Method->WriteDB());
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.SetUserID(1);
     e.SetName("Old <one> & \"quoted\"");
@@ -394,7 +396,7 @@ TEST_F(ExperimentTest, XmlOfAnOlderExperimentHoldsItsOwnValuesAndWritesNothing)
 
 TEST_F(ExperimentTest, BeforeTheReportAMissingFolderIsMadeAgainAndRecorded)
 {
-    TExperiment e;
+    TExperiment e(nullptr, Averaging);
     Experiment = &e;
     e.StartForUser();
     e.SetDataPath(Dir.filePath("gone"));

@@ -35,7 +35,7 @@ protected:
         Rotor = std::make_unique<RotorData>();
         TheRotorData = Rotor.get();
         ASSERT_TRUE(Rotor->ReadSetup(SetupID));
-        StartExperiment(Value("SELECT coalesce(max(ExperimentNumber), 0) + 1 FROM Experiment").toInt());
+        StartExperiment(Value("SELECT coalesce(max(ExperimentNumber), 0) + 1 FROM Experiment").toInt(), Averaging);
         // The defaults that reading the set-up and the experiment filed under
         // a method that does not exist yet.
         for (const char *table : {"DefaultAveraging", "DefaultRadialIncrement", "FloWavelengths"})
@@ -134,5 +134,7 @@ protected:
     std::unique_ptr<TNotes> TheNotes;
     std::unique_ptr<TSteps> TheSteps;
     std::unique_ptr<TAveraging> TheAveraging;
+    // The program's averaging, which the current experiment is handed.
+    TAveraging *Averaging = nullptr;
     std::unique_ptr<RotorData> Rotor;
 };

@@ -10,7 +10,6 @@
 #include "core/Prompt.h"
 #include "core/XLUser.h"
 #include "instrument/SpeedFactor.h"
-#include "setup/Detectorangles.h"
 #include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Xlmethod.h"
@@ -46,18 +45,15 @@ protected:
         Method = std::make_unique<TXLMethod>();
         XLMethod = Method.get();
         Factors = std::make_unique<TSpeedFactor>();
-        SpeedFactor = Factors.get();
     }
     void TearDown() override
     {
         TheRotorData = nullptr;
         Experiment = nullptr;
         CurrentExperiment.reset();
-        SpeedFactor = nullptr;
         Factors.reset();
         XLMethod = nullptr;
         Method.reset();
-        DetectorAngles = nullptr;
         XLUser = nullptr;
         User.reset();
         Options = nullptr;
@@ -107,10 +103,10 @@ protected:
         Exec("INSERT INTO Cells (SetupID, CellNumber, CellTypeID) VALUES (?, ?, ?)", {setupID, hole, cellTypeID});
     }
 
-    // A current experiment with that number.
-    void StartExperiment(int number)
+    // A current experiment with that number, handed the averaging.
+    void StartExperiment(int number, TAveraging *averaging = nullptr)
     {
-        CurrentExperiment = std::make_unique<TExperiment>();
+        CurrentExperiment = std::make_unique<TExperiment>(nullptr, averaging);
         Experiment = CurrentExperiment.get();
         Experiment->ExperimentNumber = number;
     }

@@ -41,11 +41,11 @@ protected:
         ASSERT_TRUE(Rotor->ReadSetup(setup));
         Experiment->ExperimentNumber = AddExperimentRow(0);
         List = std::make_unique<Samples>();
-        TheSamples = List.get();
+        Rotor->SetSamples(List.get());
     }
     void TearDown() override
     {
-        TheSamples = nullptr;
+        Rotor->SetSamples(nullptr);
         List.reset();
         MethodWindowsTest::TearDown();
     }
@@ -162,7 +162,7 @@ TEST_F(SamplesForm, ComponentsAreStoredAsNotesAndEdited)
     f->DBGrid1Click(1);
     f->DeleteBtnClick();
     EXPECT_EQ(f->DBGrid1->rowCount(), 1);
-    EXPECT_EQ(TheSamples->Find(0, 0)->ComponentCount(), 1);
+    EXPECT_EQ(List->Find(0, 0)->ComponentCount(), 1);
 }
 
 TEST_F(SamplesForm, CopyToAllSkipsTheCalibrationCell)
@@ -178,15 +178,15 @@ TEST_F(SamplesForm, CopyToAllSkipsTheCalibrationCell)
         options->OptsButtons->button(1)->setChecked(true);
         return int(QDialog::Accepted);
     };
-    TheSamples->Find(2, 0)->AddComponent("1", "M", "0", "Old");
+    List->Find(2, 0)->AddComponent("1", "M", "0", "Old");
     f->CopyBtnClick();
-    EXPECT_EQ(TheSamples->Find(0, 1)->ComponentCount(), 1);
-    EXPECT_EQ(TheSamples->Find(2, 0)->GetComponentName(0), QStringLiteral("Tris")); // replaced
-    EXPECT_EQ(TheSamples->Find(1, 0)->ComponentCount(), 0);
-    EXPECT_EQ(TheSamples->Find(1, 1)->ComponentCount(), 0);
+    EXPECT_EQ(List->Find(0, 1)->ComponentCount(), 1);
+    EXPECT_EQ(List->Find(2, 0)->GetComponentName(0), QStringLiteral("Tris")); // replaced
+    EXPECT_EQ(List->Find(1, 0)->ComponentCount(), 0);
+    EXPECT_EQ(List->Find(1, 1)->ComponentCount(), 0);
     EXPECT_EQ(SampleRows(1, Experiment->GetExperimentID()), 0);
     EXPECT_EQ(SampleRows(2, Experiment->GetExperimentID()), 1);
-    EXPECT_EQ(TheSamples->Find(0, 0)->ComponentCount(), 1);
+    EXPECT_EQ(List->Find(0, 0)->ComponentCount(), 1);
 }
 
 TEST_F(SamplesForm, AnOlderExperimentIsLoadedAndShownReadOnly)
@@ -195,11 +195,11 @@ TEST_F(SamplesForm, AnOlderExperimentIsLoadedAndShownReadOnly)
     Experiment->ExperimentNumber = AddExperimentRow(0); // the older one, for a moment
     const int older = current;
     const int now = Experiment->GetExperimentID();
-    TheSamples->Find(0, 0)->AddComponent("5", "uM", "10", "Dye");
+    List->Find(0, 0)->AddComponent("5", "uM", "10", "Dye");
     Experiment->ExperimentNumber = older;
-    TheSamples->Find(0, 0)->WriteNotes();
+    List->Find(0, 0)->WriteNotes();
     Experiment->ExperimentNumber = now;
-    TheSamples->Build();
+    List->Build();
 
     auto f = Open();
     AddComponent(*f, QStringLiteral("20"), QStringLiteral("Tris"));
@@ -211,7 +211,7 @@ TEST_F(SamplesForm, AnOlderExperimentIsLoadedAndShownReadOnly)
     EXPECT_EQ(row, 1); // newest first, by number
     f->DBGrid2Click(row);
     EXPECT_FALSE(f->ShowingCurrent());
-    EXPECT_EQ(TheSamples->Find(0, 0)->GetComponentName(0), QStringLiteral("Dye"));
+    EXPECT_EQ(List->Find(0, 0)->GetComponentName(0), QStringLiteral("Dye"));
     ASSERT_EQ(f->DBGrid1->rowCount(), 1);
     f->DBGrid1Click(0);
     EXPECT_EQ(f->NameEd->text(), QStringLiteral("Dye"));
@@ -227,7 +227,7 @@ TEST_F(SamplesForm, AnOlderExperimentIsLoadedAndShownReadOnly)
     EXPECT_TRUE(f->ShowingCurrent());
     ASSERT_EQ(f->DBGrid1->rowCount(), 1);
     EXPECT_TRUE(f->DBGrid1->item(0, 0)->text().contains(QStringLiteral("Tris")));
-    EXPECT_EQ(TheSamples->Find(0, 0)->GetComponentName(0), QStringLiteral("Dye")); // not reloaded
+    EXPECT_EQ(List->Find(0, 0)->GetComponentName(0), QStringLiteral("Dye")); // not reloaded
     EXPECT_TRUE(f->AddBtn->isEnabled());
 }
 
@@ -277,7 +277,7 @@ TEST_F(SamplesForm, ASetupChosenSinceTheSamplesWereBuiltCanBeDescribed)
     EXPECT_EQ(f->EdEntTxt->text(), QStringLiteral("Enter information for new component"));
     AddComponent(*f, QStringLiteral("2"), QStringLiteral("BSA-A488"));
     EXPECT_EQ(SampleRows(2, Experiment->GetExperimentID()), 1);
-    EXPECT_EQ(TheSamples->Find(2, 1)->GetComponentName(0), QStringLiteral("BSA-A488"));
+    EXPECT_EQ(List->Find(2, 1)->GetComponentName(0), QStringLiteral("BSA-A488"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

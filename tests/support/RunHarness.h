@@ -41,7 +41,7 @@ public:
     ~TRunHarness() override
     {
         Watch->StopPolling();
-        Run->StopTimers();
+        Run->Sequencer().StopTimers();
         Services->FreeServices();
         Services->DisconnectServices();
         if (XLMTables)
