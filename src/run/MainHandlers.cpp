@@ -2,8 +2,9 @@
 // up: login, options, the wizard, the method, the experiment, the rotor and
 // cell set-ups, the detectors, the mirror alignment, the focus and the
 // steppers. Each reaches its window through the menu windows' registry and
-// hands it to run control (SetupChanges.cpp); the login is the window's, and
-// so are the items that show, hide and place its displays and data graphs.
+// hands it to run control's set-up changes (TSetupChanges); the login is the
+// window's, and so are the items that show, hide and place its displays and
+// data graphs.
 #include "run/Openingform.h"
 
 #include "acquisition/Cellgraphs.h"
