@@ -65,7 +65,7 @@ struct Bench : TBenchMachine {
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
         Simulator = std::make_unique<TSignalSimulator>(nullptr, &Env);
-        SignalSimulator = Simulator.get();
+        ADBoard->SetSimulator(Simulator.get());
         Simulator->Setup();
         Simulator->Restart(Rpm);
 
@@ -88,7 +88,6 @@ struct Bench : TBenchMachine {
     ~Bench()
     {
         Window.reset();
-        SignalSimulator = nullptr;
         Simulator.reset();
         OpticalSystems = nullptr;
         Systems.reset();

@@ -85,7 +85,7 @@ struct Bench : TBenchMachine {
         Fs = ProgramFluorescenceSystem();
         Fs->SetRunRecords(Machine, Experiment);
         Simulator = std::make_unique<TSignalSimulator>(nullptr, &Env);
-        SignalSimulator = Simulator.get();
+        ADBoard->SetSimulator(Simulator.get());
         Simulator->Setup();
         Simulator->Restart(Rpm);
         if (Hardware) {
@@ -103,7 +103,6 @@ struct Bench : TBenchMachine {
     {
         if (Fs)
             Fs->Stop();
-        SignalSimulator = nullptr;
         Simulator.reset();
         OpticalSystems = nullptr;
         Systems.reset();

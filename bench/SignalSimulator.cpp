@@ -37,14 +37,13 @@ void SimulatorBlock(benchmark::State &state)
     RotorTiming timing(nullptr, &env);
     TheRotorTiming = &timing;
     TSignalSimulator simulator(nullptr, &env);
-    SignalSimulator = &simulator;
+    ADBoard->SetSimulator(&simulator);
     simulator.Setup();
     simulator.Restart(env.ActualRpm);
     for (auto _ : state)
         benchmark::DoNotOptimize(simulator.Simulate(false));
     state.counters["points"] = simulator.Points;
     state.counters["sim_rate"] = simulator.SimRate;
-    SignalSimulator = nullptr;
     TheRotorTiming = nullptr;
     ADBoard = nullptr;
 }

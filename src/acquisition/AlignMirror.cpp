@@ -119,11 +119,11 @@ TAlignMirrorFrm::TAlignMirrorFrm(QWidget *owner, TFlashBox *notices, TRegFrm *se
 
     if (OpticalSystems)
         OpticalSystems->PMTOffFor(OpticalSystem);
-    if (TestingMode() && SignalSimulator) {
-        FSimVoltage = SignalSimulator->Voltage;
-        FSimGain = SignalSimulator->Gain;
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator) {
+        FSimVoltage = simulator->Voltage;
+        FSimGain = simulator->Gain;
         FSimSaved = true;
-        SignalSimulator->SetVoltage(SimCell, OpticalSystem, 0);
+        simulator->SetVoltage(SimCell, OpticalSystem, 0);
     }
     if (SteppingMotors) {
         RadialAxis = SteppingMotors->FloPositioner();
@@ -557,10 +557,11 @@ void TAlignMirrorFrm::FormClose()
         ADBoard->SetRange(FRange);
         ADBoard->SetCurrentCount(FCount);
     }
-    if (FSimSaved && SignalSimulator && SignalSimulator->Voltage.size() == FSimVoltage.size()
-        && SignalSimulator->Gain.size() == FSimGain.size()) {
-        SignalSimulator->Voltage = FSimVoltage;
-        SignalSimulator->Gain = FSimGain;
+    TSignalSimulator *const simulator = ProgramSignalSimulator();
+    if (FSimSaved && simulator && simulator->Voltage.size() == FSimVoltage.size()
+        && simulator->Gain.size() == FSimGain.size()) {
+        simulator->Voltage = FSimVoltage;
+        simulator->Gain = FSimGain;
     }
     if (FInfoBoxSilenced && FNotices && FNotices->NoShow)
         FNotices->NoShow->setChecked(false);

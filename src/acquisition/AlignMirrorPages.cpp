@@ -413,8 +413,8 @@ void TAlignMirrorFrm::ApplyPMT()
     const int count = static_cast<int>(std::trunc(PMTCount));
     if (OpticalSystems)
         OpticalSystems->ApplySettings(OpticalSystem, count, PGAGain, PMTRange);
-    if (TestingMode() && SignalSimulator)
-        SignalSimulator->SetVoltage(SimCell, OpticalSystem, count);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator)
+        simulator->SetVoltage(SimCell, OpticalSystem, count);
 }
 
 void TAlignMirrorFrm::PMTCntlClick(int page)
@@ -425,8 +425,8 @@ void TAlignMirrorFrm::PMTCntlClick(int page)
         ApplyPMT();
         if (OpticalSystems)
             OpticalSystems->PMTOnFor(OpticalSystem);
-        if (TestingMode() && SignalSimulator)
-            SignalSimulator->SetGain(SimCell, OpticalSystem, PGAGain);
+        if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator)
+            simulator->SetGain(SimCell, OpticalSystem, PGAGain);
     } else if (TLightDetector *detector = OpticalSystems ? OpticalSystems->FluorescenceDetector() : nullptr) {
         detector->PMT->Off();
     }
@@ -448,12 +448,13 @@ bool TAlignMirrorFrm::ReadSignal(double &value)
 {
     if (TestingMode()) {
         value = 0.0;
-        if (!SignalSimulator || !Options)
+        TSignalSimulator *const simulator = ProgramSignalSimulator();
+        if (!simulator || !Options)
             return true;
-        const int noise = SignalSimulator->GetNoise(Options->FloChan);
-        const int offset = SignalSimulator->GetSignalOffset(Options->FloChan);
-        const int r = SignalSimulator->Random(noise);
-        value = std::abs(noise / 2 - r) + SignalSimulator->GetReading(SimCell, SimChannel, OpticalSystem) + offset;
+        const int noise = simulator->GetNoise(Options->FloChan);
+        const int offset = simulator->GetSignalOffset(Options->FloChan);
+        const int r = simulator->Random(noise);
+        value = std::abs(noise / 2 - r) + simulator->GetReading(SimCell, SimChannel, OpticalSystem) + offset;
         return true;
     }
     uint16_t count = 0;
@@ -526,9 +527,9 @@ void TAlignMirrorFrm::InitControls()
     const int count = static_cast<int>(std::trunc(PMTCount));
     Signal[0].PMTVoltage->setValue(count);
     Signal[0].PMTxt->setText(QString::number(std::lround(count / 4095.0 * 100.0)));
-    if (TestingMode() && SignalSimulator) {
-        SignalSimulator->SetVoltage(SimCell, OpticalSystem, count);
-        SignalSimulator->SetGain(SimCell, OpticalSystem, 1);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator) {
+        simulator->SetVoltage(SimCell, OpticalSystem, count);
+        simulator->SetGain(SimCell, OpticalSystem, 1);
     }
     bControlsReady = true;
     bSyncing = false;

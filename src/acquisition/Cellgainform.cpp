@@ -13,6 +13,7 @@
 #include "core/SystemNumbers.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/Stepper.h"
@@ -595,9 +596,9 @@ void TSetCellGainFrm::ApplyRow(int row)
         if (!OpticalSystems->IsPMTOn(System))
             OpticalSystems->PMTOnFor(System);
     }
-    if (TestingMode() && SignalSimulator) {
-        SignalSimulator->SetVoltage(row, System, Setting->Voltage);
-        SignalSimulator->SetGain(row, System, Setting->Gain);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator) {
+        simulator->SetVoltage(row, System, Setting->Voltage);
+        simulator->SetGain(row, System, Setting->Gain);
     }
     ShowRowSettings();
     ResetMeasurement();
@@ -925,9 +926,9 @@ void TSetCellGainFrm::CloseBtnClick()
         stored.Range = BipolarOneVolt;
         cell->SetGainSettings(System, &stored);
         cell->WriteGains(experiment);
-        if (TestingMode() && SignalSimulator) {
-            SignalSimulator->SetVoltage(i, System, stored.Voltage);
-            SignalSimulator->SetGain(i, System, stored.Gain);
+        if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator) {
+            simulator->SetVoltage(i, System, stored.Voltage);
+            simulator->SetGain(i, System, stored.Gain);
         }
     }
     if (TheRotorData)

@@ -7,6 +7,7 @@
 #include "core/Options.h"
 #include "core/SystemNumbers.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Adboard.h"
 #include "instrument/Signalsimulator.h"
 #include "setup/Celldata.h"
 #include "setup/Rotordata.h"
@@ -40,13 +41,14 @@ void TDetectorRestore::Restore() const
             d->PMT->Off();
         d->PGA->SetGain(GainCode);
     }
-    if (!TestingMode() || !SignalSimulator || !TheRotorData)
+    TSignalSimulator *const simulator = ProgramSignalSimulator();
+    if (!TestingMode() || !simulator || !TheRotorData)
         return;
     for (int i = 0; i < TheRotorData->GetNumberOfCells(); ++i) {
         const CellData *cell = TheRotorData->GetCell(i);
         if (const ADSetting *item = cell ? cell->GetGainSettings(TSystem::Fluorescence) : nullptr) {
-            SignalSimulator->SetVoltage(i, TSystem::Fluorescence, item->Voltage);
-            SignalSimulator->SetGain(i, TSystem::Fluorescence, item->Gain);
+            simulator->SetVoltage(i, TSystem::Fluorescence, item->Voltage);
+            simulator->SetGain(i, TSystem::Fluorescence, item->Gain);
         }
     }
 }

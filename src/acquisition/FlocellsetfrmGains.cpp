@@ -15,6 +15,7 @@
 #include "core/Registryfrm.h"
 #include "core/SystemNumbers.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Adboard.h"
 #include "instrument/Signalsimulator.h"
 #include "setup/Celldata.h"
 #include "setup/Experiment.h"
@@ -61,10 +62,11 @@ void TFloCellSetupFrm::ApplyCellSettings()
 
 void TFloCellSetupFrm::SimulateCellGains(int cellIndex)
 {
-    if (!TestingMode() || !SignalSimulator || cellIndex < 0 || cellIndex >= VoltageText.size())
+    TSignalSimulator *const simulator = ProgramSignalSimulator();
+    if (!TestingMode() || !simulator || cellIndex < 0 || cellIndex >= VoltageText.size())
         return;
-    SignalSimulator->SetVoltage(cellIndex, DetectorType, VoltageText[cellIndex].toInt());
-    SignalSimulator->SetGain(cellIndex, DetectorType, GainText[cellIndex].toInt());
+    simulator->SetVoltage(cellIndex, DetectorType, VoltageText[cellIndex].toInt());
+    simulator->SetGain(cellIndex, DetectorType, GainText[cellIndex].toInt());
 }
 
 void TFloCellSetupFrm::LoadGainControls()
@@ -242,8 +244,8 @@ void TFloCellSetupFrm::Stopsimulation1Click()
 void TFloCellSetupFrm::Simulationsettings2Click()
 {
     Timer1->stop();
-    if (SignalSimulator)
-        SignalSimulator->ShowOptions(this);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator())
+        simulator->ShowOptions(this);
     Timer1->start();
 }
 
@@ -296,8 +298,8 @@ void TFloCellSetupFrm::C1Click()
 
 void TFloCellSetupFrm::Setsimulatordataoffset1Click()
 {
-    if (SignalSimulator)
-        SignalSimulator->ShowOptions(this);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator())
+        simulator->ShowOptions(this);
 }
 
 void TFloCellSetupFrm::Monitorsignaljitter1Click()

@@ -17,6 +17,7 @@
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/Stepper.h"
@@ -201,9 +202,9 @@ void TFocusSys::SaveDetectorState()
         s.GainLow = d->PGA->LowValue();
         s.GainHigh = d->PGA->HighValue();
     }
-    if (SignalSimulator) {
-        s.SimVoltage = SignalSimulator->Voltage;
-        s.SimGain = SignalSimulator->Gain;
+    if (TSignalSimulator *simulator = ProgramSignalSimulator()) {
+        s.SimVoltage = simulator->Voltage;
+        s.SimGain = simulator->Gain;
     }
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr) {
         s.HaveLaser = true;
@@ -227,9 +228,9 @@ void TFocusSys::RestoreDetectorState()
         else if (OpticalSystems)
             OpticalSystems->PMTOffFor(SystemNumber);
     }
-    if (SignalSimulator && !s.SimVoltage.empty()) {
-        SignalSimulator->Voltage = s.SimVoltage;
-        SignalSimulator->Gain = s.SimGain;
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); simulator && !s.SimVoltage.empty()) {
+        simulator->Voltage = s.SimVoltage;
+        simulator->Gain = s.SimGain;
     }
     if (TFloLaser *laser = OpticalSystems ? OpticalSystems->FluorescenceLaser() : nullptr; laser && s.HaveLaser) {
         if (!s.LaserOn && laser->bOn)
@@ -649,9 +650,9 @@ void TFocusSys::ApplyVoltageAndGain()
     if (PMTFraction < 0)
         PMTFraction = 0;
     if (TestingMode()) {
-        if (SignalSimulator) {
-            SignalSimulator->SetVoltage(CellIndex, SystemNumber, static_cast<int>(std::trunc(PMTFraction * 4095.0)));
-            SignalSimulator->SetGain(CellIndex, SystemNumber, 1);
+        if (TSignalSimulator *simulator = ProgramSignalSimulator()) {
+            simulator->SetVoltage(CellIndex, SystemNumber, static_cast<int>(std::trunc(PMTFraction * 4095.0)));
+            simulator->SetGain(CellIndex, SystemNumber, 1);
         }
     } else if (TLightDetector *d = Detector()) {
         d->PMT->SetPMTVoltage(PMTFraction);

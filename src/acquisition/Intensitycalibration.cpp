@@ -13,6 +13,7 @@
 #include "core/Prompt.h"
 #include "core/Utility.h"
 #include "instrument/ADSetting.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/Stepper.h"
@@ -348,9 +349,9 @@ void TIntensityCalForm::WritePMTVoltage()
     // Through the photomultiplier, so that its interlock and limits hold.
     if (TLightDetector *d = OpticalSystems ? OpticalSystems->FluorescenceDetector() : nullptr)
         d->PMT->SetPMTVoltage(volts);
-    if (TestingMode() && SignalSimulator) {
-        SignalSimulator->SetVoltage(CalCell, OpticalSystem, static_cast<int>(std::trunc(double(volts) * 4095.0)));
-        SignalSimulator->SetGain(CalCell, OpticalSystem, 1);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator) {
+        simulator->SetVoltage(CalCell, OpticalSystem, static_cast<int>(std::trunc(double(volts) * 4095.0)));
+        simulator->SetGain(CalCell, OpticalSystem, 1);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
 #include "core/XLStatusBar.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
@@ -285,8 +286,8 @@ bool TMagnetAngle::AcquireWindow()
     if (averaging)
         averaging->NumberOfRevolutions = SearchRevolutions;
     const bool testing = TestingMode();
-    if (testing && SignalSimulator)
-        SignalSimulator->Simulate(false);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); testing && simulator)
+        simulator->Simulate(false);
     timing->SetSampleRate(ActualRpm());
     bool ok = false;
     if (timing->MeasureSpeed()) {
@@ -305,8 +306,8 @@ bool TMagnetAngle::AcquireWindow()
     }
     if (averaging)
         averaging->NumberOfRevolutions = saved;
-    if (testing && SignalSimulator)
-        SignalSimulator->Simulate(false);
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); testing && simulator)
+        simulator->Simulate(false);
     timing->SetSampleRate(ActualRpm());
     return ok;
 }

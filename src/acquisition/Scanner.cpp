@@ -4,6 +4,7 @@
 #include "core/ErrorLog.h"
 #include "core/Options.h"
 #include "core/Utility.h"
+#include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "instrument/Stepper.h"
@@ -298,7 +299,8 @@ void TScanner::WaitTimerTimer()
 
 bool TScanner::AcquisitionAllowed() const
 {
-    return SignalSimulator && !SignalSimulator->Busy && TheRotorTiming;
+    const TSignalSimulator *simulator = ProgramSignalSimulator();
+    return simulator && !simulator->Busy && TheRotorTiming;
 }
 
 bool TScanner::AcquireBlock()

@@ -1,6 +1,7 @@
 #include "instrument/Adboard.h"
 
 #include "core/Clock.h"
+#include "instrument/Signalsimulator.h"
 #include "instrument/TimingEnvironment.h"
 
 #include <algorithm>
@@ -61,6 +62,16 @@ TADBoard::TADBoard(QObject *owner, TBoardLibrary *library, TTimingEnvironment *e
     FChannels.assign(Channels, std::vector<uint16_t>(ChannelSamples, 0));
     SamplesPerChannel = 0;
     ReadDB();
+}
+
+TSignalSimulator *TADBoard::Simulator() const
+{
+    return FSimulator;
+}
+
+void TADBoard::SetSimulator(TSignalSimulator *simulator)
+{
+    FSimulator = simulator;
 }
 
 TADBoard::~TADBoard()

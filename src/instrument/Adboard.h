@@ -3,12 +3,14 @@
 #include "platform/BoardLibrary.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <set>
 #include <tuple>
 #include <vector>
 
+class TSignalSimulator;
 class TTimingEnvironment;
 
 // The one way to the data-acquisition hardware: the fast analog-input board
@@ -99,6 +101,11 @@ public:
     bool StopPending = true;
     double ScanSeconds = 0; // the time the last block scan took
 
+    // Testing mode's stand-in for the board, handed by whoever makes both
+    // (the services); it may go before the board.
+    TSignalSimulator *Simulator() const;
+    void SetSimulator(TSignalSimulator *simulator);
+
 private:
     bool Testing();
     void LogOnce(const QString &text);
@@ -109,6 +116,7 @@ private:
     std::set<std::tuple<int, int, int, int>> FUnavailable; // rows of the map no board serves
     TBoardLibrary &FLibrary;
     TTimingEnvironment &FEnvironment;
+    QPointer<TSignalSimulator> FSimulator;
     std::vector<std::vector<uint16_t>> FChannels;
     // Channels of the last block not yet split out of ADValues: a channel is
     // split when it is first asked for, so that unread channels cost nothing.
@@ -117,3 +125,9 @@ private:
 };
 
 extern TADBoard *ADBoard;
+
+// Testing mode's simulator of the program's board; none without one.
+inline TSignalSimulator *ProgramSignalSimulator()
+{
+    return ADBoard ? ADBoard->Simulator() : nullptr;
+}

@@ -87,8 +87,8 @@ void TMachine::SetSpeed(int rpm)
     RequestedSpeed = QString::number(rpm);
     SendSettings();
     if (TestingMode()) {
-        if (SignalSimulator)
-            SignalSimulator->TargetRpm = rpm;
+        if (TSignalSimulator *simulator = ProgramSignalSimulator())
+            simulator->TargetRpm = rpm;
         UpdateVacuum();
     }
     if (rpm >= 1 && !bRotorSpinning) {
@@ -109,10 +109,10 @@ void TMachine::SendSettings()
     if (!RequestedSpeed.isEmpty() && RoundedSpeed(RequestedSpeed) != Desired->GetSpeed()) {
         Desired->SetSpeed(RequestedSpeed);
         Desired->SendPending = true;
-        if (TestingMode() && SignalSimulator) {
-            SignalSimulator->TargetRpm = XLData::TextToInt(RequestedSpeed);
-            SignalSimulator->RampEnabled = VacuumSystem->bVacuumOK;
-            SignalSimulator->LastRampTime = Now();
+        if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator) {
+            simulator->TargetRpm = XLData::TextToInt(RequestedSpeed);
+            simulator->RampEnabled = VacuumSystem->bVacuumOK;
+            simulator->LastRampTime = Now();
         }
     }
     if (!RequestedTemperature.isEmpty() && GetRequestedTemperatureInt() != Desired->GetTemperatureValue() / 10) {
@@ -171,10 +171,10 @@ void TMachine::StartPumpDown()
     VacuumSystem->PumpDownStart = Now();
     VacuumSystem->bPumpDown = true;
     TemperatureSystem->bTemperatureOK = false;
-    if (TestingMode() && SignalSimulator) {
-        SignalSimulator->TargetRpm = XLData::TextToInt(RequestedSpeed);
-        SignalSimulator->RampEnabled = VacuumSystem->bVacuumOK;
-        SignalSimulator->LastRampTime = Now() - 3;
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator) {
+        simulator->TargetRpm = XLData::TextToInt(RequestedSpeed);
+        simulator->RampEnabled = VacuumSystem->bVacuumOK;
+        simulator->LastRampTime = Now() - 3;
     }
 }
 
@@ -228,8 +228,8 @@ void TMachine::UpdateVacuum()
         vs.bPumpDown = false;
         vs.bVacuumOK = true;
     }
-    if (TestingMode() && SignalSimulator)
-        SignalSimulator->RampEnabled = vs.bVacuumOK;
+    if (TSignalSimulator *simulator = ProgramSignalSimulator(); TestingMode() && simulator)
+        simulator->RampEnabled = vs.bVacuumOK;
 }
 
 void TMachine::UpdateTemperature()
@@ -313,7 +313,7 @@ QString TMachine::StateText() const
             return QStringLiteral("Power on");
         if (requested - actual > 100 && !bStopping)
             return QStringLiteral("Accelerating");
-        if (actual == 0 && SignalSimulator && SignalSimulator->TargetRpm == 0)
+        if (TSignalSimulator *simulator = ProgramSignalSimulator(); actual == 0 && simulator && simulator->TargetRpm == 0)
             return QStringLiteral("Power on");
         if (requested - actual >= 100 && !(bStopping && actual != 0))
             return QStringLiteral("Power on");

@@ -53,7 +53,7 @@ bool RotorTiming::MeasureSpeed()
     if (FEnvironment.ReadOptions().Testing) {
         SpeedValid = false;
         Busy = false;
-        if (!SignalSimulator || SignalSimulator->Busy || !SignalSimulator->Simulate(false))
+        if (TSignalSimulator *simulator = ProgramSignalSimulator(); !simulator || simulator->Busy || !simulator->Simulate(false))
             return false;
         SpeedValid = true;
     }

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 
-TSignalSimulator *SignalSimulator = nullptr;
 
 using TimingMath::ToInt;
 
@@ -40,8 +39,6 @@ TSignalSimulator::TSignalSimulator(QObject *owner, TTimingEnvironment *environme
 
 TSignalSimulator::~TSignalSimulator()
 {
-    if (SignalSimulator == this)
-        SignalSimulator = nullptr;
 }
 
 double TSignalSimulator::Now() const

@@ -110,5 +110,3 @@ private:
     uint64_t FRandom = 0x9E3779B97F4A7C15ull;
     std::vector<int> FProfile;
 };
-
-extern TSignalSimulator *SignalSimulator;

@@ -10,6 +10,7 @@
 #include "core/Options.h"
 #include "core/Prompt.h"
 #include "core/Utility.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "run/Openingform.h"
@@ -35,8 +36,8 @@ void RebuildSimulatedSamples(TMainForm &f)
         return;
     if (Samples *samples = f.Services->Context.TheSamples)
         samples->SetCalibrationSeries();
-    if (SignalSimulator)
-        SignalSimulator->Setup();
+    if (TSignalSimulator *simulator = ProgramSignalSimulator())
+        simulator->Setup();
 }
 
 // The buffered notes committed, for a window that reads them: committed rows

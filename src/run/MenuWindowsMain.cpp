@@ -16,6 +16,7 @@
 #include "core/RangeDefFrm.h"
 #include "core/RunState.h"
 #include "core/SysDefForm.h"
+#include "instrument/Adboard.h"
 #include "instrument/COMPorts.h"
 #include "instrument/Machine.h"
 #include "instrument/MachineFlagFrm.h"
@@ -117,7 +118,8 @@ void RegisterMainWindows()
                        }));
     RegisterMenuWindow(QStringLiteral("Lightsourcesettings1"), Modal<TLightSourceForm>());
     RegisterMenuWindow(QStringLiteral("SetSimulationParams"), Modal<TSimOpt>([](QWidget *parent) {
-                           return SignalSimulator ? new TSimOpt(parent, SignalSimulator, &TTimingEnvironment::Current())
+                           TSignalSimulator *simulator = ProgramSignalSimulator();
+                           return simulator ? new TSimOpt(parent, simulator, &TTimingEnvironment::Current())
                                                   : nullptr;
                        }));
     // The ports the services made over the main window.

@@ -182,16 +182,16 @@ void TServices::FreeServices()
 
 void TServices::FreeSimulator()
 {
-    delete SignalSimulator;
-    SignalSimulator = nullptr;
+    delete Context.SignalSimulator;
     Context.SignalSimulator = nullptr;
 }
 
 void TServices::MakeSimulator()
 {
-    delete SignalSimulator;
-    SignalSimulator = new TSignalSimulator(FOwner);
-    Context.SignalSimulator = SignalSimulator;
+    delete Context.SignalSimulator;
+    Context.SignalSimulator = new TSignalSimulator(FOwner);
+    if (Context.ADBoard)
+        Context.ADBoard->SetSimulator(Context.SignalSimulator);
 }
 
 QStringList TServices::MadeServices() const
@@ -299,7 +299,8 @@ void TServices::RunStartUp()
     ShowStep(Blank);
     ShowStep(QStringLiteral("Setup synchronizing hardware and software"));
     Make("TheRotorTiming", {&TheRotorTiming, &Context.TheRotorTiming}, new RotorTiming(owner));
-    Make("SignalSimulator", {&SignalSimulator, &Context.SignalSimulator}, new TSignalSimulator(owner));
+    Make("SignalSimulator", {&Context.SignalSimulator}, new TSignalSimulator(owner));
+    Context.ADBoard->SetSimulator(Context.SignalSimulator);
     TheRotorTiming->SetSampleRate(0);
 
     ShowStep(QStringLiteral("Create a new experiment entry in the DB"));

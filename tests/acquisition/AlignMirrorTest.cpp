@@ -15,6 +15,7 @@
 #include "core/Prompt.h"
 #include "core/Registryfrm.h"
 #include "core/Utility.h"
+#include "instrument/Adboard.h"
 #include "instrument/Signalsimulator.h"
 #include "run/MenuWindows.h"
 #include "setup/Notes.h"
@@ -431,7 +432,7 @@ TEST_F(AlignMirrorTest, SignalPagesMoveTheAxesWithinTheirLimits)
 TEST_F(AlignMirrorTest, ClosingGivesTheSimulatedCellsTheirSettingsBack)
 {
     TSignalSimulator simulator;
-    SignalSimulator = &simulator;
+    ADBoard->SetSimulator(&simulator);
     const std::vector<int> voltages{3000, 2500, 4095, 0}, gains{4, 2, 1, 0};
     simulator.Voltage = voltages;
     simulator.Gain = gains;
@@ -445,7 +446,6 @@ TEST_F(AlignMirrorTest, ClosingGivesTheSimulatedCellsTheirSettingsBack)
     Form->reject();
     EXPECT_EQ(simulator.Voltage, voltages);
     EXPECT_EQ(simulator.Gain, gains);
-    SignalSimulator = nullptr;
 }
 
 // The last page says what was done, with the gain and the signal found; a

@@ -49,14 +49,13 @@ protected:
         Timing = std::make_unique<RotorTiming>();
         TheRotorTiming = Timing.get();
         Simulator = std::make_unique<TSignalSimulator>();
-        SignalSimulator = Simulator.get();
+        ADBoard->SetSimulator(Simulator.get());
         Simulator->Setup();
         Simulator->Restart(3000);
         Errors.Lines.clear();
     }
     void TearDown() override
     {
-        SignalSimulator = nullptr;
         Simulator.reset();
         TheRotorTiming = nullptr;
         Timing.reset();

@@ -123,7 +123,7 @@ protected:
         Fs->SetRunRecords(Drive.get(), Expt.get());
         OpticalSystems->FluorescenceLaser()->bLightStable = true;
         Simulator = std::make_unique<TSignalSimulator>();
-        SignalSimulator = Simulator.get();
+        ADBoard->SetSimulator(Simulator.get());
         Simulator->Setup();
         Simulator->Restart(3000);
 
@@ -145,7 +145,6 @@ protected:
     {
         Client.abort();
         Server.reset();
-        SignalSimulator = nullptr;
         Simulator.reset();
         OpticalSystems = nullptr;
         Systems.reset();

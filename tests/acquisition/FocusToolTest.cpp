@@ -205,7 +205,7 @@ protected:
         TheRotorTiming = &Timing;
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
-        SignalSimulator = &Simulator;
+        ADBoard->SetSimulator(&Simulator);
         Simulator.Setup();
         Simulator.Restart(3000);
         Prompt.DefaultAnswer = QMessageBox::No;
@@ -214,7 +214,6 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        SignalSimulator = nullptr;
         OpticalSystems = nullptr;
         Systems.reset();
         TheRotorTiming = nullptr;

@@ -64,7 +64,7 @@ protected:
         TheRotorTiming = TimingPtr.get();
         Systems = std::make_unique<TOpticalSystems>();
         OpticalSystems = Systems.get();
-        SignalSimulator = SimulatorPtr.get();
+        ADBoard->SetSimulator(SimulatorPtr.get());
         SimulatorPtr->Setup();
         SimulatorPtr->Restart(3000);
         Angle = std::make_unique<TMagnetAngle>();
@@ -74,7 +74,6 @@ protected:
     void TearDown() override
     {
         Angle.reset();
-        SignalSimulator = nullptr;
         OpticalSystems = nullptr;
         Systems.reset();
         TheRotorTiming = nullptr;

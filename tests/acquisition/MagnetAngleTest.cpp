@@ -6,6 +6,7 @@
 #include "acquisition/Pga.h"
 #include "acquisition/Pmt.h"
 #include "core/Registryfrm.h"
+#include "instrument/Adboard.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
 #include "setup/Celldata.h"
@@ -262,7 +263,7 @@ TEST_F(MagnetAngleSearch, NoNewWindowIsARejection)
     Run(engine);
     ASSERT_TRUE(engine.bAngleChanged);
     engine.bAngleChanged = false;
-    SignalSimulator = nullptr;
+    ADBoard->SetSimulator(nullptr);
     engine.DetermineMagnetAngle();
     Run(engine);
     EXPECT_TRUE(engine.bAngleFailed);

@@ -117,7 +117,7 @@ TEST_F(ScannerTest, TestingModeSweepCallsTheHooksInOrder)
     RotorTiming timing;
     TheRotorTiming = &timing;
     TSignalSimulator simulator;
-    SignalSimulator = &simulator;
+    ADBoard->SetSimulator(&simulator);
     simulator.Setup();
     simulator.Restart(3000);
 
@@ -157,8 +157,6 @@ TEST_F(ScannerTest, TestingModeSweepCallsTheHooksInOrder)
     frames << TFrame{1, 40, 2};
     EXPECT_EQ(Motors->Frames, frames);
     EXPECT_DOUBLE_EQ(Axis.GetPosition(), Pos(6.0) + 110);
-
-    SignalSimulator = nullptr;
     TheRotorTiming = nullptr;
     ADBoard = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "InstrumentFixture.h"
 #include "core/Clock.h"
 #include "core/Notices.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "instrument/Signalsimulator.h"
 #include "support/DriveFrames.h"
@@ -282,8 +283,10 @@ TEST_F(MachineTest, StateTextsInTestingMode)
     // for the state, as the drive reports it.
     M->VacuumSystem->bPumpDown = false;
     TSignalSimulator simulator;
-    TSignalSimulator *const kept = SignalSimulator;
-    SignalSimulator = &simulator;
+    TADBoard board;
+    TADBoard *const kept = ADBoard;
+    ADBoard = &board;
+    board.SetSimulator(&simulator);
     simulator.TargetRpm = 0;
     EXPECT_EQ(M->StateText(), "Power on");
     simulator.TargetRpm = 30000;
@@ -291,7 +294,7 @@ TEST_F(MachineTest, StateTextsInTestingMode)
     M->bStopping = true;
     EXPECT_EQ(M->StateText(), "Power on");
     M->bStopping = false;
-    SignalSimulator = kept;
+    ADBoard = kept;
 }
 
 TEST_F(MachineTest, TemperatureTolerance)

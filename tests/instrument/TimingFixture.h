@@ -65,7 +65,7 @@ protected:
     void CreateSimulator()
     {
         Simulator = std::make_unique<TSignalSimulator>();
-        SignalSimulator = Simulator.get();
+        ADBoard->SetSimulator(Simulator.get());
     }
     void TearDown() override
     {

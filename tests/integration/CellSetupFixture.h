@@ -5,6 +5,7 @@
 #include "MethodRunFixture.h"
 
 #include "acquisition/Flocellsetfrm.h"
+#include "instrument/Adboard.h"
 #include "support/ErrorLogWatch.h"
 
 #include <QTreeWidget>
@@ -29,7 +30,7 @@ protected:
     {
         Machine->Actual->SetSpeed(QString::number(rpm));
         Machine->bRotorSpinning = true;
-        SignalSimulator->Restart(rpm);
+        ProgramSignalSimulator()->Restart(rpm);
     }
     TFloCellSetupFrm &Open()
     {

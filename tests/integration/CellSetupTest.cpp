@@ -11,6 +11,7 @@
 #include "acquisition/SaveSettings.h"
 #include "core/PasswordDlg.h"
 #include "core/Registryfrm.h"
+#include "instrument/Adboard.h"
 #include "instrument/SpeedFactor.h"
 #include "instrument/Stepper.h"
 #include "run/MenuWindows.h"
@@ -383,12 +384,12 @@ TEST_F(CellSetup, ATestScanWithoutPointsSaysWhyNothingIsDrawn)
     Choose(Node("A", "Top & bottom"));
     Window->ScanStepsBar->setValue(1);
     Window->GetScanBtnClick();
-    SignalSimulator->Busy = true; // no block of the rotor's pulses is read
+    ProgramSignalSimulator()->Busy = true; // no block of the rotor's pulses is read
     ASSERT_TRUE(Pump.RunUntil([this] { return Window->DataAtPosition->StepCounter > 3; }, 600 * 1000));
     Window->ScanTimerTimer();
     EXPECT_EQ(Window->Series[0]->count(), 0);
     EXPECT_TRUE(Window->CurValTxt->text().contains("Nothing to draw yet")) << Window->CurValTxt->text().toStdString();
-    SignalSimulator->Busy = false;
+    ProgramSignalSimulator()->Busy = false;
     Window->GetScanBtnClick(); // Stop scan
 }
 

@@ -10,6 +10,7 @@
 #include "core/ErrorLog.h"
 
 #include "core/Options.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
@@ -48,8 +49,8 @@ protected:
         TFakeDevice &fast = *Comedi.Device("/dev/comedi0");
         fast.Inputs = {{0, 2048}, {1, 2048}, {2, 2048}, {3, 2048}};
         fast.Fill = [](uint16_t *s, size_t n, double rate) {
-            if (!SignalSimulator ||
-                !SignalSimulator->DrawBlock(s, static_cast<int32_t>(n), static_cast<int32_t>(std::lround(rate))))
+            if (!ProgramSignalSimulator() ||
+                !ProgramSignalSimulator()->DrawBlock(s, static_cast<int32_t>(n), static_cast<int32_t>(std::lround(rate))))
                 std::fill(s, s + n, uint16_t(2048));
         };
         ASSERT_EQ(Layer.Open({"/dev/comedi0", "/dev/comedi1", "/dev/comedi2"}, TComediSettings::DefaultBoardTypes(),

@@ -6,6 +6,7 @@
 #include "../instrument/TimingFixture.h"
 #include "EmulatorHarness.h"
 #include "RunFixture.h"
+#include "instrument/Adboard.h"
 #include "support/ErrorLogWatch.h"
 
 #include "core/Options.h"
@@ -65,7 +66,7 @@ protected:
         // Blocks drawn from the simulator's model at the drive's speed: the
         // timing pulses and the windows of the cells under the positioner.
         fake.Generator = [](uint16_t *s, int32_t n, int32_t &rate) {
-            if (!SignalSimulator || !SignalSimulator->DrawBlock(s, n, rate))
+            if (!ProgramSignalSimulator() || !ProgramSignalSimulator()->DrawBlock(s, n, rate))
                 std::fill(s, s + n, uint16_t(2048));
         };
         ScriptPrompt();

@@ -2,6 +2,7 @@
 // testing mode, under the virtual clock: two steps at 3000 rpm, two scans
 // each, two sample cells and the calibration cell, a remote client logged in.
 #include "MethodRunFixture.h"
+#include "instrument/Adboard.h"
 #include "support/SequencerTimers.h"
 #include "support/Unrtf.h"
 #include "support/ErrorLogWatch.h"
@@ -544,7 +545,7 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
     const int experiment = Experiment->GetExperimentID();
     Run->Commands().StartBtnClick();
     ASSERT_TRUE(Pump.RunUntil([] { return ProgramFluorescenceSystem()->bScanning; }, 3600 * 1000));
-    SignalSimulator->Restart(3600);
+    ProgramSignalSimulator()->Restart(3600);
     ASSERT_TRUE(Pump.RunUntil([this] { return Run->State.ExperimentDone; }, 60000));
     EXPECT_EQ(Banner(), QStringLiteral("** Protocol Aborted **"));
     EXPECT_FALSE(ScanTimer(*Run)->isActive());

@@ -8,6 +8,7 @@
 #include "acquisition/Opticalsystems.h"
 #include "core/Options.h"
 #include "core/Utility.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "instrument/Rotortiming.h"
 #include "instrument/Signalsimulator.h"
@@ -221,8 +222,8 @@ TEST_F(MachineWatchTest, WhileTheMirrorWizardIsOpenTheDriveIsReadAndShown)
     ASSERT_TRUE(Machine->VacuumSystem->bVacuumOK);
     Machine->Actual->SetSpeed(QStringLiteral("13500"));
     Machine->bRotorSpinning = true;
-    SignalSimulator->TargetRpm = 0;
-    SignalSimulator->LastRampTime = Utility::GetSeconds();
+    ProgramSignalSimulator()->TargetRpm = 0;
+    ProgramSignalSimulator()->LastRampTime = Utility::GetSeconds();
     Harness->Watch->WizardBusy = true;
     Harness->MachineDisplay.Calls.clear();
     Harness->Display.Calls.clear();

@@ -4,6 +4,7 @@
 #include "RunHarnessFixture.h"
 #include "acquisition/Magnetangle.h"
 #include "acquisition/Opticalsystems.h"
+#include "instrument/Adboard.h"
 #include "instrument/Machine.h"
 #include "setup/Experiment.h"
 #include "setup/Steps.h"

@@ -105,7 +105,6 @@ const std::vector<std::pair<QString, TGlobal>> &ServiceGlobals()
         {"SteppingMotors", [] { return SteppingMotors; }},
         {"TheRotorData", [] { return TheRotorData; }},
         {"TheRotorTiming", [] { return TheRotorTiming; }},
-        {"SignalSimulator", [] { return SignalSimulator; }},
         {"Experiment", [] { return Experiment; }},
         {"OpticalSystems", [] { return OpticalSystems; }},
         {"MagnetAngle", [] { return ProgramMagnetAngle(); }},
@@ -121,6 +120,7 @@ std::vector<std::pair<QString, QObject *>> ContextServices(const TRunContext &co
         {"RegFrm", context.Settings},
         {"FlashBox", context.FlashBox},
         {"COMPorts", context.COMPorts},
+        {"SignalSimulator", context.SignalSimulator},
         {"MonitorForm", context.MonitorForm},
         {"DataGraphs", context.DataGraphs},
     };
@@ -176,6 +176,7 @@ TEST_F(ServicesTest, AreFreedInTheReverseOrderOfMakingWithTheirGlobalsCleared)
     ASSERT_NE(Harness->Services->StatusLine, nullptr);
     QObject::connect(Harness->Services->StatusLine, &QObject::destroyed, [&freed] { freed << "XLStatusBar"; });
     EXPECT_EQ(TheRotorData->GetSpeedFactors(), Harness->Services->Context.SpeedFactor);
+    EXPECT_EQ(ProgramSignalSimulator(), Harness->Services->Context.SignalSimulator);
     for (const auto &[name, service] : ContextServices(Harness->Services->Context)) {
         ASSERT_NE(service, nullptr) << name.toStdString();
         QObject::connect(service, &QObject::destroyed, [&freed, name = name] { freed << name; });

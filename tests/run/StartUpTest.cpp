@@ -101,7 +101,7 @@ TEST_F(StartUpTest, MakingBuildsTheServicesInOrderAndTheFirstTickStartsUpTheRest
 
     StartUp();
     const QList<QObject *> deferred{Machine,       SteppingMotors,     services.Context.COMPorts,    TheRotorData,
-                                    services.Context.TheSamples, TheRotorTiming,     SignalSimulator, Experiment,
+                                    services.Context.TheSamples, TheRotorTiming,     services.Context.SignalSimulator, Experiment,
                                     OpticalSystems, Harness->Services->Context.MagnetAngle};
     for (QObject *service : deferred)
         ASSERT_NE(service, nullptr);

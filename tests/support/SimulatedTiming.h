@@ -17,11 +17,10 @@ struct TSimulatedTiming
         Timing = std::make_unique<RotorTiming>();
         TheRotorTiming = Timing.get();
         Simulator = std::make_unique<TSignalSimulator>();
-        SignalSimulator = Simulator.get();
+        ADBoard->SetSimulator(Simulator.get());
     }
     void Remove()
     {
-        SignalSimulator = nullptr;
         Simulator.reset();
         TheRotorTiming = nullptr;
         Timing.reset();
