@@ -72,7 +72,10 @@ protected:
         Simulator.reset();
         Timing.reset();
         Board.reset();
-        TBoardLibrary::Install(nullptr);
+        // The globals as the test found them.
+        ADBoard = PreviousBoard;
+        TheRotorTiming = PreviousTiming;
+        TBoardLibrary::Install(PreviousLibrary);
     }
     // The next block scan delivers perChannel samples per channel at rate,
     // sample(channel, index) each.
@@ -93,6 +96,12 @@ protected:
     std::unique_ptr<RotorTiming> Timing;
     std::unique_ptr<TSignalSimulator> Simulator;
     TTimingEnvironment &E = Env.Environment;
+
+private:
+    // Taken as the test is made, before its body installs anything.
+    TADBoard *PreviousBoard = ADBoard;
+    RotorTiming *PreviousTiming = TheRotorTiming;
+    TBoardLibrary *PreviousLibrary = TBoardLibrary::Installed();
 };
 
 // One timing pulse as the Hall sensor gives it: a rise above the baseline and

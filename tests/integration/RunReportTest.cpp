@@ -6,6 +6,7 @@
 
 #include "acquisition/Opticalsystems.h"
 #include "core/RtfReader.h"
+#include "instrument/Adboard.h"
 #include "reports/Exptreport.h"
 #include "setup/NotesForm.h"
 #include "setup/Rotordatafrm.h"
@@ -227,6 +228,9 @@ TEST_F(RunReport, ACellInTheCalibrationCellsHoleTakesNoneOfItsSamples)
             TRotorFrm::SetupReplaced();
     });
     ASSERT_EQ(TheRotorData->GetCell(0)->GetNumberOfChannels(), 6);
+    // The simulator made anew for the set-up is the one the board reads.
+    ASSERT_NE(Services->Context.SignalSimulator, nullptr);
+    EXPECT_EQ(ProgramSignalSimulator(), Services->Context.SignalSimulator);
     const QStringList dye{"1000", "500", "333", "250", "200", "166"};
     for (int c = 0; c < 6; ++c) {
         const Sample *sample = Services->Context.TheSamples->Find(0, c);
