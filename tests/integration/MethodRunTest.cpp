@@ -563,6 +563,29 @@ TEST_F(MethodRun, ASpeedDriftDuringAScanEndsTheRun)
 
 namespace {
 
+// Every part of the program reads the settings the store read at the start.
+// With a folder where the settings file was, a store made anew would find it
+// and set it aside; the program's store holds its values, so the start-up and
+// a whole run leave the folder where it is.
+TEST_F(MethodRun, TheStartUpAndTheRunReadTheProgramsSettingsStore)
+{
+    const QString file = TRegFrm::FileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    ASSERT_TRUE(StartUp());
+    Run->Commands().StartBtnClick();
+    ASSERT_TRUE(Run->State.ExperimentStarted);
+    ASSERT_TRUE(Pump.RunUntil([this] { return Banner() == QLatin1String("** Protocol Complete **"); }, 2 * 3600 * 1000));
+    EXPECT_TRUE(QFileInfo(file).isDir());
+    const QFileInfo info(file);
+    EXPECT_EQ(info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::AllEntries), QStringList());
+    QDir().rmdir(file);
+}
+
+} // namespace
+
+namespace {
+
 // Two runs to the end (the second on the record the first one's end made) and
 // a third stopped: each run's record carries its set-up's gains, its report
 // names them, and the database check finds nothing to remove.
