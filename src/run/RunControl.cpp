@@ -59,6 +59,12 @@ TRunControl::TRunControl(const TRunContext &context, TRunDisplay *display, TRunQ
         // The layers below read the run state of the program's run control.
         FCurrentRun = std::make_unique<TCurrentRun>(State);
         FSequencer->Connect();
+        // The banner and the buttons (and the remote client's view of
+        // them) show each change of the flags as it is made.
+        connect(this, &TRunControl::RunStateChanged, this, [this] {
+            UpdateBanner();
+            UpdateRunButtons();
+        });
     }
 }
 

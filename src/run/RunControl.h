@@ -52,7 +52,7 @@ public:
     ~TRunControl() override;
 
     // The run's flags in it change only through run control, which tells
-    // by RunStateChanged.
+    // by RunStateChanged; the banner and the run buttons follow it.
     TRunState State;
 
     // The roles: the step sequencer, the run commands, the operator's

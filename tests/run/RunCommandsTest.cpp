@@ -154,6 +154,28 @@ TEST_F(RunCommandsTest, EachChangeOfTheRunsFlagsIsToldOnceAndReadBelow)
     EXPECT_TRUE(CurrentRun().ExperimentDone);
 }
 
+// The banner and the run buttons follow each change of the run's flags as
+// it is told: what a follower of the change reads on the display is already
+// the new state's.
+TEST_F(RunCommandsTest, TheBannerAndTheRunButtonsFollowEachChangeOfTheRunsFlags)
+{
+    QStringList shown;
+    const QMetaObject::Connection follow = QObject::connect(Run, &TRunControl::RunStateChanged, [&] {
+        const QStringList banner = Display->Of(QStringLiteral("UpdateRunBanner"));
+        const QStringList buttons = Display->Of(QStringLiteral("ShowRunButtons"));
+        shown << (banner.isEmpty() ? QString() : banner.last()) + QStringLiteral(" / ")
+                     + (buttons.isEmpty() ? QString() : buttons.last());
+    });
+    Run->Commands().StartBtnClick();
+    ASSERT_TRUE(Run->State.IsActive());
+    Run->Commands().PauseMethod();
+    Run->Commands().StopMethod();
+    QObject::disconnect(follow);
+    EXPECT_EQ(shown.join('\n').toStdString(), "UpdateRunBanner Experiment in progress|running / ShowRunButtons Start on|Stop/Pause on\n"
+                                              "UpdateRunBanner Experiment paused|paused / ShowRunButtons Resume on|Stop on\n"
+                                              "UpdateRunBanner Method stopped|ended / ShowRunButtons Start on|Stop on");
+}
+
 // While a run question waits, the polling is held but the drive's displays
 // go on at its interval: omega squared t grows with the time, not in a jump
 // after the answer.
