@@ -134,13 +134,8 @@ TFloCellSetupFrm::~TFloCellSetupFrm()
     for (QTimer *t : {Timer1, ScanTimer, UpdateTimer, SetDisplayTimer})
         t->stop();
     // An unsaved change of the revolutions averaged is dropped.
-    if (TAveraging *averaging = ExperimentAveraging())
+    if (TAveraging *averaging = CurrentAveraging())
         averaging->ReadDB(Experiment->GetExperimentID());
-}
-
-TAveraging *TFloCellSetupFrm::ExperimentAveraging()
-{
-    return Experiment ? Experiment->GetAveraging() : nullptr;
 }
 
 
@@ -468,7 +463,7 @@ void TFloCellSetupFrm::RefreshCell()
         SetPosTB(axis->GetPosition());
     CurrentRadius = DataAtPosition ? DataAtPosition->GetPosition() : 0.0;
     RestoreCursor();
-    if (const TAveraging *averaging = ExperimentAveraging()) {
+    if (const TAveraging *averaging = CurrentAveraging()) {
         const QSignalBlocker block(RotBar);
         RotBar->setValue(averaging->NumberOfRevolutions);
         RoTxt->setText(QString::number(averaging->NumberOfRevolutions));

@@ -36,7 +36,6 @@ QT_END_NAMESPACE
 class CellData;
 class ChannelData;
 class Stepper;
-class TAveraging;
 class TDataAtPosition;
 class TDetOffsetFrm;
 class TDisplaySettingsFrm;
@@ -339,8 +338,6 @@ protected:
 
 private:
     TRegFrm *FSettings = nullptr;
-    // The current experiment's revolutions averaged; nullptr without one.
-    static TAveraging *ExperimentAveraging();
     // Shows the channel settings of another detector type on the gain node.
     void SelectDetectorType(int system);
     // The panels a tree node shows: the detector's, the included angle's,

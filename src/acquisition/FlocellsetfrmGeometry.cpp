@@ -307,7 +307,7 @@ void TFloCellSetupFrm::WriteChannelSettings()
         CurrentChannelData->SetDataAngle(DetectorType, DataAngle);
     }
     const int experiment = Experiment ? Experiment->GetExperimentID() : 0;
-    if (TAveraging *averaging = ExperimentAveraging())
+    if (TAveraging *averaging = CurrentAveraging())
         averaging->WriteDB(experiment);
     if (Experiment)
         if (RadialIncrements *inc = Experiment->GetRadialIncrement(DetectorType))

@@ -18,6 +18,7 @@
 #include "instrument/Stepper.h"
 #include "setup/Averaging.h"
 #include "setup/Channeldata.h"
+#include "setup/Experiment.h"
 #include "setup/Rotordata.h"
 #include "setup/Scandata.h"
 
@@ -415,7 +416,7 @@ void TFloCellSetupFrm::RotBarChange(int position)
     const bool wasOn = Timer1->isActive();
     Timer1->stop();
     RoTxt->setText(QString::number(position));
-    if (TAveraging *averaging = ExperimentAveraging())
+    if (TAveraging *averaging = CurrentAveraging())
         averaging->NumberOfRevolutions = position;
     if (TheRotorTiming) {
         TheRotorTiming->SetSampleRate(Machine ? Machine->GetActualSpeed() : 0);

@@ -281,7 +281,7 @@ bool TMagnetAngle::AcquireWindow()
     RotorTiming *timing = TheRotorTiming;
     if (!timing)
         return false;
-    TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    TAveraging *averaging = CurrentAveraging();
     const int saved = averaging ? averaging->NumberOfRevolutions : 0;
     if (averaging)
         averaging->NumberOfRevolutions = SearchRevolutions;

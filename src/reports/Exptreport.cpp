@@ -884,7 +884,7 @@ void TExptReportFrm::CurrentSampleInfo(int cell)
     if (!data)
         return;
     for (int c = 0; c < data->GetNumberOfChannels(); ++c) {
-        if (!TheRotorData->GetSamples() || !TheRotorData->GetSamples()->Find(cell, c)) {
+        if (!SetupSamples() || !SetupSamples()->Find(cell, c)) {
             AddError(QStringLiteral("ExptReportFrm::CurrentSampleInfo- NULL sample ") + N(cell) +
                      QStringLiteral(" chan: ") + N(c));
             continue;

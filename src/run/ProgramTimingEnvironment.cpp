@@ -12,7 +12,7 @@
 
 int TProgramTimingEnvironment::Averages()
 {
-    const TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    const TAveraging *averaging = CurrentAveraging();
     return averaging ? averaging->NumberOfRevolutions : TTimingEnvironment::Averages();
 }
 

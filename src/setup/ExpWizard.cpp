@@ -190,7 +190,7 @@ bool TExpWizard::RunStep(int step)
         rotor.ViewOnly = true;
         confirmed = TPrompt::Current().Exec(&rotor) == QDialog::Accepted;
         // The cells step describes the channels of the set-up chosen here.
-        if (Samples *samples = TheRotorData ? TheRotorData->GetSamples() : nullptr)
+        if (Samples *samples = SetupSamples())
             samples->FollowSetup();
         raise();
         break;
@@ -255,7 +255,7 @@ bool RunExperimentWizard(QWidget *parent)
     TExpWizard wizard(parent);
     const bool ok = TPrompt::Current().Exec(&wizard) == QDialog::Accepted;
     // The set-up may have changed: one sample per channel of the new one.
-    if (Samples *samples = TheRotorData ? TheRotorData->GetSamples() : nullptr)
+    if (Samples *samples = SetupSamples())
         samples->FollowSetup();
     if (Experiment)
         Experiment->UpdateRecord(Experiment->GetExperimentID());

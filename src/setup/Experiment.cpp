@@ -269,7 +269,7 @@ bool TExperiment::AppendNew()
     if (IsShared() && TheRotorData && TheRotorData->Loaded)
         ok = TheRotorData->WriteGains(ExperimentNumber) && ok;
     // And the samples in its cells, which stay there for the next run.
-    if (Samples *samples = IsShared() && TheRotorData ? TheRotorData->GetSamples() : nullptr)
+    if (Samples *samples = IsShared() ? SetupSamples() : nullptr)
         samples->CarryToCurrentExperiment();
     return ok;
 }

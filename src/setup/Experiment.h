@@ -137,3 +137,9 @@ private:
 };
 
 extern TExperiment *Experiment;
+
+// The revolutions averaged of the current experiment; nullptr without one.
+inline TAveraging *CurrentAveraging()
+{
+    return Experiment ? Experiment->GetAveraging() : nullptr;
+}

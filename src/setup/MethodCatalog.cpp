@@ -84,7 +84,8 @@ bool TMethodCatalog::CopyMethod(int32_t sourceId)
             AddError(QStringLiteral("Copy method. Writing fluorescence wavelength data for Method: %1").arg(copy));
     }
     TAveraging localAveraging;
-    TAveraging *averaging = Experiment && Experiment->GetAveraging() ? Experiment->GetAveraging() : &localAveraging;
+    TAveraging *const current = CurrentAveraging();
+    TAveraging *averaging = current ? current : &localAveraging;
     if (ok) {
         averaging->ReadDefaultDB(sourceId);
         ok = averaging->WriteDefaultDB(copy);
@@ -231,7 +232,7 @@ TMethodCatalog::TChoice TMethodCatalog::CurrentChoice()
 {
     TChoice choice;
     choice.MethodID = XLMethod ? XLMethod->MethodID : 0;
-    const TAveraging *averaging = Experiment ? Experiment->GetAveraging() : nullptr;
+    const TAveraging *averaging = CurrentAveraging();
     choice.Revolutions = averaging ? averaging->NumberOfRevolutions : 0;
     for (int i = 0; i < 2; ++i)
         if (const RadialIncrements *r = Experiment ? Experiment->GetRadialIncrement(KDetectors[i]) : nullptr)

@@ -121,3 +121,9 @@ private:
 };
 
 extern RotorData *TheRotorData;
+
+// The samples in the current set-up's channels; nullptr without them.
+inline Samples *SetupSamples()
+{
+    return TheRotorData ? TheRotorData->GetSamples() : nullptr;
+}

@@ -236,11 +236,6 @@ void TSamplesFrm::showEvent(QShowEvent *event)
     RefreshEntry();
 }
 
-Samples *TSamplesFrm::SetupSamples()
-{
-    return TheRotorData ? TheRotorData->GetSamples() : nullptr;
-}
-
 Sample *TSamplesFrm::Find(int32_t cell, int32_t channel, const char *where)
 {
     Sample *s = SetupSamples() ? SetupSamples()->Find(cell, channel) : nullptr;

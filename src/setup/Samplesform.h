@@ -83,8 +83,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The samples of the current set-up's channels; nullptr when none.
-    static Samples *SetupSamples();
     void SetStrip(bool editing);
     void SetReadOnlyLook();
     void FillExperiments();

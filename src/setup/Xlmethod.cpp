@@ -219,7 +219,8 @@ bool TXLMethod::CreateNewMethod()
         ok = TheRotorData->GetCell(0)->GetWavelengths()->WriteDB(MethodID);
 
     TAveraging localAveraging;
-    TAveraging *averaging = Experiment && Experiment->GetAveraging() ? Experiment->GetAveraging() : &localAveraging;
+    TAveraging *const current = CurrentAveraging();
+    TAveraging *averaging = current ? current : &localAveraging;
     if (ok) {
         averaging->NumberOfRevolutions = NewMethodRevolutions;
         ok = averaging->WriteDefaultDB(MethodID);
